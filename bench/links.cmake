@@ -1,0 +1,2 @@
+# Libraries each benchmark program links, one line per program.
+target_link_libraries(bench_crc PRIVATE kvt_model ZLIB::ZLIB)

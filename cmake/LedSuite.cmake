@@ -1,0 +1,38 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+# ledsuite_library(<target> [SHARED] LINK <deps...>)
+#   A library from every .cpp file directly in the calling folder. Headers are
+#   included by their path from the repository root ("platform/core/stream.h").
+# ledsuite_tests(<target> LINK <deps...>)
+#   One GoogleTest program from every .cpp file in <folder>/tests, registered with ctest.
+#   Tests find their fixtures through the LEDSUITE_TEST_DATA define (<folder>/tests/data).
+
+function(ledsuite_library target)
+  cmake_parse_arguments(ARG "SHARED" "" "LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(ARG_SHARED)
+    add_library(${target} SHARED ${sources})
+  else()
+    add_library(${target} STATIC ${sources})
+  endif()
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${target} PUBLIC ${ARG_LINK})
+endfunction()
+
+function(ledsuite_tests target)
+  if(NOT LEDSUITE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    LEDSUITE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    LEDSUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

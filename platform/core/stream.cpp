@@ -1,0 +1,274 @@
+#include "platform/core/stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace platform {
+
+namespace {
+
+std::string SystemReason() { return std::strerror(errno); }
+
+}  // namespace
+
+void Stream::ReadExact(void* buffer, size_t count) {
+    if (Read(buffer, count) != count) throw EStreamError("Stream read error");
+}
+
+std::vector<uint8_t> Stream::ReadBytes(size_t count) {
+    RequireRemaining(count);
+    std::vector<uint8_t> bytes(count);
+    ReadExact(bytes.data(), count);
+    return bytes;
+}
+
+void Stream::RequireRemaining(uint64_t count) {
+    if (count > Remaining()) throw EStreamError("Stream read error");
+}
+
+uint8_t Stream::ReadU8() {
+    uint8_t b;
+    ReadExact(&b, 1);
+    return b;
+}
+
+uint16_t Stream::ReadU16() {
+    uint8_t b[2];
+    ReadExact(b, 2);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+uint32_t Stream::ReadU32() {
+    uint8_t b[4];
+    ReadExact(b, 4);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+uint64_t Stream::ReadU64() {
+    uint64_t lo = ReadU32();
+    uint64_t hi = ReadU32();
+    return lo | hi << 32;
+}
+
+double Stream::ReadDouble() {
+    uint64_t bits = ReadU64();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+uint16_t Stream::ReadU16BE() {
+    uint8_t b[2];
+    ReadExact(b, 2);
+    return static_cast<uint16_t>(b[0] << 8 | b[1]);
+}
+
+uint32_t Stream::ReadU32BE() {
+    uint8_t b[4];
+    ReadExact(b, 4);
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+}
+
+void Stream::WriteU16(uint16_t v) {
+    uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    Write(b, 2);
+}
+
+void Stream::WriteU32(uint32_t v) {
+    uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    Write(b, 4);
+}
+
+void Stream::WriteU64(uint64_t v) {
+    WriteU32(static_cast<uint32_t>(v));
+    WriteU32(static_cast<uint32_t>(v >> 32));
+}
+
+void Stream::WriteDouble(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    WriteU64(bits);
+}
+
+void Stream::WriteU16BE(uint16_t v) {
+    uint8_t b[2] = {uint8_t(v >> 8), uint8_t(v)};
+    Write(b, 2);
+}
+
+void Stream::WriteU32BE(uint32_t v) {
+    uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    Write(b, 4);
+}
+
+void Stream::CopyFrom(Stream& source, uint64_t count) {
+    if (count == 0) count = source.Remaining();
+    uint8_t buffer[65536];
+    while (count > 0) {
+        size_t chunk = count < sizeof buffer ? static_cast<size_t>(count) : sizeof buffer;
+        source.ReadExact(buffer, chunk);
+        Write(buffer, chunk);
+        count -= chunk;
+    }
+}
+
+size_t MemoryStream::Read(void* buffer, size_t count) {
+    if (pos_ >= data_.size()) return 0;
+    size_t n = std::min(count, data_.size() - pos_);
+    std::memcpy(buffer, data_.data() + pos_, n);
+    pos_ += n;
+    return n;
+}
+
+void MemoryStream::Write(const void* buffer, size_t count) {
+    if (count == 0) return;
+    if (pos_ + count > data_.size()) data_.resize(pos_ + count);
+    std::memcpy(data_.data() + pos_, buffer, count);
+    pos_ += count;
+}
+
+uint64_t MemoryStream::Seek(int64_t offset, SeekOrigin origin) {
+    int64_t base = origin == SeekOrigin::Begin ? 0
+                   : origin == SeekOrigin::Current ? static_cast<int64_t>(pos_)
+                                                   : static_cast<int64_t>(data_.size());
+    int64_t target = base + offset;
+    if (target < 0) throw EStreamError("Stream seek error");
+    pos_ = static_cast<size_t>(target);
+    return pos_;
+}
+
+void MemoryStream::SetSize(size_t size) {
+    data_.resize(size);
+    if (pos_ > size) pos_ = size;
+}
+
+FileStream::FileStream(const std::string& path, FileMode mode) : path_(path) {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case FileMode::OpenRead: flags |= O_RDONLY; break;
+        case FileMode::OpenReadWrite: flags |= O_RDWR; break;
+        case FileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    }
+    fd_ = ::open(path.c_str(), flags, 0666);
+    if (fd_ < 0) throw EStreamError("Cannot open file \"" + path + "\". " + SystemReason());
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw EStreamError("Cannot open file \"" + path + "\". Is a directory");
+    }
+}
+
+FileStream::~FileStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+size_t FileStream::Read(void* buffer, size_t count) {
+    size_t total = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (total < count) {
+        ssize_t n = ::read(fd_, out + total, count - total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EStreamError("Read error on \"" + path_ + "\". " + SystemReason());
+        }
+        if (n == 0) break;
+        total += static_cast<size_t>(n);
+    }
+    return total;
+}
+
+void FileStream::Write(const void* buffer, size_t count) {
+    size_t total = 0;
+    auto* in = static_cast<const uint8_t*>(buffer);
+    while (total < count) {
+        ssize_t n = ::write(fd_, in + total, count - total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EStreamError("Write error on \"" + path_ + "\". " + SystemReason());
+        }
+        total += static_cast<size_t>(n);
+    }
+}
+
+uint64_t FileStream::Seek(int64_t offset, SeekOrigin origin) {
+    int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    off_t r = ::lseek(fd_, offset, whence);
+    if (r < 0) throw EStreamError("Seek error on \"" + path_ + "\". " + SystemReason());
+    return static_cast<uint64_t>(r);
+}
+
+uint64_t FileStream::Size() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw EStreamError("Cannot read the size of \"" + path_ + "\"");
+    return static_cast<uint64_t>(st.st_size);
+}
+
+void FileStream::Close() {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    std::string reason = ok ? "" : SystemReason();
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        reason = SystemReason();
+    }
+    if (!ok) throw EStreamError("Write error on \"" + path_ + "\". " + reason);
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    FileStream file(path, FileMode::OpenRead);
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
+    file.ReadExact(bytes.data(), bytes.size());
+    return bytes;
+}
+
+void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+    namespace fs = std::filesystem;
+    fs::path target(path);
+    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) throw EStreamError("Cannot write file \"" + path + "\". " + SystemReason());
+    std::string temp(name.data());
+    auto fail = [&](const std::string& reason) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw EStreamError("Cannot write file \"" + path + "\". " + reason);
+    };
+    const auto* in = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, in + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(SystemReason());
+        }
+        done += static_cast<size_t>(n);
+    }
+    // Keep the permissions of the file being replaced, else the usual ones for a new file.
+    struct stat st {};
+    mode_t mode = 0644;
+    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    ::fchmod(fd, mode);
+    if (::fsync(fd) != 0) fail(SystemReason());
+    if (::close(fd) != 0) {
+        ::unlink(temp.c_str());
+        throw EStreamError("Cannot write file \"" + path + "\". " + SystemReason());
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        std::string reason = SystemReason();
+        ::unlink(temp.c_str());
+        throw EStreamError("Cannot write file \"" + path + "\". " + reason);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/core/exception.h"
+
+namespace platform {
+
+enum class SeekOrigin { Begin, Current, End };
+
+// A byte stream with a position, as files and memory blocks are read and written.
+// Records are written field by field with the little- and big-endian helpers below.
+class Stream {
+public:
+    virtual ~Stream() = default;
+    // Reads up to count bytes; returns how many were read (fewer only at the end).
+    virtual size_t Read(void* buffer, size_t count) = 0;
+    // Writes count bytes or raises EStreamError.
+    virtual void Write(const void* buffer, size_t count) = 0;
+    // Moves the position and returns the new one; raises EStreamError when it cannot.
+    virtual uint64_t Seek(int64_t offset, SeekOrigin origin) = 0;
+    virtual uint64_t Size() const = 0;
+
+    uint64_t Position() { return Seek(0, SeekOrigin::Current); }
+    void SetPosition(uint64_t position) { Seek(static_cast<int64_t>(position), SeekOrigin::Begin); }
+    uint64_t Remaining() { return Size() - Position(); }
+
+    // Reads exactly count bytes or raises EStreamError ("Stream read error").
+    void ReadExact(void* buffer, size_t count);
+    std::vector<uint8_t> ReadBytes(size_t count);
+    // Raises EStreamError unless count bytes are left; use it before allocating for a
+    // length read from the stream.
+    void RequireRemaining(uint64_t count);
+
+    uint8_t ReadU8();
+    uint16_t ReadU16();
+    uint32_t ReadU32();
+    uint64_t ReadU64();
+    int16_t ReadI16() { return static_cast<int16_t>(ReadU16()); }
+    int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
+    double ReadDouble();
+    uint16_t ReadU16BE();
+    uint32_t ReadU32BE();
+
+    void WriteU8(uint8_t v) { Write(&v, 1); }
+    void WriteU16(uint16_t v);
+    void WriteU32(uint32_t v);
+    void WriteU64(uint64_t v);
+    void WriteI16(int16_t v) { WriteU16(static_cast<uint16_t>(v)); }
+    void WriteI32(int32_t v) { WriteU32(static_cast<uint32_t>(v)); }
+    void WriteDouble(double v);
+    void WriteU16BE(uint16_t v);
+    void WriteU32BE(uint32_t v);
+    void WriteBytes(const std::vector<uint8_t>& bytes) { Write(bytes.data(), bytes.size()); }
+
+    // Copies count bytes (all that is left when count is 0) from source at its position.
+    void CopyFrom(Stream& source, uint64_t count);
+};
+
+// A growable block of memory.
+class MemoryStream : public Stream {
+public:
+    MemoryStream() = default;
+    explicit MemoryStream(std::vector<uint8_t> bytes) : data_(std::move(bytes)) {}
+
+    size_t Read(void* buffer, size_t count) override;
+    void Write(const void* buffer, size_t count) override;
+    uint64_t Seek(int64_t offset, SeekOrigin origin) override;
+    uint64_t Size() const override { return data_.size(); }
+
+    void SetSize(size_t size);
+    void Clear() { data_.clear(); pos_ = 0; }
+    const std::vector<uint8_t>& Bytes() const { return data_; }
+    std::vector<uint8_t>& Bytes() { return data_; }
+    const uint8_t* Data() const { return data_.data(); }
+
+private:
+    std::vector<uint8_t> data_;
+    size_t pos_ = 0;
+};
+
+enum class FileMode {
+    OpenRead,       // existing file, reading
+    OpenReadWrite,  // existing file, reading and writing
+    Create          // new or truncated file, reading and writing
+};
+
+// A file on disk. Failures to open raise EStreamError with the path and the system's reason.
+class FileStream : public Stream {
+public:
+    FileStream(const std::string& path, FileMode mode);
+    ~FileStream() override;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    size_t Read(void* buffer, size_t count) override;
+    void Write(const void* buffer, size_t count) override;
+    uint64_t Seek(int64_t offset, SeekOrigin origin) override;
+    uint64_t Size() const override;
+
+    // Flushes and closes; raises EStreamError when the data could not be written.
+    void Close();
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// Reads a whole file; raises EStreamError when it cannot.
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// Writes a whole file through a temporary file beside it and a rename, so a failure
+// leaves the old file as it was. Raises EStreamError.
+void WriteFileAtomically(const std::string& path, const void* data, size_t size);
+inline void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+    WriteFileAtomically(path, bytes.data(), bytes.size());
+}
+
+}  // namespace platform

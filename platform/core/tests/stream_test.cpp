@@ -1,0 +1,53 @@
+#include "platform/core/stream.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+using namespace platform;
+
+TEST(MemoryStream, LittleAndBigEndianRecordsRoundTrip) {
+    MemoryStream s;
+    s.WriteU8(0x01);
+    s.WriteU16(0x0302);
+    s.WriteU32(0x07060504);
+    s.WriteU16BE(0x0809);
+    s.WriteU32BE(0x0A0B0C0D);
+    s.WriteDouble(1.5);
+    const std::vector<uint8_t> expected_head = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xA, 0xB, 0xC, 0xD};
+    EXPECT_EQ(std::vector<uint8_t>(s.Bytes().begin(), s.Bytes().begin() + 13), expected_head);
+    s.SetPosition(0);
+    EXPECT_EQ(s.ReadU8(), 0x01);
+    EXPECT_EQ(s.ReadU16(), 0x0302);
+    EXPECT_EQ(s.ReadU32(), 0x07060504u);
+    EXPECT_EQ(s.ReadU16BE(), 0x0809);
+    EXPECT_EQ(s.ReadU32BE(), 0x0A0B0C0Du);
+    EXPECT_EQ(s.ReadDouble(), 1.5);
+    EXPECT_THROW(s.ReadU8(), EStreamError);
+}
+
+TEST(MemoryStream, LengthCheckedBeforeAllocating) {
+    MemoryStream s(std::vector<uint8_t>{1, 2, 3});
+    EXPECT_THROW(s.ReadBytes(0xFFFFFFFFu), EStreamError);
+    EXPECT_EQ(s.Position(), 0u);
+    EXPECT_EQ(s.ReadBytes(3), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(FileStream, AtomicWriteReplacesWholeFileOrNothing) {
+    auto dir = std::filesystem::temp_directory_path() / ("stream_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "a.bin").string();
+    WriteFileAtomically(path, std::vector<uint8_t>{1, 2, 3});
+    EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+    WriteFileAtomically(path, std::vector<uint8_t>{9});
+    EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{9}));
+    // A folder that does not exist: the error names the file and nothing is left behind.
+    EXPECT_THROW(WriteFileAtomically((dir / "no" / "b.bin").string(), std::vector<uint8_t>{1}), EStreamError);
+    EXPECT_THROW(FileStream((dir / "missing").string(), FileMode::OpenRead), EStreamError);
+    size_t entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) { (void)e; ++entries; }
+    EXPECT_EQ(entries, 1u);
+    std::filesystem::remove_all(dir);
+}
