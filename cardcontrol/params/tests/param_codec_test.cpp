@@ -509,3 +509,163 @@ TEST(ProParamImageCodec, EachFieldAlonePacksToExactlyItsOwnBitsAndBack) {
         EXPECT_EQ(PackPro(wide, k422), expected) << f.name << "[" << f.index << "]";
     }
 }
+
+TEST(RawParamBlockCodec, DocumentedExamples) {
+    SystemConfigureParam p{};
+    p.SignWidth = 4096;
+    RawParamBlock b = Pack(p);
+    EXPECT_EQ(b[0], 0xFF);
+    EXPECT_EQ(b[1] >> 4, 0xF);
+    p.SignWidth = 1;
+    b = Pack(p);
+    EXPECT_EQ(b[0], 0);
+    EXPECT_EQ(b[1] >> 4, 0);
+
+    struct {
+        uint16_t range;
+        uint8_t stored;
+        uint16_t readBack;
+    } const ranges[] = {{16, 0, 16}, {4096, 255, 4096}, {20, 1, 32}, {0, 0, 16}, {17, 1, 32}, {32, 1, 32}};
+    for (const auto& c : ranges) {
+        p.ScanningRange = c.range;
+        b = Pack(p);
+        EXPECT_EQ(b[25], c.stored) << c.range;
+        SystemConfigureParam back{};
+        UnpackRawParamBlock(&back, b.data(), {});
+        EXPECT_EQ(back.ScanningRange, c.readBack) << c.range;
+    }
+
+    p._16PixelReverse = 1;
+    EXPECT_EQ(Pack(p)[28] & 0x80, 0);
+
+    struct {
+        uint8_t addr, nibble;
+    } const addresses[] = {{1, 0}, {16, 15}, {0, 15}};
+    for (const auto& c : addresses) {
+        p.TransmittingCardAddr = c.addr;
+        EXPECT_EQ(Pack(p)[126] & 0x0F, c.nibble) << int(c.addr);
+    }
+}
+
+TEST(RawParamBlockCodec, ZeroRecordSetsNegatedBitsAndMinusOneFields) {
+    const RawParamBlock b = Pack(SystemConfigureParam{});
+    EXPECT_EQ(b[28], 0xFF);
+    EXPECT_EQ(b[29] & 0xF0, 0xF0);
+    EXPECT_EQ(b[30] & 0x40, 0x40);
+    EXPECT_EQ(b[44] & 0x40, 0x40);
+    EXPECT_EQ(b[56] & 0x02, 0x02);
+    // value - 1 fields: all ones in their width.
+    EXPECT_EQ(b[0], 0xFF);
+    EXPECT_EQ(b[1], 0xFF);
+    EXPECT_EQ(b[2], 0xFF);
+    EXPECT_EQ(b[3], 0xFF);
+    EXPECT_EQ(b[6], 0xFF);
+    for (int i : {54, 152, 153, 154, 155, 45, 46, 253, 254, 22, 23, 24}) EXPECT_EQ(b[i], 0xFF) << i;
+    EXPECT_EQ(b[55] & 0x0F, 0x0F);
+    EXPECT_EQ(b[126] & 0x0F, 0x0F);
+    EXPECT_EQ(b[25], 0);
+}
+
+TEST(RawParamBlockCodec, BlockToRecordToBlockKeepsEveryByteButTheUnownedOnes) {
+    for (const ProtocolVersion protocol : {k420, k421, k422}) {
+        RawParamBlock patterned, ones;
+        for (int i = 0; i < kRawParamBlockSize; ++i) patterned[i] = static_cast<uint8_t>(i * 151 + 7);
+        ones.fill(0xFF);
+        for (const RawParamBlock& source : {patterned, ones}) {
+            SystemConfigureParam p{};
+            UnpackRawParamBlock(&p, source.data(), protocol);
+            RawParamBlock expected = source;
+            expected[111] &= 0x3F;
+            expected[127] = 0;
+            expected[250] = expected[251] = expected[252] = 0;
+            EXPECT_EQ(Pack(p, protocol), expected) << protocol.Value();
+        }
+        RawParamBlock zeros{};
+        SystemConfigureParam p{};
+        UnpackRawParamBlock(&p, zeros.data(), protocol);
+        EXPECT_EQ(Pack(p, protocol), zeros);
+    }
+}
+
+TEST(RawParamBlockCodec, SharedBytesFollowTheProtocol) {
+    SystemConfigureParam p{};
+    p.Data115to116[0] = 0x12;
+    p.Data115to116[1] = 0x34;
+    p.OutputWidth_LanA = 0xA;
+    p.OutputWidth_LanB = 0xB;
+    p.OutputWidth_LanC = 0xC;
+    p.OutputWidth_LanD = 0x1D;  // too wide: only the nibble counts
+    p.ChecksumForParameterLoading = 0x0F;
+    p.Data63 = 0x60;
+    p.Data111_b6tob7 = 3;
+    p.ScanType = 5;
+    const uint8_t version[4] = {4, 2, 1, 0};
+    std::memcpy(p.ProtocolVersionNumber, version, 4);
+
+    RawParamBlock b = Pack(p, k420);
+    EXPECT_EQ(b[115], 0x12);
+    EXPECT_EQ(b[116], 0x34);
+    EXPECT_EQ(b[63], 0x60);
+    EXPECT_EQ(b[111], 5);
+    EXPECT_EQ(0, std::memcmp(&b[234], version, 4));
+    b = Pack(p, k421);
+    EXPECT_EQ(b[115], 0xAB);
+    EXPECT_EQ(b[116], 0xCD);
+
+    // At 4.2.0 unpacking leaves the OutputWidth fields alone; above it reads them.
+    SystemConfigureParam back = p;
+    b[63] = 0x77;
+    UnpackRawParamBlock(&back, b.data(), k420);
+    EXPECT_EQ(back.OutputWidth_LanA, 0xA);
+    EXPECT_EQ(back.OutputWidth_LanD, 0x1D);
+    EXPECT_EQ(back.Data115to116[0], 0xAB);
+    EXPECT_EQ(back.ChecksumForParameterLoading, 0x77);
+    EXPECT_EQ(back.Data63, 0x77);
+    EXPECT_EQ(back.Data111_b6tob7, 3);
+    UnpackRawParamBlock(&back, b.data(), k421);
+    EXPECT_EQ(back.OutputWidth_LanD, 0xD);
+}
+
+TEST(ProParamImageCodec, CompensationsOnlyAbove421AndNothingAt420) {
+    SystemConfigureParamPro p{};
+    p.CompensateRed = 0x1234;
+    p.CompensateGreen = 0x5678;
+    p.CompensateBlue = 0x9ABC;
+    p.GrayDepth = 0xF;
+    p.SignalInputDirection_LanB = 3;
+    p.ScanningBoardOrderCumstom[0] = 9;
+
+    ProParamImage at421 = PackPro(p, k421);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(at421[i], 0) << i;
+    EXPECT_EQ(at421[224], 0x30);
+    EXPECT_EQ(at421[264], 9);
+    EXPECT_EQ(at421[520], 0);  // the configuration tool's check byte is not ours to write
+
+    ProParamImage at422 = PackPro(p, k422);
+    const uint8_t compensations[7] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xF0};
+    EXPECT_EQ(0, std::memcmp(at422.data(), compensations, 7));
+
+    EXPECT_EQ(PackPro(p, k420), ProParamImage{});
+
+    SystemConfigureParamPro kept = p;
+    ProParamImage zeros{};
+    UnpackSystemConfigureParamPro(&kept, zeros.data(), k420);
+    EXPECT_EQ(0, std::memcmp(&kept, &p, sizeof p));
+    UnpackSystemConfigureParamPro(&kept, zeros.data(), k421);
+    EXPECT_EQ(kept.CompensateRed, 0x1234);
+    EXPECT_EQ(kept.SignalInputDirection_LanB, 0);
+}
+
+TEST(ParamCodec, NullPointersDoNothing) {
+    SystemConfigureParam p{};
+    p.SignWidth = 77;
+    UnpackRawParamBlock(&p, nullptr, {});
+    EXPECT_EQ(p.SignWidth, 77);
+    PackRawParamBlock(nullptr, &p, {});
+    RawParamBlock b;
+    b.fill(0x5A);
+    PackRawParamBlock(b.data(), nullptr, {});
+    EXPECT_EQ(b[0], 0x5A);
+    UnpackSystemConfigureParamPro(nullptr, b.data(), k422);
+    PackSystemConfigureParamPro(nullptr, nullptr, k422);
+}
