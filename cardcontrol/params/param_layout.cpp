@@ -373,6 +373,12 @@ std::vector<ProFieldLayout> MakeProLayouts() {
 
 }  // namespace
 
+ImageArea ExtensionArea(ProtocolVersion protocol) {
+    if (protocol.Above421()) return {kProPart1Offset + kProPart1Size, kProPart2Offset};
+    if (protocol.Above420()) return {kProPart1Offset, kProPart2Offset};
+    return {kProPart1Offset, kConfigImageSize};
+}
+
 const std::vector<BaseFieldLayout>& BaseFieldLayouts() {
     static const std::vector<BaseFieldLayout> fields = MakeBaseLayouts();
     return fields;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cardcontrol/params/protocol_version.h"
 #include "cardcontrol/params/records.h"
 
 // Where each field of the parameter records lives in ConfigMemoryImage, as data, so that
@@ -53,6 +54,16 @@ const std::vector<BaseFieldLayout>& BaseFieldLayouts();
 
 // Every SystemConfigureParamPro field with its image position (1024-1030, 3072-3367).
 const std::vector<ProFieldLayout>& ProFieldLayouts();
+
+// A range of image offsets, begin included, end excluded.
+struct ImageArea {
+    int begin;
+    int end;
+};
+
+// The extension data that SystemConfigureParamExtend carries at a protocol version:
+// 1024-4095 at 4.2.0 and below, 1024-3071 at 4.2.1, 1248-3071 above.
+ImageArea ExtensionArea(ProtocolVersion protocol);
 
 // Reads or writes the bits of one field in a byte buffer that starts at image offset
 // `origin` and maps image offsets through `offsetOf` (identity for the image itself).
