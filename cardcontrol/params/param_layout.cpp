@@ -1,5 +1,7 @@
 #include "cardcontrol/params/param_layout.h"
 
+#include "cardcontrol/params/field_access.h"
+
 #include <initializer_list>
 #include <type_traits>
 
@@ -71,26 +73,6 @@ namespace {
 using P = SystemConfigureParam;
 using Pro = SystemConfigureParamPro;
 
-template <typename T>
-T Narrow(uint32_t value) {
-    return static_cast<T>(value);
-}
-
-// A char of OrderNumber counts as its unsigned byte.
-template <typename T>
-uint32_t Widen(T value) {
-    return static_cast<std::make_unsigned_t<T>>(value);
-}
-
-// Accessors of a scalar member or of one element of an array member; the setter
-// truncates to the member's type.
-#define SCALAR(R, member)                                            \
-    [](const R& r, int) -> uint32_t { return Widen(r.member); }, \
-        [](R& r, int, uint32_t v) { r.member = Narrow<std::remove_reference_t<decltype(r.member)>>(v); }
-#define ELEMENT(R, member)                                              \
-    [](const R& r, int i) -> uint32_t { return Widen(r.member[i]); }, \
-        [](R& r, int i, uint32_t v) { r.member[i] = Narrow<std::remove_reference_t<decltype(r.member[0])>>(v); }
-
 template <typename Record>
 FieldLayout<Record> MakeField(const char* name, int index, uint32_t (*get)(const Record&, int),
                               void (*set)(Record&, int, uint32_t), FieldCoding coding,
@@ -100,7 +82,7 @@ FieldLayout<Record> MakeField(const char* name, int index, uint32_t (*get)(const
     return field;
 }
 
-#define FIELD(member, coding, ...) MakeField<P>(#member, 0, SCALAR(P, member), FieldCoding::coding, __VA_ARGS__)
+#define FIELD(member, coding, ...) MakeField<P>(#member, 0, CARDPARAMS_SCALAR(P, member), FieldCoding::coding, __VA_ARGS__)
 
 std::vector<BaseFieldLayout> MakeBaseLayouts() {
     std::vector<BaseFieldLayout> fields = {
@@ -306,26 +288,26 @@ std::vector<BaseFieldLayout> MakeBaseLayouts() {
     auto element = [&](const char* name, int index, auto get, auto set, int byte) {
         fields.push_back(MakeField<P>(name, index, get, set, FieldCoding::Plain, {{byte, 7, 0}}));
     };
-    for (int i = 0; i < 24; ++i) element("UnRegularPixelTable", i, ELEMENT(P, UnRegularPixelTable), 64 + i);
-    for (int i = 0; i < 15; ++i) element("OrderNumber", i, ELEMENT(P, OrderNumber), 128 + i);
+    for (int i = 0; i < 24; ++i) element("UnRegularPixelTable", i, CARDPARAMS_ELEMENT(P, UnRegularPixelTable), 64 + i);
+    for (int i = 0; i < 15; ++i) element("OrderNumber", i, CARDPARAMS_ELEMENT(P, OrderNumber), 128 + i);
     for (int i = 0; i < 8; ++i) {
-        element("RatingVoltageRightBottom", i, ELEMENT(P, RatingVoltageRightBottom), 156 + i);
-        element("RatingVoltageRightTop", i, ELEMENT(P, RatingVoltageRightTop), 164 + i);
-        element("RatingVoltageLeftBottom", i, ELEMENT(P, RatingVoltageLeftBottom), 172 + i);
-        element("RatingVoltageLeftTop", i, ELEMENT(P, RatingVoltageLeftTop), 180 + i);
-        element("RatingFanSpeedRightBottom", i, ELEMENT(P, RatingFanSpeedRightBottom), 188 + i);
-        element("RatingFanSpeedRightTop", i, ELEMENT(P, RatingFanSpeedRightTop), 196 + i);
-        element("RatingFanSpeedLeftBottom", i, ELEMENT(P, RatingFanSpeedLeftBottom), 204 + i);
-        element("RatingFanSpeedLeftTop", i, ELEMENT(P, RatingFanSpeedLeftTop), 212 + i);
+        element("RatingVoltageRightBottom", i, CARDPARAMS_ELEMENT(P, RatingVoltageRightBottom), 156 + i);
+        element("RatingVoltageRightTop", i, CARDPARAMS_ELEMENT(P, RatingVoltageRightTop), 164 + i);
+        element("RatingVoltageLeftBottom", i, CARDPARAMS_ELEMENT(P, RatingVoltageLeftBottom), 172 + i);
+        element("RatingVoltageLeftTop", i, CARDPARAMS_ELEMENT(P, RatingVoltageLeftTop), 180 + i);
+        element("RatingFanSpeedRightBottom", i, CARDPARAMS_ELEMENT(P, RatingFanSpeedRightBottom), 188 + i);
+        element("RatingFanSpeedRightTop", i, CARDPARAMS_ELEMENT(P, RatingFanSpeedRightTop), 196 + i);
+        element("RatingFanSpeedLeftBottom", i, CARDPARAMS_ELEMENT(P, RatingFanSpeedLeftBottom), 204 + i);
+        element("RatingFanSpeedLeftTop", i, CARDPARAMS_ELEMENT(P, RatingFanSpeedLeftTop), 212 + i);
     }
-    for (int i = 0; i < 2; ++i) element("Data248to249", i, ELEMENT(P, Data248to249), 248 + i);
+    for (int i = 0; i < 2; ++i) element("Data248to249", i, CARDPARAMS_ELEMENT(P, Data248to249), 248 + i);
 
     // Two 12-bit positions share three bytes per cabinet.
     for (int i = 0; i < kCabinetCount; ++i) {
         const int at = 256 + 3 * i;
-        fields.push_back(MakeField<P>("CabinetPosX", i, ELEMENT(P, CabinetPosX), FieldCoding::Plain,
+        fields.push_back(MakeField<P>("CabinetPosX", i, CARDPARAMS_ELEMENT(P, CabinetPosX), FieldCoding::Plain,
                                       {{at, 7, 0}, {at + 1, 7, 4}}));
-        fields.push_back(MakeField<P>("CabinetPosY", i, ELEMENT(P, CabinetPosY), FieldCoding::Plain,
+        fields.push_back(MakeField<P>("CabinetPosY", i, CARDPARAMS_ELEMENT(P, CabinetPosY), FieldCoding::Plain,
                                       {{at + 1, 3, 0}, {at + 2, 7, 0}}));
     }
 
@@ -335,16 +317,16 @@ std::vector<BaseFieldLayout> MakeBaseLayouts() {
     for (int i = 0; i < 20; ++i) {
         const int nibbleByte = i < 16 ? 88 + i : 89 + i;
         const BitRange highBit = i < 16 ? BitRange{109 + i / 8, i % 8, i % 8} : BitRange{104, i - 16, i - 16};
-        fields.push_back(MakeField<P>("ScanningPortOffsetVert", i, ELEMENT(P, ScanningPortOffsetVert),
+        fields.push_back(MakeField<P>("ScanningPortOffsetVert", i, CARDPARAMS_ELEMENT(P, ScanningPortOffsetVert),
                                       FieldCoding::Plain, {highBit, {nibbleByte, 7, 4}}));
-        fields.push_back(MakeField<P>("ScanningPortOffsetHorz", i, ELEMENT(P, ScanningPortOffsetHorz),
+        fields.push_back(MakeField<P>("ScanningPortOffsetHorz", i, CARDPARAMS_ELEMENT(P, ScanningPortOffsetHorz),
                                       FieldCoding::Plain, {{nibbleByte, 3, 0}}));
     }
     return fields;
 }
 
 #define PRO_FIELD(member, minProtocol, ...) \
-    MakeField<Pro>(#member, 0, SCALAR(Pro, member), FieldCoding::Plain, __VA_ARGS__, minProtocol)
+    MakeField<Pro>(#member, 0, CARDPARAMS_SCALAR(Pro, member), FieldCoding::Plain, __VA_ARGS__, minProtocol)
 
 std::vector<ProFieldLayout> MakeProLayouts() {
     std::vector<ProFieldLayout> fields = {
@@ -359,14 +341,14 @@ std::vector<ProFieldLayout> MakeProLayouts() {
     };
     // Only the first four lan ports have a place in the image.
     for (int i = 0; i < 4; ++i) {
-        fields.push_back(MakeField<Pro>("ScanningBoardRow_LanPort", i, ELEMENT(Pro, ScanningBoardRow_LanPort),
+        fields.push_back(MakeField<Pro>("ScanningBoardRow_LanPort", i, CARDPARAMS_ELEMENT(Pro, ScanningBoardRow_LanPort),
                                         FieldCoding::Plain, {{3080 + 2 * i, 7, 0}}, 421));
         fields.push_back(MakeField<Pro>("ScanningBoardColumn_LanPort", i,
-                                        ELEMENT(Pro, ScanningBoardColumn_LanPort), FieldCoding::Plain,
+                                        CARDPARAMS_ELEMENT(Pro, ScanningBoardColumn_LanPort), FieldCoding::Plain,
                                         {{3081 + 2 * i, 7, 0}}, 421));
     }
     for (int i = 0; i < 256; ++i)
-        fields.push_back(MakeField<Pro>("ScanningBoardOrderCumstom", i, ELEMENT(Pro, ScanningBoardOrderCumstom),
+        fields.push_back(MakeField<Pro>("ScanningBoardOrderCumstom", i, CARDPARAMS_ELEMENT(Pro, ScanningBoardOrderCumstom),
                                         FieldCoding::Plain, {{3112 + i, 7, 0}}, 421));
     return fields;
 }
