@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/core/exception.h"
+#include "platform/core/paths.h"
 #include "platform/core/stream.h"
 
 namespace platform {
@@ -321,18 +322,10 @@ bool LoadStore(const std::string& path, RegistryStore& store) {
 
 std::string Registry::FilePath(RegRoot root) {
     std::string dir;
-    if (const char* over = std::getenv("LEDSUITE_REGISTRY_DIR"); over && *over) {
+    if (const char* over = std::getenv("LEDSUITE_REGISTRY_DIR"); over && *over)
         dir = over;
-    } else {
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        if (config && *config == '/') {
-            dir = config;
-        } else {
-            const char* home = std::getenv("HOME");
-            dir = std::string(home && *home ? home : "/tmp") + "/.config";
-        }
-        dir += "/ledsuite/registry";
-    }
+    else
+        dir = UserConfigFolder() + "ledsuite/registry";
     if (dir.back() != '/') dir += '/';
     return dir + RootName(root) + ".reg";
 }
