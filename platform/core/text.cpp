@@ -171,7 +171,10 @@ std::string AnsiCodePage() {
     std::string name = kDefaultCodePage;
     if (const char* env = std::getenv("LEDSUITE_ANSI_CODEPAGE"); env && *env) {
         name = env;
-        if (name.find_first_not_of("0123456789") == std::string::npos) name = "CP" + name;
+        if (name == "65001")
+            name = "UTF-8";
+        else if (name.find_first_not_of("0123456789") == std::string::npos)
+            name = "CP" + name;
     }
     return Usable(name) ? name : kDefaultCodePage;
 }

@@ -10,7 +10,8 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // The code page of the "ANSI" byte strings that the files and peers carry: the iconv name in
-// LEDSUITE_ANSI_CODEPAGE ("CP936", or a bare number such as "936"), else "WINDOWS-1252".
+// LEDSUITE_ANSI_CODEPAGE ("CP936", or a Windows code page number such as "936"; "65001" is
+// UTF-8), else "WINDOWS-1252".
 // A name iconv does not know falls back to "WINDOWS-1252".
 std::string AnsiCodePage();
 

@@ -112,6 +112,12 @@ TEST(Text, OverriddenCodePage) {
         EXPECT_EQ(CutAnsi("\xB1\x93\xFA", 2), "\xB1");
     }
     {
+        CodePage utf8("65001");
+        EXPECT_EQ(AnsiCodePage(), "UTF-8");
+        EXPECT_EQ(Utf8ToAnsi("a\u20AC"), "a\xE2\x82\xAC");
+        EXPECT_EQ(CutAnsi("a\xE2\x82\xAC", 3), "a");
+    }
+    {
         CodePage unknown("NO-SUCH-CODEPAGE");
         EXPECT_EQ(AnsiCodePage(), "WINDOWS-1252");
         EXPECT_EQ(Utf8ToAnsi("é"), "\xE9");
