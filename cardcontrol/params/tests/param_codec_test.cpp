@@ -510,6 +510,32 @@ TEST(ProParamImageCodec, EachFieldAlonePacksToExactlyItsOwnBitsAndBack) {
     }
 }
 
+TEST(RawParamBlockCodec, AllZeroAndAllOnesRecordsPackAsDocumented) {
+    for (const bool ones : {false, true}) {
+        SystemConfigureParam p{};
+        if (ones) std::memset(static_cast<void*>(&p), 0xFF, sizeof p);
+        RawParamBlock expected{};
+        for (const auto& f : AllBaseFields())
+            PutBits(expected, f, ExpectedBits(f, Accessor(BaseFieldLayouts(), f).get(p, f.index)), Same);
+        const uint8_t fill = ones ? 0xFF : 0x00;
+        expected[63] = fill;  // Data63
+        expected[115] = expected[116] = fill;  // the four OutputWidth nibbles
+        for (int i = 234; i < 238; ++i) expected[i] = fill;
+        const RawParamBlock packed = Pack(p, k422);
+        EXPECT_EQ(packed, expected) << (ones ? "ones" : "zeros");
+        if (ones) {
+            EXPECT_EQ(packed[111], 0x3F);  // ScanType alone: Data111_b6tob7 is not packed
+            EXPECT_EQ(packed[127], 0);
+            EXPECT_EQ(packed[250], 0);
+        }
+
+        // Unpacking gives the values in their widths, which pack to the same block.
+        SystemConfigureParam back{};
+        UnpackRawParamBlock(&back, packed.data(), k422);
+        EXPECT_EQ(Pack(back, k422), packed);
+    }
+}
+
 TEST(RawParamBlockCodec, DocumentedExamples) {
     SystemConfigureParam p{};
     p.SignWidth = 4096;

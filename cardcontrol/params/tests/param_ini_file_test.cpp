@@ -486,8 +486,8 @@ TEST_F(IniFilesTest, ExtendAndProRecordsRoundTrip) {
         const std::string path = Path("records.ini");
         fs::remove(path);
         const ParamProtocol protocol = At(v);
-        const SystemConfigureParam base = SampleRecord(v);
-        ASSERT_EQ(TransferStandardToINI(&base, path.c_str(), protocol), kStatusDone);
+        WriteText(path, "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=" +
+                            std::to_string(protocol.iniFormatVersion) + "\n");
         ASSERT_EQ(TransferStandardExtendToINI(&e, path.c_str(), protocol), kStatusDone);
         ASSERT_EQ(TransferStandardProToINI(&pro, path.c_str(), protocol), kStatusDone);
 
