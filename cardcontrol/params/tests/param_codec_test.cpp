@@ -16,7 +16,7 @@ using namespace cardparams;
 
 namespace {
 
-// Where the card keeps each field, in the notation of the card's parameter documentation
+// Where the card keeps each field, written in the card's own bit notation
 // ("byte.high-low", "a-b (16 bits, big-endian)", value bits named where they are split).
 // Parsed here on its own, so that a slip in the codec's tables does not hide itself.
 const char* const kBaseFieldTable = R"(
@@ -301,7 +301,7 @@ std::vector<ExpectedField> ParseTable(const char* text) {
     return fields;
 }
 
-// The array fields, element by element, from the documented formulas.
+// The array fields, element by element, from their position formulas.
 std::vector<ExpectedField> BaseArrayFields() {
     std::vector<ExpectedField> fields;
     auto bytes = [&](const char* name, int count, int first) {
@@ -365,7 +365,7 @@ const FieldLayout<Record>& Accessor(const std::vector<FieldLayout<Record>>& layo
     throw std::runtime_error("no accessor for " + f.name);
 }
 
-// The image bits the documentation gives for a field value.
+// The image bits a field value is stored as.
 uint32_t ExpectedBits(const ExpectedField& f, uint32_t value) {
     const uint32_t mask = f.Width() >= 32 ? ~0u : (1u << f.Width()) - 1;
     switch (f.coding) {
@@ -377,7 +377,7 @@ uint32_t ExpectedBits(const ExpectedField& f, uint32_t value) {
     return 0;
 }
 
-// Writes bits into a copy of an image at the documented positions.
+// Writes bits into a copy of an image at a field's positions.
 template <size_t N>
 void PutBits(std::array<uint8_t, N>& image, const ExpectedField& f, uint32_t bits, int (*offset)(int)) {
     for (auto it = f.pieces.rbegin(); it != f.pieces.rend(); ++it) {

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The key order of the parameter INI file as the card's documentation lists it; the four
+// The key order of a parameter INI file, written out as a list independent of the code; the four
 // OutputWidth keys follow when the protocol is above 4.2.0.
 const char* const kDocumentedKeyOrder = R"(
 SignWidth, SignHeight, SamplingWidth, SamplingHeight, SamplingPosX, SamplingPosY, BrightnessRed,
