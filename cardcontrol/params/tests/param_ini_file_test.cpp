@@ -557,3 +557,19 @@ TEST(ParamProtocol, LearnsTheFormatVersionOfKnownProtocols) {
     p.Learn({4, 2, 0});
     EXPECT_EQ(p.iniFormatVersion, 17);
 }
+
+TEST_F(IniFilesTest, ValueTooWideForItsFieldStaysInItsBits) {
+    const std::string path = Path("wide.ini");
+    WriteText(path, "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n[SystemConfigParam]\n"
+                    "Alternate=255\nReverse=0\nMirrorVert=0\nCabinetPosX_1=65535\nCabinetPosY_1=0\n"
+                    "TransmittingCardAddr=-1\nScanningRange=65535\n");
+    std::vector<uint8_t> image(kConfigImageSize, 0);
+    ASSERT_EQ(TransferINIToRaw(path.c_str(), image.data(), nullptr, At(k422)), kStatusDone);
+    EXPECT_EQ(image[14], 0xC0);        // Alternate is 14.7-6 only
+    EXPECT_EQ(image[256], 0xFF);       // CabinetPosX_1: 12 bits ...
+    EXPECT_EQ(image[257], 0xF0);       // ... and CabinetPosY_1 keeps its nibble
+    EXPECT_EQ(image[258], 0x00);
+    EXPECT_EQ(image[126] & 0xF0, 0);   // TransmittingCardAddr 255 - 1 in four bits
+    EXPECT_EQ(image[126] & 0x0F, 0xE);
+    EXPECT_EQ(image[25], 0xFF);        // (65535 - 1) / 16 masked to eight bits
+}
