@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/core/file_time.h"
 
 namespace {
 
 constexpr size_t kMaxResultChars = 256;
 constexpr size_t kMaxRestChars = 255;
-constexpr int64_t kMsecPerDay = 86400000;
 
 // Bytes of the UTF-8 sequence that starts with lead (1 for a stray continuation byte).
 size_t SequenceLength(uint8_t lead) {
@@ -50,29 +50,11 @@ struct DateTimeParts {
     int hour, minute, second, msec;
 };
 
-// Days since 1899-12-30, rounded to the millisecond; a negative date counts its
-// fraction forward from the day as its magnitude does.
 DateTimeParts Decode(double dateTime) {
-    const int64_t msec = std::llround(dateTime * static_cast<double>(kMsecPerDay));
-    const int64_t days = msec / kMsecPerDay;
-    const int64_t time = (msec < 0 ? -msec : msec) % kMsecPerDay;
     DateTimeParts p{};
-    // Civil date from a day count (days since 1970-01-01 in the usual algorithm).
-    const int64_t z = days - 25569 + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    p.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    p.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    p.year = static_cast<int>(yoe + era * 400 + (p.month <= 2 ? 1 : 0));
-    // 1899-12-30 was a Saturday.
-    p.dayOfWeek = static_cast<int>(((days + 6) % 7 + 7) % 7);
-    p.hour = static_cast<int>(time / 3600000);
-    p.minute = static_cast<int>(time / 60000 % 60);
-    p.second = static_cast<int>(time / 1000 % 60);
-    p.msec = static_cast<int>(time % 1000);
+    platform::DecodeDate(dateTime, p.year, p.month, p.day);
+    platform::DecodeTime(dateTime, p.hour, p.minute, p.second, p.msec);
+    p.dayOfWeek = platform::DayOfWeek(dateTime) - 1;
     return p;
 }
 

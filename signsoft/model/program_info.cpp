@@ -5,6 +5,8 @@
 #include <cctype>
 
 #include "platform/core/exception.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile_ini.h"
 #include "platform/core/version_info.h"
 #include "signsoft/model/conversions.h"
 
@@ -71,6 +73,19 @@ uint32_t GetSoftwareVersion(const std::string& fileVersion) {
 }
 
 uint32_t GetSoftwareVersion() { return GetSoftwareVersion(platform::kFileVersion); }
+
+bool ReadMultriProgram(const std::string& configIniPath) {
+    const platform::IniFile ini(configIniPath);
+    // The value is read into a buffer of 32 characters, as the setting always was.
+    std::string value = ini.ReadString("Settings", "MultriProgram", "0").substr(0, 31);
+    const size_t first = value.find_first_not_of(" \t\r\n");
+    const size_t last = value.find_last_not_of(" \t\r\n");
+    value = first == std::string::npos ? "" : value.substr(first, last - first + 1);
+    for (char& ch : value) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return value == "1";
+}
+
+bool ReadMultriProgram() { return ReadMultriProgram(platform::ProgramFolder() + "config.ini"); }
 
 bool FontEnumProc(const std::string& faceName, std::vector<std::string>& list) {
     const std::string name = CutChars(faceName, kMaxFaceNameChars);

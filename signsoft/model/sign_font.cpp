@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/stream.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ bool TQVSignFont::ReadChunks(platform::Stream& file) {
             const std::string keyword(data.begin(), zero);
             if (keyword == "FontName") {
                 std::string text(zero + 1, data.end());
-                name_ = text.substr(0, text.find('\0'));
+                name_ = platform::AnsiToUtf8(text.substr(0, text.find('\0')));
             }
         } else {
             file.Seek(length, platform::SeekOrigin::Current);

@@ -19,7 +19,7 @@ public:
 
     // Reads the file up to its "FEND" chunk. False for another magic, a file cut short or a
     // malformed chunk; when the file could not be opened or read, ErrorText() tells why
-    // (the caller shows it under the caption "Error"). The name keeps its last value when
+    // (the caller shows it under the caption "Error"). The name is held in UTF-8. The name keeps its last value when
     // reading fails.
     bool LoadFromFile(const std::string& fileName);
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+
 TEST(ProgramInfo, TitleAndVersionStamps) {
     EXPECT_EQ(GetAppTitle(), "KVT Sign Software");
     struct Case { const char* version; uint32_t stamp; };
@@ -46,4 +50,27 @@ TEST(ProgramInfo, SquareCursorPlanes) {
     EXPECT_EQ(wide.xorPlane[4 * 8 + 1], 0xFF);
     EXPECT_EQ(wide.xorPlane[4 * 8 + 2], 0x00);  // pixel 16 is the border
     EXPECT_EQ(CreateSquareCursor(0).xorPlane.size(), 0u);
+}
+
+TEST(ProgramInfo, ReadMultriProgram) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("multri_test_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    const std::string ini = (dir / "config.ini").string();
+    struct Case { const char* content; bool on; };
+    const Case cases[] = {
+        {"[Settings]\nMultriProgram=1\n", true},
+        {"[settings]\nmultriprogram =  1 \n", true},
+        {"[Settings]\nMultriProgram=0\n", false},
+        {"[Settings]\nMultriProgram=11\n", false},
+        {"[Settings]\nMultriProgram=yes\n", false},
+        {"[Other]\nMultriProgram=1\n", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(ini, std::ios::trunc) << c.content;
+        EXPECT_EQ(ReadMultriProgram(ini), c.on) << c.content;
+    }
+    EXPECT_FALSE(ReadMultriProgram((dir / "absent.ini").string()));
+    std::filesystem::remove_all(dir);
 }

@@ -140,6 +140,14 @@ TEST_F(SignFontTest, OutcomesOfOddFiles) {
     EXPECT_EQ(font.Header(), partial);
 }
 
+TEST_F(SignFontTest, NameBytesAreConvertedFromTheAnsiCodePage) {
+    setenv("LEDSUITE_ANSI_CODEPAGE", "WINDOWS-1252", 1);
+    TQVSignFont font;
+    ASSERT_TRUE(font.LoadFromFile(Write(QvfBuilder().Text("FontName", "Caf\xE9").End().Bytes())));
+    EXPECT_EQ(font.Name(), "Caf\xC3\xA9");
+    unsetenv("LEDSUITE_ANSI_CODEPAGE");
+}
+
 TEST_F(SignFontTest, MissingFileReportsItsReason) {
     TQVSignFont font;
     EXPECT_FALSE(font.LoadFromFile((dir_ / "absent.qvf").string()));
