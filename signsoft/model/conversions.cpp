@@ -63,7 +63,7 @@ void HexStrToBytes(const std::string& s, int count, uint8_t* buf) {
     for (char ch : text) {
         int digit = HexCharToInt(ch);
         for (int i = count - 1; i >= 0; --i) {
-            uint8_t below = i > 0 ? static_cast<uint8_t>(buf[i - 1] >> 4) : static_cast<uint8_t>(digit);
+            const int below = i > 0 ? buf[i - 1] >> 4 : digit;
             buf[i] = static_cast<uint8_t>(buf[i] << 4 | below);
         }
     }
@@ -78,8 +78,8 @@ uint32_t HexStrToInt(const std::string& s) {
 std::string IntToStrPadded(int width, int64_t value) {
     const bool negative = value < 0;
     // Through the unsigned type so that the most negative value has a magnitude too.
-    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    std::string digits = std::to_string(magnitude);
+    const uint64_t magnitude = static_cast<uint64_t>(value);
+    std::string digits = std::to_string(negative ? 0 - magnitude : magnitude);
     if (width < 0) {
         std::string grouped;
         size_t head = digits.size() % 3;

@@ -163,7 +163,8 @@ public:
                 AppendNumber(t_.msec, count < 3 ? static_cast<int>(count) : 3);
                 break;
             case 'T':
-                AppendFormat(count == 1 ? locale_.shortTimeFormat : locale_.longTimeFormat, depth + 1);
+                AppendFormat(count == 1 ? locale_.shortTimeFormat : locale_.longTimeFormat,
+                             depth + 1);
                 break;
             case 'C':
                 AppendFormat(locale_.shortDateFormat, depth + 1);
@@ -257,7 +258,9 @@ private:
     size_t chars_ = 0;
 };
 
-bool IsFormatChar(char ch) { return ch != '\0' && std::strchr("/:cdeghmnostyz", std::tolower(static_cast<unsigned char>(ch))); }
+bool IsFormatChar(char ch) {
+    return ch != '\0' && std::strchr("/:cdeghmnostyz", std::tolower(static_cast<unsigned char>(ch)));
+}
 
 // Length of an am/pm token at pos, 0 when none starts there.
 size_t AmPmLength(const std::string& s, size_t pos) {

@@ -10,7 +10,9 @@ namespace {
 // Reads one character; false at the end of the stream.
 bool ReadChar(platform::Stream& stream, char& ch) { return stream.Read(&ch, 1) == 1; }
 
-void PutBack(platform::Stream& stream, int count = 1) { stream.Seek(-count, platform::SeekOrigin::Current); }
+void PutBack(platform::Stream& stream, int count = 1) {
+    stream.Seek(-count, platform::SeekOrigin::Current);
+}
 
 std::string Trim(const std::string& s) {
     size_t first = 0;

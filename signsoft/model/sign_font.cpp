@@ -25,7 +25,8 @@ bool TQVSignFont::LoadFromFile(const std::string& fileName) {
     try {
         platform::FileStream file(fileName, platform::FileMode::OpenRead);
         uint8_t magic[sizeof kMagic];
-        if (file.Read(magic, sizeof magic) != sizeof magic || std::memcmp(magic, kMagic, sizeof magic) != 0)
+        if (file.Read(magic, sizeof magic) != sizeof magic ||
+            std::memcmp(magic, kMagic, sizeof magic) != 0)
             return false;
         return ReadChunks(file);
     } catch (const platform::EStreamError& e) {
@@ -45,7 +46,11 @@ bool TQVSignFont::ReadChunks(platform::Stream& file) {
         if (length > file.Remaining()) return false;
 
         if (TagIs(tag, "FHDR")) {
-            uint8_t bytes[kHeaderBytes] = {};
+            // The chunk's bytes replace the start of the header; a longer chunk counts in its
+            // first 24 bytes.
+            uint8_t bytes[kHeaderBytes];
+            for (size_t i = 0; i < kHeaderBytes; ++i)
+                bytes[i] = static_cast<uint8_t>(header_[i / 4] >> (8 * (i % 4)));
             const size_t used = length < kHeaderBytes ? length : kHeaderBytes;
             file.ReadExact(bytes, used);
             file.Seek(length - used, platform::SeekOrigin::Current);

@@ -19,10 +19,11 @@ public:
 
     // Reads the file up to its "FEND" chunk. False for another magic, a file cut short or a
     // malformed chunk; when the file could not be opened or read, ErrorText() tells why
-    // (the caller shows it under the caption "Error"). The name is held in UTF-8. The name keeps its last value when
-    // reading fails.
+    // (the caller shows it under the caption "Error"). The name keeps its last value when
+    // reading fails. Reading clears the header and the glyph data first.
     bool LoadFromFile(const std::string& fileName);
 
+    // The font's name in UTF-8 (the file stores it in the ANSI code page).
     const std::string& Name() const { return name_; }
     const std::array<uint32_t, kHeaderWords>& Header() const { return header_; }
     const std::vector<uint8_t>& GlyphData() const { return glyphData_; }
