@@ -23,20 +23,16 @@ std::string Trim(const std::string& s) {
 }
 
 // Accumulates digits of the base until the end or the first other character, which is
-// consumed. The digit routines raise the conversion error for that character; it ends
-// the number.
+// consumed and ends the number.
 bool ReadDigits(platform::Stream& stream, uint32_t base, uint32_t& value) {
     value = 0;
     bool any = false;
     char ch;
     while (ReadChar(stream, ch)) {
-        try {
-            int digit = base == 16 ? HexCharToInt(ch) : DecDigitValue(ch);
-            value = value * base + static_cast<uint32_t>(digit);
-            any = true;
-        } catch (const platform::EConvertError&) {
-            break;
-        }
+        const int digit = base == 16 ? HexDigitValue(ch) : (ch >= '0' && ch <= '9' ? ch - '0' : -1);
+        if (digit < 0) break;
+        value = value * base + static_cast<uint32_t>(digit);
+        any = true;
     }
     return any;
 }
