@@ -49,11 +49,12 @@ void PutU16(EffectBlock& b, size_t at, uint32_t v) {
     b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-// Repeat count of a blinking effect: 0xFFFF for a pause that never ends.
+// Repeat count of a blinking effect: 0xFFFF for a pause that never ends. A count too large
+// for the field stops just short of "for ever" instead of wrapping to a short blink.
 uint32_t RepeatCount(int32_t pause, int64_t numeratorExtra, int64_t divisor) {
     if (pause < 0) return 0xFFFF;
     const int64_t n = (static_cast<int64_t>(pause) + numeratorExtra) / divisor;
-    return static_cast<uint32_t>(std::max<int64_t>(1, n));
+    return static_cast<uint32_t>(std::clamp<int64_t>(n, 1, 0xFFFE));
 }
 
 }  // namespace
