@@ -246,6 +246,7 @@ TEST(LzwCodec, EndCodeAfterTableReachesNewWidth) {
         RecordingCoder coder;
         coder.symbols = symbols;
         coder.Encode(2);
+        EXPECT_EQ(coder.codes.back(), std::make_pair(5, 4));
         std::vector<uint8_t> bytes;
         uint32_t bits = 0;
         int count = 0;
@@ -278,6 +279,15 @@ TEST(LzwCodec, RoundTripsEveryCodeSize) {
             ExpectRoundTrip(RandomSymbols(n, bits, static_cast<unsigned>(bits * 31 + n)), bits);
         }
     }
+}
+
+TEST(LzwCodec, RoundTripsEveryLengthUpToAFewHundred) {
+    // Covers ends where the last code fills its byte exactly, with and without a widening.
+    for (int bits = 2; bits <= 4; ++bits)
+        for (size_t n = 1; n <= 400; ++n) {
+            SCOPED_TRACE("bits " + std::to_string(bits) + " n " + std::to_string(n));
+            ExpectRoundTrip(RandomSymbols(n, bits, static_cast<unsigned>(n)), bits);
+        }
 }
 
 TEST(LzwCodec, FullTableEmitsClearAndRestartsAtMinimumWidth) {
