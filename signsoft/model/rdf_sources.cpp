@@ -1,13 +1,13 @@
 #include "signsoft/model/rdf_sources.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <deque>
 #include <filesystem>
 
+#include "platform/core/file_time.h"
+#include "platform/core/paths.h"
 #include "signsoft/model/stream_strings.h"
 
 namespace fs = std::filesystem;
@@ -28,16 +28,6 @@ bool IsMessageName(const std::string& name) {
 bool IsRegularFile(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::is_regular_file(path, ec);
-}
-
-// -1 when a cannot be read, 1 when b cannot, else the order of their last-write times.
-int CompareFileTimes(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    const auto ta = fs::last_write_time(a, ec);
-    if (ec || !IsRegularFile(a)) return -1;
-    const auto tb = fs::last_write_time(b, ec);
-    if (ec || !IsRegularFile(b)) return 1;
-    return ta < tb ? -1 : (tb < ta ? 1 : 0);
 }
 
 void CopyFileOver(const std::string& from, const std::string& to) {
@@ -118,13 +108,8 @@ void TLoadSourceThread::Execute() {
 // ---------------------------------------------------------------------------------------
 
 TRdfSources::TRdfSources() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string tmpl = (base / "RdfSourcesXXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr)
-        throw platform::EStreamError("Cannot create a working folder in " + base.string());
-    folder_ = tmpl;
+    folder_ = platform::CreatePrivateTempFolder("RdfSources");
+    if (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
 }
 
 TRdfSources::~TRdfSources() {
@@ -276,7 +261,7 @@ bool TRdfSources::RefreshChanged() {
     for (const auto& s : items_) {
         if (!s->Confirmed) continue;
         const std::string working = PathOf(*s);
-        if (CompareFileTimes(s->FileName, working) <= 0) continue;
+        if (platform::CompareFileWriteTimes(s->FileName, working) <= 0) continue;
         try {
             CopyFileOver(s->FileName, working);
         } catch (const std::exception&) {
