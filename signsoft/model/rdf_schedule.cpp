@@ -202,3 +202,90 @@ void TRdfSchedule::PurgeSources() {
     for (size_t i = sources_->Count(); i-- > 0;)
         if (!sources_->GetSource(i)->Used) sources_->Delete(i);
 }
+
+namespace {
+
+uint32_t TimeValue(const TRdfTime& t) { return t.Second + 256u * t.Minute + 65536u * t.Hour; }
+
+uint32_t DateValue(const TRdfDate& d) { return d.Day + 256u * d.Month + 65536u * d.Year; }
+
+bool AreasIntersect(const TRdfObject& a, const TRdfObject& b) {
+    const int64_t ar = int64_t(a.Left) + a.Width, ab = int64_t(a.Top) + a.Height;
+    const int64_t br = int64_t(b.Left) + b.Width, bb = int64_t(b.Top) + b.Height;
+    return a.Left < br && b.Left < ar && a.Top < bb && b.Top < ab && a.Width > 0 && a.Height > 0 &&
+           b.Width > 0 && b.Height > 0;
+}
+
+struct Window {
+    uint32_t start, end;
+    bool overnight;
+};
+
+// Ordinary windows meet when they share a moment; an overnight window runs from its start
+// to midnight and on from midnight to its end.
+bool TimesMeet(const Window& a, const Window& b) {
+    if (a.overnight && b.overnight) return true;
+    if (!a.overnight && !b.overnight) return std::max(a.start, b.start) <= std::min(a.end, b.end);
+    const Window& w = a.overnight ? a : b;
+    const Window& o = a.overnight ? b : a;
+    return !(w.end < o.start && o.end < w.start);
+}
+
+}  // namespace
+
+bool RdfRunWindowsMeet(const TRdfTask& a, const TRdfTask& b) {
+    uint32_t timeMask = 0xFFFFFF;
+    uint32_t dateMask = 0x7FFFFFFF;
+    auto either = [&](uint8_t kind) { return a.ScheduleKind == kind || b.ScheduleKind == kind; };
+    if (either(skAlways)) timeMask = dateMask = 0;
+    if (either(skEveryYear)) dateMask = 0xFFFF;
+    if (either(skEveryMonth)) dateMask = 0xFF;
+    if (either(skEveryDay)) dateMask = 0;
+    if (either(skEveryHour)) timeMask = 0xFFFF, dateMask = 0;
+
+    const uint32_t aStartDate = DateValue(a.StartDate) & dateMask, aEndDate = DateValue(a.EndDate) & dateMask;
+    const uint32_t bStartDate = DateValue(b.StartDate) & dateMask, bEndDate = DateValue(b.EndDate) & dateMask;
+    const uint32_t lastStart = std::max(aStartDate, bStartDate);
+    const uint32_t firstEnd = std::min(aEndDate, bEndDate);
+    if (lastStart > firstEnd) return false;
+
+    auto window = [&](const TRdfTask& t) {
+        return Window{TimeValue(t.StartTime) & timeMask, TimeValue(t.EndTime) & timeMask,
+                      TimeValue(t.EndTime) < TimeValue(t.StartTime)};
+    };
+    const Window wa = window(a), wb = window(b);
+    bool meet;
+    const bool aSpan = a.ScheduleKind == skDateTime, bSpan = b.ScheduleKind == skDateTime;
+    if (!aSpan && !bSpan) {
+        meet = TimesMeet(wa, wb);
+    } else if (lastStart != firstEnd) {
+        meet = true;  // continuous date-time spans sharing more than one date
+    } else if (aSpan && bSpan) {
+        meet = std::min(wa.end, wb.end) >= std::max(wa.start, wb.start);
+    } else {
+        const TRdfTask& span = aSpan ? a : b;
+        const Window& ws = aSpan ? wa : wb;
+        const Window& wo = aSpan ? wb : wa;
+        if (DateValue(span.StartDate) == DateValue(span.EndDate))
+            meet = TimesMeet(ws, wo);
+        else
+            meet = wo.overnight || TimesMeet(Window{ws.start, ws.end, false}, wo);
+    }
+    return meet && (a.Weekdays & b.Weekdays) != 0;
+}
+
+bool TRdfSchedule::FindOverlap(TRdfNode*& first, TRdfNode*& second) const {
+    const TRdfNode& root = *root_;
+    for (size_t i = 0; i < root.Count(); ++i) {
+        const auto* a = root.Child(i)->As<TRdfTask>();
+        if (!a) continue;
+        for (size_t j = i + 1; j < root.Count(); ++j) {
+            const auto* b = root.Child(j)->As<TRdfTask>();
+            if (!b || !AreasIntersect(*a, *b) || !RdfRunWindowsMeet(*a, *b)) continue;
+            first = root.Child(i);
+            second = root.Child(j);
+            return true;
+        }
+    }
+    return false;
+}

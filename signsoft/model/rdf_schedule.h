@@ -49,11 +49,17 @@ public:
     void MarkUsedSources();
     // Deletes the sources that nothing refers to.
     void PurgeSources();
+    // The first pair of top-level tasks or sequences whose areas intersect and whose run
+    // windows can meet (the check before a send); false when there is none.
+    bool FindOverlap(TRdfNode*& first, TRdfNode*& second) const;
 
 private:
     std::unique_ptr<TRdfNode> root_;
     std::unique_ptr<TRdfSources> sources_;
 };
+
+// True when two tasks' run windows (schedule kind, dates, times, weekdays) can meet.
+bool RdfRunWindowsMeet(const TRdfTask& a, const TRdfTask& b);
 
 // A new root node: "KVT Sign" over a screen of 128 x 32.
 std::unique_ptr<TRdfNode> NewRdfRootNode();
