@@ -4,10 +4,10 @@
 
 namespace {
 
-// Minimum code sizes the table layout allows: symbols are bytes, and the clear and end
-// codes must leave room below the largest code.
+// Code sizes the table layout allows: symbols are bytes, the clear and end codes must
+// leave room below the largest code, and prefixes are 16-bit entries of at most 4096.
 bool ValidMinCodeSize(int minCodeSize, int maxCodeWidth) {
-    return minCodeSize >= 2 && minCodeSize <= 8 && minCodeSize + 1 <= maxCodeWidth;
+    return minCodeSize >= 2 && minCodeSize <= 8 && minCodeSize + 1 <= maxCodeWidth && maxCodeWidth <= 12;
 }
 
 }  // namespace
