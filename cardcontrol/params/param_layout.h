@@ -65,9 +65,9 @@ struct ImageArea {
 // 1024-4095 at 4.2.0 and below, 1024-3071 at 4.2.1, 1248-3071 above.
 ImageArea ExtensionArea(ProtocolVersion protocol);
 
-// Reads or writes the bits of one field in a byte buffer that starts at image offset
-// `origin` and maps image offsets through `offsetOf` (identity for the image itself).
-// Writing ORs into the buffer; `clearFirst` clears the field's bits beforehand.
+// Reads or writes the bits of one field in a byte buffer; `offsetOf` maps an image offset to
+// its place in the buffer (the identity for the image or the base block, ProImageIndex for a
+// ProParamImage). Writing ORs into the buffer; `clearFirst` clears the field's bits first.
 template <typename Record>
 uint32_t ReadFieldBits(const FieldLayout<Record>& field, const uint8_t* buffer, int (*offsetOf)(int));
 template <typename Record>
