@@ -256,7 +256,7 @@ TEST_F(IniFilesTest, ConfigparserReadsTheKeysInTheDocumentedOrder) {
 TEST_F(IniFilesTest, ConfigparserFileWithKeysMissingAndReorderedReadsWithDefaults) {
     if (!HavePython()) GTEST_SKIP() << "no /usr/bin/python3";
     const std::string path = Path("python.ini");
-    PythonWrite(path, {"SystemConfigParam", "CabinetPosX_3=100", "ScanningRange=64", "SignHeight=48",
+    PythonWrite(path, {"SystemConfigParam", "cabinetposx_3=100", "scanningrange=64", "SignHeight=48",
                        "ProtocolVersionNumber=421", "OrderNumber=ABCDEFGHIJKLMNOPQRS", "ScanningBoardTotalRow=0",
                        "VersionNumber", "version=19", "VerifyHead", "verify=xxCORVALINDERyy"});
 
