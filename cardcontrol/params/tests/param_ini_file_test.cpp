@@ -253,6 +253,19 @@ TEST_F(IniFilesTest, ConfigparserReadsTheKeysInTheDocumentedOrder) {
     }
 }
 
+TEST_F(IniFilesTest, FileRewrittenByConfigparserReadsBackTheSameRecord) {
+    if (!HavePython()) GTEST_SKIP() << "no /usr/bin/python3";
+    const std::string ours = Path("ours.ini"), theirs = Path("theirs.ini");
+    const SystemConfigureParam written = SampleRecord(k422);
+    ASSERT_EQ(TransferStandardToINI(&written, ours.c_str(), At(k422)), kStatusDone);
+    Run(Tool() + "rewrite '" + ours + "' '" + theirs + "'");
+    SystemConfigureParam a{}, b{};
+    ASSERT_EQ(TransferINIToStandard(ours.c_str(), &a, At(k422)), kStatusDone);
+    ASSERT_EQ(TransferINIToStandard(theirs.c_str(), &b, At(k422)), kStatusDone);
+    EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
+    EXPECT_EQ(a.SignWidth, written.SignWidth);
+}
+
 TEST_F(IniFilesTest, ConfigparserFileWithKeysMissingAndReorderedReadsWithDefaults) {
     if (!HavePython()) GTEST_SKIP() << "no /usr/bin/python3";
     const std::string path = Path("python.ini");

@@ -3,6 +3,7 @@
   ini_tool.py dump FILE                  prints "section<TAB>key<TAB>value" in file order
   ini_tool.py write FILE SECTION KEY=VALUE [SECTION KEY=VALUE ...]
                                          writes the given keys, in the given order
+  ini_tool.py rewrite SOURCE TARGET      reads SOURCE and writes it out again as configparser does
 """
 import configparser
 import sys
@@ -33,8 +34,18 @@ def write(path, args):
         parser.write(f)
 
 
+def rewrite(source, target):
+    parser = configparser.ConfigParser()
+    with open(source, encoding="latin-1") as f:
+        parser.read_file(f)
+    with open(target, "w", encoding="latin-1") as f:
+        parser.write(f)
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "dump":
         dump(sys.argv[2])
+    elif sys.argv[1] == "rewrite":
+        rewrite(sys.argv[2], sys.argv[3])
     else:
         write(sys.argv[2], sys.argv[3:])
