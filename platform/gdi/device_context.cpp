@@ -325,8 +325,9 @@ void DeviceContext::Polygon(std::span<const Point> points) {
         };
         std::vector<Crossing> crossings;
         for (int y = minY; y <= maxY; ++y) {
-            // Sample each row at the pixel centres.
-            double yc = y + 0.5 - s_.origin.y;
+            // Pixel (x, y) stands for the point (x, y), as it does for the pen's lines, so
+            // the fill meets the outline; right and bottom edges are left to the outline.
+            double yc = y - s_.origin.y;
             crossings.clear();
             for (size_t i = 0; i < points.size(); ++i) {
                 const Point& a = points[i];
@@ -344,9 +345,9 @@ void DeviceContext::Polygon(std::span<const Point> points) {
                 winding += crossings[i].dir;
                 bool in = s_.polyFill == PolyFillMode::Alternate ? (i % 2) == 0 : winding != 0;
                 if (!in) continue;
-                // Pixels whose centre lies in [xa, xb).
-                int x0 = static_cast<int>(std::ceil(crossings[i].x - 0.5));
-                int x1 = static_cast<int>(std::ceil(crossings[i + 1].x - 0.5));
+                // Pixels in [xa, xb).
+                int x0 = static_cast<int>(std::ceil(crossings[i].x));
+                int x1 = static_cast<int>(std::ceil(crossings[i + 1].x));
                 for (int x = std::max(x0, clip.left); x < std::min(x1, clip.right); ++x) Plot(clip, x, y, brushRaw);
             }
         }
