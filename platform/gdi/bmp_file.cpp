@@ -109,6 +109,8 @@ Bitmap BmpFile::Read(Stream& stream) {
         if (paletteEnd > available) Invalid("the palette runs past the end of the file");
         if (offBits != 0 && paletteEnd > offBits) Invalid("the palette overlaps the pixel data");
         std::vector<COLORREF> entries(count);
+        // Longer headers carry fields we do not read; the palette follows the whole header.
+        stream.SetPosition(start + afterHeader);
         for (auto& e : entries) {
             uint8_t bgr[4] = {0, 0, 0, 0};
             stream.ReadExact(bgr, entrySize);

@@ -69,15 +69,23 @@ public:
 
     void Segment(int x0, int y0, int x1, int y1, bool includeLast) {
         if (!active_) return;
-        int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+        long long dx = std::llabs(static_cast<long long>(x1) - x0), dy = -std::llabs(static_cast<long long>(y1) - y0);
+        // A segment that cannot reach the clip is skipped whole (its dashes still count),
+        // so a line far outside the bitmap costs nothing.
+        int reach = stamp_.empty() ? 0 : dc_.s_.pen.width;
+        if (std::max(x0, x1) + reach < clip_.left || std::min(x0, x1) - reach >= clip_.right ||
+            std::max(y0, y1) + reach < clip_.top || std::min(y0, y1) - reach >= clip_.bottom) {
+            SkipDots(std::max(dx, -dy) + (includeLast ? 1 : 0));
+            return;
+        }
         int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-        int err = dx + dy;
+        long long err = dx + dy;
         while (true) {
             bool last = x0 == x1 && y0 == y1;
             if (last && !includeLast) break;
             Dot(x0, y0);
             if (last) break;
-            int e2 = 2 * err;
+            long long e2 = 2 * err;
             if (e2 >= dy) {
                 err += dy;
                 x0 += sx;
@@ -90,6 +98,20 @@ public:
     }
 
 private:
+    // Moves the dash position on as count dots would.
+    void SkipDots(long long count) {
+        if (!pattern_ || pattern_->empty()) return;
+        long long cycle = 0;
+        for (int n : *pattern_) cycle += n;
+        count %= cycle;
+        while (count-- > 0) {
+            if (++run_ >= (*pattern_)[index_]) {
+                run_ = 0;
+                index_ = (index_ + 1) % pattern_->size();
+            }
+        }
+    }
+
     void Dot(int x, int y) {
         if (!stamp_.empty()) {
             for (const Point& p : stamp_) dc_.Plot(clip_, x + p.x, y + p.y, penRaw_);

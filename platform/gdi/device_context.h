@@ -99,7 +99,8 @@ public:
     void Polyline(std::span<const Point> points);
 
     // Shapes: the outline with the pen (inside the box), the inside with the brush.
-    // Boxes leave out their right and bottom edges.
+    // Boxes leave out their right and bottom edges; with a null pen the brush fills the
+    // whole box. Only Rectangle draws dashes; the rounded shapes draw any pen solid.
     void Rectangle(int left, int top, int right, int bottom);
     void RoundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
     void Ellipse(int left, int top, int right, int bottom);

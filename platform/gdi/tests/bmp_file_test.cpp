@@ -156,6 +156,17 @@ TEST(BmpFile, ReadsFromTheStreamPositionAndStopsAfterTheRows) {
     EXPECT_EQ(s.ReadU8(), 0x77);
 }
 
+TEST(BmpFile, ReadsThePaletteAfterALongerHeader) {
+    // The same picture with a 108-byte header: 68 more bytes between header and palette.
+    Bitmap b = Pattern(8, 5, 3);
+    auto f = Encode(b);
+    f.insert(f.begin() + 54, 68, 0xEE);
+    f[14] = 108;
+    f[10] = static_cast<uint8_t>(f[10] + 68);
+    f[11] = static_cast<uint8_t>(f[11] + (f[10] < 68 ? 1 : 0));
+    EXPECT_EQ(Decode(f), b);
+}
+
 TEST(BmpFile, ReadsSixteenBitFilesAsTwentyFour) {
     // 2 x 1, 5-5-5: pure red and pure blue.
     std::vector<uint8_t> f = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,

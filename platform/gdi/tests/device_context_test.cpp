@@ -56,6 +56,31 @@ TEST(DeviceContextLines, WidePensAreSolidAndRound) {
     EXPECT_EQ(Art(b, kBlack), ".........\n.######..\n.######..\n.######..\n.........\n");
 }
 
+TEST(DeviceContextLines, FarAwayLinesCostNothingAndCrossingLinesAreCut) {
+    Bitmap b = Canvas(4, 4);
+    DeviceContext dc(b);
+    dc.MoveTo(-2000000000, -5);
+    dc.LineTo(2000000000, -5);
+    dc.SelectPen({PenStyle::Solid, 1, kRed});
+    dc.MoveTo(-3, 1);
+    dc.LineTo(7, 1);
+    EXPECT_EQ(Art(b, kWhite), "####\n....\n####\n####\n");
+    EXPECT_EQ(CountColor(b, kRed), 4);
+
+    // A dashed polyline keeps its dash position across a part that lies outside: the
+    // same dots as one straight line.
+    b.Fill(kWhite);
+    dc.SelectPen({PenStyle::DashDot, 1, kBlack});
+    dc.SetBkMode(BackgroundMode::Transparent);
+    Point path[] = {{-103, 2}, {-1, 2}, {4, 2}};
+    dc.Polyline(path);
+    dc.MoveTo(-103, 3);
+    dc.LineTo(4, 3);
+    std::string art = Art(b, kBlack);
+    EXPECT_EQ(art.substr(10, 4), art.substr(15, 4));
+    EXPECT_EQ(art.substr(10, 4), "##..");  // dots 103..106 of a 9-6-3-6 cycle
+}
+
 TEST(DeviceContextLines, XorPenDrawnTwiceRestores) {
     Bitmap b = Canvas(5, 5, RGB(10, 200, 30));
     Bitmap before = b;
