@@ -137,7 +137,8 @@ public:
     // Text with the selected font, (x, y) the top-left corner of the text cell. Opaque
     // background mode fills the cell with the background colour first.
     void TextOut(int x, int y, std::u16string_view text);
-    // 8-bit characters (see Font::GlyphForAnsi).
+    // 8-bit text: in the ANSI code page, or byte by byte through a symbol font's table
+    // (see Font::GlyphForAnsi).
     void TextOutA(int x, int y, std::string_view text);
     Size GetTextExtent(std::u16string_view text);
     Size GetTextExtentA(std::string_view text);

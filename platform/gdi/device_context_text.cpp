@@ -1,6 +1,7 @@
 // Text output and measurement of DeviceContext.
 #include <algorithm>
 
+#include "platform/core/text.h"
 #include "platform/gdi/device_context.h"
 
 namespace platform {
@@ -38,6 +39,8 @@ std::vector<const Glyph*> DeviceContext::GlyphsOf(std::u16string_view text) {
 
 std::vector<const Glyph*> DeviceContext::GlyphsOfAnsi(std::string_view text) {
     Font& font = GetFont();
+    // Text in a code page of more than one byte a character is converted whole.
+    if (!font.HasSymbolMap()) return GlyphsOf(AnsiToUtf16(text));
     std::vector<const Glyph*> glyphs;
     glyphs.reserve(text.size());
     for (char c : text) glyphs.push_back(&font.GlyphForAnsi(static_cast<uint8_t>(c)));

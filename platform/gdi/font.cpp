@@ -6,9 +6,11 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <unordered_map>
 
+#include "platform/core/text.h"
 #include "platform/gdi/freetype_library.h"
 
 namespace platform {
@@ -26,17 +28,7 @@ int ScaleRound(long value, long num, long den) {
     return -static_cast<int>((-p + den / 2) / den);
 }
 
-const char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 }  // namespace
-
-char32_t AnsiToUnicode(uint8_t ch) {
-    if (ch >= 0x80 && ch < 0xA0) return kCp1252High[ch - 0x80];
-    return ch;
-}
 
 int PointsToHeight(int points) { return -((std::abs(points) * 96 + 36) / 72); }
 
@@ -64,6 +56,8 @@ struct Font::Impl {
     int strikeoutPosition = 0;
     int strikeoutThickness = 1;
     std::unordered_map<uint32_t, Glyph> cache;
+    bool ansiMapped = false;
+    std::array<char32_t, 256> ansi{};  // byte -> character in the ANSI code page
 
     ~Impl() {
         if (ftFace) {
@@ -87,13 +81,20 @@ struct Font::Impl {
         return index;
     }
 
-    FT_UInt IndexForAnsi(uint8_t ch) const {
-        if (symbolMap) {
-            FT_UInt index = Lookup(symbolMap, 0xF000 + ch);
-            if (index == 0) index = Lookup(symbolMap, ch);
-            if (index != 0) return index;
+    FT_UInt IndexForSymbol(uint8_t ch) const {
+        FT_UInt index = Lookup(symbolMap, 0xF000 + ch);
+        return index != 0 ? index : Lookup(symbolMap, ch);
+    }
+
+    char32_t AnsiCharacter(uint8_t ch) {
+        if (!ansiMapped) {
+            for (int b = 0; b < 256; ++b) {
+                std::u16string u = AnsiToUtf16(std::string(1, static_cast<char>(b)));
+                ansi[static_cast<size_t>(b)] = u.size() == 1 ? u[0] : 0xFFFD;
+            }
+            ansiMapped = true;
         }
-        return IndexForUnicode(AnsiToUnicode(ch));
+        return ansi[ch];
     }
 
     Glyph Render(FT_UInt index) {
@@ -289,9 +290,14 @@ const Glyph& Font::GlyphFor(char32_t ch) {
 }
 
 const Glyph& Font::GlyphForAnsi(uint8_t ch) {
-    if (!impl_->symbolMap) return GlyphFor(AnsiToUnicode(ch));
-    return impl_->Cached(0x80000000u | ch, impl_->IndexForAnsi(ch));
+    if (impl_->symbolMap) {
+        FT_UInt index = impl_->IndexForSymbol(ch);
+        if (index != 0) return impl_->Cached(0x80000000u | ch, index);
+    }
+    return GlyphFor(impl_->AnsiCharacter(ch));
 }
+
+bool Font::HasSymbolMap() const { return impl_->symbolMap != nullptr; }
 
 bool Font::HasGlyph(char32_t ch) const { return impl_->IndexForUnicode(ch) != 0; }
 

@@ -98,9 +98,11 @@ public:
 
     // The glyph of a Unicode character (the face's missing-character glyph when it has none).
     const Glyph& GlyphFor(char32_t ch);
-    // The glyph of an 8-bit character: through the face's symbol table when it has one,
-    // else through the Windows-1252 code page.
+    // The glyph of an 8-bit character: through the face's symbol table when it has one
+    // and it holds the character, else through the ANSI code page (platform/core/text.h).
     const Glyph& GlyphForAnsi(uint8_t ch);
+    // Whether the face has a symbol table, which 8-bit text uses byte by byte.
+    bool HasSymbolMap() const;
     bool HasGlyph(char32_t ch) const;
 
     // Base-line relative positions (rows below the base line) and thicknesses of the lines.
@@ -114,8 +116,5 @@ private:
     std::unique_ptr<Impl> impl_;
     void Open(const LogFont& description, const FontFace& face);
 };
-
-// Windows-1252 byte to Unicode (bytes with no character map to themselves).
-char32_t AnsiToUnicode(uint8_t ch);
 
 }  // namespace platform

@@ -151,6 +151,20 @@ TEST(Font, EightBitCharactersUseTheWindowsCodePage) {
     EXPECT_EQ(abc[0], font->GlyphFor(0x20AC).Abc());
 }
 
+TEST(Font, EightBitTextFollowsTheConfiguredCodePage) {
+    setenv("LEDSUITE_ANSI_CODEPAGE", "1251", 1);
+    auto font = DejaVu(-16);  // a new font: its byte table is made in this code page
+    DeviceContext dc;
+    dc.SelectFont(font);
+    int cyrillicA = dc.GetTextExtent(u"\u0410\u0416").cx;
+    int bytes = dc.GetTextExtentA("\xC0\xC6").cx;
+    int single = dc.GetCharABCWidthsA(0xC6, 0xC6)[0].b;
+    unsetenv("LEDSUITE_ANSI_CODEPAGE");
+    EXPECT_EQ(bytes, cyrillicA);
+    EXPECT_EQ(single, font->GlyphFor(0x0416).width);
+    EXPECT_NE(font->GlyphFor(0x0416).width, font->GlyphFor(0x00C6).width);
+}
+
 TEST(Font, SurrogatePairsAreOneCharacter) {
     auto font = DejaVu(-16);
     DeviceContext dc;
