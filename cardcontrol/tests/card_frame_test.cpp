@@ -47,12 +47,12 @@ TEST(CardFrame, ExactBytes) {
 }
 
 // One table of reply streams, cut into reads, for the serial and the TCP accumulator.
-// Expected: the status after the last read (nullopt: not a case for that side).
+// Expected: the status after the last read; the serial side knows no data hub frames.
 struct ParserCase {
     const char* name;
     std::vector<Bytes> reads;
-    std::optional<int> serial;
-    std::optional<int> tcp;
+    int serial;
+    int tcp;
     Bytes expectedReply;  // when the status is 1
 };
 
@@ -60,13 +60,12 @@ class ReplyParser : public ::testing::TestWithParam<ParserCase> {};
 
 TEST_P(ReplyParser, SerialAccumulator) {
     const ParserCase& c = GetParam();
-    if (!c.serial) GTEST_SKIP();
     auto acc = std::make_unique<SerialReplyAccumulator>();
     Bytes reply(kFrameBufferSize);
     uint16_t length = 0;
     int status = kStatusFailed;
     for (const Bytes& read : c.reads) status = acc->Accumulate(read.data(), read.size(), reply.data(), length);
-    EXPECT_EQ(status, *c.serial);
+    EXPECT_EQ(status, c.serial);
     if (status == kStatusData) {
         EXPECT_EQ(Bytes(reply.begin(), reply.begin() + length), c.expectedReply);
     }
@@ -74,7 +73,6 @@ TEST_P(ReplyParser, SerialAccumulator) {
 
 TEST_P(ReplyParser, TcpAccumulator) {
     const ParserCase& c = GetParam();
-    if (!c.tcp) GTEST_SKIP();
     auto acc = std::make_unique<TcpReplyAccumulator>();
     Bytes reply(kTcpReplyBufferSize);
     size_t count = 0;
@@ -84,7 +82,7 @@ TEST_P(ReplyParser, TcpAccumulator) {
         status = acc->FindReplyFrame(reply.data(), count);
         if (status != kStatusIncomplete) break;
     }
-    EXPECT_EQ(status, *c.tcp);
+    EXPECT_EQ(status, c.tcp);
     if (status == kStatusData) {
         EXPECT_EQ(Bytes(reply.begin(), reply.begin() + count), c.expectedReply);
     }
@@ -116,13 +114,13 @@ std::vector<ParserCase> Cases() {
         {"Truncated", {Part(kE, 0, kE.size() - 1)}, -3, -3, {}},
         {"BadSum", {WithBadSum(kE)}, -5, -1, {}},
         {"DataHoldsDataHubMagic", {kEWithQdf}, 1, 1, kDataWithQdf},
-        {"DataHubWhole", {kHub}, std::nullopt, 1, kHub},
+        {"DataHubWhole", {kHub}, -4, 1, kHub},
         {"DataHubSplitWaitsForTheRest", {Part(kHub, 0, 5), Part(kHub, 5, 8), Part(kHub, 8, kHub.size())},
-         std::nullopt, 1, kHub},
-        {"DataHubBadSum", {WithBadSum(kHub)}, std::nullopt, -1, {}},
-        {"DataHubAfterGarbage", {Concat({Text("zz"), kHub})}, std::nullopt, 1, kHub},
+         -4, 1, kHub},
+        {"DataHubBadSum", {WithBadSum(kHub)}, -4, -1, {}},
+        {"DataHubAfterGarbage", {Concat({Text("zz"), kHub})}, -4, 1, kHub},
         {"CardFrameLongerThanBuffer", {Bytes{'Q', 'Z', 'L', 1, 0xFF, 0xFF, 'E', 0}}, -3, -1, {}},
-        {"DataHubLongerThanBuffer", {Bytes{'Q', 'D', 'F', 0, 0xFF, 0xFF, 0}}, std::nullopt, -1, {}},
+        {"DataHubLongerThanBuffer", {Bytes{'Q', 'D', 'F', 0, 0xFF, 0xFF, 0}}, -4, -1, {}},
     };
 }
 
