@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -13,7 +16,9 @@
 #include "cardcontrol/module_state.h"
 #include "cardcontrol/trace.h"
 #include "cardcontrol/ui_pump.h"
+#include "platform/core/registry.h"
 #include "platform/io/io_error.h"
+#include "platform/io/serial_port_names.h"
 #include "testsupport/simulated_card.h"
 
 using namespace cardcontrol;
@@ -448,4 +453,21 @@ TEST(ModuleState, BusyIsTakenByExchange) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(taken, 1);
     ModuleState::ReleaseBusy();
+}
+
+TEST_F(CardLinkTest, StartComFindsThePortThroughTheRegistry) {
+    const auto folder = std::filesystem::temp_directory_path() / ("cardlink_registry_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    setenv("LEDSUITE_REGISTRY_DIR", folder.c_str(), 1);
+    {
+        platform::Registry registry(platform::RegRoot::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey(platform::kSerialCommKey, true));
+        registry.WriteString("COM10", card.StartSerial(115200));
+    }
+    EXPECT_EQ(link.StartCom(10, 115200), 1);
+    EXPECT_EQ(Request(1, 'K'), kStatusAck);
+    link.StopCom();
+    EXPECT_EQ(Request(1, 'K'), kStatusNoChannel);
+    unsetenv("LEDSUITE_REGISTRY_DIR");
+    std::filesystem::remove_all(folder);
 }
