@@ -253,6 +253,13 @@ TEST_F(CardLinkTest, NoChannel) {
     EXPECT_EQ(Request(1, 'K'), kStatusNoChannel);
     EXPECT_EQ(link.StartComDevice("/nonexistent/tty", 9600), 0);
     EXPECT_EQ(Request(1, 'K'), kStatusNoChannel);
+
+    // Without channel checks no worker serves the request: it must not wait for ever.
+    const auto start = Clock::now();
+    EXPECT_EQ(link.PostRequestUnchecked(1, 'K', nullptr, 0), kStatusFailed);
+    EXPECT_LT(MsSince(start), 500);
+    EXPECT_EQ(link.Table().pending, 0);
+    EXPECT_FALSE(link.AllDone());
 }
 
 TEST_P(CardLinkOverBoth, SecondRequestWhileWaitingIsBusyAndFirstCompletes) {
