@@ -97,7 +97,7 @@ const Bytes kHub = DataHubFrame::Build(kData);
 const Bytes kDataWithQdf = Text("xxQDF\x05\x00yy");
 const Bytes kEWithQdf = Reply('E', kDataWithQdf);
 
-Bytes Part(const Bytes& b, size_t from, size_t to) { return Bytes(b.begin() + from, b.begin() + to); }
+Bytes Slice(const Bytes& b, size_t from, size_t to) { return Bytes(b.begin() + from, b.begin() + to); }
 
 std::vector<ParserCase> Cases() {
     return {
@@ -107,15 +107,15 @@ std::vector<ParserCase> Cases() {
         {"OtherType", {Reply('X', {})}, 3, 3, {}},
         {"ErrorTypeE", {Reply('e', {})}, 3, -2, {}},
         {"GarbageBefore", {Concat({Text("\x01zz?QZ"), kE})}, 1, 1, kData},
-        {"SplitOverReads", {Part(kE, 0, 2), Part(kE, 2, 5), Part(kE, 5, 9), Part(kE, 9, kE.size())}, 1, 1, kData},
-        {"GarbageThenSplit", {Text("noise"), Part(kE, 0, 4), Part(kE, 4, kE.size())}, 1, 1, kData},
+        {"SplitOverReads", {Slice(kE, 0, 2), Slice(kE, 2, 5), Slice(kE, 5, 9), Slice(kE, 9, kE.size())}, 1, 1, kData},
+        {"GarbageThenSplit", {Text("noise"), Slice(kE, 0, 4), Slice(kE, 4, kE.size())}, 1, 1, kData},
         {"OnlyGarbage", {Text("no frame here")}, -4, -3, {}},
         {"TooShort", {Text("QZ")}, -3, -3, {}},
-        {"Truncated", {Part(kE, 0, kE.size() - 1)}, -3, -3, {}},
+        {"Truncated", {Slice(kE, 0, kE.size() - 1)}, -3, -3, {}},
         {"BadSum", {WithBadSum(kE)}, -5, -1, {}},
         {"DataHoldsDataHubMagic", {kEWithQdf}, 1, 1, kDataWithQdf},
         {"DataHubWhole", {kHub}, -4, 1, kHub},
-        {"DataHubSplitWaitsForTheRest", {Part(kHub, 0, 5), Part(kHub, 5, 8), Part(kHub, 8, kHub.size())},
+        {"DataHubSplitWaitsForTheRest", {Slice(kHub, 0, 5), Slice(kHub, 5, 8), Slice(kHub, 8, kHub.size())},
          -4, 1, kHub},
         {"DataHubBadSum", {WithBadSum(kHub)}, -4, -1, {}},
         {"DataHubAfterGarbage", {Concat({Text("zz"), kHub})}, -4, 1, kHub},
