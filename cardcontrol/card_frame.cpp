@@ -1,5 +1,6 @@
 #include "cardcontrol/card_frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cardcontrol/card_status.h"
@@ -32,12 +33,13 @@ std::vector<uint8_t> CardFrame::Build(uint8_t address, uint8_t command,
 }
 
 std::vector<uint8_t> DataHubFrame::Build(const std::vector<uint8_t>& data, uint8_t spare) {
-    std::vector<uint8_t> frame(kMagic, kMagic + 3);
-    frame.push_back(spare);
-    frame.push_back(static_cast<uint8_t>(data.size()));
-    frame.push_back(static_cast<uint8_t>(data.size() >> 8));
-    frame.insert(frame.end(), data.begin(), data.end());
-    frame.push_back(CardFrame::Sum(data.data(), data.size()));
+    std::vector<uint8_t> frame(data.size() + 7);
+    std::copy(kMagic, kMagic + 3, frame.begin());
+    frame[3] = spare;
+    frame[4] = static_cast<uint8_t>(data.size());
+    frame[5] = static_cast<uint8_t>(data.size() >> 8);
+    std::copy(data.begin(), data.end(), frame.begin() + 6);
+    frame.back() = CardFrame::Sum(data.data(), data.size());
     return frame;
 }
 
