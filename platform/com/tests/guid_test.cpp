@@ -1,0 +1,3 @@
+#include "platform/com/guid.h"
+
+#include <gtest/gtest.h>
