@@ -25,6 +25,7 @@ HRESULT CreateInstance(const Guid& clsid, ComPtr<T>& out) {
 // By a braced class id or a ProgID.
 template <class T>
 HRESULT CreateInstance(const std::string& classIdOrProgId, ComPtr<T>& out) {
+    out.Reset();
     Guid clsid;
     HRESULT hr = ClassIdFromString(classIdOrProgId, clsid);
     if (Failed(hr)) return hr;
