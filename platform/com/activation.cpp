@@ -18,10 +18,12 @@ struct LoadedLibrary {
     DllCanUnloadNowFn canUnloadNow = nullptr;
 };
 
-// The server libraries this process has loaded, by path.
+// The server libraries this process has loaded, by path. A library's class-object function
+// runs under the lock, so that FreeUnused cannot unload the library during the call; the
+// factory it returns then holds the library itself.
 class LibraryCache {
 public:
-    HRESULT Find(const std::string& path, LoadedLibrary& out) {
+    HRESULT GetClassObject(const std::string& path, const Guid& clsid, const Guid& iid, void** out) {
         std::lock_guard lock(mutex_);
         auto it = libraries_.find(path);
         if (it == libraries_.end()) {
@@ -42,8 +44,9 @@ public:
             }
             it = libraries_.emplace(path, lib).first;
         }
-        out = it->second;
-        return S_OK;
+        HRESULT hr = it->second.getClassObject(&clsid, &iid, out);
+        if (Failed(hr)) *out = nullptr;
+        return hr;
     }
 
     void FreeUnused() {
@@ -85,12 +88,7 @@ HRESULT GetClassObject(const Guid& clsid, const Guid& iid, void** out) {
     if (Failed(hr)) return hr;
     // A bare name would be searched for along the library path; only the registered file counts.
     if (path[0] != '/') return CO_E_DLLNOTFOUND;
-    LoadedLibrary lib;
-    hr = Libraries().Find(path, lib);
-    if (Failed(hr)) return hr;
-    hr = lib.getClassObject(&clsid, &iid, out);
-    if (Failed(hr)) *out = nullptr;
-    return hr;
+    return Libraries().GetClassObject(path, clsid, iid, out);
 }
 
 HRESULT CreateInstance(const Guid& clsid, IUnknown* outer, const Guid& iid, void** out) {

@@ -10,6 +10,8 @@ namespace platform::com {
 
 using DispId = int32_t;
 constexpr DispId DISPID_UNKNOWN = -1;
+// The stock member that shows an object's About box.
+constexpr DispId DISPID_ABOUTBOX = -552;
 
 // Late-bound calls: a member's name gives its dispatch id, and a call names the id and
 // passes the arguments in their order.

@@ -37,6 +37,11 @@ public:
         Add<R, Args...>(id, std::move(name), [fn](T& object, auto&... args) { return (object.*fn)(args...); });
         return std::move(*this);
     }
+    template <typename R, typename... Args>
+    DispatchTable&& Method(DispId id, std::string name, R (T::*fn)(Args...) const) && {
+        Add<R, Args...>(id, std::move(name), [fn](T& object, auto&... args) { return (object.*fn)(args...); });
+        return std::move(*this);
+    }
 
     const std::optional<Guid>& InterfaceId() const { return iid_; }
 

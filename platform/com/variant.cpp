@@ -110,16 +110,20 @@ HRESULT Variant::ToText(std::string& out) const {
 }
 
 HRESULT Variant::ChangeType(VarType type, Variant& out) const {
-    HRESULT hr = S_OK;
+    auto convert = [&](auto value, HRESULT (Variant::*to)(decltype(value)&) const) {
+        HRESULT hr = (this->*to)(value);
+        if (Succeeded(hr)) out = Variant(std::move(value));
+        return hr;
+    };
     switch (type) {
-        case VarType::Empty: out = Variant(); break;
-        case VarType::Short: { int16_t v = 0; if (Succeeded(hr = ToShort(v))) out = Variant(v); break; }
-        case VarType::Long: { int32_t v = 0; if (Succeeded(hr = ToLong(v))) out = Variant(v); break; }
-        case VarType::IntPtr: { intptr_t v = 0; if (Succeeded(hr = ToIntPtr(v))) out = Variant(v); break; }
-        case VarType::Bool: { bool v = false; if (Succeeded(hr = ToBool(v))) out = Variant(v); break; }
-        case VarType::Text: { std::string v; if (Succeeded(hr = ToText(v))) out = Variant(std::move(v)); break; }
+        case VarType::Empty: out = Variant(); return S_OK;
+        case VarType::Short: return convert(int16_t(0), &Variant::ToShort);
+        case VarType::Long: return convert(int32_t(0), &Variant::ToLong);
+        case VarType::IntPtr: return convert(intptr_t(0), &Variant::ToIntPtr);
+        case VarType::Bool: return convert(false, &Variant::ToBool);
+        case VarType::Text: return convert(std::string(), &Variant::ToText);
     }
-    return hr;
+    return DISP_E_TYPEMISMATCH;
 }
 
 }  // namespace platform::com

@@ -26,7 +26,8 @@ public:
                                                       .Method(4, "Mark", &Shelf::Mark)
                                                       .Method(5, "Break", &Shelf::Break)
                                                       .Method(6, "Exhaust", &Shelf::Exhaust)
-                                                      .Method(-552, "AboutBox", &Shelf::AboutBox);
+                                                      .Method(7, "Clears", &Shelf::Clears)
+                                                      .Method(DISPID_ABOUTBOX, "AboutBox", &Shelf::AboutBox);
         return table;
     }
 
@@ -41,6 +42,7 @@ public:
     int32_t Break() { throw std::runtime_error("broken"); }
     int32_t Exhaust() { throw std::bad_alloc(); }
     void AboutBox() { ++abouts; }
+    int32_t Clears() const { return clears; }
 
     int clears = 0;
     int abouts = 0;
@@ -92,7 +94,8 @@ TEST(DispatchTest, InvokesByIdConvertingArgumentsAndResults) {
     ASSERT_EQ(shelf->Invoke(3, {}, &result), S_OK);
     EXPECT_TRUE(result.IsEmpty());
     EXPECT_EQ(shelf->Invoke(3, {}, nullptr), S_OK);
-    EXPECT_EQ(shelf->clears, 2);
+    ASSERT_EQ(shelf->Invoke(7, {}, &result), S_OK);
+    EXPECT_EQ(result, Variant(2));
     EXPECT_EQ(shelf->Invoke(-552, {}, nullptr), S_OK);
     EXPECT_EQ(shelf->abouts, 1);
 
