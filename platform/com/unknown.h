@@ -114,7 +114,11 @@ public:
             using First = typename detail::FirstOf<Interfaces...>::Type;
             *out = static_cast<IUnknown*>(static_cast<First*>(this));
         } else {
-            ((!*out && detail::Answers<Interfaces>(iid) ? void(*out = static_cast<Interfaces*>(this)) : void()), ...);
+            // The first listed interface that is iid or derives from it.
+            auto pick = [&]<class I>(I* self) {
+                if (!*out && detail::Answers<I>(iid)) *out = self;
+            };
+            (pick(static_cast<Interfaces*>(this)), ...);
         }
         if (!*out) return E_NOINTERFACE;
         AddRef();

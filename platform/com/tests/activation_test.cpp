@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "platform/com/dispatch.h"
 #include "platform/com/module.h"
@@ -195,4 +196,30 @@ TEST_F(ActivationTest, SelfRegistrationTwiceAndUnregistrationTwice) {
     ComPtr<IDispatch> calc;
     EXPECT_EQ(CreateInstance(test_server::kCalcClass, calc), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(CreateInstance(std::string(test_server::kCalcProgId), calc), CO_E_CLASSSTRING);
+}
+
+TEST_F(ActivationTest, UnloadingRacesNoCreation) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::thread sweeper([&] {
+        while (!stop) FreeUnusedLibraries();
+    });
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 2; ++t) {
+        callers.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) {
+                ComPtr<IDispatch> calc;
+                Variant result;
+                if (Failed(CreateInstance(test_server::kCalcClass, calc)) ||
+                    Failed(calc->Invoke(1, Args({Variant(i), Variant(1)}), &result)) || !(result == Variant(i + 1)))
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& t : callers) t.join();
+    stop = true;
+    sweeper.join();
+    EXPECT_EQ(failures, 0);
+    FreeUnusedLibraries();
+    EXPECT_EQ(LoadedServer(), nullptr);
 }
