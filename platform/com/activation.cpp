@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <map>
+#include <new>
 #include <mutex>
 
 #include "platform/com/class_registry.h"
@@ -88,7 +89,13 @@ HRESULT GetClassObject(const Guid& clsid, const Guid& iid, void** out) {
     if (Failed(hr)) return hr;
     // A bare name would be searched for along the library path; only the registered file counts.
     if (path[0] != '/') return CO_E_DLLNOTFOUND;
-    return Libraries().GetClassObject(path, clsid, iid, out);
+    try {
+        return Libraries().GetClassObject(path, clsid, iid, out);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
 }
 
 HRESULT CreateInstance(const Guid& clsid, IUnknown* outer, const Guid& iid, void** out) {
