@@ -99,6 +99,11 @@ void SimulatedSign::SetGroup(int group) {
     group_ = static_cast<uint8_t>(group);
 }
 
+void SimulatedSign::SetLineVersion(int version) {
+    std::lock_guard lock(mutex_);
+    lineVersion_ = version;
+}
+
 void SimulatedSign::SetReportedVersion(int version) {
     std::lock_guard lock(mutex_);
     reportedVersion_ = version;
@@ -214,7 +219,8 @@ void SimulatedSign::Run() {
         ssize_t n = 0;
         if (::poll(&p, 1, 2) > 0) {
             n = ::read(fd_, chunk, sizeof chunk);
-            if (n <= 0 && errno != EINTR && errno != EAGAIN) n = 0;
+            // The link end is closed: nothing more will come.
+            if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         std::lock_guard lock(mutex_);
         if (n > 0) {
@@ -410,7 +416,6 @@ void SimulatedSign::TransmitInflight() {
     if (FaultDue(repeatOutgoing_)) WriteLine(bytes);
     ++inflightTries_;
     inflightSent_ = Clock::now();
-    ackTail_ = 0;
 }
 
 void SimulatedSign::CompleteInflight() {
@@ -423,7 +428,8 @@ void SimulatedSign::WriteLine(const Bytes& bytes) {
     rawOut_.insert(rawOut_.end(), bytes.begin(), bytes.end());
     size_t done = 0;
     while (done < bytes.size() && !stop_) {
-        const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return;  // the link end is gone

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -54,6 +55,8 @@ public:
 
     void SetAddress(int address);
     void SetGroup(int group);
+    // The version the sign frames in until a frame of the link shows another (3 at start).
+    void SetLineVersion(int version);
     // The version the sign puts into its headers; -1 (default) echoes the link's.
     void SetReportedVersion(int version);
     void SetHandler(Handler handler);

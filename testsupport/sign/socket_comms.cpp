@@ -90,7 +90,8 @@ void TSocketComms::Write(const void* buffer, int count) {
         const int left = MsLeft(deadline);
         if (left == 0) throw EQvappException(qeTimeout);
         if (::poll(&p, 1, std::min(left, kPollStepMs)) <= 0) continue;
-        const ssize_t n = ::send(fd_, in + done, count - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t n = ::send(fd_, in + done, count - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, in + done, count - done);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             throw platform::Exception(std::string("write: ") + std::strerror(errno));

@@ -1,0 +1,39 @@
+#pragma once
+#include <memory>
+
+#include "signsoft/comm/communication.h"
+#include "testsupport/sign/simulated_sign.h"
+#include "testsupport/sign/socket_comms.h"
+
+// Makes every link opened by a test use the given protocol version.
+inline void UseProtocolVersion(int version) {
+    SetProtocolChoiceReader([version] {
+        StoredProtocolChoice stored;
+        stored.rootOpened = true;
+        stored.softwareVersion = stored.programStamp;
+        stored.protocol = version;
+        return stored;
+    });
+}
+
+// A link on one end of a socket pair and the simulated sign on the other.
+struct LinkAndSign {
+    explicit LinkAndSign(int version, bool reset = false) {
+        UseProtocolVersion(version);
+        auto [linkEnd, signEnd] = testsupport::MakeSocketPair();
+        sign = std::make_unique<testsupport::SimulatedSign>(signEnd);
+        sign->SetLineVersion(version);
+        sign->Start();
+        link = std::make_unique<testsupport::TSocketComms>(linkEnd);
+        link->DrainQuietMs = 2;
+        link->Open(reset);
+    }
+    ~LinkAndSign() {
+        sign->Stop();
+        link.reset();
+        SetProtocolChoiceReader(nullptr);
+    }
+
+    std::unique_ptr<testsupport::SimulatedSign> sign;
+    std::unique_ptr<testsupport::TSocketComms> link;
+};
