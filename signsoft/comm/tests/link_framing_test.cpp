@@ -78,7 +78,6 @@ TEST_P(LinkFraming, FrameBytesOfEachVersion) {
 
     // The second frame of a message carries the next sequence and the "not first" flag.
     SendText(*pair.link, "C");
-    const auto seen = DataFramesSeen(*pair.sign);
     ASSERT_EQ(pair.sign->FramesSeen().back().sequence, 1);
     if (Version() >= 2) {
         EXPECT_EQ(pair.sign->FramesSeen().back().flags, 0x20);
@@ -150,9 +149,12 @@ TEST_P(LinkFraming, RepeatedFrameFromTheSignIsAcknowledgedTwiceAndDeliveredOnce)
     pair.sign->QueueFrame(ToBytes("one"));
     pair.sign->QueueFrame(ToBytes("two"));
     EXPECT_EQ(ReadText(*pair.link, 6), "onetwo");
-    ASSERT_TRUE(pair.sign->WaitIdle(2000));
     // Versions 0/1 acknowledge with three bare bytes.
-    EXPECT_EQ(pair.sign->AcksReceived(), Version() < 2 ? 9 : 3);
+    const int expectedAcks = Version() < 2 ? 9 : 3;
+    EXPECT_TRUE(WaitUntil([&] { return pair.sign->AcksReceived() >= expectedAcks; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(pair.sign->AcksReceived(), expectedAcks);
+    EXPECT_EQ(pair.sign->NaksReceived(), 0);
 }
 
 TEST_P(LinkFraming, BadCheckIsAnsweredWithNakAndTheResentFrameDelivered) {
@@ -201,7 +203,8 @@ TEST_P(LinkFraming, OversizeAndUndersizeLengthsAreSkippedWithoutNak) {
     std::string got(frame.payload.size(), '\0');
     pair.link->ReadBytes(got.data(), static_cast<int>(got.size()));
     EXPECT_EQ(got, std::string(frame.payload.size(), 'L'));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A NAK would have gone out before the acknowledgement of the good frame.
+    EXPECT_TRUE(WaitUntil([&] { return pair.sign->AcksReceived() > 0; }));
     EXPECT_EQ(pair.sign->NaksReceived(), 0);
 }
 
@@ -221,8 +224,10 @@ TEST_P(LinkFraming, FramesForAnotherSignAreIgnoredSilently) {
     line.insert(line.end(), good.begin(), good.end());
     pair.sign->SendRaw(line);
     EXPECT_EQ(ReadText(*pair.link, 2), "ok");
+    const int expectedAcks = Version() < 2 ? 3 : 1;
+    EXPECT_TRUE(WaitUntil([&] { return pair.sign->AcksReceived() >= expectedAcks; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(pair.sign->AcksReceived(), Version() < 2 ? 3 : 1);
+    EXPECT_EQ(pair.sign->AcksReceived(), expectedAcks);
     EXPECT_EQ(pair.sign->NaksReceived(), 0);
 }
 
@@ -285,10 +290,9 @@ TEST(LinkFramingV3, ClosingFrameGoesOutFiveTimesUnacknowledgedAndIsDeliveredOnce
     const auto start = Clock::now();
     SendText(*pair.link, "z");
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(400));
-    ASSERT_TRUE(pair.sign->WaitForDelivered(1, 1000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const auto seen = DataFramesSeen(*pair.sign);
-    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_TRUE(WaitUntil([&] { return DataFramesSeen(*pair.sign).size() >= 5; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(DataFramesSeen(*pair.sign).size(), 5u);
     EXPECT_EQ(pair.sign->FramesSeen().front().flags & 0x40, 0x40);
     EXPECT_EQ(pair.sign->Delivered().size(), 1u);
     EXPECT_EQ(pair.sign->AcksSent(), 0);
@@ -296,7 +300,7 @@ TEST(LinkFramingV3, ClosingFrameGoesOutFiveTimesUnacknowledgedAndIsDeliveredOnce
 
 TEST(LinkFramingV3, ResetOnOpenSendsTheResetControlFrame) {
     LinkAndSign pair(3, /*reset=*/true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(WaitUntil([&] { return !pair.sign->FramesSeen().empty(); }));
     const auto seen = pair.sign->FramesSeen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(seen[0].IsReply());

@@ -1,5 +1,7 @@
 #pragma once
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "signsoft/comm/communication.h"
 #include "testsupport/sign/simulated_sign.h"
@@ -14,6 +16,17 @@ inline void UseProtocolVersion(int version) {
         stored.protocol = version;
         return stored;
     });
+}
+
+// Polls until pred holds or timeoutMs passes; returns the last answer of pred.
+template <typename Pred>
+bool WaitUntil(Pred pred, int timeoutMs = 2000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return pred();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 // A link on one end of a socket pair and the simulated sign on the other.
