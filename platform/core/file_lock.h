@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// An exclusive advisory lock (flock) on a lock file, held until the object goes away.
+// Writers of a shared file take it, re-read the file, apply their change and replace the
+// file, so two writers never lose each other's values.
+class FileLock {
+public:
+    // Creates the lock file when it is missing and blocks until the lock is held.
+    explicit FileLock(const std::string& lockPath);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // False when the lock file could not be opened or locked.
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// What identifies one version of a file on disk, so a parsed copy can be kept until the
+// file is replaced or changed.
+struct FileStamp {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+
+    static FileStamp Of(const std::string& path);
+    bool operator==(const FileStamp&) const = default;
+};
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+#include "platform/core/paths.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/core/exception.h"
+
+namespace platform {
+
+namespace {
+
+std::string WithSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// An absolute folder from the environment, else empty (relative values are ignored, as the
+// XDG rules say).
+std::string AbsoluteEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
+std::string HomeFolder() {
+    std::string home = AbsoluteEnv("HOME");
+    return home.empty() ? std::string("/tmp") : home;
+}
+
+// A prefix is a name part, never a path: separators would place the file elsewhere.
+std::string SafeNamePart(std::string part) {
+    for (char& c : part)
+        if (c == '/' || c == '\0') c = '_';
+    return part;
+}
+
+std::string Reason() { return std::strerror(errno); }
+
+}  // namespace
+
+std::string ProgramFolder() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "./";
+    return WithSlash(exe.parent_path().string());
+}
+
+std::string UserDataFolder() {
+    std::string folder = AbsoluteEnv("LEDSUITE_DATA_DIR");
+    if (folder.empty()) folder = AbsoluteEnv("XDG_DATA_HOME");
+    if (folder.empty()) folder = HomeFolder() + "/.local/share";
+    return WithSlash(folder);
+}
+
+std::string UserConfigFolder() {
+    std::string folder = AbsoluteEnv("XDG_CONFIG_HOME");
+    if (folder.empty()) folder = HomeFolder() + "/.config";
+    return WithSlash(folder);
+}
+
+std::string TempFolder() {
+    std::string folder = AbsoluteEnv("TMPDIR");
+    return WithSlash(folder.empty() ? "/tmp" : folder);
+}
+
+std::string CreateExclusiveTempFile(const std::string& prefix, const std::string& suffix, const std::string& folder) {
+    std::string name = WithSlash(folder.empty() ? TempFolder() : folder) + SafeNamePart(prefix) + "XXXXXX" +
+                       SafeNamePart(suffix);
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    int fd = ::mkostemps(buffer.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (fd < 0) throw EStreamError("Cannot create a temporary file in \"" + name + "\". " + Reason());
+    ::close(fd);
+    return std::string(buffer.data());
+}
+
+std::string CreatePrivateTempFolder(const std::string& prefix) {
+    std::string name = TempFolder() + SafeNamePart(prefix) + "XXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data())) throw EStreamError("Cannot create a temporary folder \"" + name + "\". " + Reason());
+    return WithSlash(buffer.data());
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return DirectoryExists(path);
+}
+
+}  // namespace platform

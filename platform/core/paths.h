@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+
+namespace platform {
+
+// Folders end with "/".
+
+// The folder of the running program (of /proc/self/exe).
+std::string ProgramFolder();
+// Per-user data: LEDSUITE_DATA_DIR, else $XDG_DATA_HOME, else ~/.local/share.
+std::string UserDataFolder();
+// Per-user settings: $XDG_CONFIG_HOME, else ~/.config.
+std::string UserConfigFolder();
+// $TMPDIR, else /tmp.
+std::string TempFolder();
+
+// Creates a new empty file named prefix + a unique part + suffix in folder (the temporary
+// folder when empty) and returns its path. The name is chosen and created in one step
+// (mkstemps), so no other process can slip in between and no existing file is reused.
+// Raises EStreamError when no file can be created.
+std::string CreateExclusiveTempFile(const std::string& prefix, const std::string& suffix = "",
+                                    const std::string& folder = "");
+// Creates a new folder only the user can enter (mkdtemp) and returns its path with "/".
+// Raises EStreamError when it cannot.
+std::string CreatePrivateTempFolder(const std::string& prefix);
+
+// True for an existing path that is not a folder.
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Creates the folder and its missing parents; true when the folder exists afterwards.
+bool ForceDirectories(const std::string& path);
+
+}  // namespace platform

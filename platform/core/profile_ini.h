@@ -1,0 +1,71 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/file_lock.h"
+
+namespace platform {
+
+// A private-profile INI file: "[section]" lines and "key=value" lines, looked up with
+// sections and keys compared case-insensitively. Texts are the file's bytes (ANSI code page)
+// as stored; values come back trimmed, without one pair of surrounding quotes.
+//
+// Every write locks "<path>.lock", re-reads the file, changes the one line it needs and
+// replaces the file through a temporary file and a rename: other lines and comments stay as
+// they were, a second writer's values are kept and a crash leaves the old file whole.
+// Writers return false, never throw, when the file could not be read or written.
+// One object is meant for one thread at a time.
+class IniFile {
+public:
+    explicit IniFile(std::string path);
+    ~IniFile();
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue) const;
+    // The leading decimal number of the value (optional sign); defaultValue when the key is
+    // missing or its value does not start with a number.
+    int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
+    bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+    bool WriteInteger(const std::string& section, const std::string& key, int value);
+
+    // Key names of a section in file order; section names in file order.
+    std::vector<std::string> ReadSection(const std::string& section) const;
+    std::vector<std::string> ReadSections() const;
+    bool SectionExists(const std::string& section) const;
+    bool ValueExists(const std::string& section, const std::string& key) const;
+
+    bool EraseSection(const std::string& section);
+    bool DeleteKey(const std::string& section, const std::string& key);
+
+    // Groups many writes into one locked read-modify-replace of the file (a writer of a
+    // thousand keys would otherwise replace the file a thousand times). Between the two calls
+    // writes change the copy in memory; EndUpdate stores it and tells whether that worked.
+    // BeginUpdate returns false when the file cannot be locked or read; the writes that follow
+    // then return false too. The lock is held until EndUpdate: meanwhile write the file only
+    // through this object (another object's write would wait for the lock forever).
+    bool BeginUpdate();
+    bool EndUpdate();
+
+    struct Document;
+
+private:
+    const Document& Current() const;
+    template <typename Change>
+    bool Modify(Change change);
+
+    std::string path_;
+    mutable std::unique_ptr<Document> cache_;
+    mutable FileStamp cacheStamp_;
+    std::unique_ptr<FileLock> updateLock_;
+    std::unique_ptr<Document> updateDoc_;
+    bool updateFailed_ = false;
+    bool updateChanged_ = false;
+    int updateDepth_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,155 @@
+#include "platform/core/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "platform/core/exception.h"
+#include "platform/core/tests/temp_dir.h"
+
+using namespace platform;
+
+namespace {
+
+// Sets or clears environment variables for one test and puts the old values back.
+class EnvGuard {
+public:
+    void Set(const char* name, const char* value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name);
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvGuard() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+}  // namespace
+
+TEST(Paths, ProgramFolderHoldsTheRunningProgram) {
+    std::string folder = ProgramFolder();
+    ASSERT_EQ(folder.back(), '/');
+    EXPECT_TRUE(FileExists(folder + "platform_core_tests"));
+}
+
+TEST(Paths, FoldersFollowTheEnvironment) {
+    EnvGuard env;
+    env.Set("HOME", "/home/someone");
+    env.Set("LEDSUITE_DATA_DIR", nullptr);
+    env.Set("XDG_DATA_HOME", nullptr);
+    env.Set("XDG_CONFIG_HOME", nullptr);
+    env.Set("TMPDIR", nullptr);
+    EXPECT_EQ(UserDataFolder(), "/home/someone/.local/share/");
+    EXPECT_EQ(UserConfigFolder(), "/home/someone/.config/");
+    EXPECT_EQ(TempFolder(), "/tmp/");
+
+    env.Set("XDG_DATA_HOME", "relative/ignored");
+    env.Set("XDG_CONFIG_HOME", "/cfg/");
+    env.Set("TMPDIR", "/scratch");
+    EXPECT_EQ(UserDataFolder(), "/home/someone/.local/share/");
+    EXPECT_EQ(UserConfigFolder(), "/cfg/");
+    EXPECT_EQ(TempFolder(), "/scratch/");
+
+    env.Set("XDG_DATA_HOME", "/data");
+    EXPECT_EQ(UserDataFolder(), "/data/");
+    env.Set("LEDSUITE_DATA_DIR", "/test/data");
+    EXPECT_EQ(UserDataFolder(), "/test/data/");
+}
+
+// Names are chosen and created in one step: two processes creating many files at once in
+// one folder never get the same name, and no file that is already there is handed out.
+TEST(Paths, ExclusiveTempFilesNeverShareANameOrReuseOne) {
+    TempDir dir;
+    EnvGuard env;
+    env.Set("TMPDIR", dir.Path().c_str());
+    WriteText(dir / "QVTkeep.tmp", "keep me");
+    const int kPerProcess = 200;
+    int pipes[2];
+    ASSERT_EQ(::pipe(pipes), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::close(pipes[0]);
+    std::set<std::string> mine;
+    for (int i = 0; i < kPerProcess; ++i) {
+        std::string path = CreateExclusiveTempFile("QVT", ".tmp");
+        if (child == 0) {
+            path += "\n";
+            if (::write(pipes[1], path.data(), path.size()) < 0) ::_exit(1);
+        } else {
+            mine.insert(path);
+        }
+    }
+    if (child == 0) ::_exit(0);
+    ::close(pipes[1]);
+    std::string theirs;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipes[0], buffer, sizeof buffer)) > 0;) theirs.append(buffer, n);
+    ::close(pipes[0]);
+    ::waitpid(child, nullptr, 0);
+    std::set<std::string> all = mine;
+    size_t theirCount = 0;
+    for (size_t start = 0, nl; (nl = theirs.find('\n', start)) != std::string::npos; start = nl + 1, ++theirCount)
+        all.insert(theirs.substr(start, nl - start));
+    EXPECT_EQ(mine.size(), size_t(kPerProcess));
+    EXPECT_EQ(theirCount, size_t(kPerProcess));
+    EXPECT_EQ(all.size(), 2u * kPerProcess);
+    for (const auto& path : all) {
+        EXPECT_EQ(path.rfind(dir.Path() + "/QVT", 0), 0u) << path;
+        EXPECT_EQ(path.substr(path.size() - 4), ".tmp");
+        EXPECT_TRUE(FileExists(path));
+        EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    }
+    EXPECT_FALSE(all.count(dir / "QVTkeep.tmp"));
+    EXPECT_EQ(ReadText(dir / "QVTkeep.tmp"), "keep me");
+}
+
+TEST(Paths, TempNamesStayInTheirFolder) {
+    TempDir dir;
+    std::string path = CreateExclusiveTempFile("../escape/", "", dir.Path());
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(dir.Path()));
+    EXPECT_THROW(CreateExclusiveTempFile("x", "", dir / "missing"), EStreamError);
+
+    EnvGuard env;
+    env.Set("TMPDIR", dir.Path().c_str());
+    std::string folder = CreatePrivateTempFolder("job");
+    EXPECT_TRUE(DirectoryExists(folder));
+    EXPECT_EQ(folder.back(), '/');
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_NE(CreatePrivateTempFolder("job"), folder);
+}
+
+TEST(Paths, ExistenceAndForceDirectories) {
+    TempDir dir;
+    WriteText(dir / "file", "x");
+    EXPECT_TRUE(FileExists(dir / "file"));
+    EXPECT_FALSE(DirectoryExists(dir / "file"));
+    EXPECT_FALSE(FileExists(dir.Path()));
+    EXPECT_TRUE(DirectoryExists(dir.Path()));
+    EXPECT_FALSE(FileExists(""));
+    EXPECT_TRUE(ForceDirectories(dir / "a/b/c"));
+    EXPECT_TRUE(DirectoryExists(dir / "a/b/c"));
+    EXPECT_TRUE(ForceDirectories(dir / "a/b/c"));
+    EXPECT_FALSE(ForceDirectories(dir / "file/sub"));
+}

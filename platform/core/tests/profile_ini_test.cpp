@@ -1,0 +1,267 @@
+#include "platform/core/profile_ini.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "platform/core/tests/temp_dir.h"
+
+using namespace platform;
+
+namespace {
+
+const char* const kSample =
+    "; installation settings\r\n"
+    "[Settings]\r\n"
+    "MultriProgram = 1 \r\n"
+    "ProductTarget=\"dealer\"\r\n"
+    "Quoted=' single '\r\n"
+    "Half=\"open\r\n"
+    ";Commented=5\r\n"
+    "NoEquals\r\n"
+    "\r\n"
+    "[ Fonts ]\r\n"
+    "count=2\r\n"
+    "font1=Arial, arial.ttf\r\n"
+    "[settings]\r\n"
+    "MultriProgram=2\r\n";
+
+}  // namespace
+
+TEST(IniFile, ReadsAsTheProfileFunctionsDo) {
+    TempDir dir;
+    WriteText(dir / "config.ini", kSample);
+    IniFile ini(dir / "config.ini");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"Settings", "MultriProgram", "1"},    // trimmed; the first of two same-named sections wins
+        {"SETTINGS", "multriprogram", "1"},    // case-insensitive
+        {"Settings", "ProductTarget", "dealer"},
+        {"Settings", "Quoted", " single "},
+        {"Settings", "Half", "\"open"},        // quotes only go in pairs
+        {"Settings", "Commented", "dflt"},     // comment line
+        {"Settings", ";Commented", "dflt"},
+        {"Settings", "NoEquals", "dflt"},
+        {"Settings", "count", "dflt"},         // key of another section
+        {"Fonts", "count", "2"},               // blanks inside the brackets
+        {"Fonts", "FONT1", "Arial, arial.ttf"},
+        {"Missing", "count", "dflt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "dflt"), c.expected) << c.section << "/" << c.key;
+
+    EXPECT_EQ(ini.ReadSection("settings"),
+              (std::vector<std::string>{"MultriProgram", "ProductTarget", "Quoted", "Half"}));
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Settings", "Fonts"}));
+    EXPECT_TRUE(ini.SectionExists("fonts"));
+    EXPECT_FALSE(ini.SectionExists("Font"));
+    EXPECT_TRUE(ini.ValueExists("Fonts", "Count"));
+    EXPECT_FALSE(ini.ValueExists("Fonts", "Font2"));
+}
+
+TEST(IniFile, MissingFileReadsDefaults) {
+    TempDir dir;
+    IniFile ini(dir / "none.ini");
+    EXPECT_EQ(ini.ReadString("Settings", "A", "x"), "x");
+    EXPECT_EQ(ini.ReadInteger("Settings", "A", -1), -1);
+    EXPECT_TRUE(ini.ReadSections().empty());
+    EXPECT_TRUE(ini.DeleteKey("Settings", "A"));
+    EXPECT_TRUE(ini.EraseSection("Settings"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.ini"));
+}
+
+TEST(IniFile, ReadIntegerTakesTheLeadingNumber) {
+    TempDir dir;
+    WriteText(dir / "n.ini",
+              "[N]\na=42\nb=-17xyz\nc=+8\nd=abc\ne=\nf=\"12\"\ng=99999999999\nh=-99999999999\ni= 7 \nj=0x10\n");
+    IniFile ini(dir / "n.ini");
+    struct Case {
+        const char* key;
+        int expected;
+    } cases[] = {{"a", 42},      {"b", -17},     {"c", 8},        {"d", -1},      {"e", -1},  {"f", 12},
+                 {"g", INT_MAX}, {"h", INT_MIN}, {"i", 7},        {"j", 0},       {"zz", -1}};
+    for (const auto& c : cases) EXPECT_EQ(ini.ReadInteger("N", c.key, -1), c.expected) << c.key;
+}
+
+TEST(IniFile, WritesChangeOnlyTheirLine) {
+    TempDir dir;
+    WriteText(dir / "config.ini", kSample);
+    IniFile ini(dir / "config.ini");
+    EXPECT_TRUE(ini.WriteString("settings", "productTARGET", "manufacturer"));
+    EXPECT_TRUE(ini.WriteString("Fonts", "font2", "Courier, cour.ttf"));
+    EXPECT_TRUE(ini.WriteInteger("Fonts", "Count", 3));
+    EXPECT_TRUE(ini.WriteInteger("New", "Value", -5));
+    EXPECT_EQ(ReadText(dir / "config.ini"),
+              "; installation settings\r\n"
+              "[Settings]\r\n"
+              "MultriProgram = 1 \r\n"
+              "ProductTarget=manufacturer\r\n"
+              "Quoted=' single '\r\n"
+              "Half=\"open\r\n"
+              ";Commented=5\r\n"
+              "NoEquals\r\n"
+              "\r\n"
+              "[ Fonts ]\r\n"
+              "count=3\r\n"
+              "font1=Arial, arial.ttf\r\n"
+              "font2=Courier, cour.ttf\r\n"
+              "[settings]\r\n"
+              "MultriProgram=2\r\n"
+              "[New]\r\n"
+              "Value=-5\r\n");
+    EXPECT_EQ(ini.ReadInteger("new", "value", 0), -5);
+}
+
+TEST(IniFile, KeepsUnixLineEndsAndCreatesFile) {
+    TempDir dir;
+    WriteText(dir / "unix.ini", "# not a comment to us\n[A]\nx=1");
+    IniFile unix(dir / "unix.ini");
+    EXPECT_TRUE(unix.WriteString("A", "y", "2"));
+    EXPECT_EQ(ReadText(dir / "unix.ini"), "# not a comment to us\n[A]\nx=1\ny=2\n");
+
+    IniFile fresh(dir / "fresh.ini");
+    EXPECT_TRUE(fresh.WriteString("Setting", "Language", "English"));
+    EXPECT_EQ(ReadText(dir / "fresh.ini"), "[Setting]\r\nLanguage=English\r\n");
+
+    IniFile nowhere(dir / "no/such/folder/x.ini");
+    EXPECT_FALSE(nowhere.WriteString("A", "b", "c"));
+}
+
+TEST(IniFile, EraseSectionAndDeleteKey) {
+    TempDir dir;
+    WriteText(dir / "e.ini", "[A]\r\nk=1\r\nK=2\r\nj=3\r\n[B]\r\nk=4\r\n[a]\r\nz=5\r\n");
+    IniFile ini(dir / "e.ini");
+    EXPECT_TRUE(ini.DeleteKey("a", "k"));
+    EXPECT_EQ(ini.ReadString("A", "k", "gone"), "gone");
+    EXPECT_EQ(ini.ReadString("B", "k", ""), "4");
+    EXPECT_TRUE(ini.EraseSection("A"));
+    EXPECT_EQ(ReadText(dir / "e.ini"), "[B]\r\nk=4\r\n");
+}
+
+TEST(IniFile, RefusesLineBreaksThatWouldForgeLines) {
+    TempDir dir;
+    WriteText(dir / "s.ini", "[A]\r\nk=1\r\n");
+    IniFile ini(dir / "s.ini");
+    EXPECT_FALSE(ini.WriteString("A", "k", "2\r\n[Evil]\r\nx=1"));
+    EXPECT_FALSE(ini.WriteString("A]\r\n[B", "k", "2"));
+    EXPECT_FALSE(ini.WriteString("A", "k=j", "2"));
+    EXPECT_FALSE(ini.WriteString("A", "", "2"));
+    EXPECT_EQ(ReadText(dir / "s.ini"), "[A]\r\nk=1\r\n");
+}
+
+TEST(IniFile, UnreadableFileIsNotOverwritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    TempDir dir;
+    WriteText(dir / "locked.ini", "[A]\r\nk=1\r\n");
+    ::chmod((dir / "locked.ini").c_str(), 0200);
+    IniFile ini(dir / "locked.ini");
+    EXPECT_FALSE(ini.WriteString("A", "j", "2"));
+    ::chmod((dir / "locked.ini").c_str(), 0644);
+    EXPECT_EQ(ReadText(dir / "locked.ini"), "[A]\r\nk=1\r\n");
+}
+
+TEST(IniFile, BatchedWritesStoreOnce) {
+    TempDir dir;
+    IniFile ini(dir / "b.ini");
+    ASSERT_TRUE(ini.BeginUpdate());
+    for (int i = 1; i <= 500; ++i) EXPECT_TRUE(ini.WriteInteger("SystemConfigParam", "Key_" + std::to_string(i), i));
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.ini"));
+    EXPECT_EQ(ini.ReadInteger("SystemConfigParam", "key_250", 0), 250);  // the copy in memory
+    EXPECT_TRUE(ini.EndUpdate());
+    IniFile other(dir / "b.ini");
+    EXPECT_EQ(other.ReadSection("SystemConfigParam").size(), 500u);
+    EXPECT_EQ(other.ReadInteger("SystemConfigParam", "Key_500", 0), 500);
+
+    IniFile bad(dir / "missing/b.ini");
+    EXPECT_TRUE(bad.BeginUpdate() == false);
+    EXPECT_FALSE(bad.WriteString("A", "b", "c"));
+    EXPECT_FALSE(bad.EndUpdate());
+}
+
+// Two processes writing different keys at once keep each other's values.
+TEST(IniFile, ConcurrentWritersLoseNothing) {
+    TempDir dir;
+    const std::string path = dir / "shared.ini";
+    const int kKeys = 40;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            IniFile ini(path);
+            bool ok = true;
+            for (int i = 0; i < kKeys; ++i)
+                ok = ini.WriteInteger(c == 0 ? "Settings" : "settings", "w" + std::to_string(c) + "_" + std::to_string(i), i) && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadSections().size(), 1u);
+    EXPECT_EQ(ini.ReadSection("Settings").size(), 2u * kKeys);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kKeys; ++i)
+            EXPECT_EQ(ini.ReadInteger("Settings", "w" + std::to_string(c) + "_" + std::to_string(i), -1), i);
+}
+
+// An object that has read the file sees what another process writes afterwards.
+TEST(IniFile, ValueWrittenByAnotherProcessIsRead) {
+    TempDir dir;
+    const std::string path = dir / "seen.ini";
+    IniFile reader(path);
+    reader.WriteString("A", "k", "before");
+    EXPECT_EQ(reader.ReadString("A", "k", ""), "before");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        IniFile writer(path);
+        ::_exit(writer.WriteString("A", "k", "after") ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(reader.ReadString("A", "k", ""), "after");
+}
+
+// A writer killed at any point leaves a whole file: the old one or the new one.
+TEST(IniFile, KilledWriterLeavesAWholeFile) {
+    TempDir dir;
+    const std::string path = dir / "crash.ini";
+    {
+        IniFile ini(path);
+        ini.BeginUpdate();
+        for (int i = 0; i < 2000; ++i) ini.WriteInteger("Big", "k" + std::to_string(i), i);
+        ASSERT_TRUE(ini.EndUpdate());
+    }
+    // A temporary file left by an earlier crash does not disturb readers or writers.
+    WriteText(dir / ".crash.ini.abc123", "[Big]\r\nk0=garbage");
+    for (int round = 0; round < 5; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            IniFile ini(path);
+            for (int n = 0;; ++n) ini.WriteInteger("Big", "k" + std::to_string(n % 2000), n % 2000);
+        }
+        ::usleep(20000 + round * 7000);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        IniFile ini(path);
+        ASSERT_EQ(ini.ReadSection("Big").size(), 2000u);
+        EXPECT_EQ(ini.ReadInteger("Big", "k1999", -1), 1999);
+    }
+    IniFile ini(path);
+    EXPECT_TRUE(ini.WriteString("Big", "after", "crash"));  // the lock died with the writer
+    EXPECT_EQ(ini.ReadString("Big", "after", ""), "crash");
+}

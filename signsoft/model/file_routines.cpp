@@ -1,0 +1,54 @@
+#include "signsoft/model/file_routines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/core/exception.h"
+#include "platform/core/paths.h"
+#include "signsoft/model/qvapp_exception.h"
+
+namespace {
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+int32_t GetFileSizeChecked(const std::string& fileName) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EQvappException(qeFileTooLarge);
+    struct stat st;
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!ok || st.st_size > INT32_MAX) throw EQvappException(qeFileTooLarge);
+    return static_cast<int32_t>(st.st_size);
+}
+
+std::string MakeTempFileName() { return platform::CreateExclusiveTempFile("QVT"); }
+
+std::string MakeNumberedTempName(const std::string& suffix) {
+    const std::string folder = WithSlash(platform::TempFolder());
+    for (unsigned n = 1;; ++n) {
+        const std::string name = folder + std::to_string(n) + suffix;
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) throw platform::EStreamError("Cannot create " + name);
+    }
+}
+
+std::string RemoveFileExt(const std::string& fileName) {
+    const size_t dot = fileName.rfind('.');
+    const size_t slash = fileName.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return fileName;
+    return fileName.substr(0, dot);
+}
+
+std::string GetAppDataDir() { return WithSlash(platform::UserDataFolder()) + "Kvt2006/"; }
