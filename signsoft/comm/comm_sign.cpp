@@ -1,5 +1,6 @@
 #include "signsoft/comm/comm_sign.h"
 
+#include "signsoft/model/file_routines.h"
 #include "signsoft/model/stream_strings.h"
 
 using platform::Stream;
@@ -24,6 +25,8 @@ TCommSign ReadSign(Stream& stream) {
 }
 
 }  // namespace
+
+std::string AddressBookPath() { return GetAppDataDir() + kAddressBookFileName; }
 
 TCommSign& TCommSignList::Add(const TCommSign& sign) {
     items_.push_back(std::make_unique<TCommSign>(sign));

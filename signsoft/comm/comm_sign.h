@@ -7,6 +7,8 @@
 
 // The name of the address book file in the user's application-data folder.
 inline constexpr const char* kAddressBookFileName = "AddressBook.dat";
+// The address book file of this user.
+std::string AddressBookPath();
 // The group name that selects every entry.
 inline constexpr const char* kAllGroups = "All";
 

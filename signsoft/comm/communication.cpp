@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/core/registry.h"
+#include "signsoft/model/program_info.h"
 #include "signsoft/model/qvapp_exception.h"
 
 std::atomic<TCommunication*> ActiveCommunication{nullptr};
@@ -19,6 +21,9 @@ constexpr uint8_t kFlagBreak = 0x01;
 constexpr uint8_t kFlagReply = 0x10;
 constexpr uint8_t kFlagNotFirst = 0x20;
 constexpr uint8_t kFlagUnacknowledged = 0x40;
+
+// The sign software's key under the current user's settings.
+constexpr const char* kRegistryRoot = "\\Software\\qvsoft\\Kvt2006 Lumenhall";
 
 std::mutex g_readerMutex;
 std::function<StoredProtocolChoice()> g_protocolReader;
@@ -78,13 +83,35 @@ void SetProtocolChoiceReader(std::function<StoredProtocolChoice()> reader) {
     g_protocolReader = std::move(reader);
 }
 
+StoredProtocolChoice ReadStoredProtocolChoice() {
+    StoredProtocolChoice stored;
+    stored.programStamp = GetSoftwareVersion();
+    try {
+        platform::Registry registry;
+        if (!registry.OpenKeyReadOnly(kRegistryRoot)) return stored;
+        stored.rootOpened = true;
+        // Each value is read on its own; a missing or unreadable one keeps its default.
+        try {
+            stored.softwareVersion = static_cast<uint32_t>(registry.ReadInteger("SoftwareVersion"));
+        } catch (const std::exception&) {
+        }
+        try {
+            stored.protocol = registry.ReadInteger("Protocol");
+        } catch (const std::exception&) {
+        }
+    } catch (const std::exception&) {
+        stored.rootOpened = false;
+    }
+    return stored;
+}
+
 int GetProtocolVersion() {
     std::function<StoredProtocolChoice()> reader;
     {
         std::lock_guard lock(g_readerMutex);
         reader = g_protocolReader;
     }
-    return ChooseProtocolVersion(reader ? reader() : StoredProtocolChoice{});
+    return ChooseProtocolVersion(reader ? reader() : ReadStoredProtocolChoice());
 }
 
 TCommunication::TCommunication() : Timeout(DefaultTimeout), Random(std::random_device{}()) {}

@@ -35,9 +35,12 @@ struct StoredProtocolChoice {
 };
 // The protocol version a link opens with, from what is stored.
 int ChooseProtocolVersion(const StoredProtocolChoice& stored);
-// Installs the function that reads the stored choice (the settings store, or a test).
-// Without one, nothing is stored and links use version 3.
+// The values "SoftwareVersion" and "Protocol" under the program's registry root, with
+// this program's version stamp.
+StoredProtocolChoice ReadStoredProtocolChoice();
+// Replaces the registry as the source of the stored choice (tests); null restores it.
 void SetProtocolChoiceReader(std::function<StoredProtocolChoice()> reader);
+// The protocol version a link opens with.
 int GetProtocolVersion();
 
 // The link layer to one sign: "$DQX>" frames with acknowledgements, repeats, drop of

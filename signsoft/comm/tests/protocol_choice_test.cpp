@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/core/registry.h"
 #include "signsoft/comm/communication.h"
+#include "signsoft/model/program_info.h"
 
 TEST(ProtocolChoice, IndexTablesOfTheSettingsDialog) {
     const struct { int index, version; } toVersion[] = {{0, 3}, {1, 2}, {2, 1}, {3, 0}, {4, 0}, {-1, 0}};
@@ -40,7 +46,29 @@ TEST(ProtocolChoice, StoredValueCountsOnlyForThisBuild) {
     EXPECT_EQ(ChooseProtocolVersion(defaultStamp), 1);  // missing stamp equals the default stamp
 }
 
-TEST(ProtocolChoice, WithoutAReaderLinksUseVersion3) {
+TEST(ProtocolChoice, ReadFromTheRegistry) {
+    const auto dir = std::filesystem::temp_directory_path() / ("protocol-reg-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ::setenv("LEDSUITE_REGISTRY_DIR", dir.c_str(), 1);
     SetProtocolChoiceReader(nullptr);
+
+    EXPECT_FALSE(ReadStoredProtocolChoice().rootOpened);
+    EXPECT_EQ(GetProtocolVersion(), 3);  // no key: newest protocol
+
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey("\\Software\\qvsoft\\Kvt2006 Lumenhall", true));
+    registry.WriteInteger("Protocol", 1);
+    EXPECT_EQ(GetProtocolVersion(), GetSoftwareVersion() == 0x01000001 ? 1 : 3);
+    registry.WriteInteger("SoftwareVersion", static_cast<int32_t>(GetSoftwareVersion()));
+    EXPECT_EQ(GetProtocolVersion(), 1);
+    registry.WriteInteger("Protocol", 0);
+    EXPECT_EQ(GetProtocolVersion(), 0);
+    registry.WriteString("Protocol", "2");  // wrong type: the default
     EXPECT_EQ(GetProtocolVersion(), 3);
+    registry.WriteInteger("Protocol", 2);
+    registry.WriteInteger("SoftwareVersion", static_cast<int32_t>(GetSoftwareVersion() + 1));
+    EXPECT_EQ(GetProtocolVersion(), 3);  // stored by another build
+
+    ::unsetenv("LEDSUITE_REGISTRY_DIR");
+    std::filesystem::remove_all(dir);
 }
