@@ -342,3 +342,55 @@ TEST(LinkState, OperationsOnAClosedLinkRaiseCode1) {
     EXPECT_EQ(ErrorCodeOf([&] { link.ReadBytes(&b, 1); }), qePortMustBeOpened);
     EXPECT_EQ(ErrorCodeOf([&] { link.WriteByte(b); }), qePortMustBeOpened);
 }
+
+TEST(LinkFramingV01, ReceiverFollowsTheSequenceByte) {
+    for (int version : {0, 1}) {
+        LinkAndSign pair(version);
+        auto frame = [&](uint8_t sequence, const std::string& text) {
+            SignFrame f;
+            f.version = version;
+            f.sequence = sequence;
+            f.payload = ToBytes(text);
+            return testsupport::BuildSignFrame(f);
+        };
+        // 10 starts the tracking; 12 jumps ahead and is ignored without ACK; 10 again is a
+        // repeat, acknowledged and dropped; 11 is the next frame.
+        Bytes line;
+        for (const auto& part : {frame(10, "a"), frame(12, "x"), frame(10, "a"), frame(11, "b")})
+            line.insert(line.end(), part.begin(), part.end());
+        pair.sign->SendRaw(line);
+        EXPECT_EQ(ReadText(*pair.link, 2), "ab") << version;
+        EXPECT_TRUE(WaitUntil([&] { return pair.sign->AcksReceived() >= 9; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(pair.sign->AcksReceived(), 9) << version;
+    }
+}
+
+TEST(LinkFramingCounters, FrameStartsAndBadFramesAreCounted) {
+    LinkAndSign pair(2);
+    const uint32_t frames = RxFrameCount, bad = RxBadCount;
+    pair.sign->CorruptOutgoing(1);
+    pair.sign->QueueFrame(ToBytes("c"));
+    EXPECT_EQ(ReadText(*pair.link, 1), "c");
+    EXPECT_EQ(RxFrameCount - frames, 2u);
+    EXPECT_EQ(RxBadCount - bad, 1u);
+}
+
+TEST(LinkRawText, RawStringsAndLines) {
+    LinkAndSign pair(3);
+    pair.link->SendLine("ATDT123");
+    EXPECT_TRUE(WaitUntil([&] { return pair.sign->RawReceived().size() >= 8; }));
+    EXPECT_EQ(pair.sign->RawReceived(), ToBytes("ATDT123\r"));
+    pair.sign->SendRaw(ToBytes("\nCON\x01NECT 9600\rOK\r"));
+    EXPECT_EQ(pair.link->ReadLine(), "CONNECT 9600");
+    EXPECT_EQ(pair.link->ReadLine(), "OK");
+}
+
+TEST(LinkReplies, WrongAnswerPrefixIsATimeout) {
+    for (int version : {0, 2, 3}) {
+        LinkAndSign pair(version);
+        pair.sign->SetHandler([](const Bytes&) { return std::vector<Bytes>{ToBytes("/B")}; });
+        SendText(*pair.link, "A");
+        EXPECT_EQ(ErrorCodeOf([&] { pair.link->WaitReply('A'); }), qeTimeout) << version;
+    }
+}
