@@ -1,6 +1,9 @@
 #include "testsupport/sign/socket_comms.h"
 
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +34,17 @@ std::pair<int, int> MakeSocketPair() {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         throw platform::Exception(std::string("socketpair: ") + std::strerror(errno));
     return {fds[0], fds[1]};
+}
+
+std::pair<int, int> MakePseudoTerminalPair() {
+    int master = -1, slave = -1;
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
+        throw platform::Exception(std::string("openpty: ") + std::strerror(errno));
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    return {master, slave};
 }
 
 TSocketComms::TSocketComms(int fd) : fd_(fd) {}

@@ -10,6 +10,9 @@ namespace testsupport {
 // Two connected stream sockets (AF_UNIX); raises platform::Exception on failure.
 std::pair<int, int> MakeSocketPair();
 
+// A pseudo-terminal in raw mode: {master, slave}; raises platform::Exception on failure.
+std::pair<int, int> MakePseudoTerminalPair();
+
 // A link over one end of a byte channel (socket or pseudo-terminal), written with plain
 // POSIX calls, for proving the framing end to end. Every wait polls in short steps so
 // that a user break ends it promptly; a wait without progress for the link's time-out

@@ -394,3 +394,24 @@ TEST(LinkReplies, WrongAnswerPrefixIsATimeout) {
         EXPECT_EQ(ErrorCodeOf([&] { pair.link->WaitReply('A'); }), qeTimeout) << version;
     }
 }
+
+TEST(LinkOverPseudoTerminal, SameExchangesAsOverASocket) {
+    for (int version : {0, 1, 2, 3}) {
+        LinkAndSign pair(version, false, /*pseudoTerminal=*/true);
+        // The answer follows the last frame of the command.
+        pair.sign->SetHandler([](const Bytes& payload) {
+            return payload.size() < 1000 ? std::vector<Bytes>{{'/', 'D', 0x07}} : std::vector<Bytes>{};
+        });
+        pair.link->ResetState();
+        Bytes data(1500, 0xFF);  // control byte values inside the payload
+        data[0] = 'D';
+        pair.link->WriteBytes(data.data(), static_cast<int>(data.size()));
+        pair.link->SendFrame();
+        pair.link->WaitReply('D');
+        EXPECT_EQ(ReadText(*pair.link, 1), "\x07") << version;
+        pair.link->WaitReady();
+        const auto delivered = pair.sign->Delivered();
+        ASSERT_EQ(delivered.size(), 2u) << version;
+        EXPECT_EQ(delivered[0].size() + delivered[1].size(), 1500u);
+    }
+}

@@ -31,9 +31,10 @@ bool WaitUntil(Pred pred, int timeoutMs = 2000) {
 
 // A link on one end of a socket pair and the simulated sign on the other.
 struct LinkAndSign {
-    explicit LinkAndSign(int version, bool reset = false) {
+    explicit LinkAndSign(int version, bool reset = false, bool pseudoTerminal = false) {
         UseProtocolVersion(version);
-        auto [linkEnd, signEnd] = testsupport::MakeSocketPair();
+        auto [signEnd, linkEnd] =
+            pseudoTerminal ? testsupport::MakePseudoTerminalPair() : testsupport::MakeSocketPair();
         sign = std::make_unique<testsupport::SimulatedSign>(signEnd);
         sign->SetLineVersion(version);
         sign->Start();
