@@ -415,3 +415,26 @@ TEST(LinkOverPseudoTerminal, SameExchangesAsOverASocket) {
         EXPECT_EQ(delivered[0].size() + delivered[1].size(), 1500u);
     }
 }
+
+TEST(LinkRepeatCount, FrameGoesOutNTimesAndTheLastSendingMustBeAcknowledged) {
+    {
+        LinkAndSign pair(2);
+        pair.link->RepeatCount = 5;
+        SendText(*pair.link, "five");
+        EXPECT_EQ(DataFramesSeen(*pair.sign).size(), 5u);
+        EXPECT_EQ(pair.sign->Delivered().size(), 1u);
+        EXPECT_EQ(pair.link->GetSequence(), 1);
+    }
+    {
+        LinkAndSign pair(2);
+        pair.link->RepeatCount = 5;
+        pair.link->SetTimeout(50);
+        std::thread peer([&] {
+            WaitUntil([&] { return DataFramesSeen(*pair.sign).size() >= 4; });
+            pair.sign->SetSilent(true);
+        });
+        EXPECT_EQ(ErrorCodeOf([&] { SendText(*pair.link, "five"); }), qeTimeout);
+        peer.join();
+        EXPECT_EQ(pair.link->GetSequence(), 0);
+    }
+}
