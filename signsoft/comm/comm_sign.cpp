@@ -64,5 +64,9 @@ void TCommSignList::SaveToFile(const std::string& path) const {
 
 void TCommSignList::LoadFromFile(const std::string& path, bool allGroups, const std::string& group) {
     platform::MemoryStream stream(platform::ReadFileBytes(path));
-    LoadFromStream(stream, allGroups, group);
+    try {
+        LoadFromStream(stream, allGroups, group);
+    } catch (const platform::EStreamError& e) {
+        throw platform::EStreamError("The address book \"" + path + "\" is damaged or incomplete (" + e.Message() + ").");
+    }
 }

@@ -137,7 +137,12 @@ TEST(AddressBook, FileRoundTripAndFailedLoad) {
         EXPECT_EQ(entry.path().filename(), kAddressBookFileName);  // no temporary file left behind
 
     std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string("\x02\x00\x00\x00\x01", 5);
-    EXPECT_THROW(loaded.LoadFromFile(path, true, ""), platform::EStreamError);
+    try {
+        loaded.LoadFromFile(path, true, "");
+        ADD_FAILURE() << "a truncated file loaded";
+    } catch (const platform::EStreamError& e) {
+        EXPECT_NE(e.Message().find("AddressBook.dat"), std::string::npos) << e.Message();
+    }
     EXPECT_EQ(Addresses(loaded), (std::vector<std::string>{"9"}));
     EXPECT_THROW(loaded.LoadFromFile((dir / "missing.dat").string(), true, ""), platform::EStreamError);
     std::filesystem::remove_all(dir);
