@@ -41,7 +41,8 @@ Bytes BuildSignFrame(const SignFrame& frame, int lengthOverride = 0);
 // its answers after the link's ready byte and follows each with three ready bytes.
 class SimulatedSign {
 public:
-    // Answers to a delivered payload: each becomes a frame of its own.
+    // Answers to a delivered payload: each becomes a frame of its own. The handler runs on
+    // the sign's thread with the sign locked, so it must not call back into the sign.
     using Handler = std::function<std::vector<Bytes>(const Bytes& payload)>;
 
     // Takes ownership of fd.
