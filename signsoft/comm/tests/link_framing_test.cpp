@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "link_test_support.h"
@@ -437,4 +438,45 @@ TEST(LinkRepeatCount, FrameGoesOutNTimesAndTheLastSendingMustBeAcknowledged) {
         peer.join();
         EXPECT_EQ(pair.link->GetSequence(), 0);
     }
+}
+
+TEST(LinkNoise, GarbageAndFalseFrameStartsDoNotHideTheNextGoodFrame) {
+    for (int version : {0, 1, 2, 3}) {
+        LinkAndSign pair(version);
+        pair.link->SetTimeout(3000);
+        pair.sign->SetAckTimeoutMs(50);
+        std::mt19937 random(version + 1);
+        Bytes noise;
+        for (int i = 0; i < 3000; ++i) {
+            if (random() % 50 == 0) {
+                // A false frame start, short or beyond the largest frame. (A false start of
+                // a long but allowed length swallows what follows until that length is in;
+                // the sign's own repeats then fill it.)
+                const char* preamble = "$DQX>";
+                static const uint8_t kHighBytes[] = {0x00, 0x10, 0x11, 0xFF};
+                noise.insert(noise.end(), preamble, preamble + 5);
+                noise.push_back(static_cast<uint8_t>(random()));
+                noise.push_back(kHighBytes[random() % 4]);
+            }
+            noise.push_back(static_cast<uint8_t>(random()));
+        }
+        pair.sign->SendRaw(noise);
+        pair.sign->QueueFrame(ToBytes("good"));
+        EXPECT_EQ(ReadText(*pair.link, 4), "good") << version;
+    }
+}
+
+TEST(LinkState, AssignedCopySharesTheTransportAndKeepsTheSettings) {
+    LinkAndSign pair(2);
+    pair.link->Address = 7;
+    pair.link->Group = 3;
+    pair.link->SetTimeout(250);
+    testsupport::TSocketComms copy(-1);
+    copy.Assign(*pair.link);
+    EXPECT_TRUE(copy.IsShared());
+    EXPECT_TRUE(copy.IsOpen());
+    EXPECT_EQ(copy.Address, 7);
+    EXPECT_EQ(copy.Group, 3);
+    EXPECT_EQ(copy.GetTimeout(), 250);
+    EXPECT_EQ(copy.GetProtocolVersionOfLink(), 2);
 }
