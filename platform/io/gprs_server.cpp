@@ -52,6 +52,7 @@ struct Terminal {
     std::thread reader;
     std::mutex mutex;       // guards received and info
     std::mutex sendMutex;   // one sender at a time, never while closing
+    std::mutex shutMutex;   // Uninit and Delete may race to shut the same terminal
     std::deque<uint8_t> received;
     GprsRegistration info;
     std::atomic<bool> registered{false};
@@ -61,6 +62,7 @@ struct Terminal {
 
     // Ends the reader and the connection; safe to call more than once.
     void Shut() {
+        std::lock_guard shutLock(shutMutex);
         available = false;
         stopping = true;
         socket.Cancel().Signal();

@@ -166,6 +166,18 @@ TEST(SerialComms, MissingPortCannotBeOpened) {
     EXPECT_EQ(ErrorCodeOf([&] { link.Write(&b, 1); }), qePortMustBeOpened);
 }
 
+TEST(SerialComms, SecondOpenOfAPortInUseFails) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the exclusive lock does not bind the superuser";
+    ScopedSettings settings;
+    UseProtocolVersion(3);
+    testsupport::PtyPair pty;
+    TSerialComms first(pty.SlavePath(), 9600);
+    first.Open(false);
+    TSerialComms second(pty.SlavePath(), 9600);
+    EXPECT_EQ(MessageOf([&] { second.Open(false); }), "Can not open. " + pty.SlavePath() + " does not exists.");
+    SetProtocolChoiceReader(nullptr);
+}
+
 TEST(SerialComms, DrainPurgeDiscardsStaleInput) {
     ScopedSettings settings;
     UseProtocolVersion(3);
