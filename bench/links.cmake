@@ -1,2 +1,3 @@
 # Libraries each benchmark program links, one line per program.
 target_link_libraries(bench_crc PRIVATE kvt_model ZLIB::ZLIB)
+target_link_libraries(bench_gdi_text PRIVATE platform_gdi)
