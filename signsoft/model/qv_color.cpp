@@ -12,11 +12,13 @@ using platform::DeviceContext;
 
 namespace {
 
-constexpr COLORREF kRed = 0x0000FF, kYellow = 0x00FFFF, kGreen = 0x00FF00;
-constexpr COLORREF kCyan = 0xFFFF00, kBlue = 0xFF0000, kMagenta = 0xFF00FF;
+// Screen colours (the class's Palette names the palette codes).
+constexpr COLORREF kScreenRed = 0x0000FF, kScreenYellow = 0x00FFFF, kScreenGreen = 0x00FF00;
+constexpr COLORREF kScreenCyan = 0xFFFF00, kScreenBlue = 0xFF0000, kScreenMagenta = 0xFF00FF;
 
 // Screen colours of the palette codes, by TQVColor::Palette entry.
-constexpr std::array<COLORREF, 8> kPaletteColors = {0x000000, kRed, kGreen, kYellow, 0xFFFFFF, kBlue, kCyan, kMagenta};
+constexpr std::array<COLORREF, 8> kPaletteColors = {0x000000,      kScreenRed,  kScreenGreen, kScreenYellow,
+                                                    0xFFFFFF,      kScreenBlue, kScreenCyan,  kScreenMagenta};
 
 COLORREF PaletteColor(uint32_t code) {
     const uint32_t n = code & 0xFFFFFF;
@@ -26,10 +28,11 @@ COLORREF PaletteColor(uint32_t code) {
 COLORREF Complement(COLORREF c) { return ~c & 0xFFFFFF; }
 
 // The three-colour cycle of the patterns, and the six-colour one of pattern 9.
-constexpr std::array<COLORREF, 3> kCycle3 = {kRed, kYellow, kGreen};
-constexpr std::array<COLORREF, 6> kCycle6 = {kRed, kYellow, kGreen, kCyan, kBlue, kMagenta};
+constexpr std::array<COLORREF, 3> kCycle3 = {kScreenRed, kScreenYellow, kScreenGreen};
+constexpr std::array<COLORREF, 6> kCycle6 = {kScreenRed,  kScreenYellow, kScreenGreen,
+                                              kScreenCyan, kScreenBlue,   kScreenMagenta};
 // Pattern 5 steps through its colours in another order.
-constexpr std::array<COLORREF, 3> kPerCharacter = {kYellow, kGreen, kRed};
+constexpr std::array<COLORREF, 3> kPerCharacter = {kScreenYellow, kScreenGreen, kScreenRed};
 
 COLORREF Cycle3(int step) { return kCycle3[((step % 3) + 3) % 3]; }
 
@@ -51,11 +54,11 @@ constexpr std::array<uint8_t, 8> kRedGreenTile = {0x3C, 0x1E, 0x0F, 0x3C, 0xF0, 
 
 COLORREF LayersTile(int x, int y) {
     switch (y % 8) {
-    case 0: case 1: return kGreen;
-    case 2: return x % 2 == 0 ? kGreen : kYellow;
-    case 3: case 4: return kYellow;
-    case 5: return x % 2 == 0 ? kYellow : kRed;
-    default: return kRed;
+    case 0: case 1: return kScreenGreen;
+    case 2: return x % 2 == 0 ? kScreenGreen : kScreenYellow;
+    case 3: case 4: return kScreenYellow;
+    case 5: return x % 2 == 0 ? kScreenYellow : kScreenRed;
+    default: return kScreenRed;
     }
 }
 
@@ -161,13 +164,13 @@ void TQVColor::FillPattern(Bitmap& picture, int descent) {
         int band = 0;
         while (band < 4 && y >= limits[band]) ++band;
         for (int x = 0; x < w; ++x) {
-            COLORREF c = kRed;
+            COLORREF c = kScreenRed;
             switch (pattern) {
             case kBands: case kBandsOn: c = Cycle3(Phase + band); break;
             case kStripes: c = Cycle3(Phase + x / 3); break;
             case kRows: c = Cycle3(Phase + y); break;
             case kColumnsOn: c = Cycle3(Phase + x); break;
-            case kTileRedGreen: c = (kRedGreenTile[y % 8] & (0x80 >> (x % 8))) ? kRed : kGreen; break;
+            case kTileRedGreen: c = (kRedGreenTile[y % 8] & (0x80 >> (x % 8))) ? kScreenRed : kScreenGreen; break;
             case kDiagonalsOn: c = Cycle3(Phase + x - y); break;
             case kTileLayers: c = LayersTile(x, y); break;
             case kRows6: c = kCycle6[(Phase + y) % 6]; break;
