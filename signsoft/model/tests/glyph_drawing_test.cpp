@@ -192,6 +192,58 @@ TEST(DrawGlyph, Pattern9RedGreenTile) {
     }
 }
 
+TEST(DrawGlyph, EveryPatternOverAFullBlock) {
+    ColorTypeScope scope(2);
+    // U+2588 lights its whole 12 x 19 cell (A 0, descent 4), so the pattern shows whole.
+    auto cycle = [](int step) {
+        const COLORREF colours[3] = {kRed, kYellow, kGreen};
+        return colours[((step % 3) + 3) % 3];
+    };
+    static const uint8_t tile[8] = {0x3C, 0x1E, 0x0F, 0x3C, 0xF0, 0x3C, 0x0F, 0x0F};
+    const int bandOf[19] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 4};
+    struct Case {
+        int index;
+        int phaseAfter;  // the character starts at phase 1
+        std::function<COLORREF(int, int)> colour;
+    };
+    const Case cases[] = {
+        {3, 0, [&](int, int y) { return cycle(2 + bandOf[y]); }},
+        {4, 2, [&](int x, int) { return cycle(2 + x / 3); }},
+        {5, 2, [&](int, int y) { return cycle(1 + bandOf[y]); }},
+        {6, 2, [&](int, int y) { return cycle(2 + y); }},
+        {7, 1, [&](int x, int) { return cycle(1 + x); }},
+        {9, 1, [&](int x, int y) { return (tile[y % 8] & (0x80 >> (x % 8))) ? kRed : kGreen; }},
+        {10, 1, [&](int x, int y) { return cycle(1 + x - y); }},
+        {11, 1, [&](int x, int y) {
+             const COLORREF rows[8] = {kGreen, kGreen, 0, kYellow, kYellow, 0, kRed, kRed};
+             if (y % 8 == 2) return x % 2 ? kYellow : kGreen;
+             if (y % 8 == 5) return x % 2 ? kRed : kYellow;
+             return rows[y % 8];
+         }},
+        {25, 3, [&](int, int y) {
+             const COLORREF six[6] = {kRed, kYellow, kGreen, 0xFFFF00, kBlue, 0xFF00FF};
+             return six[(3 + y) % 6];
+         }},
+    };
+    for (const Case& c : cases)
+        for (bool inverse : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "index " << c.index << " inverse " << inverse);
+            Canvas canvas;
+            TQVColor color;
+            color.SelectColor(c.index, inverse);
+            color.Phase = 1;
+            const TGlyphMetrics m = Measure(canvas.dc, 0x2588, false);
+            ASSERT_EQ(m, (TGlyphMetrics{12, 0, 12, 0, 19, 15, 4}));
+            color.DrawGlyph(canvas.dc, 3, 2, kBlue, false, m, 0x2588);
+            EXPECT_EQ(ExpectGlyph(canvas.bitmap, LitPixels(0x2588, 3, 2), [&](int x, int y) {
+                          const COLORREF want = c.colour(x - 3, y - 2);
+                          return inverse ? ~want & 0xFFFFFF : want;
+                      }),
+                      12 * 19);
+            EXPECT_EQ(color.Phase, c.phaseAfter);
+        }
+}
+
 // The outline ring within the glyph's cell: lit pixels in the fore colour (black on the
 // cell's edge, which keeps a black frame), their unlit left, right, upper and lower
 // neighbours in the outline colour, everything else untouched.
