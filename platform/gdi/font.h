@@ -27,7 +27,7 @@ struct LogFont {
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
-    uint8_t charset = 1;
+    uint8_t charset = 1;  // kept with the description; the face's own tables map 8-bit text
     FontQuality quality = FontQuality::NonAntialiased;
 
     bool operator==(const LogFont&) const = default;

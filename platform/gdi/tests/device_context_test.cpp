@@ -346,6 +346,19 @@ TEST(DeviceContextBlit, TransparentColourAndMask) {
     EXPECT_EQ(dst.GetPixel(2, 0), kBlue);
 }
 
+TEST(DeviceContextBlit, AlphaSurvivesACopyBetweenThirtyTwoBitBitmaps) {
+    Bitmap src(2, 1, 32), dst(2, 1, 32);
+    src.SetRaw(0, 0, 0x80112233);
+    src.SetRaw(1, 0, 0x00445566);
+    DeviceContext dc(dst);
+    dc.BitBlt(0, 0, 2, 1, src, 0, 0);
+    EXPECT_EQ(dst, src);
+    Bitmap rgb = Canvas(2, 1, kRed);
+    dc.BitBlt(0, 0, 2, 1, rgb, 0, 0);
+    EXPECT_EQ(dst.GetAlpha(1, 0), 255);  // a colour copied in is opaque
+    EXPECT_EQ(dst.GetPixel(1, 0), kRed);
+}
+
 TEST(DeviceContextBlit, InvertRectFlipsEveryBit) {
     Bitmap b(9, 1, 1);
     b.SetRaw(0, 0, 1);
