@@ -348,6 +348,8 @@ void TTCPIPComms::ChangeTcpBoxBaudRate(int baud) {
         } catch (const platform::Exception&) {
             // A box that cannot be reached now may answer the next attempt.
         }
+        // The next attempt starts on a fresh connection: the box may have closed this one.
+        Close();
     }
     throw EQvappException(qeTelvixBaudrateFailure);
 }
