@@ -52,7 +52,7 @@ int16_t CardLink::SetIPAddress(const char* host, uint16_t port) {
     StopCom();
     UnsetIPAddress();
     // The host must fit the 32-byte field with its NUL; a cut name would reach another host.
-    if (!host || !*host || port == 0 || std::strlen(host) >= kHostFieldSize) return 0;
+    if (!host || !*host || port == 0 || strnlen(host, kHostFieldSize) >= kHostFieldSize) return 0;
     std::strcpy(host_, host);
     port_ = port;
     ClearChannelFlags();
