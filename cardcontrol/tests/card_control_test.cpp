@@ -6,11 +6,14 @@
 #include <functional>
 #include <numeric>
 #include <random>
+#include <stdexcept>
+#include <thread>
 
 #include "cardcontrol/card_status.h"
 #include "cardcontrol/module_state.h"
 #include "cardcontrol/params/param_codec.h"
 #include "cardcontrol/params/records.h"
+#include "cardcontrol/ui_pump.h"
 #include "platform/core/tests/temp_dir.h"
 #include "testsupport/simulated_card.h"
 
@@ -581,6 +584,18 @@ TEST_F(CardControlTest, EveryCardRequestRespectsTheBusyFlag) {
     EXPECT_EQ(other.EraseFlashAll(1), kStatusBusy);
     ModuleState::ReleaseBusy();
     EXPECT_EQ(other.EraseFlashAll(1), kStatusAck);
+}
+
+TEST_F(CardControlTest, AFailureWhileWaitingIsAStatusAndFreesTheBusyFlag) {
+    Connect(Transport::Tcp);
+    card.Faults().delayMs = 100;
+    SetUiPumpHook([] { throw std::runtime_error("host failure"); });
+    EXPECT_EQ(control.EraseFlashAll(1), kStatusFailed);
+    SetUiPumpHook(nullptr);
+    EXPECT_FALSE(ModuleState::IsBusy());
+    // Once the card has answered the abandoned request, the link serves the next one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(control.HardwareReset(1), kStatusAck);
 }
 
 // ---- methods without a card --------------------------------------------------------------
