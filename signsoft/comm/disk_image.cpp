@@ -22,8 +22,7 @@ constexpr const char* kSection = "QVOSInstaller";
 // Offsets in a directory entry.
 constexpr uint32_t kEntryAttribute = 12;
 constexpr uint32_t kEntryFirstSector = 18;
-constexpr uint32_t kEntrySize = 20;
-constexpr uint32_t kEntryCrc = 24;
+constexpr uint32_t kEntrySizeField = 20;
 constexpr uint8_t kFreeEntry = 0xFF;
 
 std::mutex memoryMapsMutex;
@@ -304,7 +303,7 @@ void TQVFileManager::WriteEntryData(const std::string& name, platform::Stream& s
     platform::MemoryStream fields;
     fields.WriteU32(static_cast<uint32_t>(size));
     fields.WriteU32(crc.Value());
-    for (uint32_t b = 0; b < 8; ++b) WriteByte(entryOffset + kEntrySize + b, fields.Bytes()[b]);
+    for (uint32_t b = 0; b < 8; ++b) WriteByte(entryOffset + kEntrySizeField + b, fields.Bytes()[b]);
 }
 
 void TQVFileManager::AddStream(const TQVFile& header, platform::Stream& source) {
