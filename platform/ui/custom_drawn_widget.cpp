@@ -130,10 +130,11 @@ bool CustomDrawnWidget::event(QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             const LRESULT code = WndProc(WM_GETDLGCODE, VK_TAB, 0);
-            if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) {
+            if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))
                 keyPressEvent(key);
-                return true;
-            }
+            else  // the dialog's: it moves the focus, if there is anywhere to go
+                focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
         }
     }
     return QWidget::event(event);

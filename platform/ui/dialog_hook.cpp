@@ -127,13 +127,13 @@ std::string QtFileFilter(const std::string& windowsFilter) {
     const std::vector<std::string> parts = Split(windowsFilter, '|');
     std::string result;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].empty() && parts[i + 1].empty()) continue;
         std::string patterns;
         for (const std::string& pattern : Split(parts[i + 1], ';')) {
             if (pattern.empty()) continue;
             if (!patterns.empty()) patterns += ' ';
             patterns += pattern;
         }
+        if (patterns.empty()) continue;
         if (!result.empty()) result += ";;";
         result += parts[i] + " (" + patterns + ")";
     }

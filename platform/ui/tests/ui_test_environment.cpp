@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/application.h"
+
+namespace {
+
+// One QApplication for the whole test program, made on the main thread before any test.
+class UiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { platform::Application::Instance(); }
+};
+
+[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+
+}  // namespace
