@@ -2,6 +2,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QVariant>
 #include <QWidget>
 #include <cerrno>
 #include <chrono>
@@ -38,6 +39,8 @@ constexpr uint8_t kActivate = 3;
 constexpr uint8_t kDone = 0;
 constexpr uint8_t kNoWindow = 1;
 constexpr uint8_t kBadRequest = 2;
+constexpr char kBusy[] = "ledsuite_busy";
+constexpr char kClosed[] = "ledsuite_closed";
 
 void CheckName(const std::string& name) {
     bool ok = !name.empty() && name.size() <= 64 && name[0] != '.';
@@ -217,12 +220,20 @@ void InstanceChannel::OnConnection() {
             continue;
         }
         QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { OnReadable(socket); });
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket] {
+            // A handler may run a loop of its own (a message box) while the peer goes:
+            // the socket must outlive that handler.
+            if (socket->property(kBusy).toBool())
+                socket->setProperty(kClosed, true);
+            else
+                socket->deleteLater();
+        });
         if (socket->bytesAvailable() > 0) OnReadable(socket);
     }
 }
 
 void InstanceChannel::OnReadable(QLocalSocket* socket) {
+    if (socket->property(kBusy).toBool()) return;  // the running handler takes the rest after it
     while (socket->bytesAvailable() >= 8) {
         const QByteArray head = socket->peek(8);
         MemoryStream header(std::vector<uint8_t>(head.begin(), head.end()));
@@ -237,10 +248,16 @@ void InstanceChannel::OnReadable(QLocalSocket* socket) {
         const QByteArray body = socket->read(length);
         MemoryStream in(std::vector<uint8_t>(body.begin(), body.end()));
         Reply reply;
+        socket->setProperty(kBusy, true);
         try {
             reply = Handle(in, target_);
         } catch (const EStreamError&) {
             reply = Reply{};
+        }
+        socket->setProperty(kBusy, false);
+        if (socket->property(kClosed).toBool()) {
+            socket->deleteLater();
+            return;
         }
         MemoryStream out;
         out.WriteU8(reply.status);

@@ -220,6 +220,30 @@ TEST_F(InstanceChannelTest, BrokenPeersAreCutOffAndTheChannelKeepsServing) {
     EXPECT_EQ(WhileServing([&] { return client.SendCopyDataText("open=still.qvt"); }), 1);
 }
 
+// A handler that shows a message box: it runs a loop of its own for a while.
+class SlowWindow : public MessageWindow {
+public:
+    LRESULT WndProc(UINT message, WPARAM, LPARAM) override {
+        if (message != WM_COPYDATA) return 0;
+        if (++calls == 1) uitest::PumpUntil([] { return false; }, 150);
+        return 1;
+    }
+    int calls = 0;
+};
+
+TEST_F(InstanceChannelTest, APeerThatGivesUpWhileTheHandlerRunsDoesNoHarm) {
+    InstanceChannel channel("kvtsoft");
+    SlowWindow main;
+    channel.SetTarget(main.Handle());
+    InstanceChannelClient impatient("kvtsoft", 50);
+    EXPECT_FALSE(WhileServing([&] { return impatient.SendCopyDataText("open=x"); }).has_value());
+    uitest::PumpUntil([&] { return main.calls == 1; });
+    uitest::PumpUntil([] { return false; }, 200);  // the handler ends after the peer left
+    InstanceChannelClient patient("kvtsoft", 5000);
+    EXPECT_EQ(WhileServing([&] { return patient.SendCopyDataText("open=y"); }), 1);
+    EXPECT_EQ(main.calls, 2);
+}
+
 TEST_F(InstanceChannelTest, APeerWrittenInPythonSpeaksTheSameFrames) {
     if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
     InstanceChannel channel("kvtsoft");
