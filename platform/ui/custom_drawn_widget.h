@@ -48,6 +48,8 @@ public:
     // Repaint (all, or a part of the client area) when the loop next runs.
     void Invalidate();
     void InvalidateRect(const Rect& rect);
+    // Repaints what needs it now, without waiting for the loop.
+    void UpdateWindow() { repaint(); }
     // Paints the client area into a new 32-bit bitmap, as the screen would show it.
     Bitmap PaintToBitmap();
 

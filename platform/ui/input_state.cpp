@@ -1,5 +1,6 @@
 #include "platform/ui/input_state.h"
 
+#include <QApplication>
 #include <QWidget>
 #include <array>
 #include <atomic>
@@ -123,6 +124,15 @@ bool ReleaseCapture() {
     if (QWidget* widget = GrabbableWidget(previous)) widget->releaseMouse();
     SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
     return true;
+}
+
+HWND GetFocus() { return HandleOfWidget(QApplication::focusWidget()); }
+
+HWND SetFocus(HWND window) {
+    const HWND previous = GetFocus();
+    MessageWindow* target = FindWindowObject(window);
+    if (target && target->Widget()) target->Widget()->setFocus(Qt::OtherFocusReason);
+    return previous;
 }
 
 HWND GetCapture() {

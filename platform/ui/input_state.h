@@ -22,4 +22,9 @@ HWND SetCapture(HWND window);
 bool ReleaseCapture();
 HWND GetCapture();
 
+// Keyboard focus: gives it to the window's widget (returns the window that had it, 0 when
+// none of ours did); GetFocus answers the window object that has it, 0 for none.
+HWND SetFocus(HWND window);
+HWND GetFocus();
+
 }  // namespace platform

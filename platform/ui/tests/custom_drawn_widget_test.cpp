@@ -230,6 +230,25 @@ TEST_F(CustomDrawnWidgetTest, WheelGivesItsDeltaAndKeys) {
     EXPECT_EQ(GET_KEYSTATE_WPARAM(m[0].wParam), static_cast<int>(MK_SHIFT));
 }
 
+TEST_F(CustomDrawnWidgetTest, KeyStateFollowsTheModifiersOfTheLastInput) {
+    Key(&widget, QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+    Key(&widget, QEvent::KeyPress, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+    EXPECT_LT(GetKeyState(VK_LEFT), 0);
+    EXPECT_EQ(GetKeyState(VK_CONTROL), 0);
+    Key(&widget, QEvent::KeyRelease, Qt::Key_Left, Qt::ShiftModifier);
+    Key(&widget, QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
+    EXPECT_EQ(GetKeyState(VK_LEFT), 0);
+
+    QTest::mousePress(&widget, Qt::LeftButton, Qt::ControlModifier, QPoint(1, 1));
+    EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+    EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+    QTest::mouseRelease(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
+}
+
 TEST_F(CustomDrawnWidgetTest, FocusChangesAreReported) {
     QFocusEvent in(QEvent::FocusIn);
     QApplication::sendEvent(&widget, &in);
@@ -239,6 +258,23 @@ TEST_F(CustomDrawnWidgetTest, FocusChangesAreReported) {
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0].message, WM_SETFOCUS);
     EXPECT_EQ(m[1].message, WM_KILLFOCUS);
+}
+
+TEST_F(CustomDrawnWidgetTest, SetFocusMovesTheKeyboardFocusBetweenWindows) {
+    QWidget top;
+    auto* a = new TestWidget;
+    auto* b = new TestWidget;
+    a->setParent(&top);
+    b->setParent(&top);
+    top.show();
+    top.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+    SetFocus(a->Handle());
+    EXPECT_EQ(GetFocus(), a->Handle());
+    EXPECT_EQ(SetFocus(b->Handle()), a->Handle());
+    EXPECT_EQ(GetFocus(), b->Handle());
+    EXPECT_FALSE(a->Only({WM_KILLFOCUS}).empty());
+    EXPECT_FALSE(b->Only({WM_SETFOCUS}).empty());
 }
 
 TEST_F(CustomDrawnWidgetTest, ScrollBarsShrinkTheClientAreaAndAskTheWindowToScroll) {
