@@ -96,6 +96,7 @@ Bitmap CustomDrawnWidget::PaintToBitmap() {
 }
 
 void CustomDrawnWidget::paintEvent(QPaintEvent* event) {
+    PaintScrollCorner();
     const Rect client = ClientRect();
     if (client.IsEmpty()) return;
     if (backing_.Width() != client.Width() || backing_.Height() != client.Height())
@@ -113,6 +114,15 @@ void CustomDrawnWidget::paintEvent(QPaintEvent* event) {
                       QImage::Format_RGB32);
     QPainter painter(this);
     painter.drawImage(dirty, view, dirty);
+}
+
+void CustomDrawnWidget::PaintScrollCorner() {
+    // The square between two shown bars belongs to neither; the window's colour fills it.
+    const Rect client = ClientRect();
+    if (!(horz_.shown && vert_.shown) || client.Width() >= width() || client.Height() >= height()) return;
+    QPainter painter(this);
+    painter.fillRect(QRect(client.Width(), client.Height(), width() - client.Width(), height() - client.Height()),
+                     palette().window());
 }
 
 void CustomDrawnWidget::resizeEvent(QResizeEvent*) {

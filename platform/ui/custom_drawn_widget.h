@@ -102,6 +102,7 @@ private:
     void OnScrollAction(int bar, int action);
     void OnScrollReleased(int bar);
     void LayoutScrollBars();
+    void PaintScrollCorner();
     void SendSize();
 
     Bitmap backing_;

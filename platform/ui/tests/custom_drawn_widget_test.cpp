@@ -249,6 +249,13 @@ TEST_F(CustomDrawnWidgetTest, KeyStateFollowsTheModifiersOfTheLastInput) {
     EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
 }
 
+TEST_F(CustomDrawnWidgetTest, CursorShapes) {
+    widget.SetCursorShape(CursorShape::IBeam);
+    EXPECT_EQ(widget.cursor().shape(), Qt::IBeamCursor);
+    widget.SetCursorShape(CursorShape::Arrow);
+    EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(CustomDrawnWidgetTest, FocusChangesAreReported) {
     QFocusEvent in(QEvent::FocusIn);
     QApplication::sendEvent(&widget, &in);
