@@ -1,6 +1,8 @@
 #include "platform/ui/custom_drawn_widget.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QStyle>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -78,10 +80,12 @@ CustomDrawnWidget::~CustomDrawnWidget() {
 Rect CustomDrawnWidget::ClientRect() const {
     int w = width();
     int h = height();
-    if (vert_.shown && vert_.widget) w -= vert_.widget->sizeHint().width();
-    if (horz_.shown && horz_.widget) h -= horz_.widget->sizeHint().height();
+    if (vert_.shown) w -= ScrollBarThickness();
+    if (horz_.shown) h -= ScrollBarThickness();
     return {0, 0, std::max(w, 0), std::max(h, 0)};
 }
+
+int CustomDrawnWidget::ScrollBarThickness() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
 void CustomDrawnWidget::Invalidate() { update(); }
 

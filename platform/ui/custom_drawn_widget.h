@@ -53,6 +53,8 @@ public:
     // Paints the client area into a new 32-bit bitmap, as the screen would show it.
     Bitmap PaintToBitmap();
 
+    // The width of a vertical scroll bar, the height of a horizontal one.
+    static int ScrollBarThickness();
     // Scroll bars of the window (SB_HORZ, SB_VERT or SB_BOTH).
     void ShowScrollBar(int bar, bool show);
     bool IsScrollBarShown(int bar) const;

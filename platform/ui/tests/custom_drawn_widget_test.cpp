@@ -288,7 +288,7 @@ TEST_F(CustomDrawnWidgetTest, ScrollBarsShrinkTheClientAreaAndAskTheWindowToScro
     const Rect whole = widget.ClientRect();
     widget.ShowScrollBar(SB_VERT, true);
     const Rect client = widget.ClientRect();
-    EXPECT_LT(client.Width(), whole.Width());
+    EXPECT_EQ(client.Width(), whole.Width() - CustomDrawnWidget::ScrollBarThickness());
     EXPECT_EQ(client.Height(), whole.Height());
     const auto sizes = widget.Only({WM_SIZE});
     ASSERT_FALSE(sizes.empty());
