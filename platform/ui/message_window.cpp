@@ -163,11 +163,23 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return true;
 }
 
+namespace {
+// Runs f on the user-interface thread (where the timers live) and returns its result.
+template <typename F>
+bool OnUiThread(F f) {
+    if (Application::IsUiThread()) return f();
+    bool result = false;
+    QMetaObject::invokeMethod(&TheDispatcher(), [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+}  // namespace
+
 bool SetTimer(HWND window, uintptr_t id, UINT intervalMs) {
-    if (!IsWindow(window)) return false;
-    return TheDispatcher().SetTimer(window, id, intervalMs);
+    return OnUiThread([=] { return IsWindow(window) && TheDispatcher().SetTimer(window, id, intervalMs); });
 }
 
-bool KillTimer(HWND window, uintptr_t id) { return TheDispatcher().KillTimer(window, id); }
+bool KillTimer(HWND window, uintptr_t id) {
+    return OnUiThread([=] { return TheDispatcher().KillTimer(window, id); });
+}
 
 }  // namespace platform

@@ -46,7 +46,8 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0
 
 // Timers: every interval the window receives WM_TIMER with the timer's id in wParam.
 // Setting an id that runs restarts it with the new interval. The window's timers end with
-// it. User-interface thread only. False when the window is gone.
+// it. From another thread the call runs on the user-interface thread while the caller
+// waits. False when the window is gone (or, for KillTimer, has no such timer).
 bool SetTimer(HWND window, uintptr_t id, UINT intervalMs);
 bool KillTimer(HWND window, uintptr_t id);
 

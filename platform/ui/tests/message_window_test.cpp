@@ -120,6 +120,21 @@ TEST(MessageWindowTest, TimersTickUntilKilledOrTheWindowGoes) {
     EXPECT_FALSE(SetTimer(handle, 1, 5));
 }
 
+TEST(MessageWindowTest, AWorkerThreadCanSetAndKillTimers) {
+    RecordingWindow w;
+    std::atomic<bool> set{false};
+    std::thread starter([&] { set = SetTimer(w.Handle(), 3, 5); });
+    uitest::PumpUntil([&] { return set.load(); });
+    starter.join();
+    EXPECT_TRUE(uitest::PumpUntil([&] { return !w.log.empty(); }));
+    EXPECT_TRUE(w.onUiThread);
+    std::atomic<int> killed{-1};
+    std::thread stopper([&] { killed = KillTimer(w.Handle(), 3) ? 1 : 0; });
+    uitest::PumpUntil([&] { return killed.load() >= 0; });
+    stopper.join();
+    EXPECT_EQ(killed.load(), 1);
+}
+
 TEST(MessageWindowTest, CaptureMovesAndTellsTheWindowThatLosesIt) {
     RecordingWindow a;
     RecordingWindow b;
