@@ -142,16 +142,12 @@ TEST_F(ControlModuleTest, CreatedByProgIdAndClassIdWithTheDispatchInterface) {
     EXPECT_EQ(control_->QueryInterface(cardcontrol::kDispatchInterface, unknown.Out()), S_OK);
     ComPtr<IDispatch> byClass;
     EXPECT_EQ(CreateInstance(cardcontrol::kControlClass, byClass), S_OK);
-    // The property page is registered but not served by this library yet.
-    ComPtr<IUnknown> page;
-    EXPECT_EQ(CreateInstance(cardcontrol::kPropertyPageClass, nullptr, IUnknown::kIid, page.Out()),
-              CLASS_E_CLASSNOTAVAILABLE);
 
     const std::vector<std::pair<std::string, DispId>> names = {
         {"EraseFlashAll", 1},           {"SendCommand", 10},         {"StopCom", 15},
         {"SetIPAddress", 21},           {"SetWhiteBalanceRed", 25},  {"ReadSystemConfigureParamExtra", 36},
         {"ReadMemSystemConfigParamExtra", 37}, {"SetSerialCmdTimeout", 49}, {"GetCommProtocolVersion", 53},
-        {"transferstandardprotoini", 59},
+        {"transferstandardprotoini", 59}, {"AboutBox", DISPID_ABOUTBOX},
     };
     for (const auto& [name, id] : names) {
         DispId got = 0;
