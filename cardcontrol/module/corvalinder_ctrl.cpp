@@ -76,8 +76,8 @@ const DispatchTable<CardControl>& CCorvalinderST_MQ04Ctrl::Table() {
 }
 
 const DispatchTable<CCorvalinderST_MQ04Ctrl>& CCorvalinderST_MQ04Ctrl::StockTable() {
-    static const DispatchTable<CCorvalinderST_MQ04Ctrl> table =
-        DispatchTable<CCorvalinderST_MQ04Ctrl>().Method(DISPID_ABOUTBOX, "AboutBox", &CCorvalinderST_MQ04Ctrl::AboutBox);
+    using C = CCorvalinderST_MQ04Ctrl;
+    static const DispatchTable<C> table = DispatchTable<C>().Method(DISPID_ABOUTBOX, "AboutBox", &C::AboutBox);
     return table;
 }
 
