@@ -1,0 +1,122 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "signsoft/model/cell_metrics.h"
+#include "signsoft/model/qv_edit_model.h"
+
+// Flags of a laid-out line.
+enum TLineFlags : uint16_t {
+    lfLineBreak = 0x0001,
+    lfPageBreak = 0x0002,   // set with lfLineBreak
+    lfEndOfText = 0x0004,
+    lfPageFull = 0x0008,    // the next cell did not fit vertically
+    lfOverflow = 0x0010,    // the next cell did not fit horizontally
+    lfSelected = 0x0080,    // working flags of drawing and hit testing
+    lfWork1 = 0x0100,
+    lfWork2 = 0x0200,
+    lfParagraphStart = 0x0400,
+    lfEndReached = 0x0800,
+    lfSentinel = 0x0807,    // what the end sentinel sets
+};
+
+// One laid-out line; positions are logical.
+struct TQVLineInfo {
+    int32_t Start = 0;
+    // In force at the line start.
+    uint32_t Font = 0;
+    uint32_t Color = 0;
+    uint8_t Outline = 0;
+    uint32_t OutlineColor = 0;
+    uint32_t ParaFormat = 0;
+    int32_t Width = 0;  // from the indent on
+    int32_t Height = 0;
+    int32_t Ascent = 0;
+    int32_t Descent = 0;
+    int32_t ContentCells = 0;  // with the break or wrap space that ends the line
+    int32_t WrapPoints = 0;
+    uint32_t LastCell = qvcell::kNoCell;
+    uint16_t Flags = 0;
+};
+
+// One laid-out page and where it starts.
+struct TQVPageInfo {
+    int32_t Start = 1;
+    uint32_t Font = 0;
+    uint32_t Color = 0;
+    uint8_t Outline = 0;
+    uint32_t OutlineColor = 0;
+    uint32_t ParaFormat = 0;
+    bool StartsParagraph = true;
+    std::vector<TQVLineInfo> Lines;
+
+    // The flags of the last line (lfEndReached for a page without lines).
+    uint16_t Flags() const { return Lines.empty() ? uint16_t(lfEndReached) : Lines.back().Flags; }
+};
+
+using TQVTextInfo = std::vector<TQVPageInfo>;
+
+// A positioned content cell of a line: X is the pen position (the glyph's origin).
+struct TPlacedCell {
+    uint32_t Cell = 0;
+    int32_t Position = 0;  // logical
+    int32_t X = 0;
+    int32_t Advance = 0;   // to the next cell's pen position
+    TGlyphMetrics Metrics;
+};
+
+// Breaks a message into pages and lines of the page size and places lines and cells.
+class TTextLayout {
+public:
+    TTextLayout(TQVEditModel& model, TCellMetricsSource& metrics) : model_(model), metrics_(metrics) {}
+
+    // Lays the whole message out, then calls OnContentChange.
+    void Relayout();
+    const TQVTextInfo& Pages() const { return pages_; }
+    std::function<void()> OnContentChange;
+
+    // Page sizes for callers (scrolling messages, printing).
+    int GetPageCount() const;
+    int GetPageWidth(int page) const;
+    int GetPageHeight(int page) const;
+    // The tallest line of all pages (its Height, Ascent and Descent).
+    TQVLineInfo GetMaxLineHeight() const;
+
+    // Scrolling messages: direction 0 horizontal, 1 vertical; set ScrollDirection first.
+    uint8_t ScrollDirection = 0;
+    bool Scrolling() const { return scrolling_; }
+    void SetScrolling(bool on);
+    void SetScrollWidth(int width);
+    void SetScrollHeight(int height);
+
+    // Placing the lines of a laid-out page.
+    std::vector<int32_t> LineTops(int page) const;
+    int32_t LineLeft(int page, int line) const;
+    std::vector<TPlacedCell> PlaceLine(int page, int line) const;
+
+private:
+    struct Cursor {
+        int32_t Pos = 1;
+        TCellAttributes Attr;
+        uint32_t ParaFormat = 0;
+        bool ParagraphStart = true;
+    };
+
+    void LayoutPage(Cursor& cursor, TQVPageInfo& page);
+    void MeasureLine(Cursor& cursor, int32_t remainingHeight, TQVLineInfo& line);
+    TGlyphMetrics Metrics(uint32_t cell, const TCellAttributes& a) const {
+        return metrics_.GetCellMetrics(cell, a.Font, a.Outline);
+    }
+    TQVParaFormat ParaFormat(uint32_t index) const;
+    int32_t Indent(const TQVLineInfo& line) const;
+    int32_t AvailableWidth() const;
+    static int32_t TabAdvance(int32_t width, int32_t tabWidth, int32_t available);
+
+    TQVEditModel& model_;
+    TCellMetricsSource& metrics_;
+    TQVTextInfo pages_;
+    bool scrolling_ = false;
+    int scrollWidth_ = 0;
+    int scrollHeight_ = 0;
+};
