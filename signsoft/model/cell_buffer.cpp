@@ -6,12 +6,34 @@ using qvcell::kSentinel;
 
 TCellBuffer::TCellBuffer() : cells_(kGrowStep, 0) { Clear(); }
 
+void TCellBuffer::Touch(int logical, int suffix) {
+    if (!changes_.any) {
+        changes_ = {true, logical, suffix};
+        return;
+    }
+    changes_.ChangedFrom = std::min(changes_.ChangedFrom, logical);
+    changes_.UnchangedSuffix = std::min(changes_.UnchangedSuffix, suffix);
+}
+
+TCellBuffer::Changes TCellBuffer::TakeChanges() {
+    Changes c = changes_;
+    changes_ = Changes{};
+    return c;
+}
+
+void TCellBuffer::Set(int physical, uint32_t cell) {
+    const int logical = ToLogical(physical);
+    Touch(logical, Length() - logical);
+    cells_[static_cast<size_t>(physical)] = cell;
+}
+
 void TCellBuffer::Clear() {
     std::fill(cells_.begin(), cells_.end(), 0);
     cells_.front() = kSentinel;
     cells_.back() = kSentinel;
     gapStart_ = 1;
     gapEnd_ = Capacity() - 1;
+    changes_ = {true, 1, 0};
 }
 
 int TCellBuffer::ToLogical(int physical) const {
@@ -68,6 +90,7 @@ void TCellBuffer::Grow() {
 }
 
 void TCellBuffer::Store(const uint32_t* cells, int count) {
+    Touch(gapStart_, Capacity() - 1 - gapEnd_);
     while (gapEnd_ - gapStart_ < count) Grow();
     std::copy(cells, cells + count, cells_.begin() + gapStart_);
     gapStart_ += count;
@@ -75,6 +98,8 @@ void TCellBuffer::Store(const uint32_t* cells, int count) {
 
 void TCellBuffer::RemoveAt(int physical) {
     if (physical <= 0 || physical >= Capacity() - 1) return;
+    const int logical = ToLogical(physical);
+    Touch(logical, Length() - logical);
     auto at = [this](int i) { return cells_.begin() + i; };
     if (physical < gapStart_) {
         std::copy(at(physical + 1), at(gapStart_), at(physical));
@@ -86,7 +111,9 @@ void TCellBuffer::RemoveAt(int physical) {
 }
 
 void TCellBuffer::DropAfterGap(int end) {
-    gapEnd_ = std::clamp(end, gapEnd_, Capacity() - 1);
+    end = std::clamp(end, gapEnd_, Capacity() - 1);
+    Touch(gapStart_, Capacity() - 1 - end);
+    gapEnd_ = end;
 }
 
 std::vector<uint32_t> TCellBuffer::Cells() const {

@@ -24,7 +24,7 @@ public:
     // The number of cells of the text (the sentinels not counted).
     int Length() const { return Capacity() - 2 - (gapEnd_ - gapStart_); }
     uint32_t At(int physical) const { return cells_[static_cast<size_t>(physical)]; }
-    void Set(int physical, uint32_t cell) { cells_[static_cast<size_t>(physical)] = cell; }
+    void Set(int physical, uint32_t cell);
 
     // A position inside the gap counts as the gap start.
     int ToLogical(int physical) const;
@@ -53,8 +53,21 @@ public:
     // The text's cells in order (for dumps and tests).
     std::vector<uint32_t> Cells() const;
 
+    // What changed since the last TakeChanges: every cell before ChangedFrom (logical) and
+    // the last UnchangedSuffix cells of the text are as they were; the cells between may
+    // differ in number and content.
+    struct Changes {
+        bool any = false;
+        int ChangedFrom = 0;
+        int UnchangedSuffix = 0;
+    };
+    Changes TakeChanges();
+
 private:
+    void Touch(int logical, int suffix);
+
     std::vector<uint32_t> cells_;
+    Changes changes_;
     int gapStart_ = 1;
     int gapEnd_ = 0;
 };

@@ -266,43 +266,99 @@ void TTextLayout::LayoutPage(Cursor& cursor, TQVPageInfo& page) {
 }
 
 void TTextLayout::Relayout() {
+    model_.Buffer().TakeChanges();
     pages_.clear();
-    Cursor cursor;
+    LayOutFrom(Cursor{}, nullptr, 0, 0, 0);
+}
+
+void TTextLayout::RelayoutChanges() {
+    const TCellBuffer::Changes changes = model_.Buffer().TakeChanges();
+    if (!pages_.empty() && !changes.any) {
+        if (OnContentChange) OnContentChange();
+        return;
+    }
+    if (pages_.empty() || changes.ChangedFrom <= 1) {
+        pages_.clear();
+        LayOutFrom(Cursor{}, nullptr, 0, 0, 0);
+        return;
+    }
+    // Pages before the one holding the first change looked at no changed cell, except the
+    // page just before it, which may have tried a line that runs into it.
+    size_t k = 0;
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (pages_[i].Start < changes.ChangedFrom) k = i;
+    k = k > 0 ? k - 1 : 0;
+    TQVTextInfo old = std::move(pages_);
+    pages_.assign(std::make_move_iterator(old.begin()), std::make_move_iterator(old.begin() + static_cast<std::ptrdiff_t>(k)));
+    const TQVPageInfo& from = old[k];
+    Cursor cursor{from.Start, {from.Font, from.Color, from.Outline, from.OutlineColor}, from.ParaFormat,
+                  from.StartsParagraph};
+    const int delta = model_.Buffer().Length() - laidLength_;
+    LayOutFrom(cursor, &old, k + 1, delta, laidLength_ + 1 - changes.UnchangedSuffix);
+}
+
+void TTextLayout::LayOutFrom(Cursor cursor, TQVTextInfo* old, size_t j, int delta, int suffixStart) {
+    bool tookOver = false;
+    pagesLaidOut_ = 0;
     for (;;) {
+        ++pagesLaidOut_;
         const int32_t start = cursor.Pos;
         TQVPageInfo page;
         LayoutPage(cursor, page);
         pages_.push_back(std::move(page));
         if (pages_.back().Flags() & lfEndReached) break;
         if (cursor.Pos <= start) break;  // no progress: never loop on a page that takes nothing
+        if (!old) continue;
+        while (j < old->size() && (*old)[j].Start + delta < cursor.Pos) ++j;
+        if (j < old->size()) {
+            TQVPageInfo& o = (*old)[j];
+            if (o.Start >= suffixStart && o.Start + delta == cursor.Pos && o.Font == cursor.Attr.Font &&
+                o.Color == cursor.Attr.Color && o.Outline == cursor.Attr.Outline &&
+                o.OutlineColor == cursor.Attr.OutlineColor && o.ParaFormat == cursor.ParaFormat &&
+                o.StartsParagraph == cursor.ParagraphStart) {
+                for (size_t m = j; m < old->size(); ++m) {
+                    TQVPageInfo& p = (*old)[m];
+                    p.Start += delta;
+                    for (auto& line : p.Lines) line.Start += delta;
+                    pages_.push_back(std::move(p));
+                }
+                tookOver = true;
+                break;
+            }
+        }
     }
+    if (!tookOver) AppendEndPageIfFull(cursor);
+    laidLength_ = model_.Buffer().Length();
+    if (OnContentChange) OnContentChange();
+}
+
+void TTextLayout::AppendEndPageIfFull(const Cursor& cursor) {
     const TQVPageInfo& last = pages_.back();
     const auto nonEmpty = std::count_if(last.Lines.begin(), last.Lines.end(),
                                         [](const TQVLineInfo& l) { return l.ContentCells > 0; });
-    if (nonEmpty > 1 && (last.Flags() & lfPageFull)) {
-        TQVPageInfo extra;
-        extra.Start = model_.EndPosition();
-        extra.Font = cursor.Attr.Font;
-        extra.Color = cursor.Attr.Color;
-        extra.Outline = cursor.Attr.Outline;
-        extra.OutlineColor = cursor.Attr.OutlineColor;
-        TQVLineInfo empty;
-        empty.Start = extra.Start;
-        empty.Font = extra.Font;
-        empty.Color = extra.Color;
-        empty.Outline = extra.Outline;
-        empty.OutlineColor = extra.OutlineColor;
-        empty.Flags = lfSentinel | lfParagraphStart;
-        empty.LastCell = kSentinel;
-        empty.ContentCells = 1;
-        const TGlyphMetrics h = Metrics(kLetterH, cursor.Attr);
-        empty.Height = h.Height;
-        empty.Ascent = h.Ascent;
-        empty.Descent = h.Descent;
-        extra.Lines.push_back(empty);
-        pages_.push_back(std::move(extra));
-    }
-    if (OnContentChange) OnContentChange();
+    if (nonEmpty <= 1 || !(last.Flags() & lfPageFull)) return;
+    // A full last page gets a page with an empty line, so the caret has a place after it.
+    TQVPageInfo extra;
+    extra.Start = model_.EndPosition();
+    extra.Font = cursor.Attr.Font;
+    extra.Color = cursor.Attr.Color;
+    extra.Outline = cursor.Attr.Outline;
+    extra.OutlineColor = cursor.Attr.OutlineColor;
+    TQVLineInfo empty;
+    empty.Start = extra.Start;
+    empty.Font = extra.Font;
+    empty.Color = extra.Color;
+    empty.Outline = extra.Outline;
+    empty.OutlineColor = extra.OutlineColor;
+    empty.Flags = lfSentinel | lfParagraphStart;
+    empty.LastCell = kSentinel;
+    empty.ContentCells = 1;
+    const TGlyphMetrics h = Metrics(kLetterH, cursor.Attr);
+    empty.Height = h.Height;
+    empty.Ascent = h.Ascent;
+    empty.Descent = h.Descent;
+    extra.Lines.push_back(empty);
+    pages_.push_back(std::move(extra));
 }
 
 // ---- sizes

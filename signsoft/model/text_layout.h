@@ -38,6 +38,8 @@ struct TQVLineInfo {
     int32_t WrapPoints = 0;
     uint32_t LastCell = qvcell::kNoCell;
     uint16_t Flags = 0;
+
+    bool operator==(const TQVLineInfo&) const = default;
 };
 
 // One laid-out page and where it starts.
@@ -50,6 +52,8 @@ struct TQVPageInfo {
     uint32_t ParaFormat = 0;
     bool StartsParagraph = true;
     std::vector<TQVLineInfo> Lines;
+
+    bool operator==(const TQVPageInfo&) const = default;
 
     // The flags of the last line (lfEndReached for a page without lines).
     uint16_t Flags() const { return Lines.empty() ? uint16_t(lfEndReached) : Lines.back().Flags; }
@@ -73,7 +77,14 @@ public:
 
     // Lays the whole message out, then calls OnContentChange.
     void Relayout();
+    // Lays out again only what the cell changes since the last layout can have moved: from
+    // the page before the first change until a page starts as it did before (shifted by the
+    // change in length), then calls OnContentChange. Changes of the page properties or the
+    // paragraph formats need Relayout.
+    void RelayoutChanges();
     const TQVTextInfo& Pages() const { return pages_; }
+    // How many pages the last layout measured (the others it took over).
+    int PagesLaidOut() const { return pagesLaidOut_; }
     std::function<void()> OnContentChange;
 
     // Page sizes for callers (scrolling messages, printing).
@@ -103,6 +114,11 @@ private:
         bool ParagraphStart = true;
     };
 
+    // Lays pages out from cursor to the end of the text, or until a page would start as
+    // old[j..] did (shifted by delta) for an old start at or after suffixStart; the rest
+    // of old is then taken over.
+    void LayOutFrom(Cursor cursor, TQVTextInfo* old, size_t j, int delta, int suffixStart);
+    void AppendEndPageIfFull(const Cursor& cursor);
     void LayoutPage(Cursor& cursor, TQVPageInfo& page);
     void MeasureLine(Cursor& cursor, int32_t remainingHeight, TQVLineInfo& line);
     TGlyphMetrics Metrics(uint32_t cell, const TCellAttributes& a) const {
@@ -116,6 +132,8 @@ private:
     TQVEditModel& model_;
     TCellMetricsSource& metrics_;
     TQVTextInfo pages_;
+    int laidLength_ = 0;
+    int pagesLaidOut_ = 0;  // text length at the last layout
     bool scrolling_ = false;
     int scrollWidth_ = 0;
     int scrollHeight_ = 0;

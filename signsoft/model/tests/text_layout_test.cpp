@@ -292,3 +292,46 @@ TEST(TTextLayout, PageSizesAndScrolling) {
     EXPECT_EQ(s.layout.GetPageWidth(1), 30 + 1);       // "bbbb " ended by overflow
     EXPECT_EQ(s.layout.GetPageWidth(2), 15 + 24 + 1);  // "cccc" and a line break: half the page width more
 }
+
+TEST(TTextLayout, RelayoutAfterEditsMatchesAFullLayout) {
+    // Random typing, deleting and attribute changes on a many-page message; after each the
+    // partial relayout must equal a fresh full one.
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += i % 7 == 3 ? "a #tall~ word\n" : "some words to wrap here ";
+    Fixture f(text, 80, 40);
+    f.model.ParaFormats.NewItem().FirstIndent = 9;
+    f.layout.Relayout();
+    TTextLayout fresh(f.model, f.metrics);
+    uint32_t seed = 12345;
+    auto rnd = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    int partial = 0, full = 0;
+    for (int step = 0; step < 300; ++step) {
+        const int end = f.model.EndPosition();
+        f.model.MoveCaret(1 + rnd(end));
+        switch (rnd(6)) {
+            case 0: f.model.InsertTyped(u"x"); break;
+            case 1: f.model.InsertTyped(u"longer words "); break;
+            case 2: f.model.InsertContentCell(rnd(2) ? kLineBreak : kPageBreak); break;
+            case 3: f.model.SetParagraphCell(Make(kParagraph, uint32_t(rnd(2)))); break;
+            case 4:
+                f.model.SetAnchor(std::min(f.model.EndPosition(), f.model.Caret() + 1 + rnd(30)));
+                f.model.DeleteSelection();
+                break;
+            case 5:
+                f.model.SetAnchor(std::min(f.model.EndPosition(), f.model.Caret() + 1 + rnd(30)));
+                f.model.ApplyAttribute(Make(kFont, uint32_t(rnd(2))));
+                f.model.SetAnchor(0);
+                break;
+        }
+        f.layout.RelayoutChanges();
+        fresh.Relayout();
+        ASSERT_TRUE(f.layout.Pages() == fresh.Pages()) << "step " << step;
+        partial += f.layout.PagesLaidOut();
+        full += fresh.PagesLaidOut();
+    }
+    EXPECT_GT(full, 20 * 300);
+    EXPECT_LT(partial * 4, full);
+}
