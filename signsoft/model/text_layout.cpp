@@ -100,6 +100,7 @@ void TTextLayout::MeasureLine(Cursor& cursor, int32_t remainingHeight, TQVLineIn
         const int32_t taller = std::max({committed.ascent, pending.ascent, m.Ascent}) +
                                std::max({committed.descent, pending.descent, m.Descent});
         if (taller < now + 2) return true;
+        line.FitHeight = std::max(line.FitHeight, taller);
         return !(remainingHeight > 0 && remainingHeight < taller + lineSpacing - 1);
     };
 
@@ -234,22 +235,26 @@ void TTextLayout::LayoutPage(Cursor& cursor, TQVPageInfo& page) {
 
     const int32_t innerHeight = props.Height - props.TopMargin - props.BottomMargin;
     int32_t remaining = 0;  // the first line is not limited in height
-    std::vector<Cursor> starts;
+    page.Lines.reserve(8);
+    Cursor lastStart;
     for (;;) {
-        starts.push_back(cursor);
+        lastStart = cursor;
         TQVLineInfo line;
-        MeasureLine(cursor, remaining, line);
-        if (line.Height == 0 && (line.Flags & (lfLineBreak | lfPageBreak))) {
-            const TGlyphMetrics h = Metrics(kLetterH, cursor.Attr);
-            line.Height = h.Height;
-            line.Ascent = h.Ascent;
-            line.Descent = h.Descent;
-        }
-        if (line.Flags & (lfLineBreak | lfPageBreak)) {
-            cursor.ParagraphStart = true;
-            cursor.ParaFormat = 0;
-        } else {
-            cursor.ParagraphStart = false;
+        if (!TakeCachedLine(cursor, remaining, line)) {
+            ++linesMeasured_;
+            MeasureLine(cursor, remaining, line);
+            if (line.Height == 0 && (line.Flags & (lfLineBreak | lfPageBreak))) {
+                const TGlyphMetrics h = Metrics(kLetterH, cursor.Attr);
+                line.Height = h.Height;
+                line.Ascent = h.Ascent;
+                line.Descent = h.Descent;
+            }
+            if (line.Flags & (lfLineBreak | lfPageBreak)) {
+                cursor.ParagraphStart = true;
+                cursor.ParaFormat = 0;
+            } else {
+                cursor.ParagraphStart = false;
+            }
         }
         remaining = page.Lines.empty() ? innerHeight - line.Height - props.LineSpacing
                                        : remaining - line.Height - props.LineSpacing;
@@ -261,7 +266,7 @@ void TTextLayout::LayoutPage(Cursor& cursor, TQVPageInfo& page) {
     const size_t n = page.Lines.size();
     if (n > 1 && page.Lines[n - 1].Width == 0 && (page.Lines[n - 2].Flags & lfOverflow)) {
         page.Lines.pop_back();
-        cursor = starts.back();
+        cursor = lastStart;
     }
 }
 
@@ -293,13 +298,66 @@ void TTextLayout::RelayoutChanges() {
     const TQVPageInfo& from = old[k];
     Cursor cursor{from.Start, {from.Font, from.Color, from.Outline, from.OutlineColor}, from.ParaFormat,
                   from.StartsParagraph};
-    const int delta = model_.Buffer().Length() - laidLength_;
-    LayOutFrom(cursor, &old, k + 1, delta, laidLength_ + 1 - changes.UnchangedSuffix);
+    cacheDelta_ = model_.Buffer().Length() - laidLength_;
+    cacheFrom_ = laidLength_ + 1 - changes.UnchangedSuffix;
+    CacheLines(old, k);
+    LayOutFrom(cursor, &old, k + 1, cacheDelta_, cacheFrom_);
+    cache_.clear();
+}
+
+void TTextLayout::CacheLines(const TQVTextInfo& old, size_t fromPage) {
+    cache_.clear();
+    cacheIndex_ = 0;
+    size_t lines = 0;
+    for (size_t pi = fromPage; pi < old.size(); ++pi) lines += old[pi].Lines.size();
+    cache_.reserve(lines);
+    auto pageState = [](const TQVPageInfo& p) {
+        return Cursor{p.Start, {p.Font, p.Color, p.Outline, p.OutlineColor}, p.ParaFormat, p.StartsParagraph};
+    };
+    for (size_t pi = fromPage; pi < old.size(); ++pi) {
+        const auto& lines = old[pi].Lines;
+        Cursor before = pageState(old[pi]);
+        for (size_t li = 0; li < lines.size(); ++li) {
+            const TQVLineInfo& line = lines[li];
+            Cursor after;
+            if (li + 1 < lines.size()) {
+                const TQVLineInfo& n = lines[li + 1];
+                after.Pos = n.Start;
+                after.Attr = {n.Font, n.Color, n.Outline, n.OutlineColor};
+                after.ParagraphStart = n.Flags & lfParagraphStart;
+                after.ParaFormat = after.ParagraphStart ? 0 : line.ParaFormat;
+            } else if (pi + 1 < old.size()) {
+                after = pageState(old[pi + 1]);
+            } else {
+                break;
+            }
+            if (line.Start >= cacheFrom_ && !(line.Flags & lfPageFull)) cache_.push_back({before, after, line});
+            before = after;
+        }
+    }
+}
+
+bool TTextLayout::TakeCachedLine(Cursor& cursor, int32_t remainingHeight, TQVLineInfo& line) {
+    while (cacheIndex_ < cache_.size() && cache_[cacheIndex_].before.Pos + cacheDelta_ < cursor.Pos) ++cacheIndex_;
+    if (cacheIndex_ >= cache_.size()) return false;
+    const CachedLine& e = cache_[cacheIndex_];
+    if (e.before.Pos + cacheDelta_ != cursor.Pos || !(e.before.Attr == cursor.Attr) ||
+        e.before.ParagraphStart != cursor.ParagraphStart ||
+        (!cursor.ParagraphStart && e.before.ParaFormat != cursor.ParaFormat))
+        return false;
+    if (remainingHeight > 0 && remainingHeight < e.line.FitHeight + model_.PageProperties.LineSpacing - 1)
+        return false;
+    line = e.line;
+    line.Start += cacheDelta_;
+    cursor = e.after;
+    cursor.Pos += cacheDelta_;
+    return true;
 }
 
 void TTextLayout::LayOutFrom(Cursor cursor, TQVTextInfo* old, size_t j, int delta, int suffixStart) {
     bool tookOver = false;
     pagesLaidOut_ = 0;
+    linesMeasured_ = 0;
     for (;;) {
         ++pagesLaidOut_;
         const int32_t start = cursor.Pos;

@@ -38,6 +38,9 @@ struct TQVLineInfo {
     int32_t WrapPoints = 0;
     uint32_t LastCell = qvcell::kNoCell;
     uint16_t Flags = 0;
+    // The tallest line height that measuring checked against the remaining page height;
+    // the line measures the same wherever at least this much (plus spacing) remains.
+    int32_t FitHeight = 0;
 
     bool operator==(const TQVLineInfo&) const = default;
 };
@@ -85,6 +88,8 @@ public:
     const TQVTextInfo& Pages() const { return pages_; }
     // How many pages the last layout measured (the others it took over).
     int PagesLaidOut() const { return pagesLaidOut_; }
+    // How many lines the last layout measured (the others it took over).
+    int LinesMeasured() const { return linesMeasured_; }
     std::function<void()> OnContentChange;
 
     // Page sizes for callers (scrolling messages, printing).
@@ -120,6 +125,21 @@ private:
     void LayOutFrom(Cursor cursor, TQVTextInfo* old, size_t j, int delta, int suffixStart);
     void AppendEndPageIfFull(const Cursor& cursor);
     void LayoutPage(Cursor& cursor, TQVPageInfo& page);
+    // A line of the previous layout that measures the same from cursor, shifted into place.
+    bool TakeCachedLine(Cursor& cursor, int32_t remainingHeight, TQVLineInfo& line);
+    void CacheLines(const TQVTextInfo& old, size_t fromPage);
+
+    // Lines of the previous layout after the changed cells, with the state before and
+    // after each; used while laying out again after an edit.
+    struct CachedLine {
+        Cursor before;
+        Cursor after;
+        TQVLineInfo line;
+    };
+    std::vector<CachedLine> cache_;
+    size_t cacheIndex_ = 0;
+    int cacheDelta_ = 0;
+    int cacheFrom_ = 0;  // old positions from here on are unchanged
     void MeasureLine(Cursor& cursor, int32_t remainingHeight, TQVLineInfo& line);
     TGlyphMetrics Metrics(uint32_t cell, const TCellAttributes& a) const {
         return metrics_.GetCellMetrics(cell, a.Font, a.Outline);
@@ -133,7 +153,8 @@ private:
     TCellMetricsSource& metrics_;
     TQVTextInfo pages_;
     int laidLength_ = 0;
-    int pagesLaidOut_ = 0;  // text length at the last layout
+    int pagesLaidOut_ = 0;
+    int linesMeasured_ = 0;  // text length at the last layout
     bool scrolling_ = false;
     int scrollWidth_ = 0;
     int scrollHeight_ = 0;
