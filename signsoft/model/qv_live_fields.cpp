@@ -1,5 +1,7 @@
 #include "signsoft/model/qv_live_fields.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -270,4 +272,185 @@ std::string TQVDecounter::Text(double t) const {
         default:
             return {};
     }
+}
+
+// ---- measuring
+
+namespace {
+
+std::u16string U16(const std::string& utf8) { return platform::Utf8ToUtf16(utf8); }
+
+// The widest of the digits, "?" and "-".
+int32_t WidestDigit(TTextMeasurer& dc) {
+    int32_t w = 0;
+    for (char16_t c : std::u16string(u"0123456789?-")) w = std::max(w, dc.TextWidth(std::u16string(1, c)));
+    return w;
+}
+
+// A run of characters of total width `width` and `chars` characters, each followed by the
+// character spacing (and 2 pixels with an outline) except the last one's spacing.
+struct WidthSum {
+    int32_t width = 0;
+    int32_t chars = 0;
+    void Add(int32_t w, int32_t n) {
+        width += w;
+        chars += n;
+    }
+    int32_t Total(int32_t spacing, bool outline) const {
+        if (chars == 0) return width;
+        return width + chars * (spacing + (outline ? 2 : 0)) - spacing;
+    }
+};
+
+int32_t WidestOf(TTextMeasurer& dc, const std::string* names, size_t count, int32_t& chars) {
+    int32_t widest = 0;
+    chars = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const std::u16string n = U16(names[i]);
+        const int32_t w = dc.TextWidth(n);
+        if (w >= widest) {
+            widest = w;
+            chars = static_cast<int32_t>(n.size());
+        }
+    }
+    return widest;
+}
+
+// Width from the widest form; A, B and C from the sample text; height from the font.
+TGlyphMetrics Finish(int flags, TTextMeasurer& dc, bool outline, bool growHeight, int32_t width,
+                     const std::string& sample) {
+    TGlyphMetrics m;
+    m.Width = width;
+    m.B = width;
+    if (flags & gmWidthABC) {
+        const std::u16string text = U16(sample);
+        if (!text.empty()) {
+            m.A = dc.CharWidths(text.front()).A;
+            m.C = dc.CharWidths(text.back()).C;
+            m.B = width - m.A - m.C;
+        }
+    }
+    if (flags & (gmHeight | gmVertical)) {
+        const TGlyphMetrics f = dc.FontMetrics();
+        const int grow = outline && growHeight ? 1 : 0;
+        m.Height = f.Height + 2 * grow;
+        m.Ascent = f.Ascent + grow;
+        m.Descent = f.Descent + grow;
+    }
+    return SelectMetrics(flags, m);
+}
+
+}  // namespace
+
+std::string TQVTimeFormats::SampleText(size_t index) const {
+    const auto& fallback = platform::GetLocaleData(platform::kLocaleEnUs);
+    return Items(index).Text(SampleDateTime, SystemLocale ? *SystemLocale : fallback,
+                             UserLocale ? *UserLocale : fallback);
+}
+
+TGlyphMetrics TQVTimeFormats::GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const {
+    const TQVTimeFormat& item = Items(index);
+    const auto& fallback = platform::GetLocaleData(platform::kLocaleEnUs);
+    const platform::LocaleData& locale =
+        item.Locale(SystemLocale ? *SystemLocale : fallback, UserLocale ? *UserLocale : fallback);
+    const int32_t w = WidestDigit(dc);
+    WidthSum sum;
+    auto text = [&](const std::string& s) {
+        const std::u16string u = U16(s);
+        sum.Add(dc.TextWidth(u), static_cast<int32_t>(u.size()));
+    };
+    std::string rest = item.Format();
+    FormatToken token;
+    while (NextFormatToken(rest, token)) {
+        if (!token.isFormat) {
+            text(token.text);
+            continue;
+        }
+        std::string lower = token.text;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const char first = lower.empty() ? '\0' : lower[0];
+        int32_t chars = 0;
+        if (lower == "am/pm") {
+            const std::u16string a = U16(token.text.substr(0, 2)), p = U16(token.text.substr(3, 2));
+            sum.Add(std::max(dc.TextWidth(a), dc.TextWidth(p)), 2);
+        } else if (lower == "a/p") {
+            const std::u16string a = U16(token.text.substr(0, 1)), p = U16(token.text.substr(2, 1));
+            sum.Add(std::max(dc.TextWidth(a), dc.TextWidth(p)), 1);
+        } else if (lower == "ampm") {
+            const std::string names[2] = {locale.timeAmString, locale.timePmString};
+            const int32_t widest = WidestOf(dc, names, 2, chars);
+            sum.Add(widest, chars);
+        } else if (first == '/') {
+            text(locale.dateSeparator);
+        } else if (first == ':') {
+            text(locale.timeSeparator);
+        } else if (first == 'y' && lower.size() >= 3) {
+            sum.Add(4 * w, 4);  // a four-digit year
+        } else if (first == 'm' && lower.size() >= 3) {
+            const auto& names = lower.size() == 3 ? locale.shortMonthNames : locale.longMonthNames;
+            const int32_t widest = WidestOf(dc, names.data(), names.size(), chars);
+            sum.Add(widest, chars);
+        } else if (first == 'd' && lower.size() >= 3) {
+            const auto& names = lower.size() == 3 ? locale.shortDayNames : locale.longDayNames;
+            const int32_t widest = WidestOf(dc, names.data(), names.size(), chars);
+            sum.Add(widest, chars);
+        } else {
+            sum.Add(2 * w, 2);
+        }
+    }
+    return Finish(flags, dc, outline, true, sum.Total(CharSpacing, outline), SampleText(index));
+}
+
+std::string TQVTempFormats::SampleText(size_t index) const {
+    const TQVTempFormat& item = Items(index);
+    return UseSampleReal ? item.TextFromReal(SampleReal) : item.TextFromHundredths(SampleHundredths);
+}
+
+TGlyphMetrics TQVTempFormats::GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const {
+    const TQVTempFormat& item = Items(index);
+    const int32_t w = WidestDigit(dc);
+    const int32_t digits = static_cast<int32_t>(item.Digits + item.Decimals);
+    int32_t width = digits * (w + CharSpacing) + (outline ? 2 * digits : 0);
+    const std::u16string extra = U16("-" + std::string(item.Decimals > 0 ? "." : "") + item.UnitSuffix());
+    width += dc.TextWidth(extra) + static_cast<int32_t>(extra.size()) * (CharSpacing + (outline ? 2 : 0));
+    width -= CharSpacing;
+    return Finish(flags, dc, outline, true, width, SampleText(index));
+}
+
+std::string TQVDecounterList::SampleText(size_t index) const { return Items(index).Text(SampleDateTime); }
+
+TGlyphMetrics TQVDecounterList::GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const {
+    const TQVDecounter& item = Items(index);
+    const int32_t w = WidestDigit(dc);
+    const int32_t digit = std::max(w, dc.TextWidth(u"-"));
+    const int32_t colon = dc.TextWidth(u":");
+    const int32_t o = outline ? 2 : 0;
+    auto unitCount = [&](int mode) {
+        int32_t width = static_cast<int32_t>(item.Digits) * (digit + CharSpacing + o);
+        if ((item.Flags & TQVDecounter::dfUnitWord) && mode != TQVDecounter::dmCustom) {
+            int32_t widest = 0;
+            for (int unit = 0; unit < 4; ++unit)
+                if (mode == TQVDecounter::dmAuto || unit == mode)
+                    widest = std::max(widest, dc.TextWidth(U16(item.UnitWord(unit, true))));
+            width += widest;
+        }
+        return width - CharSpacing;
+    };
+    int32_t width = 0;
+    switch (item.Mode) {
+        case TQVDecounter::dmHMS:
+        case TQVDecounter::dmDHMS:
+            width = 6 * w + 2 * colon + 7 * CharSpacing + (outline ? 16 : 0);
+            break;
+        case TQVDecounter::dmHM:
+        case TQVDecounter::dmMS:
+        case TQVDecounter::dmDHM:
+            width = 4 * w + colon + 4 * CharSpacing + (outline ? 10 : 0);
+            break;
+        default:
+            width = unitCount(item.Mode);
+            break;
+    }
+    if (item.Mode == TQVDecounter::dmDHM || item.Mode == TQVDecounter::dmDHMS) width += unitCount(TQVDecounter::dmDays);
+    return Finish(flags, dc, outline, false, width, SampleText(index));
 }

@@ -118,12 +118,24 @@ public:
 private:
     int64_t DirectedMilliseconds(double t) const;
     std::string CountText(int64_t count, int unit, bool withUnitWord) const;
+
+public:
+    // The unit word of unit 0-3 (built-in or custom), empty for other units.
     std::string UnitWord(int unit, bool plural) const;
 };
 
+// Live-field lists measure the widest text their format can show, so a field keeps its
+// place as its text changes; A, B and C come from the text at the sample value.
+
 class TQVTimeFormats : public TQVObjectListOf<TQVTimeFormat> {
 public:
+    TGlyphMetrics GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const override;
+    std::string SampleText(size_t index) const;
+
     double SampleDateTime = 0;  // the moment the editor shows the fields at
+    // The locales of Flags bit 0 (system default) and of the user; en-US when not set.
+    const platform::LocaleData* SystemLocale = nullptr;
+    const platform::LocaleData* UserLocale = nullptr;
 
 protected:
     size_t MinRecordSize() const override { return 5; }
@@ -131,6 +143,9 @@ protected:
 
 class TQVTempFormats : public TQVObjectListOf<TQVTempFormat> {
 public:
+    TGlyphMetrics GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const override;
+    std::string SampleText(size_t index) const;
+
     int32_t SampleHundredths = 0;
     double SampleReal = 0;
     bool UseSampleReal = false;
@@ -141,6 +156,9 @@ protected:
 
 class TQVDecounterList : public TQVObjectListOf<TQVDecounter> {
 public:
+    TGlyphMetrics GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const override;
+    std::string SampleText(size_t index) const;
+
     double SampleDateTime = 0;
 
 protected:

@@ -35,6 +35,30 @@ void TQVObjectList::ReadFromStream(Stream& stream) {
     }
 }
 
+TGlyphMetrics SelectMetrics(int flags, const TGlyphMetrics& full) {
+    TGlyphMetrics m;
+    if (flags & (gmWidth | gmWidthABC)) m.Width = full.Width;
+    if (flags & gmWidthABC) {
+        m.A = full.A;
+        m.B = full.B;
+        m.C = full.C;
+    }
+    if (flags & (gmHeight | gmVertical)) m.Height = full.Height;
+    if (flags & gmVertical) {
+        m.Ascent = full.Ascent;
+        m.Descent = full.Descent;
+    }
+    return m;
+}
+
+TGlyphMetrics TQVObjectList::GetItemMetrics(int, TTextMeasurer&, bool, size_t) const { return {}; }
+
+TGlyphMetrics TQVBitmapList::GetItemMetrics(int flags, TTextMeasurer&, bool, size_t index) const {
+    const TQVBitmap& b = Items(index);
+    const int32_t w = b.PictureWidth();
+    return SelectMetrics(flags, {w, 0, w, 0, b.PictureHeight(), 0, 0});
+}
+
 // ---- TQVFont
 
 void TQVFont::WriteToStream(Stream& stream) const {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/core/stream.h"
+#include "signsoft/model/glyph_metrics.h"
+#include "signsoft/model/text_measurer.h"
 
 // The objects a text message refers to by index from its cells (fonts, pictures, paragraph
 // formats, custom colour pairs; the live-field formats are in qv_live_fields.h), each with
@@ -23,6 +25,9 @@ public:
 };
 
 // An owning list of items. Its record is a u32 item count followed by each item's record.
+// Fills the parts of metrics that flags ask for from full; the others stay 0.
+TGlyphMetrics SelectMetrics(int flags, const TGlyphMetrics& full);
+
 class TQVObjectList {
 public:
     virtual ~TQVObjectList() = default;
@@ -39,6 +44,9 @@ public:
     // Replaces the items by those of the record. A count that the bytes left cannot hold or
     // a broken item raises platform::EStreamError and leaves the list as it was.
     virtual void ReadFromStream(platform::Stream& stream);
+    // The measure of item index drawn with the font selected in dc; flags as in
+    // TGlyphMetricsFlags. Here every asked part is 0.
+    virtual TGlyphMetrics GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const;
 
     int32_t Version = 0;      // the editing control sets 1, the current format
     int32_t CharSpacing = 0;  // extra pixels between the characters of a drawn item
@@ -149,6 +157,10 @@ protected:
 };
 
 class TQVBitmapList : public TQVObjectListOf<TQVBitmap> {
+public:
+    // The picture's size from its BMP header.
+    TGlyphMetrics GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const override;
+
 protected:
     size_t MinRecordSize() const override { return 8; }
 };
