@@ -200,3 +200,25 @@ TEST(QVBitmap, SizeFromTheHeader) {
     EXPECT_EQ(b.PictureWidth(), 17);
     EXPECT_EQ(b.PictureHeight(), 9);
 }
+
+#include "signsoft/model/qv_memory_stream.h"
+
+TEST(TQVMemoryStream, WritesNeverGrowTheBlock) {
+    uint8_t block[6] = {9, 9, 9, 9, 9, 9};
+    TQVMemoryStream s(block, 5);
+    EXPECT_EQ(s.WriteAtMost("abc", 3), 3u);
+    EXPECT_EQ(s.WriteAtMost("defg", 4), 2u);
+    EXPECT_EQ(block[5], 9);  // past the block: untouched
+    EXPECT_EQ(s.WriteAtMost("x", 1), 0u);
+    s.SetPosition(3);
+    EXPECT_THROW(s.WriteU32(1), platform::EStreamError);  // a record that does not fit is an error
+    s.SetPosition(0);
+    EXPECT_EQ(s.ReadU8(), 'a');
+    EXPECT_EQ(s.Size(), 5u);
+    // Lists read from it like from any stream.
+    uint8_t list[] = {1, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0};
+    TQVMemoryStream in(list, sizeof list);
+    TQVTextColorList colors;
+    colors.ReadFromStream(in);
+    EXPECT_EQ(colors.Items(0).BackColor, 8u);
+}
