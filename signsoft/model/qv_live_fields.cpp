@@ -322,7 +322,7 @@ TGlyphMetrics Finish(int flags, TTextMeasurer& dc, bool outline, bool growHeight
     TGlyphMetrics m;
     m.Width = width;
     m.B = width;
-    if (flags & gmWidthABC) {
+    if (flags & kMetricsAbc) {
         const std::u16string text = U16(sample);
         if (!text.empty()) {
             m.A = dc.CharWidths(text.front()).A;
@@ -330,7 +330,7 @@ TGlyphMetrics Finish(int flags, TTextMeasurer& dc, bool outline, bool growHeight
             m.B = width - m.A - m.C;
         }
     }
-    if (flags & (gmHeight | gmVertical)) {
+    if (flags & (kMetricsHeight | kMetricsVertical)) {
         const TGlyphMetrics f = dc.FontMetrics();
         const int grow = outline && growHeight ? 1 : 0;
         m.Height = f.Height + 2 * grow;

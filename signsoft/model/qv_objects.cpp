@@ -37,14 +37,14 @@ void TQVObjectList::ReadFromStream(Stream& stream) {
 
 TGlyphMetrics SelectMetrics(int flags, const TGlyphMetrics& full) {
     TGlyphMetrics m;
-    if (flags & (gmWidth | gmWidthABC)) m.Width = full.Width;
-    if (flags & gmWidthABC) {
+    if (flags & (kMetricsWidth | kMetricsAbc)) m.Width = full.Width;
+    if (flags & kMetricsAbc) {
         m.A = full.A;
         m.B = full.B;
         m.C = full.C;
     }
-    if (flags & (gmHeight | gmVertical)) m.Height = full.Height;
-    if (flags & gmVertical) {
+    if (flags & (kMetricsHeight | kMetricsVertical)) m.Height = full.Height;
+    if (flags & kMetricsVertical) {
         m.Ascent = full.Ascent;
         m.Descent = full.Descent;
     }

@@ -44,8 +44,8 @@ public:
     // Replaces the items by those of the record. A count that the bytes left cannot hold or
     // a broken item raises platform::EStreamError and leaves the list as it was.
     virtual void ReadFromStream(platform::Stream& stream);
-    // The measure of item index drawn with the font selected in dc; flags as in
-    // TGlyphMetricsFlags. Here every asked part is 0.
+    // The measure of item index drawn with the font selected in dc; flags are the
+    // kMetrics* bits of glyph_metrics.h. Here every asked part is 0.
     virtual TGlyphMetrics GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const;
 
     int32_t Version = 0;      // the editing control sets 1, the current format

@@ -27,7 +27,7 @@ public:
     TGlyphMetrics FontMetrics() override { return {0, 0, 0, 0, 10, 8, 2}; }
 };
 
-constexpr int kAll = gmWidthABC | gmVertical;
+constexpr int kAll = kMetricsAbc | kMetricsVertical;
 
 }  // namespace
 
@@ -38,8 +38,8 @@ TEST(ItemMetrics, TemperatureIsAsWideAsItsWidestReading) {
     TQVTempFormat& f = list.NewItem();
     f.Digits = 3, f.Decimals = 1;
     // 4 digits of 5 + 1, then "-", ".", degree sign and "C" (4 + 5 + 4 + 5) with 1 each, less 1.
-    EXPECT_EQ(list.GetItemMetrics(gmWidth, dc, false, 0).Width, 24 + 18 + 4 - 1);
-    EXPECT_EQ(list.GetItemMetrics(gmWidth, dc, true, 0).Width, 24 + 18 + 4 - 1 + 8 + 8);
+    EXPECT_EQ(list.GetItemMetrics(kMetricsWidth, dc, false, 0).Width, 24 + 18 + 4 - 1);
+    EXPECT_EQ(list.GetItemMetrics(kMetricsWidth, dc, true, 0).Width, 24 + 18 + 4 - 1 + 8 + 8);
     const TGlyphMetrics m = list.GetItemMetrics(kAll, dc, true, 0);
     EXPECT_EQ(m.Height, 12);
     EXPECT_EQ(m.Ascent, 9);
@@ -64,10 +64,10 @@ TEST(ItemMetrics, CounterWidthsByMode) {
     for (const auto& c : cases) {
         TQVDecounter& d = list.NewItem();
         d.Mode = c.mode, d.Flags = c.flags, d.Digits = c.digits;
-        EXPECT_EQ(list.GetItemMetrics(gmWidth, dc, c.outline, list.Count() - 1).Width, c.width) << int(c.mode);
+        EXPECT_EQ(list.GetItemMetrics(kMetricsWidth, dc, c.outline, list.Count() - 1).Width, c.width) << int(c.mode);
     }
     // The counter list does not grow the height for an outline.
-    EXPECT_EQ(list.GetItemMetrics(gmVertical, dc, true, 0).Height, 10);
+    EXPECT_EQ(list.GetItemMetrics(kMetricsVertical, dc, true, 0).Height, 10);
 }
 
 TEST(ItemMetrics, TimeFromItsTokens) {
@@ -79,18 +79,18 @@ TEST(ItemMetrics, TimeFromItsTokens) {
     list.NewItem().SetFormat("yyyy mmmm");
     list.NewItem().SetFormat("h:nn am/pm");
     // hh and nn 2 W each, the separator, 5 characters.
-    EXPECT_EQ(list.GetItemMetrics(gmWidth, dc, false, 0).Width, 10 + 2 + 10 + 5 - 1);
+    EXPECT_EQ(list.GetItemMetrics(kMetricsWidth, dc, false, 0).Width, 10 + 2 + 10 + 5 - 1);
     // A four-digit year, the blank and "September", 14 characters.
-    EXPECT_EQ(list.GetItemMetrics(gmWidth, dc, false, 1).Width, 20 + 5 + 45 + 14 - 1);
+    EXPECT_EQ(list.GetItemMetrics(kMetricsWidth, dc, false, 1).Width, 20 + 5 + 45 + 14 - 1);
     // h 2 W, ":", nn, blank, "am"/"pm" 10: 8 characters.
-    EXPECT_EQ(list.GetItemMetrics(gmWidth, dc, false, 2).Width, 10 + 2 + 10 + 5 + 10 + 8 - 1);
+    EXPECT_EQ(list.GetItemMetrics(kMetricsWidth, dc, false, 2).Width, 10 + 2 + 10 + 5 + 10 + 8 - 1);
     const TGlyphMetrics m = list.GetItemMetrics(kAll, dc, false, 0);
     EXPECT_EQ(list.SampleText(0), "11:05");
     EXPECT_EQ(m.A, 1);
     EXPECT_EQ(m.C, 1);
     EXPECT_EQ(m.B, m.Width - 2);
     // Only the asked parts are filled.
-    const TGlyphMetrics widthOnly = list.GetItemMetrics(gmWidth, dc, false, 0);
+    const TGlyphMetrics widthOnly = list.GetItemMetrics(kMetricsWidth, dc, false, 0);
     EXPECT_EQ(widthOnly.Height, 0);
     EXPECT_EQ(widthOnly.A, 0);
 }

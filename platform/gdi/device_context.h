@@ -1,0 +1,182 @@
+#pragma once
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/brush.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/geometry.h"
+#include "platform/gdi/pen.h"
+
+namespace platform {
+
+enum class BackgroundMode { Transparent, Opaque };
+
+// How a pen's colour combines with what is there (lines, outlines and brush fills).
+enum class MixMode { CopyPen, XorPen, Not };
+
+enum class PolyFillMode { Alternate, Winding };
+
+enum class FloodFillType {
+    Border,  // fill up to the given colour
+    Surface  // fill the area of the given colour
+};
+
+// How a blit combines the source (S) with the destination (D).
+enum class RasterOp {
+    SrcCopy,     // S
+    SrcAnd,      // S and D
+    SrcPaint,    // S or D
+    SrcInvert,   // S xor D
+    NotSrcCopy,  // not S
+    DstInvert,   // not D
+    Blackness,   // 0
+    Whiteness    // all ones
+};
+
+// Draws into the bitmap selected into it. Coordinates are logical: device = logical +
+// the viewport origin. Everything drawn is cut to the clip rectangle and the bitmap.
+// Colours map to a palette bitmap's nearest entry. Raster operations on two bitmaps
+// with the same palette work on the pixel values (so masks stay exact); otherwise on
+// the colours.
+class DeviceContext {
+public:
+    DeviceContext() = default;
+    explicit DeviceContext(Bitmap& bitmap) { SelectBitmap(&bitmap); }
+
+    // Selects a bitmap (nullptr: none) and returns the one selected before. The clip
+    // rectangle is reset; the other state stays.
+    Bitmap* SelectBitmap(Bitmap* bitmap);
+    Bitmap* GetBitmap() const { return bitmap_; }
+
+    Pen SelectPen(const Pen& pen);
+    const Pen& GetPen() const { return s_.pen; }
+    Brush SelectBrush(const Brush& brush);
+    const Brush& GetBrush() const { return s_.brush; }
+    // Returns the font selected before (null when it was the default font).
+    std::shared_ptr<Font> SelectFont(std::shared_ptr<Font> font);
+    // The selected font, or a default 16-pixel sans-serif face when none is.
+    Font& GetFont();
+
+    COLORREF SetTextColor(COLORREF color);
+    COLORREF GetTextColor() const { return s_.textColor; }
+    COLORREF SetBkColor(COLORREF color);
+    COLORREF GetBkColor() const { return s_.bkColor; }
+    BackgroundMode SetBkMode(BackgroundMode mode);
+    BackgroundMode GetBkMode() const { return s_.bkMode; }
+    MixMode SetROP2(MixMode mode);
+    MixMode GetROP2() const { return s_.mix; }
+    PolyFillMode SetPolyFillMode(PolyFillMode mode);
+
+    // Where logical (0, 0) lies in the bitmap. Returns the previous origin.
+    Point SetViewportOrg(int x, int y);
+    Point GetViewportOrg() const { return s_.origin; }
+
+    // The clip rectangle, in logical coordinates at the time of the call.
+    void SetClipRect(const Rect& rect);
+    void IntersectClipRect(const Rect& rect);
+    void ResetClip();
+    // The part of the bitmap that drawing reaches, in logical coordinates.
+    Rect GetClipBox() const;
+
+    // Saves the whole state (objects, colours, modes, origin, clip, current position)
+    // and returns its level, counting from 1.
+    int SaveDC();
+    // Restores the state saved at a level (negative: that many levels back, -1 the
+    // last) and drops it and every later one. False when there is no such level.
+    bool RestoreDC(int level = -1);
+
+    // Pixels.
+    COLORREF GetPixel(int x, int y) const;  // kClrInvalid outside the clip
+    void SetPixel(int x, int y, COLORREF color);
+
+    // Lines with the pen; LineTo leaves out its end point, as Polyline leaves out its last.
+    void MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    Point GetCurrentPosition() const { return s_.current; }
+    void Polyline(std::span<const Point> points);
+
+    // Shapes: the outline with the pen (inside the box), the inside with the brush.
+    // Boxes leave out their right and bottom edges; with a null pen the brush fills the
+    // whole box. Only Rectangle draws dashes; the rounded shapes draw any pen solid.
+    void Rectangle(int left, int top, int right, int bottom);
+    void RoundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
+    void Ellipse(int left, int top, int right, int bottom);
+    void Polygon(std::span<const Point> points);
+
+    // Rectangles with a given brush (pen and mix mode play no part).
+    void FillRect(const Rect& rect, const Brush& brush);
+    void FrameRect(const Rect& rect, const Brush& brush);  // a 1-pixel frame
+    void InvertRect(const Rect& rect);
+
+    // Fills with the brush from (x, y); false when nothing was filled (start outside
+    // the clip, on the border colour, or not on the surface colour, or a null brush).
+    bool FloodFill(int x, int y, COLORREF color, FloodFillType type);
+
+    // Blits. Source coordinates are in the source bitmap's pixels (or the source context's
+    // logical coordinates). Parts of the source outside its bitmap are left out.
+    void BitBlt(int x, int y, int width, int height, const Bitmap& source, int sx, int sy,
+                RasterOp op = RasterOp::SrcCopy);
+    void BitBlt(int x, int y, int width, int height, const DeviceContext& source, int sx, int sy,
+                RasterOp op = RasterOp::SrcCopy);
+    // Stretches by taking the nearest source pixel.
+    void StretchBlt(int x, int y, int width, int height, const Bitmap& source, int sx, int sy, int sWidth,
+                    int sHeight, RasterOp op = RasterOp::SrcCopy);
+    void StretchBlt(int x, int y, int width, int height, const DeviceContext& source, int sx, int sy,
+                    int sWidth, int sHeight, RasterOp op = RasterOp::SrcCopy);
+    // Copies (stretching) every source pixel except those of the transparent colour.
+    void TransparentBlt(int x, int y, int width, int height, const Bitmap& source, int sx, int sy, int sWidth,
+                        int sHeight, COLORREF transparent);
+    // Copies the source pixels whose mask pixel is lit (not black); the others keep
+    // what is there.
+    void MaskBlt(int x, int y, int width, int height, const Bitmap& source, int sx, int sy, const Bitmap& mask,
+                 int mx, int my);
+
+    // Text with the selected font, (x, y) the top-left corner of the text cell. Opaque
+    // background mode fills the cell with the background colour first.
+    void TextOut(int x, int y, std::u16string_view text);
+    // 8-bit text: in the ANSI code page, or byte by byte through a symbol font's table
+    // (see Font::GlyphForAnsi).
+    void TextOutA(int x, int y, std::string_view text);
+    Size GetTextExtent(std::u16string_view text);
+    Size GetTextExtentA(std::string_view text);
+    TextMetrics GetTextMetrics();
+    std::vector<AbcWidth> GetCharABCWidths(char32_t first, char32_t last);
+    std::vector<AbcWidth> GetCharABCWidthsA(uint8_t first, uint8_t last);
+
+private:
+    struct State {
+        Pen pen;
+        Brush brush;
+        std::shared_ptr<Font> font;
+        COLORREF textColor = 0;
+        COLORREF bkColor = 0xFFFFFF;
+        BackgroundMode bkMode = BackgroundMode::Opaque;
+        MixMode mix = MixMode::CopyPen;
+        PolyFillMode polyFill = PolyFillMode::Alternate;
+        Point origin;
+        bool clipped = false;
+        Rect clip;  // device coordinates, when clipped
+        Point current;
+    };
+    friend class LinePainter;
+
+    Rect DeviceClip() const;
+    void Plot(const Rect& clip, int x, int y, uint32_t raw);  // with the mix mode
+    void FillDeviceRect(const Rect& rect, uint32_t raw, bool useMix);
+    void DrawShape(int left, int top, int right, int bottom, int ew, int eh, bool ellipse);
+    void StretchCore(int x, int y, int width, int height, const Bitmap& source, int sx, int sy, int sWidth,
+                     int sHeight, RasterOp op, const Bitmap* mask, int mx, int my, const COLORREF* transparent);
+    void DrawGlyphs(int x, int y, const std::vector<const Glyph*>& glyphs);
+    std::vector<const Glyph*> GlyphsOf(std::u16string_view text);
+    std::vector<const Glyph*> GlyphsOfAnsi(std::string_view text);
+
+    Bitmap* bitmap_ = nullptr;
+    State s_;
+    std::vector<State> saved_;
+    std::shared_ptr<Font> defaultFont_;
+};
+
+}  // namespace platform

@@ -1,0 +1,283 @@
+#include "signsoft/model/lzw_codec.h"
+
+#include <algorithm>
+
+namespace {
+
+// Code sizes the table layout allows: symbols are bytes, the clear and end codes must
+// leave room below the largest code, and prefixes are 16-bit entries of at most 4096.
+bool ValidMinCodeSize(int minCodeSize, int maxCodeWidth) {
+    return minCodeSize >= 2 && minCodeSize <= 8 && minCodeSize + 1 <= maxCodeWidth && maxCodeWidth <= 12;
+}
+
+}  // namespace
+
+int TLzwCodec::ReadByte() { return -1; }
+
+void TLzwCodec::WriteSymbol(int) {}
+
+int TLzwCodec::ReadSymbol() { return -1; }
+
+void TLzwCodec::WriteCode(int) {}
+
+void TLzwCodec::ResetCodeReader() {
+    window_ = 0;
+    windowBits_ = 0;
+}
+
+int TLzwCodec::ReadCode() {
+    while (windowBits_ < codeWidth_) {
+        const int b = ReadByte();
+        if (b < 0) return -1;
+        window_ |= static_cast<uint32_t>(b & 0xFF) << windowBits_;
+        windowBits_ += 8;
+    }
+    const int code = static_cast<int>(window_ & ((1u << codeWidth_) - 1));
+    window_ >>= codeWidth_;
+    windowBits_ -= codeWidth_;
+    return code;
+}
+
+void TLzwCodec::ResetTable(int minCodeSize) {
+    const int clear = 1 << minCodeSize;
+    table_.assign(static_cast<size_t>(clear) + 2, Entry{-1, 0});
+    for (int i = 0; i < clear + 2; ++i) table_[static_cast<size_t>(i)].suffix = static_cast<uint8_t>(i);
+    codeWidth_ = minCodeSize + 1;
+}
+
+uint8_t TLzwCodec::FirstSymbol(int code) const {
+    while (table_[static_cast<size_t>(code)].prefix >= 0) code = table_[static_cast<size_t>(code)].prefix;
+    return table_[static_cast<size_t>(code)].suffix;
+}
+
+void TLzwCodec::OutputString(int code) {
+    // Prefixes always have lower indices than their entries, so the walk ends at a root.
+    stringBuffer_.clear();
+    for (int c = code; c >= 0; c = table_[static_cast<size_t>(c)].prefix)
+        stringBuffer_.push_back(table_[static_cast<size_t>(c)].suffix);
+    for (auto it = stringBuffer_.rbegin(); it != stringBuffer_.rend(); ++it) WriteSymbol(*it);
+}
+
+bool TLzwCodec::Decode(int minCodeSize) {
+    if (!ValidMinCodeSize(minCodeSize, MaxCodeWidth)) return false;
+    ResetCodeReader();
+    ResetTable(minCodeSize);
+    const int clear = 1 << minCodeSize;
+    const int end = clear + 1;
+    const int tableLimit = 1 << MaxCodeWidth;
+    int next = clear + 2;
+    int prev = -1;
+
+    bool ok = false;
+    for (;;) {
+        const int code = ReadCode();
+        if (code < 0) break;
+        if (code == end) {
+            ok = true;
+            break;
+        }
+        if (code == clear) {
+            ResetTable(minCodeSize);
+            next = clear + 2;
+            prev = -1;
+            continue;
+        }
+        if (prev < 0) {
+            // First code of a run: only a root names an entry now.
+            if (code >= next) break;
+            OutputString(code);
+            prev = code;
+            continue;
+        }
+        uint8_t first;
+        if (code < next) {
+            OutputString(code);
+            first = FirstSymbol(code);
+        } else if (code == next && next < tableLimit) {
+            // The code being defined now: the previous string plus its own first symbol.
+            first = FirstSymbol(prev);
+            OutputString(prev);
+            WriteSymbol(first);
+        } else {
+            break;  // names no entry
+        }
+        // A full table stays as it is until the coder sends a clear code.
+        if (next < tableLimit) {
+            table_.push_back(Entry{static_cast<int16_t>(prev), first});
+            if (next + 1 == (1 << codeWidth_) && codeWidth_ < MaxCodeWidth) ++codeWidth_;
+            ++next;
+        }
+        prev = code;
+    }
+    table_.clear();
+    table_.shrink_to_fit();
+    stringBuffer_.clear();
+    stringBuffer_.shrink_to_fit();
+    return ok;
+}
+
+void TLzwCodec::Encode(int minCodeSize) {
+    if (!ValidMinCodeSize(minCodeSize, MaxCodeWidth))
+        throw platform::Exception("Invalid LZW minimum code size.");
+    ResetTable(minCodeSize);
+    const int clear = 1 << minCodeSize;
+    const int end = clear + 1;
+    WriteCode(clear);
+    int current = -1;
+    int next = clear + 2;
+
+    for (;;) {
+        const int symbol = ReadSymbol();
+        if (symbol < 0) break;
+        if (symbol >= clear) throw platform::Exception("LZW symbol does not fit in the code size.");
+        if (current < 0) {
+            current = symbol;  // the root entry of the symbol
+            continue;
+        }
+        // Linear search of the strings defined so far; images for signs are small.
+        int found = -1;
+        for (int i = clear + 2; i < next; ++i) {
+            const Entry& e = table_[static_cast<size_t>(i)];
+            if (e.prefix == current && e.suffix == symbol) {
+                found = i;
+                break;
+            }
+        }
+        if (found >= 0) {
+            current = found;
+            continue;
+        }
+        WriteCode(current);
+        if (next == (1 << codeWidth_)) {
+            if (codeWidth_ >= MaxCodeWidth) {
+                WriteCode(clear);
+                ResetTable(minCodeSize);
+                current = symbol;
+                next = clear + 2;
+                continue;
+            }
+            ++codeWidth_;
+        }
+        table_.push_back(Entry{static_cast<int16_t>(current), static_cast<uint8_t>(symbol)});
+        ++next;
+        current = symbol;
+    }
+    if (current >= 0) {
+        WriteCode(current);
+        // The decoder adds the last entry on reading that code and may widen before the
+        // end code, so the coder widens at the same point.
+        if (next == (1 << codeWidth_) && codeWidth_ < MaxCodeWidth) ++codeWidth_;
+    }
+    WriteCode(end);
+    table_.clear();
+    table_.shrink_to_fit();
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TLzwStream::ResetBuffers() {
+    symbolBits_ = 0;
+    symbolBitCount_ = 0;
+    codeBits_ = 0;
+    codeBitCount_ = 0;
+    ResetCodeReader();
+}
+
+void TLzwStream::Compress(platform::Stream& source, platform::Stream& dest) {
+    if (SymbolWidth < 2 || SymbolWidth > 8) throw platform::Exception("Invalid LZW symbol width.");
+    input_ = &source;
+    output_ = &dest;
+    ResetBuffers();
+    Encode(SymbolWidth);
+    if (codeBitCount_ > 0) {
+        output_->WriteU8(static_cast<uint8_t>(MsbFirstCodes ? codeBits_ >> 24 : codeBits_ & 0xFF));
+        codeBits_ = 0;
+        codeBitCount_ = 0;
+    }
+}
+
+bool TLzwStream::Expand(platform::Stream& source, platform::Stream& dest) {
+    if (SymbolWidth < 2 || SymbolWidth > 8) return false;
+    input_ = &source;
+    output_ = &dest;
+    ResetBuffers();
+    return Decode(SymbolWidth);
+}
+
+int TLzwStream::NextInputByte() {
+    if (input_ == nullptr) return -1;
+    uint8_t b;
+    return input_->Read(&b, 1) == 1 ? b : -1;
+}
+
+int TLzwStream::ReadSymbol() {
+    if (symbolBitCount_ < SymbolWidth) {
+        const int b = NextInputByte();
+        if (b < 0) return -1;
+        // Held bits sit at the top of the buffer; the new byte goes right below them.
+        symbolBits_ |= static_cast<uint32_t>(b) << (24 - symbolBitCount_);
+        symbolBitCount_ += 8;
+    }
+    const int symbol = static_cast<int>(symbolBits_ >> (32 - SymbolWidth));
+    symbolBits_ <<= SymbolWidth;
+    symbolBitCount_ -= SymbolWidth;
+    return symbol;
+}
+
+void TLzwStream::WriteSymbol(int symbol) {
+    if (output_ == nullptr) return;
+    const uint32_t mask = (1u << SymbolWidth) - 1;
+    symbolBits_ |= (static_cast<uint32_t>(symbol) & mask) << (32 - SymbolWidth - symbolBitCount_);
+    symbolBitCount_ += SymbolWidth;
+    while (symbolBitCount_ >= 8) {
+        output_->WriteU8(static_cast<uint8_t>(symbolBits_ >> 24));
+        symbolBits_ <<= 8;
+        symbolBitCount_ -= 8;
+    }
+}
+
+void TLzwStream::WriteCode(int code) {
+    if (output_ == nullptr) return;
+    const int width = CodeWidth();
+    const uint32_t value = static_cast<uint32_t>(code) & ((1u << width) - 1);
+    if (MsbFirstCodes) {
+        codeBits_ |= value << (32 - codeBitCount_ - width);
+        codeBitCount_ += width;
+        while (codeBitCount_ >= 8) {
+            output_->WriteU8(static_cast<uint8_t>(codeBits_ >> 24));
+            codeBits_ <<= 8;
+            codeBitCount_ -= 8;
+        }
+    } else {
+        codeBits_ |= value << codeBitCount_;
+        codeBitCount_ += width;
+        while (codeBitCount_ >= 8) {
+            output_->WriteU8(static_cast<uint8_t>(codeBits_ & 0xFF));
+            codeBits_ >>= 8;
+            codeBitCount_ -= 8;
+        }
+    }
+}
+
+int TLzwStream::ReadCode() {
+    const int width = CodeWidth();
+    while (codeBitCount_ < width) {
+        const int b = NextInputByte();
+        if (b < 0) return -1;
+        if (MsbFirstCodes)
+            codeBits_ |= static_cast<uint32_t>(b) << (24 - codeBitCount_);
+        else
+            codeBits_ |= static_cast<uint32_t>(b) << codeBitCount_;
+        codeBitCount_ += 8;
+    }
+    int code;
+    if (MsbFirstCodes) {
+        code = static_cast<int>(codeBits_ >> (32 - width));
+        codeBits_ <<= width;
+    } else {
+        code = static_cast<int>(codeBits_ & ((1u << width) - 1));
+        codeBits_ >>= width;
+    }
+    codeBitCount_ -= width;
+    return code;
+}

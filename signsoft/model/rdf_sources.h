@@ -1,0 +1,128 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/stream.h"
+#include "signsoft/model/rdf_objects.h"
+
+class TRdfSources;
+
+// One source document of a schedule (picture, animation or rich-text message) and its
+// working copy in the sources' private folder.
+class TRdfSource {
+public:
+    std::string FileName;     // full path of the document it stands for
+    std::string WorkingName;  // plain file name of its working copy
+    bool Scrolling = false;   // a message used as a scrolling strip
+    uint8_t ScrollDirection = 0;
+    bool Sent = false;
+    bool Used = false;
+    // Set when the user added this source or confirmed it; only such sources are ever
+    // refreshed from their files, so a loaded schedule cannot pull in local files.
+    bool Confirmed = false;
+    std::atomic<bool> Loaded{false};
+};
+
+// Writes one stored source to its working copy while a schedule loads. The project's own
+// thread class is not available to the model, so this wraps a std::thread: Start runs
+// Execute on its own thread, WaitFor joins it. Failures are kept in Error and the source
+// is marked Loaded either way, so a waiting loader never hangs.
+class TLoadSourceThread {
+public:
+    TLoadSourceThread(TRdfSources& owner, TRdfSource& source, std::string sourcePath,
+                      std::string workingPath, std::vector<uint8_t> data);
+    ~TLoadSourceThread();
+    TLoadSourceThread(const TLoadSourceThread&) = delete;
+    TLoadSourceThread& operator=(const TLoadSourceThread&) = delete;
+
+    void Start();
+    void WaitFor();
+    const std::string& Error() const { return error_; }
+
+private:
+    void Execute();
+
+    TRdfSources& owner_;
+    TRdfSource& source_;
+    std::string sourcePath_;
+    std::string workingPath_;
+    std::vector<uint8_t> data_;
+    std::string error_;
+    std::thread thread_;
+};
+
+// The embedded sources of a schedule with their working copies.
+class TRdfSources {
+public:
+    // Creates the private working folder (mode 0700) under the temporary folder.
+    TRdfSources();
+    // Deletes every working copy and the folder.
+    ~TRdfSources();
+    TRdfSources(const TRdfSources&) = delete;
+    TRdfSources& operator=(const TRdfSources&) = delete;
+
+    // At most this many loader threads run at once.
+    static constexpr size_t kMaxLoadThreads = 4;
+
+    uint32_t Version = kRdfCurrentVersion;
+    const std::string& Folder() const { return folder_; }
+    // A source file differed from its stored copy when the schedule was loaded.
+    bool Modified() const { return modified_; }
+    void SetModified(bool value) { modified_ = value; }
+
+    size_t Count() const;
+    TRdfSource* GetSource(size_t index) const;
+    std::string GetWorkingPath(size_t index) const;
+
+    int IndexOfFile(const std::string& name) const;
+    int IndexOfMessage(const std::string& name, bool scrolling) const;
+    int IndexOfMessageDir(const std::string& name, bool scrolling, uint8_t direction) const;
+
+    // Working-copy path of a matching source; a file not yet a source is copied in and
+    // added. Empty when there is no such source and no such file.
+    std::string ImportFile(const std::string& name, bool scrolling);
+    std::string ImportMessage(const std::string& name, bool scrolling, uint8_t direction);
+    // Index of a matching source, adding one when none matches; -1 when neither a source
+    // of that name nor the file exists. The matching source counts as confirmed.
+    int AddFile(const std::string& name, bool scrolling);
+    int AddMessage(const std::string& name, bool scrolling, uint8_t direction);
+    std::string GetMessagePath(const std::string& name, bool scrolling, uint8_t direction) const;
+
+    // Lets RefreshChanged read this source's file from now on.
+    void Confirm(size_t index);
+    // Removes one source; its working copy goes when no other source shares it.
+    void Delete(size_t index);
+    void Clear();
+    // Copies every confirmed source whose file is newer than its working copy (or whose
+    // working copy is missing) and clears its Sent flag. True when any was copied.
+    bool RefreshChanged();
+
+    void SaveToStream(platform::Stream& stream) const;
+    // Replaces the list by the stream's sources block, written to working copies by at
+    // most kMaxLoadThreads loader threads; raises when the block is malformed or a working
+    // copy cannot be written.
+    void LoadFromStream(platform::Stream& stream);
+
+private:
+    friend class TLoadSourceThread;
+
+    int Add(const std::string& name, bool scrolling, uint8_t direction, bool checkDirection, bool importing);
+    std::string PathOf(const TRdfSource& source) const;
+    std::string UniqueWorkingName(const std::string& fileName) const;
+    int FindLocked(const std::string& name, bool scrolling, bool checkScrolling, bool checkDirection,
+                   uint8_t direction) const;
+
+    std::string folder_;
+    std::vector<std::unique_ptr<TRdfSource>> items_;
+    std::atomic<bool> modified_{false};
+    mutable std::recursive_mutex mutex_;  // the refresh thread walks the list too
+};
+
+// Plain file name of a path written on either system ("C:\a\b.bmp" or "/a/b.bmp").
+// Raises platform::Exception when nothing usable is left ("", "." or "..").
+std::string RdfPlainFileName(const std::string& path);

@@ -1,0 +1,232 @@
+#include "signsoft/model/rdf_sources.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using platform::MemoryStream;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/rdfsrcXXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string Put(const std::string& name, const std::string& content) const {
+        const std::string p = path + "/" + name;
+        fs::create_directories(fs::path(p).parent_path());
+        platform::WriteFileAtomically(p, std::vector<uint8_t>(content.begin(), content.end()));
+        return p;
+    }
+    std::string path;
+};
+
+std::string Text(const std::string& path) {
+    const auto b = platform::ReadFileBytes(path);
+    return std::string(b.begin(), b.end());
+}
+
+// A sources block written field by field by the test.
+struct Block {
+    std::vector<uint8_t> b;
+    void u8(unsigned v) { b.push_back(static_cast<uint8_t>(v)); }
+    void u16(unsigned v) { u8(v & 0xFF), u8(v >> 8); }
+    void u32(uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
+    void bytes(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+    void source(const std::string& name, const std::string& content, unsigned scrolling = 0, unsigned dir = 0) {
+        u16(static_cast<unsigned>(name.size()));
+        bytes(name);
+        u32(static_cast<uint32_t>(content.size()));
+        bytes(content);
+        u32(scrolling);
+        u8(dir);
+    }
+};
+
+void LoadBlock(TRdfSources& s, const Block& block) {
+    MemoryStream m(block.b);
+    s.LoadFromStream(m);
+}
+
+}  // namespace
+
+TEST(RdfSources, WorkingFolderIsPrivateAndGoesAway) {
+    std::string folder;
+    {
+        TRdfSources s;
+        folder = s.Folder();
+        struct stat st {};
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_NE(fs::path(folder).filename().string().find("RdfSources"), std::string::npos);
+        TRdfSources other;
+        EXPECT_NE(other.Folder(), folder);
+    }
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(RdfSources, SameFileNameFromTwoFoldersGetsTwoWorkingCopies) {
+    TempDir d;
+    const std::string a = d.Put("one/pic.bmp", "first");
+    const std::string b = d.Put("two/pic.bmp", "second");
+    TRdfSources s;
+    EXPECT_EQ(s.AddFile(a, false), 0);
+    EXPECT_EQ(s.AddFile(b, false), 1);
+    EXPECT_EQ(s.AddFile(a, true), 0);  // the flag counts only for messages
+    EXPECT_NE(s.GetWorkingPath(0), s.GetWorkingPath(1));
+    EXPECT_EQ(Text(s.GetWorkingPath(0)), "first");
+    EXPECT_EQ(Text(s.GetWorkingPath(1)), "second");
+    EXPECT_EQ(fs::path(s.GetWorkingPath(1)).extension(), ".bmp");
+    EXPECT_EQ(s.AddFile(d.path + "/missing.bmp", false), -1);
+    EXPECT_EQ(s.ImportFile(d.path + "/missing.bmp", false), "");
+    EXPECT_EQ(s.Count(), 2u);
+}
+
+TEST(RdfSources, MessagesMatchByScrollingAndDirection) {
+    TempDir d;
+    const std::string m = d.Put("news.QVT", "msg");
+    TRdfSources s;
+    EXPECT_EQ(s.AddMessage(m, false, 0), 0);
+    EXPECT_EQ(s.AddMessage(m, true, 1), 1);
+    EXPECT_EQ(s.AddMessage(m, true, 0), 2);
+    EXPECT_EQ(s.IndexOfMessage(m, true), 1);
+    EXPECT_EQ(s.IndexOfMessageDir(m, true, 0), 2);
+    EXPECT_EQ(s.IndexOfMessageDir(m, false, 7), 0);  // direction counts only for strips
+    EXPECT_EQ(s.IndexOfFile(d.path + "/NEWS.qvt"), 0);
+    // One document in three roles shares one working copy.
+    EXPECT_EQ(s.GetWorkingPath(0), s.GetWorkingPath(2));
+    EXPECT_EQ(s.GetMessagePath(m, true, 1), s.GetWorkingPath(1));
+    EXPECT_EQ(s.GetMessagePath(m, true, 3), "");
+    EXPECT_EQ(s.ImportMessage(m, true, 1), s.GetWorkingPath(1));
+}
+
+TEST(RdfSources, StoredNamesAreReducedToPlainFileNames) {
+    TRdfSources s;
+    Block ok;
+    ok.u32(3);
+    ok.source("..\\..\\evil.bmp", "a");
+    ok.source("/etc/../x/evil.bmp", "b");
+    ok.source("C:\\pics\\EVIL.bmp", "c");
+    LoadBlock(s, ok);
+    for (size_t i = 0; i < 3; ++i) {
+        const fs::path p = s.GetWorkingPath(i);
+        EXPECT_EQ(p.parent_path(), fs::path(s.Folder()));
+        EXPECT_EQ(Text(p.string()), std::string(1, static_cast<char>('a' + i)));
+    }
+    EXPECT_EQ(fs::path(s.GetWorkingPath(0)).filename(), "evil.bmp");
+
+    for (const std::string& bad : std::vector<std::string>{"", ".", "..", "C:\\dir\\", "a/..", std::string("x\0y", 3)}) {
+        SCOPED_TRACE(bad);
+        Block b;
+        b.u32(1);
+        b.source(bad, "z");
+        EXPECT_THROW(LoadBlock(s, b), platform::Exception);
+    }
+}
+
+TEST(RdfSources, LoaderComparesWithOriginals) {
+    TempDir d;
+    const std::string same = d.Put("same.bmp", "unchanged");
+    const std::string diff = d.Put("diff.bmp", "edited on disk");
+    {
+        TRdfSources s;
+        Block b;
+        b.u32(1);
+        b.source(same, "unchanged");
+        LoadBlock(s, b);
+        EXPECT_FALSE(s.Modified());
+        EXPECT_TRUE(s.GetSource(0)->Loaded);
+        EXPECT_FALSE(s.RefreshChanged());
+    }
+    TRdfSources s;
+    Block b;
+    b.u32(2);
+    b.source(diff, "as stored");
+    b.source(d.path + "/gone.bmp", "kept");
+    LoadBlock(s, b);
+    EXPECT_TRUE(s.Modified());
+    EXPECT_EQ(Text(s.GetWorkingPath(0)), "as stored");
+    EXPECT_EQ(Text(s.GetWorkingPath(1)), "kept");
+    EXPECT_EQ(fs::last_write_time(diff) - fs::last_write_time(s.GetWorkingPath(0)), std::chrono::nanoseconds(100));
+
+    // The loaded schedule named that file, but the user has not added it: nothing is read in.
+    EXPECT_FALSE(s.RefreshChanged());
+    EXPECT_EQ(Text(s.GetWorkingPath(0)), "as stored");
+    s.Confirm(0);
+    s.GetSource(0)->Sent = true;
+    EXPECT_TRUE(s.RefreshChanged());
+    EXPECT_EQ(Text(s.GetWorkingPath(0)), "edited on disk");
+    EXPECT_FALSE(s.GetSource(0)->Sent);
+    EXPECT_FALSE(s.RefreshChanged());
+}
+
+TEST(RdfSources, RefreshTakesNewerFilesAndMissingWorkingCopies) {
+    TempDir d;
+    const std::string p = d.Put("a.gif", "v1");
+    TRdfSources s;
+    ASSERT_EQ(s.AddFile(p, false), 0);
+    EXPECT_FALSE(s.RefreshChanged());
+    d.Put("a.gif", "v2");
+    fs::last_write_time(p, fs::last_write_time(s.GetWorkingPath(0)) + std::chrono::seconds(1));
+    EXPECT_TRUE(s.RefreshChanged());
+    EXPECT_EQ(Text(s.GetWorkingPath(0)), "v2");
+    fs::remove(s.GetWorkingPath(0));
+    EXPECT_TRUE(s.RefreshChanged());
+    EXPECT_EQ(Text(s.GetWorkingPath(0)), "v2");
+}
+
+TEST(RdfSources, ManySourcesLoadAndSaveBack) {
+    TRdfSources s;
+    s.Version = 0x01230000;
+    Block b;
+    b.u32(40);
+    for (int i = 0; i < 40; ++i) b.source("C:\\p\\s.bmp", std::string(1000 + i, static_cast<char>('A' + i % 26)), i % 2, i % 3);
+    LoadBlock(s, b);
+    ASSERT_EQ(s.Count(), 40u);
+    MemoryStream out;
+    s.SaveToStream(out);
+    EXPECT_EQ(out.Bytes(), b.b);
+}
+
+TEST(RdfSources, FailuresAreReported) {
+    TRdfSources s;
+    Block b;
+    b.u32(1);
+    b.source("a.bmp", "x");
+    fs::remove_all(s.Folder());  // working copies cannot be written
+    EXPECT_THROW(LoadBlock(s, b), platform::EStreamError);
+
+    TRdfSources t;
+    TempDir d;
+    ASSERT_EQ(t.AddFile(d.Put("b.bmp", "y"), false), 0);
+    fs::remove(t.GetWorkingPath(0));
+    MemoryStream out;
+    EXPECT_THROW(t.SaveToStream(out), platform::EStreamError);
+
+    Block huge;
+    huge.u32(0xFFFFFFFFu);
+    EXPECT_THROW(LoadBlock(t, huge), platform::EStreamError);
+}
+
+TEST(RdfSources, DeleteKeepsSharedWorkingCopies) {
+    TempDir d;
+    const std::string m = d.Put("m.qvt", "x");
+    TRdfSources s;
+    s.AddMessage(m, false, 0);
+    s.AddMessage(m, true, 0);
+    const std::string working = s.GetWorkingPath(0);
+    s.Delete(0);
+    EXPECT_TRUE(fs::exists(working));
+    s.Delete(0);
+    EXPECT_FALSE(fs::exists(working));
+    EXPECT_EQ(s.Count(), 0u);
+}
