@@ -9,6 +9,8 @@
 #include "platform/core/file_time.h"
 #include "platform/core/text.h"
 #include "signsoft/model/date_time_format.h"
+#include "signsoft/model/glyph_metrics.h"
+#include "signsoft/model/qv_color.h"
 #include "signsoft/model/stream_strings.h"
 
 using platform::Stream;
@@ -453,4 +455,47 @@ TGlyphMetrics TQVDecounterList::GetItemMetrics(int flags, TTextMeasurer& dc, boo
     }
     if (item.Mode == TQVDecounter::dmDHM || item.Mode == TQVDecounter::dmDHMS) width += unitCount(TQVDecounter::dmDays);
     return Finish(flags, dc, outline, false, width, SampleText(index));
+}
+
+// ---- drawing
+
+namespace {
+
+// Draws text centred in metrics.Width from x, each character in color with its own
+// widths, the pen moving on by the character's width and the spacing.
+void DrawFieldText(platform::DeviceContext& dc, TQVColor* color, int x, int y, platform::COLORREF outlineColor,
+                   bool outline, const TGlyphMetrics& metrics, int32_t spacing, const std::string& utf8) {
+    if (!color) return;
+    const std::u16string text = platform::Utf8ToUtf16(utf8);
+    if (text.empty()) return;
+    int32_t width = -spacing;
+    for (char16_t ch : text) {
+        TGlyphMetrics m;
+        GetGlyphMetrics(kMetricsWidth, dc, ch, outline, m);
+        width += m.Width + spacing;
+    }
+    int pen = x + (metrics.Width - width) / 2;
+    for (char16_t ch : text) {
+        TGlyphMetrics m;
+        GetGlyphMetrics(kMetricsAbc | kMetricsVertical, dc, ch, outline, m);
+        color->DrawGlyph(dc, pen, y, outlineColor, outline, m, ch);
+        pen += m.Width + spacing;
+    }
+}
+
+}  // namespace
+
+void TQVTimeFormats::DrawItem(platform::DeviceContext& dc, int x, int y, platform::COLORREF outlineColor, bool outline,
+                              const TGlyphMetrics& metrics, size_t index) const {
+    DrawFieldText(dc, Color, x, y, outlineColor, outline, metrics, CharSpacing, SampleText(index));
+}
+
+void TQVTempFormats::DrawItem(platform::DeviceContext& dc, int x, int y, platform::COLORREF outlineColor, bool outline,
+                              const TGlyphMetrics& metrics, size_t index) const {
+    DrawFieldText(dc, Color, x, y, outlineColor, outline, metrics, CharSpacing, SampleText(index));
+}
+
+void TQVDecounterList::DrawItem(platform::DeviceContext& dc, int x, int y, platform::COLORREF outlineColor,
+                                bool outline, const TGlyphMetrics& metrics, size_t index) const {
+    DrawFieldText(dc, Color, x, y, outlineColor, outline, metrics, CharSpacing, SampleText(index));
 }

@@ -125,11 +125,14 @@ public:
 };
 
 // Live-field lists measure the widest text their format can show, so a field keeps its
-// place as its text changes; A, B and C come from the text at the sample value.
+// place as its text changes; A, B and C come from the text at the sample value. They draw
+// the text at the sample value centred in that width, character by character in Color.
 
 class TQVTimeFormats : public TQVObjectListOf<TQVTimeFormat> {
 public:
     TGlyphMetrics GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const override;
+    void DrawItem(platform::DeviceContext& dc, int x, int y, platform::COLORREF outlineColor, bool outline,
+                  const TGlyphMetrics& metrics, size_t index) const override;
     std::string SampleText(size_t index) const;
 
     double SampleDateTime = 0;  // the moment the editor shows the fields at
@@ -144,6 +147,8 @@ protected:
 class TQVTempFormats : public TQVObjectListOf<TQVTempFormat> {
 public:
     TGlyphMetrics GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const override;
+    void DrawItem(platform::DeviceContext& dc, int x, int y, platform::COLORREF outlineColor, bool outline,
+                  const TGlyphMetrics& metrics, size_t index) const override;
     std::string SampleText(size_t index) const;
 
     int32_t SampleHundredths = 0;
@@ -157,6 +162,8 @@ protected:
 class TQVDecounterList : public TQVObjectListOf<TQVDecounter> {
 public:
     TGlyphMetrics GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const override;
+    void DrawItem(platform::DeviceContext& dc, int x, int y, platform::COLORREF outlineColor, bool outline,
+                  const TGlyphMetrics& metrics, size_t index) const override;
     std::string SampleText(size_t index) const;
 
     double SampleDateTime = 0;

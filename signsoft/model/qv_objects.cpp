@@ -1,6 +1,9 @@
 #include "signsoft/model/qv_objects.h"
 
 #include "platform/core/text.h"
+#include "platform/gdi/bmp_file.h"
+#include "signsoft/model/qv_color.h"
+#include "signsoft/model/sign_bitmaps.h"
 #include "signsoft/model/stream_strings.h"
 
 using platform::Stream;
@@ -57,6 +60,23 @@ TGlyphMetrics TQVBitmapList::GetItemMetrics(int flags, TTextMeasurer&, bool, siz
     const TQVBitmap& b = Items(index);
     const int32_t w = b.PictureWidth();
     return SelectMetrics(flags, {w, 0, w, 0, b.PictureHeight(), 0, 0});
+}
+
+void TQVObjectList::DrawItem(platform::DeviceContext&, int, int, platform::COLORREF, bool, const TGlyphMetrics&,
+                             size_t) const {}
+
+void TQVBitmapList::DrawItem(platform::DeviceContext& dc, int x, int y, platform::COLORREF, bool,
+                             const TGlyphMetrics&, size_t index) const {
+    platform::Bitmap picture;
+    try {
+        platform::MemoryStream bmp(Items(index).Picture);
+        picture = platform::BmpFile::Read(bmp);
+    } catch (const platform::Exception&) {
+        return;
+    }
+    ReduceToSignColors(picture);
+    const auto op = Color && Color->Inverse ? platform::RasterOp::NotSrcCopy : platform::RasterOp::SrcCopy;
+    dc.BitBlt(x, y, picture.Width(), picture.Height(), picture, 0, 0, op);
 }
 
 // ---- TQVFont

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/stream.h"
+#include "platform/gdi/device_context.h"
 #include "signsoft/model/glyph_metrics.h"
 #include "signsoft/model/text_measurer.h"
 
@@ -28,6 +29,8 @@ public:
 // Fills the parts of metrics that flags ask for from full; the others stay 0.
 TGlyphMetrics SelectMetrics(int flags, const TGlyphMetrics& full);
 
+class TQVColor;
+
 class TQVObjectList {
 public:
     virtual ~TQVObjectList() = default;
@@ -47,8 +50,13 @@ public:
     // The measure of item index drawn with the font selected in dc; flags are the
     // kMetrics* bits of glyph_metrics.h. Here every asked part is 0.
     virtual TGlyphMetrics GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const;
+    // Draws item index at (x, y) in the box that metrics (from GetItemMetrics) give, in
+    // Color. Here nothing is drawn.
+    virtual void DrawItem(platform::DeviceContext& dc, int x, int y, platform::COLORREF outlineColor, bool outline,
+                          const TGlyphMetrics& metrics, size_t index) const;
 
     int32_t Version = 0;      // the editing control sets 1, the current format
+    TQVColor* Color = nullptr;  // borrowed; the colour items are drawn in
     int32_t CharSpacing = 0;  // extra pixels between the characters of a drawn item
 
 protected:
@@ -160,6 +168,10 @@ class TQVBitmapList : public TQVObjectListOf<TQVBitmap> {
 public:
     // The picture's size from its BMP header.
     TGlyphMetrics GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const override;
+    // Copies the picture in the sign's colours, inverted when Color is inverse. A picture
+    // that is no readable BMP draws nothing.
+    void DrawItem(platform::DeviceContext& dc, int x, int y, platform::COLORREF outlineColor, bool outline,
+                  const TGlyphMetrics& metrics, size_t index) const override;
 
 protected:
     size_t MinRecordSize() const override { return 8; }

@@ -116,3 +116,61 @@ TEST(TTextLayoutRealFont, TurnedGlyphsAndLiveFields) {
     // The line loses the trailing space of its last cell, the field's last character.
     EXPECT_EQ(layout.Pages()[0].Lines[0].Width, 2 * tw.Width + t.Width - t.C);
 }
+
+#include "platform/gdi/bmp_file.h"
+#include "signsoft/model/qv_color.h"
+#include "signsoft/model/sign_colors.h"
+
+TEST(TTextLayoutRealFont, LiveFieldsAndPicturesDrawInTheirBox) {
+    TQVEditModel model;
+    model.Fonts.Items(0).FaceName = "DejaVu Sans";
+    model.Fonts.Items(0).Size = 12;
+    model.TempFormats.NewItem();
+    platform::Bitmap canvas(120, 30, 24);
+    canvas.Fill(0);
+    platform::DeviceContext dc(canvas);
+    TEditGlyphSource glyphs(model, dc);
+    glyphs.FontFile = kFontFile;
+    glyphs.SelectFont(0);
+    TQVColor red;
+    red.SelectColor(0, false);
+    model.TempFormats.Color = &red;
+
+    TDCTextMeasurer measurer(dc);
+    const TGlyphMetrics m = model.TempFormats.GetItemMetrics(kMetricsAbc | kMetricsVertical, measurer, false, 0);
+    model.TempFormats.DrawItem(dc, 10, 2, 0, false, m, 0);  // "0°C", narrower than "-???°C"
+    int left = 999, right = -1;
+    for (int y = 0; y < canvas.Height(); ++y)
+        for (int x = 0; x < canvas.Width(); ++x)
+            if (canvas.GetPixel(x, y) != 0) {
+                EXPECT_EQ(canvas.GetPixel(x, y), 0x0000FFu);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, 0);
+    EXPECT_GE(left, 10);
+    EXPECT_LT(right, 10 + m.Width);
+    EXPECT_LE(std::abs((left - 10) - (10 + m.Width - 1 - right)), 3);  // centred
+
+    // A picture is copied where asked, inverted for an inverse colour.
+    const int savedType = SignColorType;
+    SignColorType = 8;
+    platform::Bitmap pic(2, 1, 24);
+    pic.SetPixel(0, 0, 0x00FF00);
+    pic.SetPixel(1, 0, 0x000000);
+    platform::MemoryStream bmp;
+    platform::BmpFile::Write(bmp, pic);
+    model.Pictures.NewItem().Picture = bmp.Bytes();
+    TQVColor inverse;
+    inverse.Inverse = true;
+    model.Pictures.DrawItem(dc, 100, 20, 0, false, {}, 0);
+    EXPECT_EQ(canvas.GetPixel(100, 20), 0x00FF00u);
+    model.Pictures.Color = &inverse;
+    model.Pictures.DrawItem(dc, 100, 20, 0, false, {}, 0);
+    EXPECT_EQ(canvas.GetPixel(100, 20), 0xFF00FFu);
+    EXPECT_EQ(canvas.GetPixel(101, 20), 0xFFFFFFu);
+    model.Pictures.Items(0).Picture = {'B', 'M', 1};  // unreadable: nothing drawn
+    model.Pictures.DrawItem(dc, 100, 20, 0, false, {}, 0);
+    EXPECT_EQ(canvas.GetPixel(100, 20), 0xFF00FFu);
+    SignColorType = savedType;
+}
