@@ -351,8 +351,13 @@ void SimulatedSign::HandleFrame(const SignFrame& frame, uint16_t check, bool che
     lastRxCheck_ = check;
     delivered_.push_back(frame.payload);
     if (handler_) {
-        for (auto& answer : handler_(frame.payload))
-            queue_.push_back({std::move(answer), unacknowledged, frame.version == 1});
+        // Under version 1 the link's ready byte releases an answer; the frames that
+        // continue it follow on their acknowledgements.
+        bool first = true;
+        for (auto& answer : handler_(frame.payload)) {
+            queue_.push_back({std::move(answer), unacknowledged, frame.version == 1 && first});
+            first = false;
+        }
     }
 }
 
