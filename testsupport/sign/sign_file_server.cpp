@@ -162,6 +162,11 @@ void SignFileServer::SetReadFault(ReadFault fault, int n) {
     readFaults_ = n;
 }
 
+void SignFileServer::KeepErrorFile(bool keep) {
+    std::lock_guard lock(mutex_);
+    keepError_ = keep;
+}
+
 void SignFileServer::RefuseByteCommands(int n) {
     std::lock_guard lock(mutex_);
     refuseByte_ = n;
@@ -316,6 +321,7 @@ void SignFileServer::RunCommand(const std::string& text) {
     std::string verb;
     words >> verb;
     auto put32 = [&](int32_t v) {
+        if (keepError_) return;
         Bytes b;
         Append32(b, static_cast<uint32_t>(v));
         files_["$ERROR$"] = {MakeHeader("$ERROR$", b, 0), b};

@@ -51,6 +51,7 @@ public:
     enum class ReadFault { None, ZeroCount, OneMore, ShortCount };
     void SetReadFault(ReadFault fault, int n);  // read replies give a wrong count
     void RefuseByteCommands(int n);             // byte command results are 0
+    void KeepErrorFile(bool keep);              // commands leave "$ERROR$" as it is
 
 private:
     struct OpenFile {
@@ -90,6 +91,7 @@ private:
     int programming_ = 0;
 
     int drop_ = 0, stale_ = 0, refuseByte_ = 0;
+    bool keepError_ = false;
     char refuseCode_ = 0;
     int refuse_ = 0;
     ReadFault readFault_ = ReadFault::None;
