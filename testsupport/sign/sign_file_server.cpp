@@ -140,9 +140,10 @@ int SignFileServer::ProgrammingRequests() const {
     return programming_;
 }
 
-void SignFileServer::DropPackets(int n) {
+void SignFileServer::DropPackets(int n, char code) {
     std::lock_guard lock(mutex_);
     drop_ = n;
+    dropCode_ = code;
 }
 
 void SignFileServer::StaleReplies(int n) {
@@ -190,17 +191,21 @@ std::vector<Bytes> SignFileServer::OnPacket(const Bytes& payload) {
         ++repliesSent_;
         return {it->second};
     }
-    if (drop_ > 0) {
+    if (drop_ > 0 && (dropCode_ == 0 || dropCode_ == static_cast<char>(payload[0]))) {
         --drop_;
         return {};
     }
     ++packetsReceived_;
+    faultInjected_ = false;
     Bytes reply = ExecutePacket(payload, id);
-    answered_[id] = reply;
-    answeredOrder_.push_back(id);
-    if (answeredOrder_.size() > 64) {
-        answered_.erase(answeredOrder_.front());
-        answeredOrder_.pop_front();
+    // Only a good answer is remembered: a refused or garbled one lets a repeat try again.
+    if (!faultInjected_ && Get32(reply.data() + 4) == 0) {
+        answered_[id] = reply;
+        answeredOrder_.push_back(id);
+        if (answeredOrder_.size() > 64) {
+            answered_.erase(answeredOrder_.front());
+            answeredOrder_.pop_front();
+        }
     }
     std::vector<Bytes> replies;
     if (stale_ > 0) {
@@ -226,6 +231,7 @@ Bytes SignFileServer::ExecutePacket(const Bytes& p, uint32_t id) {
     const char code = static_cast<char>(p[0]);
     if (refuse_ > 0 && code == refuseCode_) {
         --refuse_;
+        faultInjected_ = true;
         return fail();
     }
     const size_t n = p.size();
@@ -272,6 +278,7 @@ Bytes SignFileServer::ExecutePacket(const Bytes& p, uint32_t id) {
                     file.data.begin() + std::min<size_t>(offset, file.data.size()) + count);
         if (readFaults_ > 0) {
             --readFaults_;
+            faultInjected_ = true;
             if (readFault_ == ReadFault::ZeroCount) chunk.clear();
             if (readFault_ == ReadFault::OneMore) chunk.resize(length + 1, 0xEE);
             if (readFault_ == ReadFault::ShortCount && !chunk.empty()) chunk.pop_back();

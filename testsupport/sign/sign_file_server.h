@@ -45,7 +45,7 @@ public:
     int ProgrammingRequests() const;            // "!" received
 
     // Faults, each for the next n packets or answers.
-    void DropPackets(int n);     // new packets vanish: no reply, no effect
+    void DropPackets(int n, char code = 0);  // new packets (of code, 0 any) vanish: no reply, no effect
     void StaleReplies(int n);    // a reply is preceded by one that carries an old packet id
     void RefusePackets(char code, int n);  // packets of code are answered with status 1
     enum class ReadFault { None, ZeroCount, OneMore, ShortCount };
@@ -92,6 +92,8 @@ private:
 
     int drop_ = 0, stale_ = 0, refuseByte_ = 0;
     bool keepError_ = false;
+    char dropCode_ = 0;
+    bool faultInjected_ = false;  // the answer being made carries an injected fault
     char refuseCode_ = 0;
     int refuse_ = 0;
     ReadFault readFault_ = ReadFault::None;
