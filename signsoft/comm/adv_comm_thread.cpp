@@ -110,14 +110,15 @@ void TAdvCommThread::QueueOpen(std::unique_ptr<TCommPacket> packet) {
     work_.Release();
 }
 
-void TAdvCommThread::QueueSendFile(TCommunication& link, const TTransferFile& file) {
+void TAdvCommThread::QueueSendFile(TCommunication& link, const TQVFile& file) {
     if (failed_) return;
     if (!BeginTransfer(link, file.Name)) return;
     auto packet = std::make_unique<TCommPacket>();
     packet->Id = NextPacketId();
     packet->PacketKind = TCommPacket::kCreate;
     packet->FileMode = TCommPacket::kWrite;
-    packet->File = std::make_shared<TTransferFile>(file);
+    packet->File = std::make_shared<TQVFile>();
+    packet->File->Assign(file);
     const auto header = MakeFileHeader(file);
     std::vector<uint8_t> body = {'W', kFileHeaderSize};
     body.insert(body.end(), header.begin(), header.end());
@@ -133,7 +134,7 @@ void TAdvCommThread::QueueReadFile(TCommunication& link, const std::string& name
     packet->Id = NextPacketId();
     packet->PacketKind = TCommPacket::kCreate;
     packet->FileMode = TCommPacket::kRead;
-    packet->File = std::make_shared<TTransferFile>();
+    packet->File = std::make_shared<TQVFile>();
     packet->File->Name = name;
     packet->Target = &target;
     const auto padded = PaddedSignName(name);
@@ -174,8 +175,8 @@ std::unique_ptr<TCommPacket> TAdvCommThread::ChunkPacket(const TCommPacket& open
         packet->Bytes.WriteBytes(MakePacket('G', packet->Id, body));
     } else {
         packet->PacketKind = TCommPacket::kWriteChunk;
-        const auto& data = open.File->Data;
-        body.insert(body.end(), data.begin() + offset, data.begin() + offset + length);
+        const uint8_t* data = open.File->Data();
+        body.insert(body.end(), data + offset, data + offset + length);
         packet->Bytes.WriteBytes(MakePacket('H', packet->Id, body));
     }
     return packet;
@@ -197,7 +198,7 @@ std::unique_ptr<TCommPacket> TAdvCommThread::ClosePacket(const TCommPacket& from
 
 bool TAdvCommThread::HandleOpenReply(TCommPacket& packet, platform::Thread& self) {
     packet.Handle = ReadLinkU32(*link_);
-    uint32_t size = static_cast<uint32_t>(packet.File->Data.size());
+    uint32_t size = packet.File->Size;
     if (packet.FileMode == TCommPacket::kRead) {
         uint8_t headerLength = 0;
         link_->ReadBytes(&headerLength, 1);
@@ -205,8 +206,9 @@ bool TAdvCommThread::HandleOpenReply(TCommPacket& packet, platform::Thread& self
         link_->ReadBytes(header.data(), headerLength);
         if (headerLength < 24) return false;
         packet.File->Attribute = header[12];
-        std::copy(header.begin() + 13, header.begin() + 18, packet.File->Time.begin());
+        packet.File->Time.LoadFrom(header.data() + 13);
         size = GetLE32(header.data() + 20);
+        packet.File->Size = size;
     }
     std::lock_guard lock(mutex_);
     auto record = files_.Find(packet.File->Name);

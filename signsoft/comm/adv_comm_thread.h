@@ -44,7 +44,7 @@ public:
     uint32_t Offset = 0;
     uint32_t Length = 0;
     platform::MemoryStream Bytes;
-    std::shared_ptr<TTransferFile> File;  // shared by all packets of one transfer
+    std::shared_ptr<TQVFile> File;        // shared by all packets of one transfer
     platform::Stream* Target = nullptr;   // receives a file being read
 };
 
@@ -91,7 +91,7 @@ public:
 
     // Queues the sending of file (its name already in the sign's case). Waits while 5
     // files are in transfer or one of the same name is. Ignored while the thread is failed.
-    void QueueSendFile(TCommunication& link, const TTransferFile& file);
+    void QueueSendFile(TCommunication& link, const TQVFile& file);
     // Queues the reading of a sign file into target and waits for the end of the transfer.
     void QueueReadFile(TCommunication& link, const std::string& name, platform::Stream& target);
     // Waits for all queued transfers on a windowed link; code 4 when the thread failed.

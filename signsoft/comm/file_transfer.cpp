@@ -40,16 +40,14 @@ std::array<uint8_t, kSignNameSize> PaddedSignName(const std::string& name) {
     return padded;
 }
 
-std::array<uint8_t, kFileHeaderSize> MakeFileHeader(const TTransferFile& file) {
-    std::array<uint8_t, kFileHeaderSize> header{};
-    const auto name = PaddedSignName(file.Name);
-    std::copy(name.begin(), name.end(), header.begin());
-    header[12] = file.Attribute;
-    std::copy(file.Time.begin(), file.Time.end(), header.begin() + 13);
-    PutLE32(header.data() + 20, static_cast<uint32_t>(file.Data.size()));
+std::array<uint8_t, kFileHeaderSize> MakeFileHeader(const TQVFile& file) {
+    if (file.DataSize() != file.Size) throw platform::Exception("The data of " + file.Name + " is incomplete.");
     TCRC32 crc;
-    crc.Update(file.Data.data(), static_cast<int>(file.Data.size()));
-    PutLE32(header.data() + 24, crc.Value());
+    crc.Update(file.Data(), static_cast<int>(file.Size));
+    platform::MemoryStream stream;
+    file.SaveHeader(stream, 0, crc.Value());
+    std::array<uint8_t, kFileHeaderSize> header{};
+    std::copy(stream.Bytes().begin(), stream.Bytes().end(), header.begin());
     return header;
 }
 
@@ -116,19 +114,19 @@ void ExchangePacket(TCommunication& link, uint8_t code, const std::vector<uint8_
     }
 }
 
-void SendFileByCommand(TCommunication& link, const TTransferFile& file, const std::string& text,
+void SendFileByCommand(TCommunication& link, const TQVFile& file, const std::string& text,
                        const TTransferProgress& progress) {
     constexpr size_t kPiece = 256;
     const auto header = MakeFileHeader(file);
-    const int64_t total = static_cast<int64_t>(file.Data.size());
+    const int64_t total = static_cast<int64_t>(size_t(file.Size));
     link.ResetState();
     link.WriteByte('3');
     link.WriteByte(kFileHeaderSize);
     link.WriteBytes(header.data(), kFileHeaderSize);
-    for (size_t done = 0; done < file.Data.size(); done += kPiece) {
+    for (size_t done = 0; done < size_t(file.Size); done += kPiece) {
         Report(progress, text, total, static_cast<int64_t>(done));
-        const size_t n = std::min(kPiece, file.Data.size() - done);
-        link.WriteBytes(file.Data.data() + done, static_cast<int>(n));
+        const size_t n = std::min(kPiece, size_t(file.Size) - done);
+        link.WriteBytes(file.Data() + done, static_cast<int>(n));
     }
     link.SendFrame();
     if (link.Address != 0) {
@@ -141,10 +139,10 @@ void SendFileByCommand(TCommunication& link, const TTransferFile& file, const st
     Report(progress, text, total, total);
 }
 
-void SendFileByPackets(TCommunication& link, const TTransferFile& file, const std::string& text,
+void SendFileByPackets(TCommunication& link, const TQVFile& file, const std::string& text,
                        const TTransferProgress& progress) {
     const auto header = MakeFileHeader(file);
-    const int64_t total = static_cast<int64_t>(file.Data.size());
+    const int64_t total = static_cast<int64_t>(size_t(file.Size));
     link.SetLastFrame();
 
     std::vector<uint8_t> body = {'W', kFileHeaderSize};
@@ -153,15 +151,14 @@ void SendFileByPackets(TCommunication& link, const TTransferFile& file, const st
     ExchangePacket(link, 'E', body, kFailCreate, [&] { handle = ReadLinkU32(link); });
     Pause();
 
-    for (size_t offset = 0; offset < file.Data.size(); offset += kMaxPacketData) {
+    for (size_t offset = 0; offset < size_t(file.Size); offset += kMaxPacketData) {
         Report(progress, text, total, static_cast<int64_t>(offset));
-        const size_t n = std::min<size_t>(kMaxPacketData, file.Data.size() - offset);
+        const size_t n = std::min<size_t>(kMaxPacketData, size_t(file.Size) - offset);
         body.clear();
         AppendLE32(body, handle);
         AppendLE32(body, static_cast<uint32_t>(offset));
         AppendLE32(body, static_cast<uint32_t>(n));
-        body.insert(body.end(), file.Data.begin() + static_cast<ptrdiff_t>(offset),
-                    file.Data.begin() + static_cast<ptrdiff_t>(offset + n));
+        body.insert(body.end(), file.Data() + offset, file.Data() + offset + n);
         ExchangePacket(link, 'H', body, kFailWrite);
         Pause();
     }
@@ -249,11 +246,14 @@ void ReadFileByPackets(TCommunication& link, const std::string& name, platform::
 
 }  // namespace
 
-void SendFile(TCommunication& link, const TTransferFile& file, const TTransferProgress& progress) {
-    TTransferFile named = file;
+void SendFile(TCommunication& link, const TQVFile& file, const TTransferProgress& progress) {
+    if (file.DataSize() != file.Size) throw platform::Exception("The data of " + file.Name + " is incomplete.");
+    TQVFile named;
+    named.AssignHeader(file);
+    named.BorrowData(file.Data(), file.Size);
     named.Name = SignFileName(file.Name, file.KeepCase);
     const std::string text = IsCommandName(named.Name) ? std::string() : WithName("sending file %s...", named.Name);
-    if (!text.empty()) Report(progress, text, static_cast<int64_t>(named.Data.size()), 0);
+    if (!text.empty()) Report(progress, text, static_cast<int64_t>(named.Size), 0);
     if (link.GetProtocolVersionOfLink() < 3)
         SendFileByCommand(link, named, text, progress);
     else if (HalfDuplex)
@@ -276,10 +276,11 @@ void ReadFile(TCommunication& link, const std::string& name, platform::Stream& t
 
 void SendCommandFile(TCommunication& link, const std::string& name, const std::string& text,
                      const TTransferProgress& progress) {
-    TTransferFile file;
+    TQVFile file;
     file.Name = name;
     file.KeepCase = true;
-    file.Data.assign(text.begin(), text.end());
+    file.Size = static_cast<uint32_t>(text.size());
+    file.BorrowData(reinterpret_cast<const uint8_t*>(text.data()), file.Size);
     SendFile(link, file, progress);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/stream.h"
+#include "signsoft/comm/sign_files.h"
 
 class TCommunication;
 
@@ -31,25 +32,17 @@ inline constexpr int kFileHeaderSize = 28;
 inline constexpr int kSignNameSize = 12;
 inline constexpr int kMaxPacketData = 512;
 
-// What a transfer needs of a sign file: its name, attribute byte, packed 5-byte time and data.
-struct TTransferFile {
-    std::string Name;
-    uint8_t Attribute = 0;
-    std::array<uint8_t, 5> Time{};
-    std::vector<uint8_t> Data;
-    bool KeepCase = false;  // command files keep their upper-case names
-};
-
 // The name as the sign gets it: lower-cased unless keepCase.
 std::string SignFileName(const std::string& name, bool keepCase);
 // The first 12 characters of name, zero-padded.
 std::array<uint8_t, kSignNameSize> PaddedSignName(const std::string& name);
 // The 28-byte file header: name, attribute, time, zero, size and CRC-32 of the data.
-std::array<uint8_t, kFileHeaderSize> MakeFileHeader(const TTransferFile& file);
+// A file whose data falls short of its size raises platform::Exception.
+std::array<uint8_t, kFileHeaderSize> MakeFileHeader(const TQVFile& file);
 
 // Sends a file to the sign by the link's protocol: byte command "3" below version 3, the
 // sequenced packets on a half-duplex line, else the windowed transfer.
-void SendFile(TCommunication& link, const TTransferFile& file, const TTransferProgress& progress = {});
+void SendFile(TCommunication& link, const TQVFile& file, const TTransferProgress& progress = {});
 
 // Reads a sign file into target. Below version 3 a missing file leaves target untouched;
 // from version 3 on the sign's refusal raises "Failed to open file.".

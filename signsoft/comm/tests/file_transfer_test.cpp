@@ -28,7 +28,7 @@ std::vector<char> PacketCodes(const testsupport::SimulatedSign& sign) {
 TEST(FileHeader, FieldsAndCrcAgreeWithZlib) {
     for (size_t size : kSizes) {
         const auto data = PatternData(size, static_cast<uint32_t>(size));
-        TTransferFile file = MakeFile("abcdefgh.emb", data);
+        TQVFile file = MakeFile("abcdefgh.emb", data);
         const auto header = MakeFileHeader(file);
         const std::vector<uint8_t> bytes(header.begin(), header.end());
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 12), "abcdefgh.emb");
@@ -44,6 +44,10 @@ TEST(FileHeader, FieldsAndCrcAgreeWithZlib) {
     EXPECT_EQ(PaddedSignName("a.b")[3], 0);
     EXPECT_EQ(SignFileName("AutoRun.RDF", false), "autorun.rdf");
     EXPECT_EQ(SignFileName("$CMD$", true), "$CMD$");
+    // A file whose data falls short of its size is refused before anything is sent.
+    TQVFile shortFile = MakeFile("s.bin", {1, 2});
+    shortFile.Size = 3;
+    EXPECT_THROW(MakeFileHeader(shortFile), platform::Exception);
 }
 
 TEST(PacketId, SkipsZeroAndMinusOne) {

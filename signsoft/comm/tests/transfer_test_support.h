@@ -53,12 +53,13 @@ inline std::vector<uint8_t> PatternData(size_t size, uint32_t seed = 7) {
     return data;
 }
 
-inline TTransferFile MakeFile(const std::string& name, std::vector<uint8_t> data) {
-    TTransferFile file;
+inline TQVFile MakeFile(const std::string& name, std::vector<uint8_t> data) {
+    TQVFile file;
     file.Name = name;
     file.Attribute = 0x20;
-    file.Time = {1, 2, 3, 4, 5};
-    file.Data = std::move(data);
+    const uint8_t time[5] = {1, 2, 3, 4, 5};
+    file.Time.LoadFrom(time);
+    file.SetData(std::move(data));
     return file;
 }
 
