@@ -232,7 +232,9 @@ void SimulatedSign::Run() {
             input_.clear();
         } else {
             ParseInput();
-            ServiceOutgoing();
+            // Unacknowledged frames leave back to back; others wait for their ACK.
+            while (ServiceOutgoing()) {
+            }
         }
         changed_.notify_all();
     }
@@ -382,18 +384,18 @@ void SimulatedSign::SendControl(uint8_t b, const SignFrame& answered) {
     WriteLine(BuildSignFrame(reply));
 }
 
-void SimulatedSign::ServiceOutgoing() {
+bool SimulatedSign::ServiceOutgoing() {
     if (inflightActive_) {
-        if (Clock::now() - inflightSent_ < std::chrono::milliseconds(ackTimeoutMs_)) return;
+        if (Clock::now() - inflightSent_ < std::chrono::milliseconds(ackTimeoutMs_)) return false;
         if (inflightTries_ >= kMaxSendTries)
             inflightActive_ = false;  // the sign gives the frame up
         else
             TransmitInflight();
-        return;
+        return false;
     }
-    if (queue_.empty()) return;
+    if (queue_.empty()) return false;
     if (queue_.front().needsReady) {
-        if (!readyPending_) return;
+        if (!readyPending_) return false;
         readyPending_ = false;
     }
     Outgoing next = std::move(queue_.front());
@@ -411,7 +413,9 @@ void SimulatedSign::ServiceOutgoing() {
     inflightTries_ = 0;
     inflightActive_ = true;
     TransmitInflight();
-    if (inflightUnacknowledged_) inflightActive_ = false;
+    if (!inflightUnacknowledged_) return false;
+    inflightActive_ = false;
+    return true;
 }
 
 void SimulatedSign::TransmitInflight() {
