@@ -112,19 +112,21 @@ void TAdvCommThread::QueueOpen(std::unique_ptr<TCommPacket> packet) {
 
 void TAdvCommThread::QueueSendFile(TCommunication& link, const TQVFile& file) {
     if (failed_) return;
-    if (!BeginTransfer(link, file.Name)) return;
+    auto copy = std::make_shared<TQVFile>();
+    copy->Assign(file);
+    copy->Name = SignFileName(file.Name, file.KeepCase);
+    const auto header = MakeFileHeader(*copy);
+    if (!BeginTransfer(link, copy->Name)) return;
     auto packet = std::make_unique<TCommPacket>();
     packet->Id = NextPacketId();
     packet->PacketKind = TCommPacket::kCreate;
     packet->FileMode = TCommPacket::kWrite;
-    packet->File = std::make_shared<TQVFile>();
-    packet->File->Assign(file);
-    const auto header = MakeFileHeader(file);
+    packet->File = copy;
     std::vector<uint8_t> body = {'W', kFileHeaderSize};
     body.insert(body.end(), header.begin(), header.end());
     packet->Bytes.WriteBytes(MakePacket('E', packet->Id, body));
     QueueOpen(std::move(packet));
-    if (!file.Name.empty() && file.Name[0] == '$') WaitTransferDone();
+    if (!copy->Name.empty() && copy->Name[0] == '$') WaitTransferDone();
 }
 
 void TAdvCommThread::QueueReadFile(TCommunication& link, const std::string& name, platform::Stream& target) {
@@ -147,8 +149,8 @@ void TAdvCommThread::QueueReadFile(TCommunication& link, const std::string& name
 
 void TAdvCommThread::WaitTransferDone() {
     {
-        std::lock_guard lock(mutex_);
-        if (HalfDuplex || failed_ || link_ == nullptr || link_->GetProtocolVersionOfLink() < 4) return;
+        TCommunication* link = link_;
+        if (HalfDuplex || failed_ || link == nullptr || link->GetProtocolVersionOfLink() < 4) return;
     }
     while (!allDone_.Wait(100ms)) {
     }

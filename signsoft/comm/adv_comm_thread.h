@@ -122,13 +122,13 @@ private:
     bool BeginTransfer(TCommunication& link, const std::string& name);
     void QueueOpen(std::unique_ptr<TCommPacket> packet);
 
-    std::mutex mutex_;  // guards queue_, files_, link_ and progress_
+    std::mutex mutex_;  // guards queue_, files_ and progress_
     std::vector<std::unique_ptr<TCommPacket>> queue_;
     TOpenFileList files_;
     TSemaphore work_{0, 1};
     TSemaphore fileSlots_{kFileSlots, kFileSlots};
     platform::Event allDone_{true, false};
-    TCommunication* link_ = nullptr;
+    std::atomic<TCommunication*> link_{nullptr};
     TTransferProgress progress_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> failed_{false};

@@ -21,7 +21,8 @@ int32_t NextPacketId() {
     int32_t current = CommPacketId.load();
     int32_t next;
     do {
-        next = current == -2 ? 1 : current + 1;
+        // Counted in unsigned arithmetic so that the largest id wraps to the smallest.
+        next = static_cast<int32_t>(static_cast<uint32_t>(current) + 1u);
         if (next == 0 || next == -1) next = 1;
     } while (!CommPacketId.compare_exchange_weak(current, next));
     return next;

@@ -186,7 +186,7 @@ void ChangeSignBaudRate(TCommunication& link, uint32_t baudRate) {
     if (link.Address != 0) ExpectSuccess(link, '9', qeTimeout);
 }
 
-void SendConfigurationText(TCommunication& link, const std::string& text) {
+void SendConfigurationText(TCommunication& link, const std::string& text, bool awaitAnswer) {
     if (UsesFiles(link)) {
         SendCommandFile(link, "$CFG$", text);
         return;
@@ -195,7 +195,7 @@ void SendConfigurationText(TCommunication& link, const std::string& text) {
     std::vector<uint8_t> arguments = {static_cast<uint8_t>(text.size()), static_cast<uint8_t>(text.size() >> 8)};
     arguments.insert(arguments.end(), text.begin(), text.end());
     SendCommand(link, 'D', arguments);
-    if (link.Address != 0) ExpectSuccess(link, 'D', qeTimeout);
+    if (awaitAnswer) ExpectSuccess(link, 'D', qeTimeout);
 }
 
 std::vector<uint8_t> ReadSignBrightness(TCommunication& link) {

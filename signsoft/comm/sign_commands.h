@@ -44,7 +44,8 @@ std::string ReadOSFileName(TCommunication& link);
 // "9": changes the sign's baud rate (code 4 when refused).
 void ChangeSignBaudRate(TCommunication& link, uint32_t baudRate);
 // Sends configuration text: "D" below version 3, the command file "$CFG$" from 3 on.
-void SendConfigurationText(TCommunication& link, const std::string& text);
+// Without awaitAnswer the answer to "D" is not read (for signs addressed by broadcast).
+void SendConfigurationText(TCommunication& link, const std::string& text, bool awaitAnswer = true);
 // "$BRIGHT$": the brightness record, at most its first 159 bytes (version 3 on).
 std::vector<uint8_t> ReadSignBrightness(TCommunication& link);
 // "$MAXBRIGHT$": the maximum brightness; the bytes read (at most 4) replace the low

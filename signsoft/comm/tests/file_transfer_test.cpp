@@ -56,8 +56,8 @@ TEST(PacketId, SkipsZeroAndMinusOne) {
     EXPECT_EQ(NextPacketId(), -2);
     EXPECT_EQ(NextPacketId(), 1);
     EXPECT_EQ(NextPacketId(), 2);
-    CommPacketId = 0x7FFFFFFF;
-    EXPECT_NE(NextPacketId(), 0);
+    CommPacketId = INT32_MAX;
+    EXPECT_EQ(NextPacketId(), INT32_MIN);
     CommPacketId = saved;
 }
 
