@@ -199,13 +199,13 @@ std::unique_ptr<TCommPacket> TAdvCommThread::ClosePacket(const TCommPacket& from
 }
 
 bool TAdvCommThread::HandleOpenReply(TCommPacket& packet, platform::Thread& self) {
-    packet.Handle = ReadLinkU32(*link_);
+    packet.Handle = ReadLinkU32(Link());
     uint32_t size = packet.File->Size;
     if (packet.FileMode == TCommPacket::kRead) {
         uint8_t headerLength = 0;
-        link_->ReadBytes(&headerLength, 1);
+        Link().ReadBytes(&headerLength, 1);
         std::vector<uint8_t> header(std::max<size_t>(headerLength, kFileHeaderSize), 0);
-        link_->ReadBytes(header.data(), headerLength);
+        Link().ReadBytes(header.data(), headerLength);
         if (headerLength < 24) return false;
         packet.File->Attribute = header[12];
         packet.File->Time.LoadFrom(header.data() + 13);
@@ -231,10 +231,10 @@ bool TAdvCommThread::HandleChunkReply(TCommPacket& packet) {
     if (packet.PacketKind == TCommPacket::kReadChunk) {
         // Only the whole requested chunk is taken: more would overrun it, less would leave
         // a gap in the file.
-        const uint32_t count = ReadLinkU32(*link_);
+        const uint32_t count = ReadLinkU32(Link());
         if (count != packet.Length) return false;
         data.resize(count);
-        link_->ReadBytes(data.data(), static_cast<int>(count));
+        Link().ReadBytes(data.data(), static_cast<int>(count));
     }
     TTransferProgress progress;
     int issued = 0, received = 0;
@@ -261,8 +261,8 @@ bool TAdvCommThread::HandleChunkReply(TCommPacket& packet) {
 
 void TAdvCommThread::HandleCloseReply(TCommPacket& packet) {
     if (packet.FileMode == TCommPacket::kWrite) {
-        const uint32_t sent = ReadLinkU32(*link_);
-        const uint32_t received = ReadLinkU32(*link_);
+        const uint32_t sent = ReadLinkU32(Link());
+        const uint32_t received = ReadLinkU32(Link());
         SignFramesSent = sent;
         SignFramesReceived = received;
     }
@@ -324,9 +324,9 @@ void TAdvCommThread::Execute(platform::Thread& self) {
 
         uint32_t id = 0, status = 0;
         try {
-            link_->DiscardDelivered();
-            id = ReadLinkU32(*link_);
-            status = ReadLinkU32(*link_);
+            Link().DiscardDelivered();
+            id = ReadLinkU32(Link());
+            status = ReadLinkU32(Link());
         } catch (const std::exception&) {
             countFailure();
             continue;

@@ -120,6 +120,7 @@ private:
     // Takes a file slot and the name's lock and makes link the thread's link; false when
     // the thread failed meanwhile.
     bool BeginTransfer(TCommunication& link, const std::string& name);
+    TCommunication& Link() { return *link_.load(); }
     void QueueOpen(std::unique_ptr<TCommPacket> packet);
 
     std::mutex mutex_;  // guards queue_, files_ and progress_
