@@ -198,6 +198,12 @@ void SendConfigurationText(TCommunication& link, const std::string& text, bool a
     if (awaitAnswer) ExpectSuccess(link, 'D', qeTimeout);
 }
 
+void SendRawSignCommand(TCommunication& link, const std::string& command) {
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "%02X%02X", link.Group & 0xFF, link.Address & 0xFF);
+    link.SendRawString(command + suffix);
+}
+
 std::vector<uint8_t> ReadSignBrightness(TCommunication& link) {
     auto bytes = ReadWholeFile(link, "$BRIGHT$");
     if (bytes.size() > kBrightnessSize) bytes.resize(kBrightnessSize);

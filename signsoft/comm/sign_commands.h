@@ -46,6 +46,9 @@ void ChangeSignBaudRate(TCommunication& link, uint32_t baudRate);
 // Sends configuration text: "D" below version 3, the command file "$CFG$" from 3 on.
 // Without awaitAnswer the answer to "D" is not read (for signs addressed by broadcast).
 void SendConfigurationText(TCommunication& link, const std::string& text, bool awaitAnswer = true);
+// A raw command outside framing ("^clear", "^restart"), followed by the link's group and
+// address as two upper-case hexadecimal digits each.
+void SendRawSignCommand(TCommunication& link, const std::string& command);
 // "$BRIGHT$": the brightness record, at most its first 159 bytes (version 3 on).
 std::vector<uint8_t> ReadSignBrightness(TCommunication& link);
 // "$MAXBRIGHT$": the maximum brightness; the bytes read (at most 4) replace the low

@@ -139,3 +139,14 @@ TEST(Broadcast, ClockGoesOutWithoutWaitingForAnAnswer) {
     ASSERT_TRUE(rig.Sign().WaitForDelivered(1, 1000));
     EXPECT_EQ(rig.Sign().Delivered()[0], (Bytes{'B', 0, 0, 0, 6, 1, 1, 0, 0}));
 }
+
+TEST(RawCommands, GroupAndAddressFollowInHexadecimal) {
+    TransferRig rig(3);
+    rig.Link().Group = 0x1A;
+    rig.Link().Address = 0xB;
+    SendRawSignCommand(rig.Link(), "^restart");
+    const std::string expected = "^restart1A0B";
+    ASSERT_TRUE(WaitUntil([&] { return rig.Sign().RawReceived().size() >= expected.size(); }));
+    const auto raw = rig.Sign().RawReceived();
+    EXPECT_EQ(std::string(raw.end() - static_cast<long>(expected.size()), raw.end()), expected);
+}
