@@ -1,5 +1,7 @@
 #include "signsoft/comm/transports.h"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -92,11 +94,6 @@ void TSerialComms::Close() {
     TCommunication::Close();
 }
 
-void TSerialComms::SetBaudRate(int baud) {
-    BaudRate = baud;
-    if (Port->IsOpen()) Port->SetBaudRate(baud);
-}
-
 template <typename Step>
 int TSerialComms::Transfer(int count, Step step) {
     int done = 0;
@@ -159,7 +156,29 @@ void TSerialComms::Purge(int flags) {
     SetTimeout(DefaultTimeout);
 }
 
-void TSerialComms::SendFrame() { TCommunication::SendFrame(); }
+void TSerialComms::Flush() {
+    if (!Port->IsOpen()) return;
+    int queued = 0;
+    if (::ioctl(Port->Fd(), TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ByteTimeoutMs(BaudRate) * queued + ConstantTimeout);
+    while (::ioctl(Port->Fd(), TIOCOUTQ, &queued) == 0 && queued > 0 && MsLeft(deadline) > 0) {
+        CheckUserBreak();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void TSerialComms::SendFrame() {
+    TCommunication::SendFrame();
+    Flush();
+}
+
+void TSerialComms::SetBaudRate(int baud) {
+    BaudRate = baud;
+    if (!Port->IsOpen()) return;
+    // Bytes still queued go out at the old rate, as the sign expects them.
+    Flush();
+    Port->SetBaudRate(baud);
+}
 
 // ---- TCP ----
 
@@ -329,6 +348,8 @@ void TTCPIPComms::ChangeTcpBoxBaudRate(int baud) {
         } catch (const platform::Exception&) {
             // A box that cannot be reached now may answer the next attempt.
         }
+        // The next attempt starts on a fresh connection: the box may have closed this one.
+        Close();
     }
     throw EQvappException(qeTelvixBaudrateFailure);
 }
@@ -383,7 +404,7 @@ void TGPRSComms::Read(void* buffer, int count) {
             continue;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (Clock::now() - lastByte > std::chrono::milliseconds(kSilenceLimitMs)) throw EQvappException(qeTimeout);
+        if (Clock::now() - lastByte > std::chrono::milliseconds(SilenceLimitMs)) throw EQvappException(qeTimeout);
     }
 }
 

@@ -22,7 +22,8 @@ public:
     void Read(void* buffer, int count) override;
     void Write(const void* buffer, int count) override;
     void Purge(int flags) override;
-    void Flush() override {}
+    // Waits until the port has sent what it holds (bounded by the write time-out).
+    void Flush() override;
     void SendFrame() override;
 
     // Stores the rate and, while the port is open, switches the port to it at once.
@@ -102,7 +103,7 @@ public:
     const std::string& GetClientName() const { return ClientName; }
 
     // Time without a byte after which a read fails.
-    static constexpr int kSilenceLimitMs = 6000;
+    int SilenceLimitMs = 6000;
 
 private:
     [[noreturn]] void RaiseUnavailable() const;

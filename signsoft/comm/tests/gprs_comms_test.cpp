@@ -145,4 +145,24 @@ TEST_F(GprsComms, TerminalThatVanishesMidReadIsReportedUnavailable) {
     dropper.join();
 }
 
+TEST_F(GprsComms, ConnectedButSilentTerminalGivesTheTimeoutCode) {
+    ScopedGprsService service(settings);
+    testsupport::SimulatedGprsTerminal terminal(Terminal("860040", "Mute"),
+                                                [](testsupport::SimulatedSign& s) { s.SetSilent(true); });
+    terminal.Connect("127.0.0.1", service.port);
+    ASSERT_TRUE(PollUntilFound("mute"));
+    TGPRSComms link("mute");
+    link.SilenceLimitMs = 150;
+    link.Open(false);
+    uint8_t b;
+    int code = -1;
+    try {
+        link.Read(&b, 1);
+    } catch (const EQvappException& e) {
+        code = e.Code();
+    }
+    EXPECT_EQ(code, qeTimeout);
+    EXPECT_NE(platform::DTU_IsClientAvailable(link.GetClientHandle()), 0);
+}
+
 }  // namespace
