@@ -119,7 +119,7 @@ void SendFileByCommand(TCommunication& link, const TQVFile& file, const std::str
                        const TTransferProgress& progress) {
     constexpr size_t kPiece = 256;
     const auto header = MakeFileHeader(file);
-    const int64_t total = static_cast<int64_t>(size_t(file.Size));
+    const int64_t total = static_cast<int64_t>(file.Size);
     link.ResetState();
     link.WriteByte('3');
     link.WriteByte(kFileHeaderSize);
@@ -143,7 +143,7 @@ void SendFileByCommand(TCommunication& link, const TQVFile& file, const std::str
 void SendFileByPackets(TCommunication& link, const TQVFile& file, const std::string& text,
                        const TTransferProgress& progress) {
     const auto header = MakeFileHeader(file);
-    const int64_t total = static_cast<int64_t>(size_t(file.Size));
+    const int64_t total = static_cast<int64_t>(file.Size);
     link.SetLastFrame();
 
     std::vector<uint8_t> body = {'W', kFileHeaderSize};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "transfer_test_support.h"
 
 using testsupport::Bytes;
@@ -224,4 +226,16 @@ TEST(SessionEnd, OlderVersionsSendItOnce) {
     CloseSession(rig.Link(), false);
     EXPECT_EQ(rig.Sign().Delivered(), (std::vector<Bytes>{{'y'}}));
     EXPECT_EQ(rig.Sign().FramesSeen().size(), 1u);
+}
+
+TEST(HalfDuplexPackets, UserBreakEndsTheRetries) {
+    TransferRig rig(3, false, 20);
+    rig.server.DropPackets(1000);
+    std::thread breaker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        rig.Link().UserBreak();
+    });
+    EXPECT_EQ(QvappCodeOf([&] { SendFile(rig.Link(), MakeFile("u.bin", {1})); }), qeUserBreak);
+    breaker.join();
+    EXPECT_LT(rig.server.PacketIds().size(), 60u);
 }
