@@ -120,7 +120,8 @@ bool TGif89a::Index(const std::vector<uint8_t>& bytes) {
     header_.Packed = in.U8();
     header_.Background = in.U8();
     header_.Aspect = in.U8();
-    if (uint64_t{header_.Width} * header_.Height > kMaxPixels) {
+    if (header_.Width > Bitmap::kMaxDimension || header_.Height > Bitmap::kMaxDimension ||
+        uint64_t{header_.Width} * header_.Height > kMaxPixels) {
         lastError_ = "GIF logical screen is too large.";
         return false;
     }

@@ -374,6 +374,7 @@ TEST(Gif89a, IndexingAcceptsAndRejects) {
         {"truncated table", std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x87, 0, 0, 1, 2}, false},
         {"short header", std::vector<uint8_t>{'G', 'I', 'F', '8'}, false},
         {"huge screen", HandGif("GIF89a", 65535, 65535, true, trailer), false},
+        {"screen too wide", HandGif("GIF89a", 65267, 9, true, trailer), false},
         {"bad block", HandGif("GIF89a", 2, 1, true, Join(Frame2x1(), {0x99, 0x3B})), false},
     };
     for (const auto& c : cases) {
