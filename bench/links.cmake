@@ -1,3 +1,6 @@
 # Libraries each benchmark program links, one line per program.
 target_link_libraries(bench_crc PRIVATE kvt_model ZLIB::ZLIB)
 target_link_libraries(bench_gdi_text PRIVATE platform_gdi)
+find_package(GIF REQUIRED)
+find_package(PNG REQUIRED)
+target_link_libraries(bench_codecs PRIVATE kvt_model GIF::GIF PNG::PNG)
