@@ -231,10 +231,11 @@ void TPngStream::Assemble(uint8_t byte) {
         }
         return;
     }
-    const int bytesPerSample = bitDepth_ / 8;
+    // Whole-byte samples: of a 16-bit sample only the first (most significant) byte counts.
     const int c = sampleByte_++;
-    if (c % bytesPerSample == 0) pixel_[c / bytesPerSample] = byte;
-    if (sampleByte_ < channels_ * bytesPerSample) return;
+    if (bitDepth_ == 8) pixel_[c] = byte;
+    else if (!(c & 1)) pixel_[c >> 1] = byte;
+    if (sampleByte_ < bpp_) return;
     sampleByte_ = 0;
     switch (colorType_) {
     case 0: PutPixel(pixel_[0], pixel_[0], pixel_[0], 255); break;
@@ -314,7 +315,7 @@ void TPngImage::LoadFromFile(const std::string& fileName) {
         Inflate();
         uint32_t expected = 0;
         for (int i = 0; i < 4; ++i) {
-            const int b = png.ReadDataByte();
+            const int b = ReadAlignedByte();
             if (b < 0) throw Exception("Compressed image data ends early.");
             expected = (expected << 8) | static_cast<uint32_t>(b);
         }

@@ -23,6 +23,21 @@ void THuffman::Build(const uint8_t* lengths, int count) {
             if (minLength_ == 0) minLength_ = length;
             maxLength_ = length;
         }
+    // Canonical codes, reversed into stream bit order, for the look-up of short codes.
+    fast_.fill(0);
+    int code = 0;
+    for (int length = 1; length <= kMaxLength; ++length) {
+        for (int k = 0; k < count_[static_cast<size_t>(length)]; ++k, ++code) {
+            if (length > kFastBits) continue;
+            const int symbol = symbols_[static_cast<size_t>(offset_[static_cast<size_t>(length)] + k)];
+            uint32_t reversed = 0;
+            for (int b = 0; b < length; ++b) reversed |= ((static_cast<uint32_t>(code) >> b) & 1u) << (length - 1 - b);
+            if (reversed >= (1u << length)) continue;  // an over-full length; the set is invalid
+            for (uint32_t r = reversed; r < (1u << kFastBits); r += 1u << length)
+                fast_[r] = static_cast<uint16_t>((symbol << 4) | length);
+        }
+        code <<= 1;
+    }
     // More codes of a length than the code space left for it cannot be a prefix code.
     valid_ = minLength_ > 0;
     int64_t left = 1;
@@ -66,15 +81,51 @@ int THuffmanStream::GetBits(int n) {
 }
 
 void THuffmanStream::AlignToByte() {
-    bitBuffer_ = 0;
-    bitCount_ = 0;
+    bitBuffer_ >>= bitCount_ % 8;
+    bitCount_ -= bitCount_ % 8;
+}
+
+int THuffmanStream::ReadAlignedByte() {
+    if (bitCount_ >= 8) {
+        const int b = static_cast<int>(bitBuffer_ & 0xFF);
+        bitBuffer_ >>= 8;
+        bitCount_ -= 8;
+        return b;
+    }
+    return ReadInputByte();
+}
+
+int THuffmanStream::DecodeSymbol(const THuffman& table) {
+    // Read ahead whole bytes so that a short code is found by one look-up.
+    while (bitCount_ <= 24) {
+        const int b = ReadInputByte();
+        if (b < 0) break;
+        bitBuffer_ |= static_cast<uint32_t>(b) << bitCount_;
+        bitCount_ += 8;
+    }
+    const uint16_t entry = table.Valid() ? table.Fast(bitBuffer_) : 0;
+    const int length = entry & 15;
+    if (length > 0 && length <= bitCount_) {
+        bitBuffer_ >>= length;
+        bitCount_ -= length;
+        return entry >> 4;
+    }
+    return table.Decode([this] { return GetBit(); });
+}
+
+void THuffmanStream::FlushOutput() {
+    if (pendingCount_ == 0) return;
+    const size_t n = pendingCount_;
+    pendingCount_ = 0;
+    output_->Write(pending_.data(), n);
 }
 
 void THuffmanStream::Output(uint8_t byte) {
     window_[static_cast<size_t>(windowPos_)] = byte;
     if (++windowPos_ == windowSize_) windowPos_ = 0;
     ++produced_;
-    output_->Write(&byte, 1);
+    pending_[pendingCount_++] = byte;
+    if (pendingCount_ == pending_.size()) FlushOutput();
 }
 
 namespace {
@@ -93,6 +144,7 @@ void THuffmanStream::Inflate() {
     bitBuffer_ = 0;
     bitCount_ = 0;
     inputEnded_ = false;
+    pendingCount_ = 0;
     bool final = false;
     while (!final) {
         final = Need(GetBits(1)) == 1;
@@ -120,16 +172,18 @@ void THuffmanStream::Inflate() {
             throw Exception("Invalid compressed block type.");
         }
     }
+    FlushOutput();
+    AlignToByte();
 }
 
 void THuffmanStream::StoredBlock() {
     AlignToByte();
-    const int b0 = ReadInputByte(), b1 = ReadInputByte(), b2 = ReadInputByte(), b3 = ReadInputByte();
+    const int b0 = ReadAlignedByte(), b1 = ReadAlignedByte(), b2 = ReadAlignedByte(), b3 = ReadAlignedByte();
     if (b3 < 0) Truncated();
     const int len = b0 | (b1 << 8);
     const int nlen = b2 | (b3 << 8);
     if ((len ^ 0xFFFF) != nlen) throw Exception("Stored block length does not match its complement.");
-    for (int i = 0; i < len; ++i) Output(static_cast<uint8_t>(Need(ReadInputByte())));
+    for (int i = 0; i < len; ++i) Output(static_cast<uint8_t>(Need(ReadAlignedByte())));
 }
 
 void THuffmanStream::DynamicTables(THuffman& literals, THuffman& distances) {
@@ -146,7 +200,7 @@ void THuffmanStream::DynamicTables(THuffman& literals, THuffman& distances) {
     const int total = hlit_ + hdist_;
     int previous = 0;
     for (int i = 0; i < total;) {
-        const int symbol = Need(lengthCode.Decode([this] { return GetBit(); }));
+        const int symbol = Need(DecodeSymbol(lengthCode));
         int repeat = 1;
         int value = 0;
         if (symbol <= 15) {
@@ -171,9 +225,8 @@ void THuffmanStream::DynamicTables(THuffman& literals, THuffman& distances) {
 }
 
 void THuffmanStream::CodedBlock(const THuffman& literals, const THuffman& distances) {
-    auto bit = [this] { return GetBit(); };
     for (;;) {
-        const int symbol = literals.Decode(bit);
+        const int symbol = DecodeSymbol(literals);
         if (symbol < 0 && inputEnded_) Truncated();
         if (symbol < 0 || symbol >= hlit_ || symbol > 285) throw Exception("Huffman decode error, Invalid Literal");
         if (symbol < 256) {
@@ -190,7 +243,7 @@ void THuffmanStream::CodedBlock(const THuffman& literals, const THuffman& distan
             const int e = (symbol - 261) / 4;
             length = (1 << (e + 2)) + 3 + ((symbol - 1) % 4) * (1 << e) + Need(GetBits(e));
         }
-        const int d = distances.Decode(bit);
+        const int d = DecodeSymbol(distances);
         if (d < 0 && inputEnded_) Truncated();
         if (d < 0 || d >= hdist_ || d > 29) throw Exception("Huffman decode error, Invalid Distance");
         int distance;

@@ -10,6 +10,8 @@
 class THuffman {
 public:
     static constexpr int kMaxLength = 18;
+    // Codes up to this length are also found by one look-up of the next bits.
+    static constexpr int kFastBits = 9;
 
     virtual ~THuffman() = default;
 
@@ -24,10 +26,15 @@ public:
     template <typename BitSource>
     int Decode(BitSource&& readBit) const;
 
+    // The look-up entry for the next kFastBits bits in stream order (first bit lowest):
+    // symbol << 4 | code length, or 0 when the code is longer or absent.
+    uint16_t Fast(uint32_t bits) const { return fast_[bits & ((1u << kFastBits) - 1)]; }
+
 private:
     std::array<int, kMaxLength + 1> count_{};
     std::array<int, kMaxLength + 2> offset_{};  // start of each length's symbols in symbols_
     std::vector<uint16_t> symbols_;
+    std::array<uint16_t, 1 << kFastBits> fast_{};
     int minLength_ = 0;
     int maxLength_ = 0;
     bool valid_ = false;
@@ -40,9 +47,10 @@ public:
     static const std::array<uint8_t, 19> kOrder;
 };
 
-// The DEFLATE inflater. Compressed bytes come from the input stream one at a time and
-// every decompressed byte goes through a 32 KB (or smaller) ring window to the output
-// stream as soon as it is known.
+// The DEFLATE inflater. Compressed bytes come from the input stream one at a time (a few
+// may be read ahead; ReadAlignedByte hands them out after the last block) and every
+// decompressed byte goes through a 32 KB (or smaller) ring window to the output stream,
+// in small batches.
 class THuffmanStream {
 public:
     explicit THuffmanStream(int windowSize = 32768) : windowSize_(windowSize) {}
@@ -66,6 +74,8 @@ protected:
     int GetBit() { return GetBits(1); }
     // Drops the bits left of the current byte.
     void AlignToByte();
+    // After AlignToByte: the next whole byte, from the bits read ahead first; -1 at the end.
+    int ReadAlignedByte();
     int ReadInputByte();
 
 private:
@@ -73,6 +83,8 @@ private:
     void CodedBlock(const THuffman& literals, const THuffman& distances);
     void DynamicTables(THuffman& literals, THuffman& distances);
     void Output(uint8_t byte);
+    void FlushOutput();
+    int DecodeSymbol(const THuffman& table);
 
     platform::Stream* input_ = nullptr;
     platform::Stream* output_ = nullptr;
@@ -85,6 +97,9 @@ private:
     int hlit_ = 0;
     int hdist_ = 0;
     std::vector<uint8_t> window_;
+    // Decompressed bytes not yet handed to the output stream.
+    std::array<uint8_t, 4096> pending_{};
+    size_t pendingCount_ = 0;
 };
 
 template <typename BitSource>
