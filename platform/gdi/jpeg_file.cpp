@@ -13,6 +13,10 @@ namespace platform {
 
 namespace {
 
+// Largest picture decoded, in pixels, and the most memory libjpeg may take for it.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
+constexpr long kMaxDecoderMemory = 512L << 20;
+
 // libjpeg reports fatal errors through error_exit, which must not return; it jumps back
 // to the call that set up the jump buffer. The message is kept for the exception.
 struct ErrorManager {
@@ -59,12 +63,20 @@ bool DecodeInto(const uint8_t* data, size_t size, Bitmap& bitmap, ErrorManager& 
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
+    // Sizes are checked before libjpeg allocates for them.
+    if (info.image_width > static_cast<unsigned>(Bitmap::kMaxDimension) ||
+        info.image_height > static_cast<unsigned>(Bitmap::kMaxDimension) ||
+        uint64_t{info.image_width} * info.image_height > kMaxPixels) {
+        std::snprintf(err.message, sizeof err.message, "JPEG picture too large (%ux%u)", info.image_width,
+                      info.image_height);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.mem->max_memory_to_use = kMaxDecoderMemory;
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
-    if (info.output_width > static_cast<unsigned>(Bitmap::kMaxDimension) ||
-        info.output_height > static_cast<unsigned>(Bitmap::kMaxDimension) || info.output_components != 3) {
-        std::snprintf(err.message, sizeof err.message, "JPEG picture too large or not RGB (%ux%u)",
-                      info.output_width, info.output_height);
+    if (info.output_components != 3) {
+        std::snprintf(err.message, sizeof err.message, "JPEG picture does not convert to RGB");
         jpeg_destroy_decompress(&info);
         return false;
     }
