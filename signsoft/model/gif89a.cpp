@@ -223,6 +223,7 @@ const TGifColorMap* TGif89a::TableOf(int index) const {
 }
 
 COLORREF TGif89a::GetColor(int index, int colorIndex) const {
+    if (index >= FrameCount()) return 0;
     const TGifColorMap* table = TableOf(index);
     if (!table) return kWhite;
     if (colorIndex < 0 || static_cast<size_t>(colorIndex) >= table->size()) return 0;
@@ -288,7 +289,15 @@ void TGif89a::WriteSymbol(int symbol) {
     if (drawn_[static_cast<size_t>(s)]) {
         const int x = frame_->Left + column_;
         const int y = frame_->Top + row_;
-        if (dest_->Contains(x, y)) dest_->SetRaw(x, y, rawOf_[static_cast<size_t>(s)]);
+        if (dest_->Contains(x, y)) {
+            const uint32_t raw = rawOf_[static_cast<size_t>(s)];
+            if (dest_->BitsPerPixel() == 24) {
+                uint8_t* p = dest_->Row(y) + static_cast<size_t>(x) * 3;
+                p[0] = static_cast<uint8_t>(raw >> 16), p[1] = static_cast<uint8_t>(raw >> 8), p[2] = static_cast<uint8_t>(raw);
+            } else {
+                dest_->SetRaw(x, y, raw);
+            }
+        }
     }
     if (pixelsLeft_ > 0) --pixelsLeft_;
     if (++column_ >= frame_->Width) {
