@@ -1,6 +1,8 @@
 # Libraries each benchmark program links, one line per program.
 target_link_libraries(bench_crc PRIVATE kvt_model ZLIB::ZLIB)
 target_link_libraries(bench_gdi_text PRIVATE platform_gdi)
+target_link_libraries(bench_card_params PRIVATE card_params)
+target_link_libraries(bench_card_link PRIVATE cardcontrol_core testsupport)
 find_package(GIF REQUIRED)
 find_package(PNG REQUIRED)
 target_link_libraries(bench_codecs PRIVATE kvt_model GIF::GIF PNG::PNG)

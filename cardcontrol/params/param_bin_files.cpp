@@ -1,0 +1,140 @@
+#include "cardcontrol/params/param_bin_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "cardcontrol/params/param_codec.h"
+#include "cardcontrol/params/param_layout.h"
+#include "platform/core/stream.h"
+
+namespace cardparams {
+
+namespace {
+
+// The first `count` bytes of a file, or nothing when it does not open or is shorter.
+struct FileHead {
+    bool opened = false;
+    std::vector<uint8_t> bytes;  // what was read, at most `count`
+};
+
+FileHead ReadHead(const char* path, size_t count) {
+    FileHead head;
+    try {
+        platform::FileStream file(path, platform::FileMode::OpenRead);
+        head.opened = true;
+        head.bytes.resize(count);
+        head.bytes.resize(file.Read(head.bytes.data(), count));
+    } catch (const platform::Exception&) {
+    }
+    return head;
+}
+
+// A whole existing file opened for patching: it must open for reading and writing. The
+// buffer holds at least the full image size, zero beyond what the file held.
+struct PatchedFile {
+    ParamStatus status = kStatusDone;
+    size_t length = 0;  // bytes the file held
+    std::vector<uint8_t> bytes;
+};
+
+PatchedFile OpenForPatch(const char* path, size_t minimumLength) {
+    PatchedFile patched;
+    try {
+        platform::FileStream file(path, platform::FileMode::OpenReadWrite);
+        const size_t size = static_cast<size_t>(file.Size());
+        patched.bytes.assign(std::max<size_t>(size, kConfigImageSize), 0);
+        patched.length = file.Read(patched.bytes.data(), patched.bytes.size());
+    } catch (const platform::Exception&) {
+        patched.status = kStatusFileNotOpened;
+        return patched;
+    }
+    if (patched.length < minimumLength) patched.status = kStatusBadFile;
+    return patched;
+}
+
+// Writes the patched file whole: the full image, and any bytes the file held beyond it.
+ParamStatus SavePatched(const char* path, const PatchedFile& patched) {
+    const size_t length = std::max<size_t>(patched.length, kConfigImageSize);
+    try {
+        platform::WriteFileAtomically(path, patched.bytes.data(), length);
+    } catch (const platform::Exception&) {
+        return kStatusFileNotOpened;
+    }
+    return kStatusDone;
+}
+
+}  // namespace
+
+ParamStatus TransferBinToStandard(const char* binFilePath, SystemConfigureParam* record, ProtocolVersion protocol) {
+    if (!binFilePath || !record) return kStatusNullArgument;
+    const FileHead head = ReadHead(binFilePath, kRawParamBlockSize);
+    if (!head.opened) return kStatusFileNotOpened;
+    if (head.bytes.size() < kRawParamBlockSize) return kStatusBadFile;
+    UnpackRawParamBlock(record, head.bytes.data(), protocol);
+    return kStatusDone;
+}
+
+ParamStatus TransferStandardToBin(const SystemConfigureParam* record, const char* binFilePath,
+                                  ProtocolVersion protocol) {
+    if (!record || !binFilePath) return kStatusNullArgument;
+    RawParamBlock block{};
+    PackRawParamBlock(block.data(), record, protocol);
+    try {
+        platform::WriteFileAtomically(binFilePath, block.data(), block.size());
+    } catch (const platform::Exception&) {
+        return kStatusFileNotOpened;
+    }
+    return kStatusDone;
+}
+
+ParamStatus TransferBinToStandardExtend(const char* binFilePath, SystemConfigureParamExtend* record,
+                                        ProtocolVersion protocol) {
+    if (!binFilePath || !record) return kStatusNullArgument;
+    const FileHead head = ReadHead(binFilePath, kConfigImageSize);
+    if (!head.opened) return kStatusFileNotOpened;
+    if (head.bytes.size() < kConfigImageSize) return kStatusBadFile;
+    const ImageArea area = ExtensionArea(protocol);
+    std::memcpy(record->Data + area.begin, head.bytes.data() + area.begin, area.end - area.begin);
+    return kStatusDone;
+}
+
+ParamStatus TransferStandardExtendToBin(const SystemConfigureParamExtend* record, const char* binFilePath,
+                                        ProtocolVersion protocol) {
+    if (!record || !binFilePath) return kStatusNullArgument;
+    PatchedFile file = OpenForPatch(binFilePath, kRawParamBlockSize);
+    if (file.status != kStatusDone) return file.status;
+    const ImageArea area = ExtensionArea(protocol);
+    std::memcpy(file.bytes.data() + area.begin, record->Data + area.begin, area.end - area.begin);
+    return SavePatched(binFilePath, file);
+}
+
+ParamStatus TransferBinToStandardPro(const char* binFilePath, SystemConfigureParamPro* record,
+                                     ProtocolVersion protocol) {
+    if (!binFilePath || !record) return kStatusNullArgument;
+    const FileHead head = ReadHead(binFilePath, kConfigImageSize);
+    if (!head.opened || head.bytes.size() < kConfigImageSize) return kStatusBadFile;
+    ProParamImage image{};
+    if (protocol.Above421())
+        std::memcpy(image.data(), head.bytes.data() + kProPart1Offset, kProPart1Size);
+    if (protocol.Above420())
+        std::memcpy(image.data() + kProPart1Size, head.bytes.data() + kProPart2Offset, kProPart2Size);
+    UnpackSystemConfigureParamPro(record, image.data(), protocol);
+    return kStatusDone;
+}
+
+ParamStatus TransferStandardProToBin(const SystemConfigureParamPro* record, const char* binFilePath,
+                                     ProtocolVersion protocol) {
+    if (!record || !binFilePath) return kStatusNullArgument;
+    ProParamImage image{};
+    PackSystemConfigureParamPro(image.data(), record, protocol);
+    PatchedFile file = OpenForPatch(binFilePath, kConfigImageSize);
+    if (file.status != kStatusDone) return file.status;
+    if (protocol.Above421())
+        std::memcpy(file.bytes.data() + kProPart1Offset, image.data(), kProPart1Size);
+    if (protocol.Above420())
+        std::memcpy(file.bytes.data() + kProPart2Offset, image.data() + kProPart1Size, kProPart2Size);
+    return SavePatched(binFilePath, file);
+}
+
+}  // namespace cardparams

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace cardcontrol {
+
+constexpr size_t kTcpReplyBufferSize = 10240;
+
+// The TCP send thread's reply accumulator. Received bytes are appended; the first frame in
+// it, a CardFrame ("QZL") or a DataHubFrame ("QDF") whichever starts first, is parsed and
+// dropped with everything before it.
+class TcpReplyAccumulator {
+public:
+    enum FrameKind { kNone = 0, kCardFrame = 1, kDataHubFrame = 2 };
+
+    void Clear() { fill_ = 0; }
+    size_t Fill() const { return fill_; }
+    // Appends; when the bytes would reach the buffer size, what was gathered is dropped first.
+    void Append(const uint8_t* bytes, size_t count);
+    // Parses the first frame. Returns -3 while no whole frame is there yet; for a
+    // CardFrame 0 ('C'), 1 ('E', data to out), 2 ('R'), 3 (other type), -2 ('e'), -1 (bad
+    // length or sum); for a DataHubFrame 1 (the whole frame to out) or -1 (bad length or
+    // sum). out needs room for kTcpReplyBufferSize bytes.
+    int FindReplyFrame(uint8_t* out, size_t& count, FrameKind* kind = nullptr);
+
+private:
+    int ParseCardFrame(size_t p, uint8_t* out, size_t& count);
+    int ParseDataHubFrame(size_t p, uint8_t* out, size_t& count);
+    // Removes the first k bytes.
+    void Drop(size_t k);
+
+    uint8_t bytes_[kTcpReplyBufferSize] = {};
+    size_t fill_ = 0;
+};
+
+}  // namespace cardcontrol

@@ -1,0 +1,480 @@
+#include "cardcontrol/card_link.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "cardcontrol/card_status.h"
+#include "cardcontrol/module_state.h"
+#include "cardcontrol/trace.h"
+#include "cardcontrol/ui_pump.h"
+#include "platform/core/registry.h"
+#include "platform/io/io_error.h"
+#include "platform/io/serial_port_names.h"
+#include "testsupport/simulated_card.h"
+
+using namespace cardcontrol;
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+enum class Transport { Serial, Tcp };
+
+std::string Name(Transport t) { return t == Transport::Serial ? "Serial" : "Tcp"; }
+
+long long MsSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// The three area bytes of 'f', 'g' and 'h'.
+Bytes Area(int start, int length) {
+    return {static_cast<uint8_t>(start >> 4),
+            static_cast<uint8_t>(((start & 0x0F) << 4) | (((length - 1) >> 8) & 0x0F)),
+            static_cast<uint8_t>(length - 1)};
+}
+
+Bytes ReplyOf(const CardLink& link) {
+    return Bytes(link.Reply().replyData, link.Reply().replyData + link.Reply().replyLength);
+}
+
+// The pump hook calls whatever the running test puts here.
+std::function<void()> g_onPump;
+void PumpHook() {
+    if (g_onPump) g_onPump();
+}
+
+std::mutex g_traceMutex;
+std::vector<std::string> g_trace;
+void CollectTrace(const std::string& line) {
+    std::lock_guard lock(g_traceMutex);
+    g_trace.push_back(line);
+}
+
+class CardLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ModuleState::Reset();
+        ModuleState::SetSerialCmdTimeout(1);
+        SetUiPumpHook(&PumpHook);
+    }
+    void TearDown() override {
+        g_onPump = nullptr;
+        SetUiPumpHook(nullptr);
+        SetTraceSink(nullptr);
+        platform::Thread::FailStartsForTesting(false);
+    }
+
+    void Connect(Transport transport, int cardBaud = 115200, int linkBaud = 115200) {
+        if (transport == Transport::Serial) {
+            const std::string device = card.StartSerial(cardBaud);
+            ASSERT_EQ(link.StartComDevice(device, linkBaud), 1);
+        } else {
+            ASSERT_EQ(link.SetIPAddress("127.0.0.1", card.StartTcp()), 1);
+        }
+    }
+
+    int16_t Request(uint32_t address, char command, const Bytes& data = {}) {
+        return link.PostRequestAndWait(address, static_cast<uint8_t>(command), data.data(),
+                                       static_cast<int32_t>(data.size()));
+    }
+
+    testsupport::SimulatedCard card;
+    CardLink link;
+};
+
+class CardLinkOverBoth : public CardLinkTest, public ::testing::WithParamInterface<Transport> {};
+
+}  // namespace
+
+TEST_P(CardLinkOverBoth, FrameBytesOnTheWire) {
+    Connect(GetParam());
+    EXPECT_EQ(Request(1, 'K'), kStatusAck);
+    const Bytes expected = {0x51, 0x5A, 0x4C, 0x01, 0x00, 0x00, 0x4B, 0x4C};
+    auto& log = GetParam() == Transport::Serial ? card.SerialLog() : card.TcpLog();
+    EXPECT_EQ(log.Bytes(), expected);
+}
+
+TEST_P(CardLinkOverBoth, WholeImageRoundTrip) {
+    Connect(GetParam());
+    // The card's stored image carries the marker and the protocol bytes.
+    ASSERT_EQ(Request(1, 'g', Area(234, 4)), kStatusData);
+    EXPECT_EQ(ReplyOf(link), (Bytes{4, 2, 0, 0}));
+
+    Bytes image(4096);
+    std::mt19937 random(7);
+    for (auto& b : image) b = static_cast<uint8_t>(random());
+    Bytes write = Area(0, 4096);
+    write.insert(write.end(), image.begin(), image.end());
+    ASSERT_EQ(Request(1, 'f', write), kStatusAck);
+    ASSERT_EQ(Request(1, 'h', Area(0, 4096)), kStatusData);
+    EXPECT_EQ(ReplyOf(link), image);
+    ASSERT_EQ(Request(1, 'B'), kStatusAck);
+    ASSERT_EQ(Request(1, 'g', Area(0, 4096)), kStatusData);
+    EXPECT_EQ(ReplyOf(link), image);
+}
+
+TEST_P(CardLinkOverBoth, BroadcastReturnsAtOnceAndTheCardActs) {
+    Connect(GetParam());
+    Bytes write = Area(16, 2);
+    write.insert(write.end(), {0xAB, 0xCD});
+    const auto start = Clock::now();
+    EXPECT_EQ(Request(0, 'f', write), kStatusAck);
+    EXPECT_LT(MsSince(start), 500);
+    while (card.WorkingImage()[16] != 0xAB && MsSince(start) < 2000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(card.WorkingImage()[17], 0xCD);
+    EXPECT_EQ(card.Frames().size(), 1u);
+}
+
+// Faults of the card's reply, over both transports: the status each side reports.
+struct ReplyFault {
+    const char* name;
+    std::function<void(testsupport::SimulatedCard&)> apply;
+    std::optional<int> serial;
+    std::optional<int> tcp;
+};
+
+class ReplyFaults : public CardLinkTest,
+                    public ::testing::WithParamInterface<std::pair<ReplyFault, Transport>> {};
+
+TEST_P(ReplyFaults, Status) {
+    const auto& [fault, transport] = GetParam();
+    const auto expected = transport == Transport::Serial ? fault.serial : fault.tcp;
+    Connect(transport);
+    fault.apply(card);
+    const int status = Request(1, 'g', Area(0, 4096));
+    EXPECT_EQ(status, *expected);
+    if (status == kStatusData && !card.replyAsDataHub) {
+        auto image = card.StoredImage();
+        EXPECT_EQ(ReplyOf(link), Bytes(image.begin(), image.end()));
+    }
+}
+
+namespace {
+
+std::vector<std::pair<ReplyFault, Transport>> Faults() {
+    using Card = testsupport::SimulatedCard;
+    const std::vector<ReplyFault> faults = {
+        {"Clean", [](Card&) {}, 1, 1},
+        {"NoiseBefore", [](Card& c) { c.Faults().noiseBytes = 13; }, 1, 1},
+        {"Chunked", [](Card& c) { c.Faults().chunkSize = 100; c.Faults().chunkDelayMs = 1; }, 1, 1},
+        {"NoiseAndByteByByte", [](Card& c) { c.Faults().noiseBytes = 5; c.Faults().chunkSize = 1; }, 1, 1},
+        {"Delayed", [](Card& c) { c.Faults().delayMs = 300; }, 1, 1},
+        {"TypeR", [](Card& c) { c.replyTypeOverride = 'R'; }, 2, -1},
+        {"TypeSmallE", [](Card& c) { c.replyTypeOverride = 'e'; }, 3, -2},
+        {"OtherType", [](Card& c) { c.replyTypeOverride = 'X'; }, 3, -1},
+        {"BadSum", [](Card& c) { c.Faults().corruptLast = true; }, -5, -1},
+        // A truncated reply over TCP waits out the 9 s reply time-out three times.
+        {"Truncated", [](Card& c) { c.Faults().truncateBy = 1; }, -3, std::nullopt},
+        // The serial side knows no data hub frames.
+        {"DataHubReply", [](Card& c) { c.replyAsDataHub = true; }, std::nullopt, 1},
+    };
+    std::vector<std::pair<ReplyFault, Transport>> cases;
+    for (const auto& f : faults) {
+        if (f.serial) cases.emplace_back(f, Transport::Serial);
+        if (f.tcp) cases.emplace_back(f, Transport::Tcp);
+    }
+    return cases;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplyFaults, ::testing::ValuesIn(Faults()), [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + Name(std::get<1>(info.param));
+    });
+
+TEST_F(CardLinkTest, SerialRepeatsAFrameAnsweredWithR) {
+    Connect(Transport::Serial);
+    card.replyTypeOverride = 'R';
+    EXPECT_EQ(Request(1, 'K'), kStatusRejected);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(card.Frames().size(), 3u);
+}
+
+TEST_F(CardLinkTest, TcpSmallEEndsTheRequestWithoutRetries) {
+    Connect(Transport::Tcp);
+    card.replyTypeOverride = 'e';
+    EXPECT_EQ(Request(1, 'K'), kStatusOverflowOrError);
+    EXPECT_EQ(card.Frames().size(), 1u);
+}
+
+TEST_F(CardLinkTest, DataHubReplyIsReturnedWhole) {
+    Connect(Transport::Tcp);
+    card.replyAsDataHub = true;
+    ASSERT_EQ(Request(1, 'g', Area(234, 4)), kStatusData);
+    EXPECT_EQ(ReplyOf(link), (Bytes{'Q', 'D', 'F', 0, 4, 0, 4, 2, 0, 0, 6}));
+}
+
+TEST_F(CardLinkTest, AnImageHoldingTheDataHubMagicReadsBack) {
+    Connect(Transport::Tcp);
+    auto image = card.StoredImage();
+    const char text[] = "QDF\x10\x00QZL";
+    std::copy(text, text + 8, image.begin() + 300);
+    card.SetStoredImage(image);
+    ASSERT_EQ(Request(1, 'g', Area(0, 4096)), kStatusData);
+    EXPECT_EQ(ReplyOf(link), Bytes(image.begin(), image.end()));
+}
+
+TEST_F(CardLinkTest, SerialSilentCardAndWrongBaudRate) {
+    // Another address than the card's: no reply on any of three tries.
+    Connect(Transport::Serial, 115200, 115200);
+    auto start = Clock::now();
+    EXPECT_EQ(Request(2, 'K'), kStatusFailed);
+    EXPECT_GE(MsSince(start), 2900);
+    EXPECT_EQ(card.SerialLog().Size(), 3u * 8);
+}
+
+TEST_F(CardLinkTest, SerialAnswersOnlyAtTheCardsBaudRate) {
+    Connect(Transport::Serial, 28800, 9600);
+    EXPECT_EQ(Request(1, 'K'), kStatusFailed);
+    ASSERT_EQ(link.StartComDevice(card.StartSerial(28800), 28800), 1);
+    EXPECT_EQ(Request(1, 'Q'), kStatusData);
+    const std::string version = card.FirmwareVersion();
+    EXPECT_EQ(ReplyOf(link), Bytes(version.begin(), version.end()));
+}
+
+TEST_F(CardLinkTest, NoChannel) {
+    EXPECT_EQ(Request(1, 'K'), kStatusNoChannel);
+    EXPECT_EQ(link.Reply().result, 0);  // the table was not touched
+    Connect(Transport::Tcp);
+    EXPECT_EQ(Request(1, 'K'), kStatusAck);
+    EXPECT_EQ(link.UnsetIPAddress(), 1);
+    EXPECT_EQ(Request(1, 'K'), kStatusNoChannel);
+    EXPECT_EQ(link.StartComDevice("/nonexistent/tty", 9600), 0);
+    EXPECT_EQ(Request(1, 'K'), kStatusNoChannel);
+
+    // Without channel checks no worker serves the request: it must not wait for ever.
+    const auto start = Clock::now();
+    EXPECT_EQ(link.PostRequestUnchecked(1, 'K', nullptr, 0), kStatusFailed);
+    EXPECT_LT(MsSince(start), 500);
+    EXPECT_EQ(link.Table().pending, 0);
+    EXPECT_FALSE(link.AllDone());
+}
+
+TEST_P(CardLinkOverBoth, SecondRequestWhileWaitingIsBusyAndFirstCompletes) {
+    Connect(GetParam());
+    // A second control instance of the module, with its own channel.
+    testsupport::SimulatedCard otherCard;
+    CardLink other;
+    ASSERT_EQ(other.SetIPAddress("127.0.0.1", otherCard.StartTcp()), 1);
+
+    card.Faults().delayMs = 100;
+    std::optional<int> reentered;
+    std::optional<int> fromOther;
+    g_onPump = [&] {
+        if (reentered) return;
+        reentered = Request(1, 'K');
+        fromOther = other.PostRequestAndWait(1, 'K', nullptr, 0);
+    };
+    EXPECT_EQ(Request(1, 'g', Area(0, 4096)), kStatusData);
+    EXPECT_EQ(ReplyOf(link).size(), 4096u);
+    EXPECT_EQ(reentered, kStatusBusy);
+    EXPECT_EQ(fromOther, kStatusBusy);
+    EXPECT_FALSE(ModuleState::IsBusy());
+    g_onPump = nullptr;
+    EXPECT_EQ(other.PostRequestAndWait(1, 'K', nullptr, 0), kStatusAck);
+}
+
+TEST_P(CardLinkOverBoth, CancelEndsTheBatchAndClears) {
+    Connect(GetParam());
+    EXPECT_EQ(link.CancelCommunication(0), 1);  // nothing pending: the flag stays clear
+    EXPECT_EQ(link.Table().cancel, 0);
+
+    card.Faults().silence = true;
+    int pumps = 0;
+    g_onPump = [&] {
+        if (++pumps == 5) {
+            EXPECT_EQ(link.CancelCommunication(0), 1);
+        }
+    };
+    const auto start = Clock::now();
+    EXPECT_EQ(Request(1, 'K'), kStatusFailed);
+    EXPECT_LT(MsSince(start), 900);
+    EXPECT_EQ(link.Table().cancel, 0);
+    EXPECT_EQ(link.Table().pending, 0);
+
+    g_onPump = nullptr;
+    card.Faults().silence = false;
+    EXPECT_EQ(Request(1, 'K'), kStatusAck);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, CardLinkOverBoth,
+                         ::testing::Values(Transport::Serial, Transport::Tcp),
+                         [](const auto& info) { return Name(info.param); });
+
+TEST_F(CardLinkTest, RequestDataBeyondTheFrameIsRefused) {
+    Connect(Transport::Tcp);
+    Bytes big(kMaxRequestData + 1, 0);
+    EXPECT_EQ(Request(1, 'I', big), kStatusBadArgs);
+    EXPECT_EQ(link.PostRequestAndWait(1, 'I', nullptr, 4), kStatusBadArgs);
+    EXPECT_EQ(link.PostRequestAndWait(1, 'I', big.data(), -1), kStatusBadArgs);
+    EXPECT_FALSE(ModuleState::IsBusy());
+    Bytes largest(kMaxRequestData, 0x11);
+    EXPECT_EQ(Request(1, 'I', largest), kStatusAck);
+}
+
+TEST_F(CardLinkTest, ReplyLargerThanASlotIsRefused) {
+    // A peer that answers every request with a 9,300-byte data hub frame.
+    testsupport::LoopbackServer server([](platform::TcpSocket& c) {
+        uint8_t request[64];
+        while (c.Receive(request, sizeof request, 2000) == 0) {
+        }
+        Bytes data(9300, 0x42);
+        Bytes frame = {'Q', 'D', 'F', 0, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8)};
+        frame.insert(frame.end(), data.begin(), data.end());
+        frame.push_back(static_cast<uint8_t>(0x42 * data.size()));
+        c.Send(frame.data(), frame.size());
+        while (true) c.Receive(request, sizeof request, 2000);
+    });
+    ASSERT_EQ(link.SetIPAddress("127.0.0.1", server.Start()), 1);
+    EXPECT_EQ(Request(1, 'g', Area(0, 4096)), kStatusBadArgs);
+    EXPECT_EQ(link.Reply().replyLength, 0);
+}
+
+TEST_F(CardLinkTest, SetIPAddressArguments) {
+    EXPECT_EQ(link.SetIPAddress(nullptr, 5000), 0);
+    EXPECT_EQ(link.SetIPAddress("127.0.0.1", 0), 0);
+    EXPECT_EQ(link.SetIPAddress("", 5000), 0);
+    EXPECT_FALSE(link.ChannelUsable());
+
+    const std::string host31(31, 'h');
+    EXPECT_EQ(link.SetIPAddress(host31.c_str(), 5000), 1);
+    EXPECT_EQ(link.Host(), host31);
+    const std::string host32(32, 'h');
+    EXPECT_EQ(link.SetIPAddress(host32.c_str(), 5000), 0);
+    EXPECT_FALSE(link.ChannelUsable());
+    EXPECT_FALSE(link.TcpRunning());
+    EXPECT_EQ(Request(1, 'K'), kStatusNoChannel);
+}
+
+TEST_F(CardLinkTest, PortsAbove32767Work) {
+    testsupport::SimulatedCard highCard;
+    std::optional<uint16_t> port;
+    testsupport::LoopbackServer server([&](platform::TcpSocket& c) {
+        // Relay to the simulated card's engine.
+        testsupport::SimulatedCard::Session session(highCard);
+        uint8_t buffer[4096];
+        for (;;) {
+            size_t n = c.Receive(buffer, sizeof buffer, 2000);
+            for (auto& reply : session.Feed(buffer, n)) c.Send(reply.data(), reply.size());
+        }
+    });
+    for (uint16_t p = 65535; p > 65000 && !port; --p) {
+        try {
+            port = server.Start("127.0.0.1", p);
+        } catch (const platform::EIoError&) {
+        }
+    }
+    ASSERT_TRUE(port);
+    ASSERT_EQ(link.SetIPAddress("127.0.0.1", *port), 1);
+    EXPECT_EQ(Request(1, 'Q'), kStatusData);
+}
+
+TEST_F(CardLinkTest, RefusedConnectIsDetectedWithoutWaitingForTheTimeout) {
+    platform::TcpListener listener;
+    const uint16_t port = listener.Listen("127.0.0.1", 0);
+    listener.Close();
+    ASSERT_EQ(link.SetIPAddress("127.0.0.1", port), 1);
+    const auto start = Clock::now();
+    EXPECT_EQ(Request(1, 'K'), kStatusFailed);
+    EXPECT_LT(MsSince(start), 2000);  // three refused tries, 100 ms apart
+}
+
+TEST_F(CardLinkTest, ClosedConnectionFailsAndTheNextRequestReconnects) {
+    Connect(Transport::Tcp);
+    card.Tcp()->SetCloseOnAccept(true);
+    EXPECT_EQ(Request(1, 'K'), kStatusFailed);
+    card.Tcp()->SetCloseOnAccept(false);
+    card.Tcp()->SetRefuse(true);
+    EXPECT_EQ(Request(1, 'K'), kStatusFailed);
+    card.Tcp()->SetRefuse(false);
+    EXPECT_EQ(Request(1, 'K'), kStatusAck);
+}
+
+TEST_F(CardLinkTest, FailedThreadStartIsReported) {
+    const uint16_t port = card.StartTcp();
+    const std::string device = card.StartSerial();
+    platform::Thread::FailStartsForTesting(true);
+    EXPECT_EQ(link.SetIPAddress("127.0.0.1", port), 0);
+    EXPECT_EQ(Request(1, 'K'), kStatusNoChannel);
+    EXPECT_EQ(link.StartComDevice(device, 115200), 0);
+    EXPECT_FALSE(link.SerialOpen());
+    EXPECT_EQ(Request(1, 'K'), kStatusNoChannel);
+    platform::Thread::FailStartsForTesting(false);
+    EXPECT_EQ(link.StartComDevice(device, 115200), 1);
+    EXPECT_EQ(Request(1, 'K'), kStatusAck);
+}
+
+TEST_F(CardLinkTest, DiagnosticsGoToTheTraceSinkNotStdout) {
+    {
+        std::lock_guard lock(g_traceMutex);
+        g_trace.clear();
+    }
+    SetTraceSink(&CollectTrace);
+    ::testing::internal::CaptureStdout();
+    Connect(Transport::Tcp);
+    EXPECT_EQ(Request(1, 'K'), kStatusAck);
+    link.UnsetIPAddress();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    std::lock_guard lock(g_traceMutex);
+    ASSERT_FALSE(g_trace.empty());
+    EXPECT_EQ(g_trace.front(), "TCP send thread - Thread started!\n");
+    EXPECT_EQ(g_trace.back(), "TCP send thread - Thread exited!\n");
+}
+
+TEST(ModuleState, SerialCmdTimeoutAndProtocolVersion) {
+    ModuleState::Reset();
+    EXPECT_EQ(ModuleState::SetSerialCmdTimeout(0), -1);
+    EXPECT_EQ(ModuleState::SetSerialCmdTimeout(61), -1);
+    EXPECT_EQ(ModuleState::SerialCmdTimeout(), 10);
+    EXPECT_EQ(ModuleState::SetSerialCmdTimeout(60), 0);
+    EXPECT_EQ(ModuleState::SerialCmdTimeout(), 60);
+    ModuleState::ResetSerialCmdTimeout();
+    EXPECT_EQ(ModuleState::SerialCmdTimeout(), 10);
+
+    EXPECT_EQ(ModuleState::GetProtocolVersion().Number(), 420);
+    ModuleState::SetProtocolVersion({4, 2, 1, 0});
+    EXPECT_EQ(ModuleState::IniFormatVersion(), 18);
+    ModuleState::SetProtocolVersion({5, 0, 0, 0});
+    EXPECT_EQ(ModuleState::IniFormatVersion(), 18);
+    EXPECT_EQ(ModuleState::GetProtocolVersion().Number(), 500);
+    ModuleState::Reset();
+}
+
+TEST(ModuleState, BusyIsTakenByExchange) {
+    ModuleState::Reset();
+    std::atomic<int> taken{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&] { taken += ModuleState::TryTakeBusy(); });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(taken, 1);
+    ModuleState::ReleaseBusy();
+}
+
+TEST_F(CardLinkTest, StartComFindsThePortThroughTheRegistry) {
+    const auto folder = std::filesystem::temp_directory_path() / ("cardlink_registry_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    setenv("LEDSUITE_REGISTRY_DIR", folder.c_str(), 1);
+    {
+        platform::Registry registry(platform::RegRoot::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey(platform::kSerialCommKey, true));
+        registry.WriteString("COM10", card.StartSerial(115200));
+    }
+    EXPECT_EQ(link.StartCom(10, 115200), 1);
+    EXPECT_EQ(Request(1, 'K'), kStatusAck);
+    link.StopCom();
+    EXPECT_EQ(Request(1, 'K'), kStatusNoChannel);
+    unsetenv("LEDSUITE_REGISTRY_DIR");
+    std::filesystem::remove_all(folder);
+}

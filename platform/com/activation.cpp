@@ -1,0 +1,117 @@
+#include "platform/com/activation.h"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <new>
+#include <mutex>
+
+#include "platform/com/class_registry.h"
+#include "platform/com/module.h"
+
+namespace platform::com {
+
+namespace {
+
+struct LoadedLibrary {
+    void* handle = nullptr;
+    DllGetClassObjectFn getClassObject = nullptr;
+    DllCanUnloadNowFn canUnloadNow = nullptr;
+};
+
+// The server libraries this process has loaded, by path. A library's class-object function
+// runs under the lock, so that FreeUnused cannot unload the library during the call; the
+// factory it returns then holds the library itself.
+class LibraryCache {
+public:
+    HRESULT GetClassObject(const std::string& path, const Guid& clsid, const Guid& iid, void** out) {
+        std::lock_guard lock(mutex_);
+        auto it = libraries_.find(path);
+        if (it == libraries_.end()) {
+            void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle) {
+                const char* error = ::dlerror();
+                lastError_ = error ? error : path;
+                return CO_E_DLLNOTFOUND;
+            }
+            LoadedLibrary lib;
+            lib.handle = handle;
+            lib.getClassObject = reinterpret_cast<DllGetClassObjectFn>(::dlsym(handle, kDllGetClassObject));
+            lib.canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(::dlsym(handle, kDllCanUnloadNow));
+            if (!lib.getClassObject) {
+                lastError_ = path + ": no " + kDllGetClassObject;
+                ::dlclose(handle);
+                return CO_E_ERRORINDLL;
+            }
+            it = libraries_.emplace(path, lib).first;
+        }
+        HRESULT hr = it->second.getClassObject(&clsid, &iid, out);
+        if (Failed(hr)) *out = nullptr;
+        return hr;
+    }
+
+    void FreeUnused() {
+        std::lock_guard lock(mutex_);
+        for (auto it = libraries_.begin(); it != libraries_.end();) {
+            // A library that cannot tell stays loaded.
+            if (it->second.canUnloadNow && it->second.canUnloadNow() == S_OK) {
+                ::dlclose(it->second.handle);
+                it = libraries_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    std::string LastError() {
+        std::lock_guard lock(mutex_);
+        return lastError_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, LoadedLibrary> libraries_;
+    std::string lastError_;
+};
+
+LibraryCache& Libraries() {
+    static LibraryCache cache;
+    return cache;
+}
+
+}  // namespace
+
+HRESULT GetClassObject(const Guid& clsid, const Guid& iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    std::string path;
+    HRESULT hr = InprocServerPath(clsid, path);
+    if (Failed(hr)) return hr;
+    // A bare name would be searched for along the library path; only the registered file counts.
+    if (path[0] != '/') return CO_E_DLLNOTFOUND;
+    try {
+        return Libraries().GetClassObject(path, clsid, iid, out);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT CreateInstance(const Guid& clsid, IUnknown* outer, const Guid& iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    ComPtr<IClassFactory> factory;
+    HRESULT hr = GetClassObject(clsid, IClassFactory::kIid, factory.Out());
+    if (Failed(hr)) return hr;
+    if (!factory) return E_UNEXPECTED;
+    hr = factory->CreateInstance(outer, iid, out);
+    if (Failed(hr)) *out = nullptr;
+    return hr;
+}
+
+void FreeUnusedLibraries() { Libraries().FreeUnused(); }
+
+std::string LastLoadError() { return Libraries().LastError(); }
+
+}  // namespace platform::com

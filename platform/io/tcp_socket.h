@@ -1,0 +1,96 @@
+#pragma once
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/io/cancel_signal.h"
+
+namespace platform {
+
+// One resolved socket address.
+struct SocketAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    std::string ToString() const;
+};
+
+// A TCP stream socket over POSIX sockets. The descriptor stays non-blocking; every wait is
+// a poll() with a time-out that Cancel().Signal() from another thread ends at once.
+class TcpSocket {
+public:
+    TcpSocket() = default;
+    explicit TcpSocket(int fd);
+    ~TcpSocket();
+    TcpSocket(TcpSocket&& other) noexcept;
+    TcpSocket& operator=(TcpSocket&& other) noexcept;
+
+    // Addresses of host:port. numericOnly refuses name look-ups. Raises EIoError.
+    // family AF_INET or AF_INET6 keeps only that kind (AF_UNSPEC: both).
+    static std::vector<SocketAddress> Resolve(const std::string& host, uint16_t port,
+                                              bool numericOnly = false, int family = AF_UNSPEC);
+
+    // Connects to the first address of host that answers within timeoutMs. A refused or
+    // failed connection raises EIoError at once (the socket's SO_ERROR); no answer in
+    // time raises ETimeout; Cancel() raises ECancelled.
+    void Connect(const std::string& host, uint16_t port, int timeoutMs);
+    void Connect(const SocketAddress& address, int timeoutMs);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Socket buffer sizes (SO_RCVBUF, SO_SNDBUF) of the connected socket.
+    void SetBufferSizes(int receiveBytes, int sendBytes);
+    void SetNoDelay(bool on);
+
+    // Sends every byte within timeoutMs; raises ETimeout, ECancelled, EConnectionClosed
+    // or EIoError.
+    void Send(const void* buffer, size_t count, int timeoutMs = 5000);
+    // Receives what comes first, at most count bytes, waiting at most timeoutMs
+    // (0: no wait). Returns 0 when nothing came; raises EConnectionClosed when the peer
+    // closed, ECancelled or EIoError.
+    size_t Receive(void* buffer, size_t count, int timeoutMs);
+    // Receives exactly count bytes within timeoutMs in all; raises ETimeout otherwise.
+    void ReceiveExact(void* buffer, size_t count, int timeoutMs);
+    // Waits until data or the peer's close are waiting; false on time-out.
+    bool WaitReadable(int timeoutMs);
+
+    CancelSignal& Cancel() { return *cancel_; }
+    int Fd() const { return fd_; }
+
+private:
+    bool WaitFor(short events, int timeoutMs);
+
+    int fd_ = -1;
+    // Held by pointer so that the socket can move between owners.
+    std::unique_ptr<CancelSignal> cancel_ = std::make_unique<CancelSignal>();
+};
+
+// A listening TCP socket.
+class TcpListener {
+public:
+    TcpListener() = default;
+    ~TcpListener();
+    TcpListener(const TcpListener&) = delete;
+    TcpListener& operator=(const TcpListener&) = delete;
+
+    // Listens on host:port (port 0: any free port); returns the port. Raises EIoError.
+    uint16_t Listen(const std::string& host, uint16_t port, int backlog = 16);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    uint16_t Port() const { return port_; }
+    // The next connection, or nothing when none came within timeoutMs. Raises
+    // ECancelled when Cancel() is signalled.
+    std::optional<TcpSocket> Accept(int timeoutMs);
+    CancelSignal& Cancel() { return cancel_; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    CancelSignal cancel_;
+};
+
+}  // namespace platform

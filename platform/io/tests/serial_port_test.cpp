@@ -1,0 +1,126 @@
+#include "platform/io/serial_port.h"
+
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/io/io_error.h"
+#include "testsupport/pty_pair.h"
+
+using namespace platform;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+long long MsSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+void MasterWrite(const testsupport::PtyPair& pty, const std::string& text) {
+    ASSERT_EQ(write(pty.MasterFd(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+}  // namespace
+
+TEST(SerialPort, BaudRatesStandardAndNonStandardReachTheLine) {
+    testsupport::PtyPair pty;
+    SerialPort port;
+    for (int baud : {9600, 14400, 28800, 115200, 250000}) {
+        port.Open(pty.SlavePath(), baud);
+        EXPECT_EQ(pty.SlaveBaudRate(), baud);
+        EXPECT_EQ(port.BaudRate(), baud);
+    }
+    port.SetBaudRate(57600);
+    EXPECT_EQ(pty.SlaveBaudRate(), 57600);
+    EXPECT_THROW(port.SetBaudRate(0), EIoError);
+}
+
+TEST(SerialPort, OpenIsExclusive) {
+    testsupport::PtyPair pty;
+    SerialPort first;
+    first.Open(pty.SlavePath(), 9600);
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(first.Fd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    if (geteuid() == 0) GTEST_SKIP() << "root opens an exclusive line anyway";
+    SerialPort second;
+    EXPECT_THROW(second.Open(pty.SlavePath(), 9600), EIoError);
+    first.Close();
+    EXPECT_NO_THROW(second.Open(pty.SlavePath(), 9600));
+}
+
+TEST(SerialPort, MissingDeviceGivesAClearError) {
+    SerialPort port;
+    try {
+        port.Open("/nonexistent/ttyS99", 9600);
+        FAIL();
+    } catch (const EIoError& e) {
+        EXPECT_NE(std::string(e.what()).find("/nonexistent/ttyS99"), std::string::npos);
+    }
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(SerialPort, RawBytesBothWaysAndBytesWaiting) {
+    testsupport::PtyPair pty;
+    SerialPort port;
+    port.Open(pty.SlavePath(), 115200);
+    // Bytes that a cooked terminal would translate or swallow.
+    const std::string binary("\r\n\x03\x11\x13\x7f\0\xff", 8);
+    MasterWrite(pty, binary);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(port.BytesWaiting(), binary.size());
+    std::string got(binary.size(), '\0');
+    EXPECT_EQ(port.Read(got.data(), got.size()), binary.size());
+    EXPECT_EQ(got, binary);
+
+    port.Write(binary.data(), binary.size());
+    std::string echo(binary.size(), '\0');
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(read(pty.MasterFd(), echo.data(), echo.size()), static_cast<ssize_t>(binary.size()));
+    EXPECT_EQ(echo, binary);
+}
+
+TEST(SerialPort, ReadTimeouts) {
+    testsupport::PtyPair pty;
+    SerialPort port;
+    port.Open(pty.SlavePath(), 9600);
+    char buffer[16];
+
+    port.SetTimeouts({0, 100});
+    auto start = Clock::now();
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0u);
+    EXPECT_GE(MsSince(start), 90);
+
+    // A gap after the first bytes ends the read long before the total time-out.
+    port.SetTimeouts({50, 3000});
+    std::thread writer([&] {
+        MasterWrite(pty, "abc");
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        MasterWrite(pty, "def");
+    });
+    start = Clock::now();
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 3u);
+    EXPECT_LT(MsSince(start), 350);
+    writer.join();
+    port.Purge(true, false);
+    EXPECT_EQ(port.BytesWaiting(), 0u);
+}
+
+TEST(SerialPort, CancelEndsAWaitFromAnotherThread) {
+    testsupport::PtyPair pty;
+    SerialPort port;
+    port.Open(pty.SlavePath(), 9600);
+    port.SetTimeouts({0, 10000});
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        port.Cancel().Signal();
+    });
+    char buffer[4];
+    const auto start = Clock::now();
+    EXPECT_THROW(port.Read(buffer, sizeof buffer), ECancelled);
+    EXPECT_LT(MsSince(start), 2000);
+    canceller.join();
+}

@@ -1,0 +1,46 @@
+#include "platform/io/thread.h"
+
+#include <system_error>
+
+namespace platform {
+
+namespace {
+std::atomic<bool> g_failStarts{false};
+}
+
+void Thread::FailStartsForTesting(bool fail) { g_failStarts = fail; }
+
+Thread::Thread(Body body) : body_(std::move(body)) {}
+
+Thread::~Thread() {
+    Terminate();
+    if (thread_.joinable()) thread_.join();
+}
+
+bool Thread::Start() {
+    if (started_ || g_failStarts) return false;
+    try {
+        thread_ = std::thread([this] {
+            body_(*this);
+            finished_.Set();
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    started_ = true;
+    return true;
+}
+
+void Thread::Terminate() {
+    terminated_ = true;
+    cancel_.Signal();
+}
+
+bool Thread::WaitFor(std::chrono::milliseconds timeout) {
+    if (!started_) return true;
+    if (!finished_.Wait(timeout)) return false;
+    if (thread_.joinable()) thread_.join();
+    return true;
+}
+
+}  // namespace platform
