@@ -14,6 +14,7 @@
 #include "platform/core/stream.h"
 #include "signsoft/model/gif89a.h"
 #include "signsoft/model/png_image.h"
+#include "signsoft/model/tests/sign_colors_test.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -50,7 +51,10 @@ struct Pictures {
         pagePng = (dir / "page.png").string();
         animGif = (dir / "anim.gif").string();
         WriteLibpng(photoPng, photo, 6, PNG_ALL_FILTERS);
-        SavePngFile(pagePng, page, 0);
+        {
+            ColorTypeScope scope(0);
+            SavePngFile(pagePng, page);
+        }
         WriteAnimation();
     }
     ~Pictures() { fs::remove_all(dir); }
@@ -124,6 +128,7 @@ Pictures& Shared() {
 }
 
 void OurPngDecode(benchmark::State& state, const std::string& path) {
+    ColorTypeScope rgbSign(8);
     for (auto _ : state) {
         TPngImage image;
         image.LoadFromFile(path);
@@ -165,7 +170,8 @@ static void BM_PngEncodePhoto_Ours(benchmark::State& state) {
     size_t size = 0;
     for (auto _ : state) {
         MemoryStream out;
-        SavePngToStream(out, Shared().photo, 8);
+        ColorTypeScope scope(8);
+        SavePngToStream(out, Shared().photo);
         size = out.Size();
     }
     state.counters["bytes"] = static_cast<double>(size);
@@ -180,7 +186,8 @@ static void BM_PngEncodePage_Ours(benchmark::State& state) {
     size_t size = 0;
     for (auto _ : state) {
         MemoryStream out;
-        SavePngToStream(out, Shared().page, 0);
+        ColorTypeScope scope(0);
+        SavePngToStream(out, Shared().page);
         size = out.Size();
     }
     state.counters["bytes"] = static_cast<double>(size);
@@ -267,7 +274,8 @@ static void BM_GifEncodePage_Ours(benchmark::State& state) {
     size_t size = 0;
     for (auto _ : state) {
         MemoryStream out;
-        SaveGifToStream(out, Shared().page, 0);
+        ColorTypeScope scope(0);
+        SaveGifToStream(out, Shared().page);
         size = out.Size();
     }
     state.counters["bytes"] = static_cast<double>(size);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "signsoft/model/pixel_streams.h"
+#include "signsoft/model/sign_bitmaps.h"
+#include "signsoft/model/sign_colors.h"
+
 using platform::Bitmap;
 using platform::COLORREF;
 using platform::MemoryStream;
@@ -443,45 +447,6 @@ bool TGif89a::RenderFrame(int index, Bitmap& bitmap) {
 
 namespace {
 
-bool HasBlue(const Bitmap& bitmap) {
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x)
-            if (platform::GetBValue(bitmap.GetPixel(x, y)) != 0) return true;
-    return false;
-}
-
-// The pixel indexes the LZW coder takes: 8-bit palette indexes as they are for the
-// shaded sign types; for the base types 2 bits (G, R) or 3 bits (B, G, R) a pixel, each
-// bit the top bit of its channel, packed from the most significant end across the whole
-// picture.
-std::vector<uint8_t> PackIndexes(int depth, const Bitmap& bitmap, int colorType) {
-    std::vector<uint8_t> out;
-    if (colorType > 2) {
-        out.reserve(static_cast<size_t>(bitmap.Width()) * bitmap.Height());
-        for (int y = 0; y < bitmap.Height(); ++y)
-            for (int x = 0; x < bitmap.Width(); ++x) out.push_back(static_cast<uint8_t>(bitmap.GetRaw(x, y)));
-        return out;
-    }
-    const int bits = depth == 2 ? 2 : 3;
-    uint32_t acc = 0;
-    int pending = 0;
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            const COLORREF c = bitmap.GetPixel(x, y);
-            uint32_t index = (platform::GetRValue(c) >> 7) | ((platform::GetGValue(c) >> 7) << 1);
-            if (bits == 3) index |= (platform::GetBValue(c) >> 7) << 2;
-            acc = (acc << bits) | index;
-            pending += bits;
-            if (pending >= 8) {
-                out.push_back(static_cast<uint8_t>(acc >> (pending - 8)));
-                pending -= 8;
-                acc &= (1u << pending) - 1;
-            }
-        }
-    if (pending > 0) out.push_back(static_cast<uint8_t>(acc << (8 - pending)));
-    return out;
-}
-
 void WriteHeaderFields(const TGifHeader& header, Stream& stream) {
     stream.Write(header.Signature, 6);
     stream.WriteU16(header.Width);
@@ -498,11 +463,13 @@ void CheckGifSize(const Bitmap& bitmap) {
 
 }  // namespace
 
-int WriteGifHeader(TGifHeader& header, Stream& stream, const Bitmap& bitmap, int colorType) {
-    if (colorType > 2) {
+int WriteGifHeader(TGifHeader& header, Stream& stream, const Bitmap& bitmap) {
+    if (SignColorType > 2) {
         header.Packed = 0xF7;
         WriteHeaderFields(header, stream);
-        const Palette palette = bitmap.BitsPerPixel() == 8 ? bitmap.GetPalette() : Palette::ForDepth(8);
+        // The table the pixel indexes refer to: the bitmap's own, or the sign palette
+        // in which other depths are indexed.
+        const Palette& palette = bitmap.BitsPerPixel() == 8 ? bitmap.GetPalette() : SignPalette();
         for (size_t i = 0; i < 256; ++i) {
             const COLORREF c = i < palette.Count() ? palette[i] : 0;
             const uint8_t rgb[3] = {platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c)};
@@ -510,16 +477,18 @@ int WriteGifHeader(TGifHeader& header, Stream& stream, const Bitmap& bitmap, int
         }
         return 8;
     }
-    const int depth = HasBlue(bitmap) ? 4 : 2;
+    const int depth = GetPaletteDepth(bitmap);
     header.Packed = depth == 2 ? 0xA1 : 0xA2;
     WriteHeaderFields(header, stream);
-    static const uint8_t kColors[8][3] = {{0, 0, 0},     {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                          {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-    for (int i = 0; i < (depth == 2 ? 4 : 8); ++i) stream.Write(kColors[i], 3);
+    for (int i = 0; i < (depth == 2 ? 4 : 8); ++i) {
+        const uint8_t rgb[3] = {platform::GetRValue(kPureColors[i]), platform::GetGValue(kPureColors[i]),
+                                platform::GetBValue(kPureColors[i])};
+        stream.Write(rgb, 3);
+    }
     return depth;
 }
 
-void WriteGifImage(int depth, Stream& stream, const Bitmap& bitmap, platform::Point origin, int colorType) {
+void WriteGifImage(int depth, Stream& stream, const Bitmap& bitmap, platform::Point origin) {
     CheckGifSize(bitmap);
     stream.WriteU8(0x2C);
     stream.WriteU16(static_cast<uint16_t>(origin.x));
@@ -527,11 +496,12 @@ void WriteGifImage(int depth, Stream& stream, const Bitmap& bitmap, platform::Po
     stream.WriteU16(static_cast<uint16_t>(bitmap.Width()));
     stream.WriteU16(static_cast<uint16_t>(bitmap.Height()));
     stream.WriteU8(0);
-    const int minCodeSize = colorType > 2 ? 8 : (depth == 2 ? 2 : 3);
+    const int minCodeSize = SignColorType > 2 ? 8 : (depth == 2 ? 2 : 3);
     stream.WriteU8(static_cast<uint8_t>(minCodeSize));
 
-    const bool needsIndexes = colorType > 2 && bitmap.BitsPerPixel() != 8;
-    MemoryStream indexes(PackIndexes(depth, needsIndexes ? bitmap.ConvertTo(8) : bitmap, colorType));
+    MemoryStream indexes;
+    PackPixelIndexes(depth, bitmap, indexes);
+    indexes.SetPosition(0);
     MemoryStream codes;
     TLzwStream lzw;
     lzw.SymbolWidth = minCodeSize;
@@ -546,19 +516,19 @@ void WriteGifImage(int depth, Stream& stream, const Bitmap& bitmap, platform::Po
     stream.WriteU8(0);
 }
 
-void SaveGifToStream(Stream& stream, const Bitmap& bitmap, int colorType) {
+void SaveGifToStream(Stream& stream, const Bitmap& bitmap) {
     CheckGifSize(bitmap);
-    const Bitmap copy = bitmap.BitsPerPixel() == 8 ? bitmap : bitmap.ConvertTo(8);
+    const Bitmap copy = bitmap.BitsPerPixel() == 8 ? bitmap : bitmap.ConvertTo(8, SignPalette());
     TGifHeader header;
     header.Width = static_cast<uint16_t>(copy.Width());
     header.Height = static_cast<uint16_t>(copy.Height());
-    const int depth = WriteGifHeader(header, stream, copy, colorType);
-    WriteGifImage(depth, stream, copy, platform::Point{0, 0}, colorType);
+    const int depth = WriteGifHeader(header, stream, copy);
+    WriteGifImage(depth, stream, copy, platform::Point{0, 0});
     stream.WriteU8(0x3B);
 }
 
-void SaveGifFile(const std::string& fileName, const Bitmap& bitmap, int colorType) {
+void SaveGifFile(const std::string& fileName, const Bitmap& bitmap) {
     MemoryStream out;
-    SaveGifToStream(out, bitmap, colorType);
+    SaveGifToStream(out, bitmap);
     platform::WriteFileAtomically(fileName, out.Bytes());
 }

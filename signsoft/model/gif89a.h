@@ -150,13 +150,12 @@ private:
     platform::Rect scratchRect_;
 };
 
-// One-frame GIF writer in the sign's colour model (colorType is the sign colour type).
+// One-frame GIF writer in the colour model of the current sign colour type.
 // Writes the header with its packed byte and global table; returns the colour depth
 // (2 or 4 for the base sign types, 8 otherwise).
-int WriteGifHeader(TGifHeader& header, platform::Stream& stream, const platform::Bitmap& bitmap, int colorType);
+int WriteGifHeader(TGifHeader& header, platform::Stream& stream, const platform::Bitmap& bitmap);
 // Writes one image descriptor and its LZW data at origin.
-void WriteGifImage(int depth, platform::Stream& stream, const platform::Bitmap& bitmap, platform::Point origin,
-                   int colorType);
-void SaveGifToStream(platform::Stream& stream, const platform::Bitmap& bitmap, int colorType);
+void WriteGifImage(int depth, platform::Stream& stream, const platform::Bitmap& bitmap, platform::Point origin);
+void SaveGifToStream(platform::Stream& stream, const platform::Bitmap& bitmap);
 // Creates or replaces the file (through a temporary file beside it).
-void SaveGifFile(const std::string& fileName, const platform::Bitmap& bitmap, int colorType);
+void SaveGifFile(const std::string& fileName, const platform::Bitmap& bitmap);

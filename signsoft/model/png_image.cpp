@@ -6,6 +6,10 @@
 #include <zlib.h>
 
 #include "signsoft/model/crc.h"
+#include "signsoft/model/pixel_streams.h"
+#include "signsoft/model/png_chunks.h"
+#include "signsoft/model/sign_bitmaps.h"
+#include "signsoft/model/sign_colors.h"
 
 using platform::Bitmap;
 using platform::COLORREF;
@@ -21,23 +25,8 @@ constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0
 constexpr int kAdam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                               {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
-uint32_t ChunkCode(const char* text) {
-    uint32_t code;
-    std::memcpy(&code, text, 4);
-    return code;
-}
-
 uint32_t BigEndian32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-// The neighbour nearest to left + up - upperLeft; ties go to left, then up.
-uint8_t PaethPredictor(int left, int up, int upperLeft) {
-    const int p = left + up - upperLeft;
-    const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upperLeft);
-    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(left);
-    if (pb <= pc) return static_cast<uint8_t>(up);
-    return static_cast<uint8_t>(upperLeft);
 }
 
 [[noreturn]] void FileTruncated() { throw Exception("PNG file is truncated."); }
@@ -179,14 +168,11 @@ size_t TPngStream::Read(void* buffer, size_t count) {
 
 void TPngStream::Write(const void* buffer, size_t count) {
     const auto* in = static_cast<const uint8_t*>(buffer);
+    UpdateAdler32(adler_, in, static_cast<int>(count));
     for (size_t i = 0; i < count; ++i) SinkByte(in[i]);
 }
 
 void TPngStream::SinkByte(uint8_t byte) {
-    adlerA_ += byte;
-    if (adlerA_ >= 65521) adlerA_ -= 65521;
-    adlerB_ += adlerA_;
-    if (adlerB_ >= 65521) adlerB_ -= 65521;
     if (!headerSeen_ || done_) return;  // data past the last row is not image data
 
     if (x_ == -1) {
@@ -207,7 +193,9 @@ void TPngStream::SinkByte(uint8_t byte) {
     case 1: value += left; break;
     case 2: value += up; break;
     case 3: value += (left + up) / 2; break;
-    case 4: value += PaethPredictor(left, up, upperLeft); break;
+    case 4:
+        value += PaethPredictor(static_cast<uint8_t>(left), static_cast<uint8_t>(up), static_cast<uint8_t>(upperLeft));
+        break;
     default: break;
     }
     row_[i] = static_cast<uint8_t>(value);
@@ -293,7 +281,8 @@ bool TPngStream::AdvancePixel() {
 
 // ---- Loader ----
 
-TPngImage::TPngImage(int bitsPerPixel) : bitmap_(0, 0, bitsPerPixel) {}
+TPngImage::TPngImage()
+    : bitmap_(0, 0, GetSignPixelFormat(), GetSignPixelFormat() == 8 ? SignPalette() : platform::Palette()) {}
 
 void TPngImage::LoadFromFile(const std::string& fileName) {
     fileName_ = fileName;
@@ -351,66 +340,17 @@ void DeflateStream(MemoryStream& source, Stream& dest) {
 namespace {
 
 void WriteChunk(Stream& stream, const char* type, const std::vector<uint8_t>& data) {
-    stream.WriteU32BE(static_cast<uint32_t>(data.size()));
-    stream.Write(type, 4);
-    stream.Write(data.data(), data.size());
-    TCRC32 crc;
-    crc.Update(type, 4).Update(data.data(), static_cast<int>(data.size()));
-    stream.WriteU32BE(crc.Value());
-}
-
-// Pixel rows, each padded to a whole byte: R, G, B bytes at depth 24; at depth 2 a green
-// and a red bit, at depth 4 the bits 0, blue, green, red, each the top bit of its channel.
-std::vector<uint8_t> PackRows(int depth, const Bitmap& bitmap, size_t rowBytes) {
-    std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(bitmap.Height()), 0);
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        uint8_t* out = &rows[rowBytes * static_cast<size_t>(y)];
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            const COLORREF c = bitmap.GetPixel(x, y);
-            const uint8_t r = platform::GetRValue(c), g = platform::GetGValue(c), b = platform::GetBValue(c);
-            if (depth == 24) {
-                out[3 * x] = r, out[3 * x + 1] = g, out[3 * x + 2] = b;
-                continue;
-            }
-            const int index = (r >> 7) | ((g >> 7) << 1) | (depth == 4 ? (b >> 7) << 2 : 0);
-            const int bit = x * depth;
-            out[bit / 8] |= static_cast<uint8_t>(index << (8 - depth - bit % 8));
-        }
-    }
-    return rows;
-}
-
-void FilterRow(int type, const uint8_t* row, const uint8_t* previous, size_t count, size_t bpp, uint8_t* out) {
-    for (size_t i = 0; i < count; ++i) {
-        const int left = i >= bpp ? row[i - bpp] : 0;
-        const int up = previous[i];
-        const int upperLeft = i >= bpp ? previous[i - bpp] : 0;
-        int predictor = 0;
-        switch (type) {
-        case 1: predictor = left; break;
-        case 2: predictor = up; break;
-        case 3: predictor = (left + up) / 2; break;
-        case 4: predictor = PaethPredictor(left, up, upperLeft); break;
-        default: break;
-        }
-        out[i] = static_cast<uint8_t>(row[i] - predictor);
-    }
-}
-
-bool HasBlue(const Bitmap& bitmap) {
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x)
-            if (bitmap.GetPixel(x, y) > 0xFFFF) return true;
-    return false;
+    WritePngChunk(stream, static_cast<uint32_t>(data.size()), ChunkCode(type), data.data());
 }
 
 }  // namespace
 
-void SavePngToStream(Stream& stream, const Bitmap& bitmap, int colorType) {
+void SavePngToStream(Stream& stream, const Bitmap& bitmap) {
+    const int colorType = SignColorType;
     if (bitmap.IsEmpty()) throw Exception("Cannot write an empty picture as PNG.");
     stream.Write(kSignature, 8);
 
-    const int depth = colorType >= 3 ? 24 : (HasBlue(bitmap) ? 4 : 2);
+    const int depth = colorType >= 3 ? 24 : GetPaletteDepth(bitmap);
     MemoryStream header;
     header.WriteU32BE(static_cast<uint32_t>(bitmap.Width()));
     header.WriteU32BE(static_cast<uint32_t>(bitmap.Height()));
@@ -422,21 +362,16 @@ void SavePngToStream(Stream& stream, const Bitmap& bitmap, int colorType) {
     WriteChunk(stream, "IHDR", header.Bytes());
 
     if (colorType < 4) {
-        static const uint8_t kColors[8][3] = {{0, 0, 0},   {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                              {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
         std::vector<uint8_t> palette;
         const int entries = depth == 2 ? 4 : 16;
         for (int i = 0; i < entries; ++i) {
-            const uint8_t* c = i < 8 ? kColors[i] : kColors[1];
-            palette.insert(palette.end(), c, c + 3);
+            const COLORREF c = kPureColors[i < 8 ? i : 1];
+            palette.insert(palette.end(), {platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c)});
         }
         WriteChunk(stream, "PLTE", palette);
     }
 
     const size_t rowBytes = (static_cast<size_t>(depth) * static_cast<size_t>(bitmap.Width()) + 7) / 8;
-    const size_t bpp = std::max<size_t>(1, static_cast<size_t>(depth + 7) / 8);
-    const std::vector<uint8_t> rows = PackRows(depth, bitmap, rowBytes);
-    const std::vector<uint8_t> zeros(rowBytes, 0);
     const size_t filteredSize = (rowBytes + 1) * static_cast<size_t>(bitmap.Height());
 
     // Every filter type on every row; the smallest deflated candidate wins, the earlier
@@ -444,15 +379,7 @@ void SavePngToStream(Stream& stream, const Bitmap& bitmap, int colorType) {
     MemoryStream best;
     for (int type = 0; type <= 4; ++type) {
         MemoryStream filtered;
-        filtered.SetSize(filteredSize);
-        uint8_t* out = filtered.Bytes().data();
-        for (int y = 0; y < bitmap.Height(); ++y) {
-            const uint8_t* row = &rows[rowBytes * static_cast<size_t>(y)];
-            const uint8_t* previous = y == 0 ? zeros.data() : row - rowBytes;
-            *out++ = static_cast<uint8_t>(type);
-            FilterRow(type, row, previous, rowBytes, bpp, out);
-            out += rowBytes;
-        }
+        WriteFilteredRows(depth, bitmap, filtered, type);
         MemoryStream compressed;
         DeflateStream(filtered, compressed);
         if (type == 0 || compressed.Size() < best.Size()) best = std::move(compressed);
@@ -468,8 +395,8 @@ void SavePngToStream(Stream& stream, const Bitmap& bitmap, int colorType) {
     WriteChunk(stream, "IEND", {});
 }
 
-void SavePngFile(const std::string& fileName, const Bitmap& bitmap, int colorType) {
+void SavePngFile(const std::string& fileName, const Bitmap& bitmap) {
     MemoryStream out;
-    SavePngToStream(out, bitmap, colorType);
+    SavePngToStream(out, bitmap);
     platform::WriteFileAtomically(fileName, out.Bytes());
 }

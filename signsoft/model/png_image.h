@@ -29,8 +29,8 @@ public:
     uint64_t Seek(int64_t offset, platform::SeekOrigin origin) override;
     uint64_t Size() const override { return file_.Size(); }
 
-    void ResetAdler() { adlerA_ = 1, adlerB_ = 0; }
-    uint32_t Adler() const { return (adlerB_ << 16) | adlerA_; }
+    void ResetAdler() { adler_ = 1; }
+    uint32_t Adler() const { return adler_; }
     bool HeaderSeen() const { return headerSeen_; }
     // True once every row of every pass has been set.
     bool Complete() const { return headerSeen_ && done_; }
@@ -75,8 +75,7 @@ private:
     std::vector<uint8_t> previous_;
     uint8_t pixel_[4] = {};
     int sampleByte_ = 0;
-    uint32_t adlerA_ = 1;
-    uint32_t adlerB_ = 0;
+    uint32_t adler_ = 1;
 };
 
 // The PNG loader: every colour type and bit depth, interlaced or not, through its own
@@ -84,8 +83,8 @@ private:
 // alpha are blended over the bitmap's content.
 class TPngImage : public THuffmanStream {
 public:
-    // The bitmap is made with the given depth (the sign pixel format).
-    explicit TPngImage(int bitsPerPixel = 24);
+    // The bitmap is made in the sign pixel format.
+    TPngImage();
 
     // Decodes the file into the bitmap (sized from the header). Raises platform::Exception
     // with the reason for a file that is not a complete, well-formed PNG.
@@ -103,9 +102,9 @@ private:
 // the zlib Adler-32 trailer (without the two zlib header bytes) to dest.
 void DeflateStream(platform::MemoryStream& source, platform::Stream& dest);
 
-// Writes a PNG of the bitmap in the form of the sign colour type: RGB for types 3 and
-// above (with a suggested palette for type 3), else a 2- or 4-bit palette image of the
-// sign's pure colours. The filter type that deflates smallest is kept.
-void SavePngToStream(platform::Stream& stream, const platform::Bitmap& bitmap, int colorType);
+// Writes a PNG of the bitmap in the form of the current sign colour type: RGB for types 3
+// and above (with a suggested palette for type 3), else a 2- or 4-bit palette image of
+// the sign's pure colours. The filter type that deflates smallest is kept.
+void SavePngToStream(platform::Stream& stream, const platform::Bitmap& bitmap);
 // Creates or replaces the file (through a temporary file beside it).
-void SavePngFile(const std::string& fileName, const platform::Bitmap& bitmap, int colorType);
+void SavePngFile(const std::string& fileName, const platform::Bitmap& bitmap);

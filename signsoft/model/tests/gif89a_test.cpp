@@ -9,6 +9,7 @@
 
 #include "platform/core/stream.h"
 #include "signsoft/model/gif89a.h"
+#include "signsoft/model/tests/sign_colors_test.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -290,7 +291,10 @@ TEST(Gif89a, WrittenSignGifsDecodeInGiflib) {
                 else bmp.SetPixel(x, y, pure[i]);
             }
         const auto path = dir.File("w" + std::to_string(c.colorType) + ".gif");
-        SaveGifFile(path, bmp, c.colorType);
+        {
+            ColorTypeScope scope(c.colorType);
+            SaveGifFile(path, bmp);
+        }
         const auto bytes = ReadFileBytes(path);
         ASSERT_GT(bytes.size(), 13u);
         EXPECT_EQ(bytes[10], c.packed);
@@ -306,7 +310,8 @@ TEST(Gif89a, TenByOneBlackAndRedAtTypeZero) {
     Bitmap bmp(10, 1, 8);
     for (int x = 0; x < 10; ++x) bmp.SetPixel(x, 0, x % 3 ? RGB(255, 0, 0) : RGB(0, 0, 0));
     MemoryStream out;
-    SaveGifToStream(out, bmp, 0);
+    ColorTypeScope scope(0);
+    SaveGifToStream(out, bmp);
     const auto& b = out.Bytes();
     EXPECT_EQ(std::string(b.begin(), b.begin() + 6), "GIF89a");
     EXPECT_EQ(b[10], 0xA1);

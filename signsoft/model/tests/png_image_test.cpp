@@ -12,6 +12,7 @@
 
 #include "platform/core/stream.h"
 #include "signsoft/model/png_image.h"
+#include "signsoft/model/tests/sign_colors_test.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -145,6 +146,7 @@ std::vector<uint8_t> TestRows(size_t rowBytes, int h, uint32_t seed) {
 }  // namespace
 
 TEST(PngImage, LibpngFilesOfEveryTypeAndDepthLoadWithSamePixels) {
+    ColorTypeScope rgbSign(8);
     TempDir dir;
     struct Format {
         int colorType, depth;
@@ -183,6 +185,7 @@ TEST(PngImage, LibpngFilesOfEveryTypeAndDepthLoadWithSamePixels) {
 }
 
 TEST(PngImage, LargePhotoLikeImageLoads) {
+    ColorTypeScope rgbSign(8);
     TempDir dir;
     const int w = 317, h = 211;
     std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 3);
@@ -203,6 +206,7 @@ TEST(PngImage, LargePhotoLikeImageLoads) {
 }
 
 TEST(PngImage, PilFilesLoadWithSamePixels) {
+    ColorTypeScope rgbSign(8);
     TempDir dir;
     const std::string script = R"(
 import sys, os
@@ -285,7 +289,10 @@ TEST(PngImage, WrittenFilesPassLibpngWithSamePixels) {
                     bmp.SetPixel(x, y, kPure[(x / 3 + y) % (c.blue ? 8 : 4)]);
             }
         const auto path = dir.File("w" + std::to_string(c.colorType) + (c.blue ? "b" : "") + ".png");
-        SavePngFile(path, bmp, c.colorType);
+        {
+            ColorTypeScope scope(c.colorType);
+            SavePngFile(path, bmp);
+        }
         const Written w = Parse(ReadFileBytes(path));
         EXPECT_EQ(w.depth, c.depth);
         EXPECT_EQ(w.colorType, c.pngType);
@@ -297,6 +304,7 @@ TEST(PngImage, WrittenFilesPassLibpngWithSamePixels) {
         ASSERT_EQ(width, 37);
         ExpectSamePixels(bmp, ref);
 
+        ColorTypeScope rgbSign(8);
         TPngImage image;
         ASSERT_NO_THROW(image.LoadFromFile(path));
         EXPECT_EQ(image.GetBitmap(), bmp);
@@ -316,9 +324,10 @@ TEST(PngImage, WrittenFilesPassLibpngWithSamePixels) {
 }
 
 TEST(PngImage, AllBlackTenByTenAtTypeZero) {
+    ColorTypeScope scope(0);
     Bitmap bmp(10, 10, 8);
     MemoryStream out;
-    SavePngToStream(out, bmp, 0);
+    SavePngToStream(out, bmp);
     const Written w = Parse(out.Bytes());
     EXPECT_EQ(w.depth, 2);
     EXPECT_EQ(w.colorType, 3);
@@ -333,7 +342,7 @@ TEST(PngImage, AllBlackTenByTenAtTypeZero) {
 
     bmp.SetPixel(3, 3, RGB(0, 0, 255));
     MemoryStream blue;
-    SavePngToStream(blue, bmp, 0);
+    SavePngToStream(blue, bmp);
     const Written b = Parse(blue.Bytes());
     EXPECT_EQ(b.depth, 4);
     EXPECT_EQ(b.plte.size(), 48u);
@@ -413,6 +422,7 @@ std::string LoadError(const TempDir& dir, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 TEST(PngImage, MalformedFilesRaiseClearErrors) {
+    ColorTypeScope rgbSign(8);
     TempDir dir;
     // A 2x2 8-bit grey image: rows of a filter byte and two samples.
     const std::vector<uint8_t> raw = {0, 10, 20, 0, 30, 40};
@@ -501,6 +511,7 @@ TEST(PngImage, MalformedFilesRaiseClearErrors) {
 }
 
 TEST(PngImage, SpecialSamplesAndLayouts) {
+    ColorTypeScope rgbSign(8);
     TempDir dir;
     // 1-bit grey: 0 and 1 are black and white; 2-bit grey sample 2 is 170.
     auto load = [&](const std::vector<uint8_t>& ihdr, const std::vector<uint8_t>& raw) {
@@ -536,4 +547,19 @@ TEST(PngImage, SpecialSamplesAndLayouts) {
     ASSERT_NO_THROW(image.LoadFromFile(path));
     EXPECT_EQ(image.GetBitmap().GetPixel(256, 0), RGB(1, 1, 1));
     EXPECT_EQ(image.GetBitmap().GetPixel(9, 0), RGB(10, 10, 10));
+}
+
+TEST(PngImage, LoadsIntoTheSignPixelFormat) {
+    TempDir dir;
+    ColorTypeScope scope(2);
+    Bitmap bmp(9, 4, 24);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 9; ++x) bmp.SetPixel(x, y, kPure[(x + y) % 8]);
+    const auto path = dir.File("sign.png");
+    SavePngFile(path, bmp);
+    TPngImage image;
+    ASSERT_NO_THROW(image.LoadFromFile(path));
+    EXPECT_EQ(image.GetBitmap().BitsPerPixel(), 8);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 9; ++x) EXPECT_EQ(image.GetBitmap().GetPixel(x, y), bmp.GetPixel(x, y));
 }
