@@ -1,8 +1,11 @@
 #include "fuzz/fuzz_file.h"
 #include "signsoft/model/png_image.h"
+#include "signsoft/model/sign_colors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TPngImage image(size % 3 == 0 ? 8 : 24);
+    // Both sign pixel formats: 8-bit palette and 24-bit.
+    SignColorType = size % 3 == 0 ? 0 : 8;
+    TPngImage image;
     try {
         image.LoadFromFile(FuzzWriteFile(data, size));
     } catch (const std::exception&) {
