@@ -277,7 +277,8 @@ TEST(Gif89a, WrittenSignGifsDecodeInGiflib) {
         int colorType;
         bool blue;
         uint8_t packed;
-    } cases[] = {{0, false, 0xA1}, {1, false, 0xA1}, {2, true, 0xA2}, {3, false, 0xF7}, {5, true, 0xF7}};
+    } cases[] = {{0, false, 0xA1}, {1, false, 0xA1}, {2, true, 0xA2}, {2, false, 0xA1}, {3, false, 0xF7},
+                 {4, false, 0xF7}, {5, true, 0xF7},  {6, false, 0xF7}, {7, false, 0xF7}, {8, true, 0xF7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.colorType);
         // Sign colours: pure colours for the base types, a palette picture for the others.

@@ -277,7 +277,8 @@ TEST(PngImage, WrittenFilesPassLibpngWithSamePixels) {
         int depth, pngType;
         size_t plte;
     } cases[] = {{0, false, 2, 3, 12}, {1, false, 2, 3, 12}, {2, true, 4, 3, 48}, {2, false, 2, 3, 12},
-                 {3, false, 8, 2, 48}, {5, true, 8, 2, 0},    {8, true, 8, 2, 0}};
+                 {3, false, 8, 2, 48}, {4, false, 8, 2, 0},   {5, true, 8, 2, 0},  {6, false, 8, 2, 0},
+                 {7, false, 8, 2, 0},  {8, true, 8, 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.colorType);
         Bitmap bmp(37, 11, 24);
