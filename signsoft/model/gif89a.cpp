@@ -330,8 +330,8 @@ bool TGif89a::DecodeFrame(int index) {
     const uint32_t background = dest_->RawFromColor(BackgroundColor);
     for (int i = 0; i < 256; ++i) {
         drawn_[static_cast<size_t>(i)] = !(transparent && i == frame_->TransparentIndex);
-        rawOf_[static_cast<size_t>(i)] =
-            paintBackground_ ? background : (i < tableSize_ || !table ? dest_->RawFromColor(GetColor(index, i)) : 0);
+        // GetColor answers black for an index past the table.
+        rawOf_[static_cast<size_t>(i)] = paintBackground_ ? background : dest_->RawFromColor(GetColor(index, i));
     }
 
     bool ok = false;
