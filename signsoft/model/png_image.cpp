@@ -168,7 +168,19 @@ size_t TPngStream::Read(void* buffer, size_t count) {
 
 void TPngStream::Write(const void* buffer, size_t count) {
     const auto* in = static_cast<const uint8_t*>(buffer);
-    UpdateAdler32(adler_, in, static_cast<int>(count));
+    // Adler-32 with the modulo taken once per 5552 bytes, the most that cannot overflow.
+    uint32_t a = adler_ & 0xFFFF, b = adler_ >> 16;
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min<size_t>(count - done, 5552);
+        for (size_t i = 0; i < n; ++i) {
+            a += in[done + i];
+            b += a;
+        }
+        a %= 65521;
+        b %= 65521;
+        done += n;
+    }
+    adler_ = (b << 16) | a;
     for (size_t i = 0; i < count; ++i) SinkByte(in[i]);
 }
 
