@@ -88,7 +88,8 @@ bool DecodeInto(const uint8_t* data, size_t size, Bitmap& bitmap, ErrorManager& 
         jpeg_destroy_decompress(&info);
         return false;
     }
-    while (info.output_scanline < info.output_height) {
+    // Stops at the first sign that the data ended early rather than padding the rest.
+    while (info.output_scanline < info.output_height && !err.truncated) {
         uint8_t* row = bitmap.Row(static_cast<int>(info.output_scanline));
         JSAMPROW rows[1] = {row};
         jpeg_read_scanlines(&info, rows, 1);
