@@ -52,7 +52,7 @@ int16_t CardLink::SetIPAddress(const char* host, uint16_t port) {
     StopCom();
     UnsetIPAddress();
     // The host must fit the 32-byte field with its NUL; a cut name would reach another host.
-    if (!host || !*host || port == 0 || std::strlen(host) >= kHostFieldSize) return 0;
+    if (!host || !*host || port == 0 || strnlen(host, kHostFieldSize) >= kHostFieldSize) return 0;
     std::strcpy(host_, host);
     port_ = port;
     ClearChannelFlags();
@@ -104,9 +104,11 @@ int16_t CardLink::PostRequestAndWait(uint32_t address, uint16_t command, const u
         return kStatusBadArgs;
     }
     if (!ModuleState::TryTakeBusy()) return kStatusBusy;
-    const int16_t status = PostAndWait(address, command, data, length);
-    ModuleState::ReleaseBusy();
-    return status;
+    // Released on every way out, so that a failure while waiting cannot leave it set.
+    struct BusyRelease {
+        ~BusyRelease() { ModuleState::ReleaseBusy(); }
+    } release;
+    return PostAndWait(address, command, data, length);
 }
 
 int16_t CardLink::PostRequestUnchecked(uint32_t address, uint16_t command, const uint8_t* data,

@@ -22,8 +22,6 @@ constexpr uint8_t kFlagReply = 0x10;
 constexpr uint8_t kFlagNotFirst = 0x20;
 constexpr uint8_t kFlagUnacknowledged = 0x40;
 
-// The sign software's key under the current user's settings.
-constexpr const char* kRegistryRoot = "\\Software\\qvsoft\\Kvt2006 Lumenhall";
 
 std::mutex g_readerMutex;
 std::function<StoredProtocolChoice()> g_protocolReader;
@@ -88,7 +86,7 @@ StoredProtocolChoice ReadStoredProtocolChoice() {
     stored.programStamp = GetSoftwareVersion();
     try {
         platform::Registry registry;
-        if (!registry.OpenKeyReadOnly(kRegistryRoot)) return stored;
+        if (!registry.OpenKeyReadOnly(kSignRegistryRoot)) return stored;
         stored.rootOpened = true;
         // Each value is read on its own; a missing or unreadable one keeps its default.
         try {

@@ -1,0 +1,33 @@
+#pragma once
+#include "platform/com/guid.h"
+
+// The fixed identifiers of the card control, shared by the control library and its hosts
+// (a host creates the control by kControlClass and calls it through kDispatchInterface).
+namespace cardcontrol {
+
+using platform::com::Guid;
+
+constexpr Guid kControlClass = Guid::Literal("{3B8E5A10-6C2D-4F7A-9E41-2D0C7B5F8A01}");
+constexpr Guid kPropertyPageClass = Guid::Literal("{3B8E5A11-6C2D-4F7A-9E41-2D0C7B5F8A01}");
+constexpr Guid kDispatchInterface = Guid::Literal("{3B8E5A12-6C2D-4F7A-9E41-2D0C7B5F8A01}");
+constexpr Guid kEventInterface = Guid::Literal("{3B8E5A13-6C2D-4F7A-9E41-2D0C7B5F8A01}");
+constexpr Guid kTypeLibrary = Guid::Literal("{3B8E5A14-6C2D-4F7A-9E41-2D0C7B5F8A01}");
+
+constexpr const char* kControlProgId = "CORVALINDERSTMQ04.CorvalinderSTMQ04Ctrl.1";
+constexpr const char* kPropertyPageProgId = "CORVALINDERSTMQ04.CorvalinderSTMQ04PropPage.1";
+constexpr const char* kControlTypeName = "CorvalinderST_MQ04 Control";
+constexpr const char* kPropertyPageTypeName = "CorvalinderST_MQ04 Property Page";
+
+constexpr const char* kTypeLibraryName = "CORVALINDERST_MQ04Lib";
+constexpr const char* kDispatchInterfaceName = "_DCorvalinderST_MQ04";
+constexpr const char* kEventInterfaceName = "_DCorvalinderST_MQ04Events";
+constexpr uint16_t kTypeLibraryMajor = 1;
+constexpr uint16_t kTypeLibraryMinor = 0;
+constexpr uint32_t kTypeLibraryLocale = 0x409;
+
+// Activate when visible, set client site first, inside-out, cannot link inside, recompose
+// on resize.
+constexpr uint32_t kControlMiscStatus = 0x20191;
+constexpr int kControlToolboxBitmap = 1;
+
+}  // namespace cardcontrol

@@ -1,0 +1,29 @@
+#pragma once
+#include <span>
+#include <string>
+
+#include "cardcontrol/card_control.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/dispatch_table.h"
+#include "platform/com/unknown.h"
+
+namespace cardcontrol {
+
+// The control object that hosts create: the dispatch interface _DCorvalinderST_MQ04 over
+// one CardControl. Its methods carry dispatch ids 1 to 59; any other id is refused with
+// "member not found" before a method runs. Destroying it closes its channels and joins
+// their threads.
+class CCorvalinderST_MQ04Ctrl : public platform::com::ComObject<platform::com::IDispatch> {
+public:
+    static const platform::com::DispatchTable<CardControl>& Table();
+
+    platform::com::HRESULT QueryInterface(const platform::com::Guid& iid, void** out) override;
+    platform::com::HRESULT GetIDsOfNames(std::span<const std::string> names, platform::com::DispId* ids) override;
+    platform::com::HRESULT Invoke(platform::com::DispId id, std::span<const platform::com::Variant> args,
+                   platform::com::Variant* result) override;
+
+private:
+    CardControl control_;
+};
+
+}  // namespace cardcontrol

@@ -1,0 +1,684 @@
+#include "cardcontrol/card_control.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include "cardcontrol/card_status.h"
+#include "cardcontrol/module_state.h"
+#include "cardcontrol/params/param_codec.h"
+#include "cardcontrol/params/records.h"
+#include "cardcontrol/ui_pump.h"
+#include "platform/core/tests/temp_dir.h"
+#include "testsupport/simulated_card.h"
+
+using namespace cardcontrol;
+using Bytes = std::vector<uint8_t>;
+using Image = testsupport::SimulatedCard::Image;
+
+namespace {
+
+enum class Transport { Serial, Tcp };
+
+template <class T>
+intptr_t P(T* p) {
+    return reinterpret_cast<intptr_t>(p);
+}
+
+// The request frame the card should see for command and data, addressed to card 1.
+Bytes Frame(char command, const Bytes& data = {}) {
+    return testsupport::SimulatedCard::BuildFrame(1, static_cast<uint8_t>(command), data);
+}
+
+Bytes Area(int start, int length) {
+    return {static_cast<uint8_t>(start >> 4),
+            static_cast<uint8_t>(((start & 0x0F) << 4) | (((length - 1) >> 8) & 0x0F)),
+            static_cast<uint8_t>(length - 1)};
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Image RandomImage(unsigned seed) {
+    Image image;
+    std::mt19937 random(seed);
+    for (auto& b : image) b = static_cast<uint8_t>(random());
+    image[128] = 'R';
+    image[129] = 'T';
+    image[234] = 4;
+    image[235] = 2;
+    image[236] = 0;
+    image[237] = 0;
+    return image;
+}
+
+Bytes Packed(const cardparams::SystemConfigureParam& record) {
+    Bytes block(cardparams::kRawParamBlockSize);
+    cardparams::PackRawParamBlock(block.data(), &record, {4, 2, 0});
+    return block;
+}
+
+Bytes PackedPro(const cardparams::SystemConfigureParamPro& record, cardparams::ProtocolVersion version) {
+    Bytes image(cardparams::kProParamImageSize);
+    cardparams::PackSystemConfigureParamPro(image.data(), &record, version);
+    return image;
+}
+
+class CardControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ModuleState::Reset();
+        ModuleState::SetSerialCmdTimeout(1);
+    }
+    void TearDown() override { ModuleState::Reset(); }
+
+    void Connect(Transport transport) {
+        if (transport == Transport::Serial) {
+            ASSERT_EQ(control.Link().StartComDevice(card.StartSerial(115200), 115200), 1);
+        } else {
+            const char host[] = "127.0.0.1";
+            ASSERT_EQ(control.SetIPAddress(P(host), static_cast<int16_t>(card.StartTcp())), 1);
+        }
+        card.ClearLogs();
+    }
+
+    testsupport::SimulatedCard card;
+    CardControl control;
+};
+
+class CardControlOverBoth : public CardControlTest, public ::testing::WithParamInterface<Transport> {
+protected:
+    void SetUp() override {
+        CardControlTest::SetUp();
+        Connect(GetParam());
+    }
+};
+
+// ---- requests without reply data -------------------------------------------------------
+
+struct WriteCase {
+    const char* name;
+    std::function<int16_t(CardControl&)> call;
+    int16_t status;
+    Bytes frame;
+};
+
+const uint8_t kData[] = {1, 2, 3, 4, 5, 6, 7, 8};
+
+std::vector<WriteCase> WriteCases() {
+    static cardparams::SystemConfigureParamExtend extend;
+    for (int i = 0; i < cardparams::kConfigImageSize; ++i) extend.Data[i] = static_cast<uint8_t>(i * 7);
+    return {
+        {"EraseFlashAll", [](CardControl& c) { return c.EraseFlashAll(1); }, 0, Frame('K')},
+        {"SaveSystemConfigureParam", [](CardControl& c) { return c.SaveSystemConfigureParam(1); }, 0, Frame('B')},
+        {"HardwareReset", [](CardControl& c) { return c.HardwareReset(1); }, 0, Frame('a')},
+        {"SaveToScanningBoard", [](CardControl& c) { return c.SaveToScanningBoard(1); }, 0, Frame('b')},
+        {"RefreshBIOS", [](CardControl& c) { return c.RefreshBIOS(1, P(kData), 5); }, 0, Frame('I', {1, 2, 3, 4, 5})},
+        {"SetGammaCorrection", [](CardControl& c) { return c.SetGammaCorrection(1, P(kData), 4); }, 0,
+         Frame('W', {1, 2, 3, 4})},
+        {"SetSystemConfigureParam", [](CardControl& c) { return c.SetSystemConfigureParam(1, P(kData), 3); }, 0,
+         Frame('A', {1, 2, 3})},
+        {"WriteFlashPage", [](CardControl& c) { return c.WriteFlashPage(1, 0x123456, P(kData), 2); }, 0,
+         Frame('L', {0x12, 0x34, 0x56, 1, 2})},
+        {"WriteFlashPageHighBitsDropped", [](CardControl& c) { return c.WriteFlashPage(1, 0x7F000102, P(kData), 1); },
+         0, Frame('L', {0x00, 0x01, 0x02, 1})},
+        {"SetupWizard", [](CardControl& c) { return c.SetupWizard(1, 0x1234, -1, 7); }, 0,
+         Frame('[', {0x34, 0xFF, 0x07})},
+        {"SendCommandAck", [](CardControl& c) { return c.SendCommand(1, 0x4142, P(kData), 0); }, 1, Frame('B')},
+        {"SendCommandWithData", [](CardControl& c) { return c.SendCommand(1, 'W', P(kData), 2); }, 1,
+         Frame('W', {1, 2})},
+        {"SetSystemConfigureParamExtra", [](CardControl& c) { return c.SetSystemConfigureParamExtra(1, 234, 4, P(kData)); },
+         0, Frame('f', {0x0E, 0xA0, 0x03, 1, 2, 3, 4})},
+        {"SetSystemConfigureExtend", [](CardControl& c) { return c.SetSystemConfigureExtend(1, 16, 2, P(kData), 99); },
+         0, Frame('f', {0x01, 0x00, 0x01, 1, 2})},
+        {"SetSystemConfigureExtendEx", [](CardControl& c) { return c.SetSystemConfigureExtendEx(1, 100, 3, P(&extend)); },
+         0, Frame('f', Concat(Area(100, 3), {extend.Data[100], extend.Data[101], extend.Data[102]}))},
+    };
+}
+
+class Writes : public CardControlTest, public ::testing::WithParamInterface<std::tuple<WriteCase, Transport>> {};
+
+TEST_P(Writes, SendTheFrameAndReturnTheStatus) {
+    const auto& [c, transport] = GetParam();
+    Connect(transport);
+    EXPECT_EQ(c.call(control), c.status);
+    ASSERT_EQ(card.Frames().size(), 1u);
+    EXPECT_EQ(card.Frames()[0], c.frame);
+    EXPECT_FALSE(ModuleState::IsBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Writes,
+                         ::testing::Combine(::testing::ValuesIn(WriteCases()),
+                                            ::testing::Values(Transport::Serial, Transport::Tcp)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Transport::Serial ? "Serial" : "Tcp");
+                         });
+
+TEST_P(CardControlOverBoth, AreaWritesReachTheWorkingImage) {
+    Bytes data(4096);
+    std::iota(data.begin(), data.end(), 0);
+    ASSERT_EQ(control.SetSystemConfigureParamExtra(1, 0, 4096, P(data.data())), kStatusAck);
+    EXPECT_EQ(card.Frames()[0], Frame('f', Concat({0x00, 0x0F, 0xFF}, data)));
+    const Image working = card.WorkingImage();
+    EXPECT_EQ(Bytes(working.begin(), working.end()), data);
+}
+
+// ---- requests with reply data ----------------------------------------------------------
+
+TEST_P(CardControlOverBoth, RepliesGoToTheCallersBufferAndCount) {
+    Image image = RandomImage(3);
+    card.SetStoredImage(image);
+    card.SetWorkingImage(RandomImage(4));
+
+    struct Read {
+        const char* name;
+        std::function<int16_t(CardControl&, intptr_t, intptr_t)> call;
+        Bytes frame;
+        Bytes reply;
+    };
+    const Image working = card.WorkingImage();
+    const std::string firmware = card.FirmwareVersion();
+    const std::vector<Read> reads = {
+        {"ReadBIOS", [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadBIOS(1, b, n); }, Frame('J'),
+         {'B', 'I', 'O', 'S', 1, 0}},
+        {"ReadFirmwareVersion", [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadFirmwareVersion(1, b, n); },
+         Frame('Q'), Bytes(firmware.begin(), firmware.end())},
+        {"ReadFlashPage", [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadFlashPage(1, -1, b, n); },
+         Frame('M', {0xFF, 0xFF, 0xFF}), Bytes(256, 0xFF)},
+        {"ReadGammaCorrection", [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadGammaCorrection(1, b, n); },
+         Frame('X'), Bytes(working.begin() + 1536, working.begin() + 3072)},
+        {"ReadSystemConfigureParam",
+         [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadSystemConfigureParam(1, b, n); }, Frame('D'),
+         Bytes(image.begin(), image.begin() + 1024)},
+        {"ReadMemSystemConfigureParam",
+         [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadMemSystemConfigureParam(1, b, n); }, Frame('d'),
+         Bytes(working.begin(), working.begin() + 1024)},
+        {"ReadSystemConfigureParamExtra",
+         [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadSystemConfigureParamExtra(1, 0, 4096, b, n); },
+         Frame('g', {0x00, 0x0F, 0xFF}), Bytes(image.begin(), image.end())},
+        {"ReadMemSystemConfigParamExtra",
+         [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadMemSystemConfigParamExtra(1, 300, 17, b, n); },
+         Frame('h', Area(300, 17)), Bytes(working.begin() + 300, working.begin() + 317)},
+        {"ReadMemSystemConfigureExtend",
+         [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadMemSystemConfigureExtend(1, 4095, 1, b, n); },
+         Frame('h', Area(4095, 1)), Bytes{working[4095]}},
+        {"ReadSystemConfigureExtend",
+         [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadSystemConfigureExtend(1, 1024, 256, b, n); },
+         Frame('g', Area(1024, 256)), Bytes(image.begin() + 1024, image.begin() + 1280)},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.name);
+        card.ClearLogs();
+        Bytes buffer(kFrameBufferSize + 16, 0xA5);
+        uint16_t count = 0;
+        ASSERT_EQ(read.call(control, P(buffer.data()), P(&count)), kStatusData);
+        ASSERT_EQ(card.Frames().size(), 1u);
+        EXPECT_EQ(card.Frames()[0], read.frame);
+        EXPECT_EQ(count, read.reply.size());
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<long>(read.reply.size())), read.reply);
+        // Nothing beyond the reply is touched.
+        EXPECT_EQ(buffer[read.reply.size()], 0xA5);
+        // Without a count pointer the reply still arrives.
+        Bytes again(kFrameBufferSize, 0);
+        ASSERT_EQ(read.call(control, P(again.data()), 0), kStatusData);
+        EXPECT_EQ(Bytes(again.begin(), again.begin() + static_cast<long>(read.reply.size())), read.reply);
+    }
+}
+
+TEST_P(CardControlOverBoth, ParamBlockWithoutMarkerGivesThreeAndCopiesNothing) {
+    Image image = RandomImage(5);
+    image[129] = 'X';
+    card.SetStoredImage(image);
+    Bytes buffer(kFrameBufferSize, 0x5A);
+    uint16_t count = 77;
+    EXPECT_EQ(control.ReadSystemConfigureParam(1, P(buffer.data()), P(&count)), kStatusOtherReply);
+    EXPECT_EQ(buffer, Bytes(kFrameBufferSize, 0x5A));
+    EXPECT_EQ(count, 77);
+
+    cardparams::SystemConfigureParam record{};
+    record.SignWidth = 1234;
+    const Bytes before = Packed(record);
+    EXPECT_EQ(control.ReadSystemConfigureParamEx(1, P(&record)), kStatusOtherReply);
+    EXPECT_EQ(Packed(record), before);
+
+    // The read-modify-write stops after the read.
+    card.ClearLogs();
+    EXPECT_EQ(control.SetWhiteBalanceRed(1, 9, 0), kStatusOtherReply);
+    EXPECT_EQ(card.Frames().size(), 1u);
+}
+
+TEST_P(CardControlOverBoth, ParamBlockRecords) {
+    const Image image = RandomImage(6);
+    card.SetStoredImage(image);
+    card.SetWorkingImage(RandomImage(7));
+    const cardparams::ProtocolVersion v420{4, 2, 0};
+
+    cardparams::SystemConfigureParam expected{}, record{};
+    cardparams::UnpackRawParamBlock(&expected, image.data(), v420);
+    ASSERT_EQ(control.ReadSystemConfigureParamEx(1, P(&record)), kStatusData);
+    EXPECT_EQ(Packed(record), Packed(expected));
+    EXPECT_EQ(card.Frames().back(), Frame('D'));
+
+    const Image working = card.WorkingImage();
+    cardparams::UnpackRawParamBlock(&expected, working.data(), v420);
+    ASSERT_EQ(control.ReadMemSystemConfigureParamEx(1, P(&record)), kStatusData);
+    EXPECT_EQ(Packed(record), Packed(expected));
+    EXPECT_EQ(card.Frames().back(), Frame('d'));
+
+    // Written back as the packed 1,024-byte block.
+    record.SignWidth = 321;
+    card.ClearLogs();
+    ASSERT_EQ(control.SetSystemConfigureParamEx(1, P(&record)), kStatusAck);
+    EXPECT_EQ(card.Frames()[0], Frame('A', Packed(record)));
+}
+
+// ---- read-modify-write ------------------------------------------------------------------
+
+struct ModifyCase {
+    const char* name;
+    std::function<int16_t(CardControl&, int16_t value, int16_t flag)> call;
+    size_t byte;
+    std::function<uint8_t(uint8_t old, int16_t value)> expect;
+};
+
+TEST_P(CardControlOverBoth, ReadModifyWriteChangesExactlyOneByteOrBit) {
+    const std::vector<ModifyCase> cases = {
+        {"Red", [](CardControl& c, int16_t v, int16_t f) { return c.SetWhiteBalanceRed(1, v, f); }, 11,
+         [](uint8_t, int16_t v) { return static_cast<uint8_t>(v); }},
+        {"Green", [](CardControl& c, int16_t v, int16_t f) { return c.SetWhiteBalanceGreen(1, v, f); }, 12,
+         [](uint8_t, int16_t v) { return static_cast<uint8_t>(v); }},
+        {"Blue", [](CardControl& c, int16_t v, int16_t f) { return c.SetWhiteBalanceBlue(1, v, f); }, 13,
+         [](uint8_t, int16_t v) { return static_cast<uint8_t>(v); }},
+        {"Display", [](CardControl& c, int16_t v, int16_t f) { return c.LedDisplayCtrl(1, v, f); }, 14,
+         [](uint8_t old, int16_t v) { return static_cast<uint8_t>(v ? old | 0x10 : old & ~0x10); }},
+        {"Brightness", [](CardControl& c, int16_t v, int16_t f) { return c.EnableManualBrightness(1, v, f); }, 31,
+         [](uint8_t old, int16_t v) { return static_cast<uint8_t>(v ? old | 0x80 : old & ~0x80); }},
+    };
+    unsigned seed = 10;
+    for (const ModifyCase& c : cases) {
+        for (int16_t flag : {0, 1}) {
+            for (int16_t value : {0, 1, 0x1FE}) {
+                SCOPED_TRACE(std::string(c.name) + " flag " + std::to_string(flag) + " value " + std::to_string(value));
+                card.SetStoredImage(RandomImage(seed++));
+                card.SetWorkingImage(RandomImage(seed++));
+                const Image source = flag ? card.WorkingImage() : card.StoredImage();
+                card.ClearLogs();
+                ASSERT_EQ(c.call(control, value, flag), kStatusAck);
+                const auto frames = card.Frames();
+                ASSERT_EQ(frames.size(), 2u);
+                EXPECT_EQ(frames[0], Frame(flag ? 'd' : 'D'));
+                Bytes block(source.begin(), source.begin() + 1024);
+                block[c.byte] = c.expect(block[c.byte], value);
+                EXPECT_EQ(frames[1], Frame('A', block));
+                EXPECT_FALSE(ModuleState::IsBusy());
+            }
+        }
+    }
+}
+
+// ---- extension records, Pro records and the protocol version ---------------------------
+
+TEST_P(CardControlOverBoth, ExtendRecordsTakeTheAreaAtItsOffset) {
+    const Image image = RandomImage(20);
+    card.SetStoredImage(image);
+    card.SetWorkingImage(RandomImage(21));
+    const Image working = card.WorkingImage();
+
+    cardparams::SystemConfigureParamExtend record;
+    std::memset(record.Data, 0xEE, sizeof record.Data);
+    ASSERT_EQ(control.ReadSystemConfigureExtendEx(1, 3896, 200, P(&record)), kStatusData);
+    EXPECT_EQ(card.Frames().back(), Frame('g', Area(3896, 200)));
+    for (int i = 0; i < 4096; ++i) ASSERT_EQ(record.Data[i], i >= 3896 ? image[i] : 0xEE) << i;
+
+    ASSERT_EQ(control.ReadMemSystemConfigureExtendEx(1, 0, 10, P(&record)), kStatusData);
+    EXPECT_EQ(card.Frames().back(), Frame('h', Area(0, 10)));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(record.Data[i], working[i]);
+    EXPECT_EQ(record.Data[10], 0xEE);
+}
+
+TEST_P(CardControlOverBoth, ProRecordsReadAndWriteBothAreas) {
+    ModuleState::SetProtocolVersion({4, 2, 2, 0});
+    const cardparams::ProtocolVersion v422{4, 2, 2};
+    card.SetStoredImage(RandomImage(30));
+    const Image image = card.StoredImage();
+    Bytes pro(image.begin() + 1024, image.begin() + 1248);
+    pro.insert(pro.end(), image.begin() + 3072, image.end());
+    cardparams::SystemConfigureParamPro expected{}, record{};
+    cardparams::UnpackSystemConfigureParamPro(&expected, pro.data(), v422);
+
+    ASSERT_EQ(control.ReadSystemConfigurePro(1, P(&record)), 1);
+    EXPECT_EQ(PackedPro(record, v422), PackedPro(expected, v422));
+    auto frames = card.Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], Frame('g', Area(1024, 224)));
+    EXPECT_EQ(frames[1], Frame('g', Area(3072, 1024)));
+
+    card.ClearLogs();
+    ASSERT_EQ(control.ReadMemSystemConfigurePro(1, P(&record)), 1);
+    EXPECT_EQ(card.Frames()[0], Frame('h', Area(1024, 224)));
+
+    card.ClearLogs();
+    record.CompensateRed = 0x1234;
+    const Bytes packed = PackedPro(record, v422);
+    ASSERT_EQ(control.SetSystemConfigParamPro(1, P(&record)), kStatusAck);
+    frames = card.Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], Frame('f', Concat(Area(1024, 224), Bytes(packed.begin(), packed.begin() + 224))));
+    EXPECT_EQ(frames[1], Frame('f', Concat(Area(3072, 1024), Bytes(packed.begin() + 224, packed.end()))));
+
+    // A refused read keeps the caller's record and reports 0; a refused write -1.
+    card.replyTypeOverride = 'R';
+    cardparams::SystemConfigureParamPro kept{};
+    kept.CompensateGreen = 77;
+    EXPECT_EQ(control.ReadSystemConfigurePro(1, P(&kept)), 0);
+    EXPECT_EQ(kept.CompensateGreen, 77);
+    EXPECT_EQ(control.SetSystemConfigParamPro(1, P(&record)), kStatusFailed);
+}
+
+TEST_P(CardControlOverBoth, ProtocolVersionHook) {
+    Image image = card.StoredImage();
+    image[234] = 4;
+    image[235] = 2;
+    image[236] = 1;
+    card.SetStoredImage(image);
+    card.SetWorkingImage(image);
+
+    uint8_t version[4] = {};
+    ASSERT_EQ(control.GetCommProtocolVersion(1, P(version), 0), 1);
+    EXPECT_EQ(card.Frames().back(), Frame('h', {0x0E, 0xA0, 0x03}));
+    EXPECT_EQ(Bytes(version, version + 4), (Bytes{4, 2, 1, 0}));
+    EXPECT_EQ(ModuleState::GetProtocolVersion().build, 1);
+    EXPECT_EQ(ModuleState::IniFormatVersion(), 18);
+
+    // Any area read of 234/4 runs the hook; other areas do not.
+    image[236] = 2;
+    card.SetStoredImage(image);
+    uint8_t buffer[8] = {};
+    ASSERT_EQ(control.ReadSystemConfigureParamExtra(1, 234, 4, P(buffer), 0), 1);
+    EXPECT_EQ(ModuleState::IniFormatVersion(), 19);
+    ASSERT_EQ(control.ReadSystemConfigureParamExtra(1, 233, 5, P(buffer), 0), 1);
+    EXPECT_EQ(ModuleState::IniFormatVersion(), 19);
+
+    // Another major version is taken but leaves the INI format version.
+    const uint8_t five[4] = {5, 0, 0, 0};
+    ASSERT_EQ(control.SetCommProtocolVersion(1, P(five), 0), kStatusAck);
+    EXPECT_EQ(card.Frames().back(), Frame('f', {0x0E, 0xA0, 0x03, 5, 0, 0, 0}));
+    EXPECT_EQ(ModuleState::GetProtocolVersion().major, 5);
+    EXPECT_EQ(ModuleState::IniFormatVersion(), 19);
+    const uint8_t v420[4] = {4, 2, 0, 0};
+    ASSERT_EQ(control.SetCommProtocolVersion(1, P(v420), 0), kStatusAck);
+    EXPECT_EQ(ModuleState::IniFormatVersion(), 17);
+    EXPECT_EQ(card.WorkingImage()[234], 4);
+
+    // A failed read leaves the version and the buffer alone.
+    card.replyTypeOverride = 'R';
+    uint8_t untouched[4] = {9, 9, 9, 9};
+    EXPECT_NE(control.GetCommProtocolVersion(1, P(untouched), 0), 1);
+    EXPECT_EQ(Bytes(untouched, untouched + 4), (Bytes{9, 9, 9, 9}));
+    EXPECT_EQ(ModuleState::IniFormatVersion(), 17);
+}
+
+TEST_P(CardControlOverBoth, SendCommandReportsAFailedRequestAsZero) {
+    card.replyTypeOverride = 'X';  // neither acknowledgement nor data
+    EXPECT_EQ(control.SendCommand(1, 'K', 0, 0), 0);
+    EXPECT_FALSE(ModuleState::IsBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, CardControlOverBoth, ::testing::Values(Transport::Serial, Transport::Tcp),
+                         [](const auto& info) { return info.param == Transport::Serial ? "Serial" : "Tcp"; });
+
+// ---- argument, channel and busy checks ---------------------------------------------------
+
+struct CheckCase {
+    const char* name;
+    std::function<int16_t(CardControl&)> call;
+    int16_t status;
+};
+
+uint8_t g_buffer[kFrameBufferSize];
+cardparams::SystemConfigureParamExtend g_extend;
+
+std::vector<CheckCase> ArgumentCases() {
+    const intptr_t b = P(g_buffer);
+    const intptr_t e = P(&g_extend);
+    return {
+        {"ExtraLength0", [b](CardControl& c) { return c.SetSystemConfigureParamExtra(1, 0, 0, b); }, -8},
+        {"ExtraLength4097", [b](CardControl& c) { return c.SetSystemConfigureParamExtra(1, 0, 4097, b); }, -8},
+        {"ExtraStartMinus1", [b](CardControl& c) { return c.SetSystemConfigureParamExtra(1, -1, 4, b); }, -8},
+        {"ExtraStart4096", [b](CardControl& c) { return c.SetSystemConfigureParamExtra(1, 4096, 1, b); }, -8},
+        {"ExtraNullBuffer", [](CardControl& c) { return c.SetSystemConfigureParamExtra(1, 0, 4, 0); }, -8},
+        {"ReadExtraLength0", [b](CardControl& c) { return c.ReadSystemConfigureParamExtra(1, 0, 0, b, 0); }, -8},
+        {"ReadMemExtraNull", [](CardControl& c) { return c.ReadMemSystemConfigParamExtra(1, 0, 4, 0, 0); }, -8},
+        {"ReadExtendNegative", [b](CardControl& c) { return c.ReadSystemConfigureExtend(1, 0, -5, b, 0); }, -8},
+        {"ReadMemExtendStart", [b](CardControl& c) { return c.ReadMemSystemConfigureExtend(1, 5000, 4, b, 0); }, -8},
+        {"SetExtendNull", [](CardControl& c) { return c.SetSystemConfigureExtend(1, 0, 4, 0, 4); }, -8},
+        {"ReadExtendExBeyond", [e](CardControl& c) { return c.ReadSystemConfigureExtendEx(1, 4000, 200, e); }, -9},
+        {"ReadMemExtendExBeyond", [e](CardControl& c) { return c.ReadMemSystemConfigureExtendEx(1, 4095, 2, e); }, -9},
+        {"SetExtendExBeyond", [e](CardControl& c) { return c.SetSystemConfigureExtendEx(1, 1, 4096, e); }, -9},
+        {"ReadExtendExNull", [](CardControl& c) { return c.ReadSystemConfigureExtendEx(1, 0, 4, 0); }, -8},
+        {"SetExtendExLength0", [e](CardControl& c) { return c.SetSystemConfigureExtendEx(1, 0, 0, e); }, -8},
+        {"GetProtocolNull", [](CardControl& c) { return c.GetCommProtocolVersion(1, 0, 0); }, -1},
+        {"SetProtocolNull", [](CardControl& c) { return c.SetCommProtocolVersion(1, 0, 0); }, -1},
+        {"ReadBIOSNull", [](CardControl& c) { return c.ReadBIOS(1, 0, 0); }, -8},
+        {"ReadParamNull", [](CardControl& c) { return c.ReadSystemConfigureParam(1, 0, 0); }, -8},
+        {"ReadParamExNull", [](CardControl& c) { return c.ReadMemSystemConfigureParamEx(1, 0); }, -8},
+        {"SetParamExNull", [](CardControl& c) { return c.SetSystemConfigureParamEx(1, 0); }, -8},
+        {"SetParamNegative", [b](CardControl& c) { return c.SetSystemConfigureParam(1, b, -1); }, -8},
+        {"SetParamNullData", [](CardControl& c) { return c.SetSystemConfigureParam(1, 0, 10); }, -8},
+        {"WriteFlashNegative", [b](CardControl& c) { return c.WriteFlashPage(1, 0, b, -2); }, -8},
+        {"SendCommandNegative", [b](CardControl& c) { return c.SendCommand(1, 'K', b, -1); }, -8},
+        {"ProReadNull", [](CardControl& c) { return c.ReadSystemConfigurePro(1, 0); }, 0},
+        {"ProWriteNull", [](CardControl& c) { return c.SetSystemConfigParamPro(1, 0); }, -1},
+    };
+}
+
+class ArgumentChecks : public CardControlTest,
+                       public ::testing::WithParamInterface<std::tuple<CheckCase, Transport>> {};
+
+// Refused before the busy check, so no frame reaches the card and no busy flag is left.
+TEST_P(ArgumentChecks, RefusedWithoutAFrame) {
+    const auto& [c, transport] = GetParam();
+    Connect(transport);
+    EXPECT_EQ(c.call(control), c.status);
+    EXPECT_TRUE(card.Frames().empty());
+    const auto& log = transport == Transport::Serial ? card.SerialLog() : card.TcpLog();
+    EXPECT_TRUE(log.Bytes().empty());
+    EXPECT_FALSE(ModuleState::IsBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArgumentChecks,
+                         ::testing::Combine(::testing::ValuesIn(ArgumentCases()),
+                                            ::testing::Values(Transport::Serial, Transport::Tcp)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Transport::Serial ? "Serial" : "Tcp");
+                         });
+
+// Every card request, called with valid arguments.
+std::vector<CheckCase> CardRequests() {
+    const intptr_t b = P(g_buffer);
+    const intptr_t e = P(&g_extend);
+    static cardparams::SystemConfigureParam record;
+    static cardparams::SystemConfigureParamPro pro;
+    const intptr_t r = P(&record);
+    const intptr_t p = P(&pro);
+    return {
+        {"EraseFlashAll", [](CardControl& c) { return c.EraseFlashAll(1); }, 0},
+        {"ReadBIOS", [b](CardControl& c) { return c.ReadBIOS(1, b, 0); }, 0},
+        {"ReadFirmwareVersion", [b](CardControl& c) { return c.ReadFirmwareVersion(1, b, 0); }, 0},
+        {"ReadFlashPage", [b](CardControl& c) { return c.ReadFlashPage(1, 0, b, 0); }, 0},
+        {"ReadGammaCorrection", [b](CardControl& c) { return c.ReadGammaCorrection(1, b, 0); }, 0},
+        {"ReadSystemConfigureParam", [b](CardControl& c) { return c.ReadSystemConfigureParam(1, b, 0); }, 0},
+        {"ReadSystemConfigureParamEx", [r](CardControl& c) { return c.ReadSystemConfigureParamEx(1, r); }, 0},
+        {"RefreshBIOS", [b](CardControl& c) { return c.RefreshBIOS(1, b, 4); }, 0},
+        {"SaveSystemConfigureParam", [](CardControl& c) { return c.SaveSystemConfigureParam(1); }, 0},
+        {"SendCommand", [b](CardControl& c) { return c.SendCommand(1, 'K', b, 0); }, 0},
+        {"SetGammaCorrection", [b](CardControl& c) { return c.SetGammaCorrection(1, b, 4); }, 0},
+        {"SetSystemConfigureParam", [b](CardControl& c) { return c.SetSystemConfigureParam(1, b, 4); }, 0},
+        {"SetSystemConfigureParamEx", [r](CardControl& c) { return c.SetSystemConfigureParamEx(1, r); }, 0},
+        {"WriteFlashPage", [b](CardControl& c) { return c.WriteFlashPage(1, 0, b, 4); }, 0},
+        {"ReadMemSystemConfigureParam", [b](CardControl& c) { return c.ReadMemSystemConfigureParam(1, b, 0); }, 0},
+        {"ReadMemSystemConfigureParamEx", [r](CardControl& c) { return c.ReadMemSystemConfigureParamEx(1, r); }, 0},
+        {"SetWhiteBalanceRed", [](CardControl& c) { return c.SetWhiteBalanceRed(1, 1, 0); }, 0},
+        {"SetWhiteBalanceGreen", [](CardControl& c) { return c.SetWhiteBalanceGreen(1, 1, 1); }, 0},
+        {"SetWhiteBalanceBlue", [](CardControl& c) { return c.SetWhiteBalanceBlue(1, 1, 0); }, 0},
+        {"LedDisplayCtrl", [](CardControl& c) { return c.LedDisplayCtrl(1, 1, 0); }, 0},
+        {"EnableManualBrightness", [](CardControl& c) { return c.EnableManualBrightness(1, 1, 0); }, 0},
+        {"HardwareReset", [](CardControl& c) { return c.HardwareReset(1); }, 0},
+        {"SaveToScanningBoard", [](CardControl& c) { return c.SaveToScanningBoard(1); }, 0},
+        {"SetSystemConfigureParamExtra", [b](CardControl& c) { return c.SetSystemConfigureParamExtra(1, 0, 4, b); }, 0},
+        {"ReadSystemConfigureParamExtra",
+         [b](CardControl& c) { return c.ReadSystemConfigureParamExtra(1, 0, 4, b, 0); }, 0},
+        {"ReadMemSystemConfigParamExtra",
+         [b](CardControl& c) { return c.ReadMemSystemConfigParamExtra(1, 0, 4, b, 0); }, 0},
+        {"SetupWizard", [](CardControl& c) { return c.SetupWizard(1, 1, 2, 3); }, 0},
+        {"ReadMemSystemConfigureExtend", [b](CardControl& c) { return c.ReadMemSystemConfigureExtend(1, 0, 4, b, 0); }, 0},
+        {"ReadMemSystemConfigureExtendEx", [e](CardControl& c) { return c.ReadMemSystemConfigureExtendEx(1, 0, 4, e); }, 0},
+        {"ReadSystemConfigureExtend", [b](CardControl& c) { return c.ReadSystemConfigureExtend(1, 0, 4, b, 0); }, 0},
+        {"ReadSystemConfigureExtendEx", [e](CardControl& c) { return c.ReadSystemConfigureExtendEx(1, 0, 4, e); }, 0},
+        {"SetSystemConfigureExtend", [b](CardControl& c) { return c.SetSystemConfigureExtend(1, 0, 4, b, 0); }, 0},
+        {"SetSystemConfigureExtendEx", [e](CardControl& c) { return c.SetSystemConfigureExtendEx(1, 0, 4, e); }, 0},
+        {"GetCommProtocolVersion", [b](CardControl& c) { return c.GetCommProtocolVersion(1, b, 0); }, 0},
+        {"SetCommProtocolVersion", [b](CardControl& c) { return c.SetCommProtocolVersion(1, b, 0); }, 0},
+        {"ReadMemSystemConfigurePro", [p](CardControl& c) { return c.ReadMemSystemConfigurePro(1, p); }, 0},
+        {"ReadSystemConfigurePro", [p](CardControl& c) { return c.ReadSystemConfigurePro(1, p); }, 0},
+        {"SetSystemConfigParamPro", [p](CardControl& c) { return c.SetSystemConfigParamPro(1, p); }, 0},
+    };
+}
+
+bool IsProMethod(const std::string& name) { return name.ends_with("Pro"); }
+
+TEST_F(CardControlTest, EveryCardRequestNeedsAChannel) {
+    for (const CheckCase& c : CardRequests()) {
+        SCOPED_TRACE(c.name);
+        // The Pro methods report any failure as 0 (reads) or -1 (write).
+        const int16_t expected = IsProMethod(c.name) ? (std::string(c.name).find("Set") == 0 ? -1 : 0) : -6;
+        EXPECT_EQ(c.call(control), expected);
+    }
+    EXPECT_FALSE(ModuleState::IsBusy());
+}
+
+TEST_F(CardControlTest, EveryCardRequestRespectsTheBusyFlag) {
+    Connect(Transport::Tcp);
+    ASSERT_TRUE(ModuleState::TryTakeBusy());
+    for (const CheckCase& c : CardRequests()) {
+        SCOPED_TRACE(c.name);
+        const int16_t expected = IsProMethod(c.name) ? (std::string(c.name).find("Set") == 0 ? -1 : 0) : -7;
+        EXPECT_EQ(c.call(control), expected);
+    }
+    EXPECT_TRUE(card.Frames().empty());
+    ModuleState::ReleaseBusy();
+    // The flag is the module's: a second control sees it too.
+    CardControl other;
+    const char host[] = "127.0.0.1";
+    ASSERT_EQ(other.SetIPAddress(P(host), static_cast<int16_t>(card.StartTcp())), 1);
+    ASSERT_TRUE(ModuleState::TryTakeBusy());
+    EXPECT_EQ(other.EraseFlashAll(1), kStatusBusy);
+    ModuleState::ReleaseBusy();
+    EXPECT_EQ(other.EraseFlashAll(1), kStatusAck);
+}
+
+TEST_F(CardControlTest, AFailureWhileWaitingIsAStatusAndFreesTheBusyFlag) {
+    Connect(Transport::Tcp);
+    card.Faults().delayMs = 100;
+    SetUiPumpHook([] { throw std::runtime_error("host failure"); });
+    EXPECT_EQ(control.EraseFlashAll(1), kStatusFailed);
+    SetUiPumpHook(nullptr);
+    EXPECT_FALSE(ModuleState::IsBusy());
+    // Once the card has answered the abandoned request, the link serves the next one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(control.HardwareReset(1), kStatusAck);
+}
+
+// ---- methods without a card --------------------------------------------------------------
+
+TEST_F(CardControlTest, SerialCmdTimeoutRange) {
+    EXPECT_EQ(control.SetSerialCmdTimeout(0), -1);
+    EXPECT_EQ(control.SetSerialCmdTimeout(61), -1);
+    EXPECT_EQ(ModuleState::SerialCmdTimeout(), 1);
+    EXPECT_EQ(control.SetSerialCmdTimeout(60), 0);
+    EXPECT_EQ(ModuleState::SerialCmdTimeout(), 60);
+    control.ResetSerialCmdTimeout();
+    EXPECT_EQ(ModuleState::SerialCmdTimeout(), ModuleState::kDefaultSerialCmdTimeout);
+}
+
+TEST_F(CardControlTest, ChannelMethods) {
+    EXPECT_EQ(control.SetIPAddress(0, 5000), 0);
+    const char tooLong[] = "an.address.of.thirty.two.letters";
+    EXPECT_EQ(control.SetIPAddress(P(tooLong), 5000), 0);
+    EXPECT_EQ(control.CancelCommunication(1), 1);
+    EXPECT_EQ(control.UnsetIPAddress(), 1);
+    EXPECT_EQ(control.StartCom(250, 115200), 0);  // no such port
+    control.StopCom();
+}
+
+TEST_F(CardControlTest, DestroyingTheControlWithAChannelOpenJoinsItsThreads) {
+    for (Transport transport : {Transport::Serial, Transport::Tcp}) {
+        auto temporary = std::make_unique<CardControl>();
+        if (transport == Transport::Serial) {
+            ASSERT_EQ(temporary->Link().StartComDevice(card.StartSerial(115200), 115200), 1);
+        } else {
+            const char host[] = "127.0.0.1";
+            ASSERT_EQ(temporary->SetIPAddress(P(host), static_cast<int16_t>(card.StartTcp())), 1);
+        }
+        ASSERT_EQ(temporary->EraseFlashAll(1), kStatusAck);
+        temporary.reset();
+    }
+}
+
+TEST_F(CardControlTest, ParameterFileMethodsRoundTrip) {
+    TempDir dir;
+    cardparams::SystemConfigureParam record{}, back{};
+    record.SignWidth = 640;
+    record.ScanningRange = 8;
+    EXPECT_EQ(control.TransferStandardToBin(P(&record), dir / "p.bin"), 1);
+    EXPECT_EQ(control.TransferBinToStandard(dir / "p.bin", P(&back)), 1);
+    EXPECT_EQ(Packed(back), Packed(record));
+
+    cardparams::SystemConfigureParam fromIni{};
+    EXPECT_EQ(control.TransferStandardToINI(P(&record), dir / "p.ini"), 1);
+    EXPECT_EQ(control.TransferINIToStandard(dir / "p.ini", P(&fromIni)), 1);
+    EXPECT_EQ(fromIni.SignWidth, 640);
+    EXPECT_EQ(fromIni.ScanningRange, 8);
+
+    Bytes raw(4096, 0);
+    uint16_t length = 0;
+    EXPECT_EQ(control.TransferINIToRaw(dir / "p.ini", P(raw.data()), P(&length)), 1);
+    EXPECT_EQ(length, 4096);
+    EXPECT_EQ(Bytes(raw.begin(), raw.begin() + 1024), Packed(fromIni));
+    EXPECT_EQ(control.TransferRawToINI(P(raw.data()), 4095, dir / "q.ini"), 0);
+    EXPECT_EQ(control.TransferRawToINI(P(raw.data()), 4096, dir / "q.ini"), 1);
+
+    // A file without the verify text changes nothing.
+    WriteText(dir / "bad.ini", "[VerifyHead]\nverify=nothing\n");
+    cardparams::SystemConfigureParam kept = record;
+    EXPECT_EQ(control.TransferINIToStandard(dir / "bad.ini", P(&kept)), -1);
+    EXPECT_EQ(Packed(kept), Packed(record));
+
+    cardparams::SystemConfigureParamExtend extend;
+    extend.Data[1100] = 0x42;
+    EXPECT_EQ(control.TransferStandardExtendToBin(P(&extend), dir / "p.bin"), 1);
+    cardparams::SystemConfigureParamExtend extendBack;
+    EXPECT_EQ(control.TransferBinToStandardExtend(dir / "p.bin", P(&extendBack)), 1);
+    EXPECT_EQ(extendBack.Data[1100], 0x42);
+    EXPECT_EQ(control.TransferStandardExtendToINI(P(&extend), dir / "e.ini"), 1);
+
+    cardparams::SystemConfigureParamPro pro{};
+    EXPECT_EQ(control.TransferStandardProToBin(P(&pro), dir / "p.bin"), 1);
+    EXPECT_EQ(control.TransferBinToStandardPro(dir / "p.bin", P(&pro)), 1);
+    EXPECT_EQ(control.TransferStandardProToINI(P(&pro), dir / "p.ini"), 1);
+    EXPECT_EQ(control.TransferINIToStandardPro(dir / "p.ini", P(&pro)), 1);
+    EXPECT_EQ(control.TransferINIToStandardExtend(dir / "p.ini", P(&extend)), 1);
+    // Null records are refused.
+    EXPECT_EQ(control.TransferBinToStandard(dir / "p.bin", 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The GPRS terminal server: data terminals of signs connect to it over TCP, announce
+// themselves with one registration record and then carry raw bytes both ways. The
+// program drives it through the ten DTU_ calls below; handles are opaque non-zero
+// 32-bit values (0 means none or failure).
+//
+// Registration record, sent by a terminal right after it connects (168 bytes):
+//   "DTUR" | identifier A (32 bytes) | value (u32 LE) | texts B, C, D, E (32 bytes each)
+// Texts are padded with NUL bytes; a text of 32 bytes has no NUL. A terminal that
+// registers with the identifier of a connected terminal of the same server replaces it:
+// the old connection is closed and its handle reports "not available".
+namespace platform {
+
+inline constexpr size_t kGprsTextSize = 32;
+inline constexpr size_t kGprsRegistrationSize = 4 + kGprsTextSize + 4 + 4 * kGprsTextSize;
+
+// What a terminal tells about itself.
+struct GprsRegistration {
+    std::string identifier;  // text A
+    int32_t value = 0;
+    std::string textB, textC, textD, textE;
+};
+
+// The record a terminal sends; texts longer than 32 bytes are cut.
+std::vector<uint8_t> EncodeGprsRegistration(const GprsRegistration& registration);
+// Reads a record; false when it is not one.
+bool DecodeGprsRegistration(const uint8_t* bytes, size_t size, GprsRegistration& registration);
+
+// Creates a server for bindAddress (empty: every interface) and port (0: any free one).
+// reserved is not used. Returns the server handle.
+uint32_t DTU_AddNetServer(const char* bindAddress, uint32_t port, const char* reserved);
+// A server handle starts listening; a terminal handle needs nothing. 0 on failure.
+int32_t DTU_Init(uint32_t handle);
+// Stops a server (and closes the terminals nobody fetched yet) or closes a terminal.
+int32_t DTU_Uninit(uint32_t handle);
+// Frees a server or terminal handle (stopping it first).
+int32_t DTU_Delete(uint32_t handle);
+// The next registered terminal the program has not fetched yet, or 0.
+uint32_t DTU_GetNewConnectedClient(uint32_t server);
+// Copies the terminal's registration into the buffers (each text buffer 32 bytes).
+int32_t DTU_GetClientInfo(uint32_t client, char* textA, int32_t* value, char* textB, char* textC,
+                          char* textD, char* textE);
+// Non-zero while the terminal's connection is up.
+int32_t DTU_IsClientAvailable(uint32_t client);
+// Bytes received from the terminal and not yet taken.
+int32_t DTU_GetReceiveDataCount(uint32_t client);
+// Takes up to count received bytes; returns how many.
+int32_t DTU_ReceiveData(uint32_t client, void* buffer, int32_t count);
+// Sends count bytes to the terminal; returns how many went out (0 on failure).
+int32_t DTU_SendData(uint32_t client, const void* buffer, int32_t count);
+
+// The port a running server listens on (0 when the handle is not a running server).
+uint16_t GprsServerPort(uint32_t server);
+
+}  // namespace platform

@@ -1,0 +1,181 @@
+#include "signsoft/comm/gprs_service.h"
+
+#include <mutex>
+
+#include "platform/core/registry.h"
+#include <algorithm>
+#include <cctype>
+#include "platform/io/gprs_server.h"
+#include "signsoft/comm/communication.h"
+
+namespace {
+
+struct Listener {
+    TGPRSListenerMethod method;
+    const void* object = nullptr;
+};
+
+// Server handle, terminals and listeners, under one lock; listeners are called outside it.
+std::mutex g_mutex;
+uint32_t g_server = 0;
+std::vector<std::shared_ptr<TGPRSClient>> g_clients;
+std::vector<Listener> g_listeners;
+
+void Notify(int kind, std::shared_ptr<const TGPRSClient> client) {
+    std::vector<Listener> listeners;
+    {
+        std::lock_guard lock(g_mutex);
+        listeners = g_listeners;
+    }
+    TGPRSEvent event{kind, std::move(client)};
+    for (const Listener& listener : listeners)
+        if (listener.method) listener.method(event);
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string ReadText(const char (&buffer)[platform::kGprsTextSize]) {
+    size_t n = 0;
+    while (n < platform::kGprsTextSize && buffer[n] != 0) ++n;
+    return std::string(buffer, n);
+}
+
+void ReleaseTerminal(uint32_t handle) {
+    platform::DTU_Uninit(handle);
+    platform::DTU_Delete(handle);
+}
+
+}  // namespace
+
+int GetGPRSServicePort() {
+    try {
+        platform::Registry registry;
+        if (registry.OpenKeyReadOnly(kSignRegistryRoot) && registry.ValueExists("GPRSServicePort")) {
+            const int port = registry.ReadInteger("GPRSServicePort");
+            if (port >= 0 && port <= 65535) return port;
+        }
+    } catch (const std::exception&) {
+    }
+    return kDefaultGPRSServicePort;
+}
+
+std::string GetGPRSServiceAddress() {
+    try {
+        platform::Registry registry;
+        if (registry.OpenKeyReadOnly(kSignRegistryRoot) && registry.ValueExists("GPRSServiceAddress"))
+            return registry.ReadString("GPRSServiceAddress");
+    } catch (const std::exception&) {
+    }
+    return "";
+}
+
+void AddListener(TGPRSListenerMethod method, const void* object) {
+    std::lock_guard lock(g_mutex);
+    if (g_listeners.size() == g_listeners.capacity()) g_listeners.reserve(g_listeners.size() + 16);
+    g_listeners.push_back({std::move(method), object});
+}
+
+void RemoveListener(const void* object) {
+    std::lock_guard lock(g_mutex);
+    std::erase_if(g_listeners, [object](const Listener& l) { return l.object == object; });
+}
+
+bool StartServer() {
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_server != 0) return true;
+        const std::string address = GetGPRSServiceAddress();
+        g_server = platform::DTU_AddNetServer(address.c_str(), static_cast<uint32_t>(GetGPRSServicePort()), "");
+        if (g_server != 0 && platform::DTU_Init(g_server) == 0) {
+            platform::DTU_Delete(g_server);
+            g_server = 0;
+        }
+        if (g_server == 0) return false;
+    }
+    Notify(gekServerStarted, nullptr);
+    return true;
+}
+
+void StopServer() {
+    bool stopped = false;
+    {
+        std::lock_guard lock(g_mutex);
+        for (auto& client : g_clients) ReleaseTerminal(client->Handle);
+        g_clients.clear();
+        if (g_server != 0) {
+            platform::DTU_Uninit(g_server);
+            platform::DTU_Delete(g_server);
+            g_server = 0;
+            stopped = true;
+        }
+    }
+    if (stopped) Notify(gekServerStopped, nullptr);
+}
+
+void PollClients() {
+    std::vector<std::shared_ptr<TGPRSClient>> added;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_server == 0) return;
+        while (uint32_t handle = platform::DTU_GetNewConnectedClient(g_server)) {
+            char a[platform::kGprsTextSize], b[platform::kGprsTextSize], c[platform::kGprsTextSize],
+                d[platform::kGprsTextSize], e[platform::kGprsTextSize];
+            auto client = std::make_shared<TGPRSClient>();
+            client->Handle = handle;
+            if (!platform::DTU_GetClientInfo(handle, a, &client->Value, b, c, d, e)) continue;
+            client->TextA = ReadText(a);
+            client->TextB = ReadText(b);
+            client->TextC = ReadText(c);
+            client->TextD = ReadText(d);
+            client->TextE = ReadText(e);
+            // A terminal that comes back takes the place of its dead entry, so that look-ups
+            // by name find the live connection.
+            auto stale = std::find_if(g_clients.begin(), g_clients.end(),
+                                      [&](const auto& old) { return old->TextA == client->TextA; });
+            if (stale != g_clients.end()) {
+                ReleaseTerminal((*stale)->Handle);
+                g_clients.erase(stale);
+            }
+            g_clients.push_back(client);
+            added.push_back(client);
+        }
+    }
+    for (auto& client : added) Notify(gekClientConnected, client);
+}
+
+std::shared_ptr<const TGPRSClient> FindClient(const std::string& name) {
+    std::lock_guard lock(g_mutex);
+    for (const auto& client : g_clients)
+        if (SameText(client->TextC, name) || SameText(client->TextA, name) || SameText(client->TextE, name) ||
+            SameText(client->TextD, name))
+            return client;
+    return nullptr;
+}
+
+std::shared_ptr<const TGPRSClient> FindClientByHandle(uint32_t handle) {
+    std::lock_guard lock(g_mutex);
+    for (const auto& client : g_clients)
+        if (client->Handle == handle) return client;
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<const TGPRSClient>> GPRSClients() {
+    std::lock_guard lock(g_mutex);
+    return {g_clients.begin(), g_clients.end()};
+}
+
+bool IsServerRunning() {
+    std::lock_guard lock(g_mutex);
+    return g_server != 0;
+}
+
+uint16_t RunningServerPort() {
+    std::lock_guard lock(g_mutex);
+    return g_server ? platform::GprsServerPort(g_server) : 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The program's GPRS server: started and stopped by the GPRS settings, it collects the
+// data terminals that connect, finds them by name and tells listeners about changes.
+// All functions are safe from any thread; listeners run on the calling thread.
+
+// One connected data terminal as the server library reports it.
+class TGPRSClient {
+public:
+    uint32_t Handle = 0;
+    std::string TextA;  // identifier
+    int32_t Value = 0;
+    std::string TextB, TextC, TextD, TextE;  // TextC is the terminal's name
+};
+
+// What a listener is told: kind 1 server started, 2 server stopped, 256 terminal connected.
+enum TGPRSEventKind { gekServerStarted = 1, gekServerStopped = 2, gekClientConnected = 256 };
+struct TGPRSEvent {
+    int Kind = 0;
+    std::shared_ptr<const TGPRSClient> Client;  // null for kinds 1 and 2
+};
+using TGPRSListenerMethod = std::function<void(const TGPRSEvent&)>;
+
+// The registry values of the service: its TCP port and the address it listens on
+// (empty: every interface).
+inline constexpr int kDefaultGPRSServicePort = 5010;
+int GetGPRSServicePort();
+std::string GetGPRSServiceAddress();
+
+// Appends a listener; object only identifies it for RemoveListener. Empty methods are
+// skipped when notifying.
+void AddListener(TGPRSListenerMethod method, const void* object);
+void RemoveListener(const void* object);
+
+// Starts the server on the service port; true at once when it runs. A failed start
+// leaves it stopped.
+bool StartServer();
+// Closes every terminal and stops the server.
+void StopServer();
+// Takes in the terminals that connected since the last poll. A terminal that registers
+// again replaces its earlier entry, which is closed and freed.
+void PollClients();
+// The first terminal whose text C, A, E or D equals name, ignoring case; null when none.
+std::shared_ptr<const TGPRSClient> FindClient(const std::string& name);
+std::shared_ptr<const TGPRSClient> FindClientByHandle(uint32_t handle);
+// The connected terminals in order of connection.
+std::vector<std::shared_ptr<const TGPRSClient>> GPRSClients();
+bool IsServerRunning();
+// The port the running server listens on (0 when stopped).
+uint16_t RunningServerPort();

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "signsoft/model/qvapp_exception.h"
+#include "transport_test_support.h"
+
+using testsupport::Bytes;
+
+namespace {
+
+template <typename F>
+std::string MessageOf(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+platform::GprsRegistration Terminal(const std::string& id, const std::string& name) {
+    platform::GprsRegistration reg;
+    reg.identifier = id;
+    reg.textC = name;
+    reg.textD = "alias-" + id;
+    return reg;
+}
+
+bool PollUntilFound(const std::string& name, uint32_t notHandle = 0) {
+    return WaitUntil([&] {
+        PollClients();
+        auto client = FindClient(name);
+        return client && client->Handle != notHandle;
+    });
+}
+
+class GprsComms : public ::testing::Test {
+protected:
+    void SetUp() override { UseProtocolVersion(3); }
+    void TearDown() override {
+        StopServer();
+        SetProtocolChoiceReader(nullptr);
+    }
+    ScopedSettings settings;
+};
+
+TEST_F(GprsComms, OpeningNeedsTheServiceAndAConnectedTerminal) {
+    TGPRSComms link("north");
+    EXPECT_EQ(MessageOf([&] { link.Open(false); }), "You should start GPRS service first");
+    ScopedGprsService service(settings);
+    ASSERT_TRUE(service.started);
+    EXPECT_EQ(MessageOf([&] { link.Open(false); }), "GPRS DTU \"north\" is unavailable");
+    EXPECT_FALSE(link.IsOpen());
+}
+
+TEST_F(GprsComms, ServiceNotifiesListenersAndFindsTerminalsByAnyName) {
+    std::vector<int> kinds;
+    std::string connected;
+    int marker = 0;
+    AddListener(
+        [&](const TGPRSEvent& e) {
+            kinds.push_back(e.Kind);
+            if (e.Client) connected = e.Client->TextA;
+        },
+        &marker);
+    AddListener(nullptr, &kinds);  // empty methods are skipped
+    {
+        ScopedGprsService service(settings);
+        ASSERT_TRUE(service.started);
+        EXPECT_TRUE(StartServer());  // already running
+        testsupport::SimulatedGprsTerminal terminal(Terminal("860010", "East"));
+        terminal.Connect("127.0.0.1", service.port);
+        ASSERT_TRUE(PollUntilFound("east"));
+        for (const char* name : {"EAST", "860010", "alias-860010"}) EXPECT_NE(FindClient(name), nullptr) << name;
+        EXPECT_EQ(FindClient("west"), nullptr);
+        EXPECT_EQ(FindClientByHandle(FindClient("east")->Handle)->TextA, "860010");
+        EXPECT_EQ(connected, "860010");
+    }
+    RemoveListener(&marker);
+    RemoveListener(&kinds);
+    EXPECT_EQ(kinds, (std::vector<int>{gekServerStarted, gekClientConnected, gekServerStopped}));
+    EXPECT_FALSE(IsServerRunning());
+    EXPECT_TRUE(GPRSClients().empty());
+}
+
+TEST_F(GprsComms, ServiceThatCannotListenStaysStopped) {
+    platform::TcpListener busy;
+    const uint16_t port = busy.Listen("127.0.0.1", 0);
+    settings.Set([&](platform::Registry& r) {
+        r.WriteInteger("GPRSServicePort", port);
+        r.WriteString("GPRSServiceAddress", "127.0.0.1");
+    });
+    EXPECT_FALSE(StartServer());
+    EXPECT_FALSE(IsServerRunning());
+}
+
+TEST_F(GprsComms, ReconnectedTerminalReplacesItsStaleEntryAndTheLinkFollowsIt) {
+    ScopedGprsService service(settings);
+    auto setup = [](testsupport::SimulatedSign& sign) {
+        sign.SetHandler([](const Bytes& payload) { return std::vector<Bytes>{{'/', payload[0], 0x2A}}; });
+    };
+    auto terminal = std::make_unique<testsupport::SimulatedGprsTerminal>(Terminal("860020", "South"), setup);
+    terminal->Connect("127.0.0.1", service.port);
+    ASSERT_TRUE(PollUntilFound("south"));
+    const uint32_t first = FindClient("south")->Handle;
+
+    TGPRSComms link("south");
+    auto exchange = [&] {
+        link.Open(false);
+        link.ResetState();
+        link.WriteBytes("Q", 1);
+        link.SendFrame();
+        link.WaitReply('Q');
+        uint8_t b = 0;
+        link.ReadBytes(&b, 1);
+        link.Close();
+        return b;
+    };
+    EXPECT_EQ(exchange(), 0x2A);
+
+    // The terminal drops off and comes back on a new connection.
+    terminal = std::make_unique<testsupport::SimulatedGprsTerminal>(Terminal("860020", "South"), setup);
+    terminal->Connect("127.0.0.1", service.port);
+    ASSERT_TRUE(PollUntilFound("south", first));
+    EXPECT_EQ(GPRSClients().size(), 1u);
+    EXPECT_EQ(platform::DTU_IsClientAvailable(first), 0);
+    EXPECT_EQ(exchange(), 0x2A);
+    EXPECT_NE(link.GetClientHandle(), first);
+    EXPECT_EQ(terminal->Sign()->Delivered().size(), 1u);
+}
+
+TEST_F(GprsComms, TerminalThatVanishesMidReadIsReportedUnavailable) {
+    ScopedGprsService service(settings);
+    testsupport::SimulatedGprsTerminal terminal(Terminal("860030", ""),
+                                                [](testsupport::SimulatedSign& s) { s.SetSilent(true); });
+    terminal.Connect("127.0.0.1", service.port);
+    ASSERT_TRUE(PollUntilFound("860030"));
+    TGPRSComms link("860030");
+    link.Open(false);
+    std::thread dropper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        terminal.Disconnect();
+    });
+    uint8_t b;
+    EXPECT_EQ(MessageOf([&] { link.Read(&b, 1); }), "GPRS DTU \"860030\" is unavailable");
+    dropper.join();
+}
+
+TEST_F(GprsComms, ConnectedButSilentTerminalGivesTheTimeoutCode) {
+    ScopedGprsService service(settings);
+    testsupport::SimulatedGprsTerminal terminal(Terminal("860040", "Mute"),
+                                                [](testsupport::SimulatedSign& s) { s.SetSilent(true); });
+    terminal.Connect("127.0.0.1", service.port);
+    ASSERT_TRUE(PollUntilFound("mute"));
+    TGPRSComms link("mute");
+    link.SilenceLimitMs = 150;
+    link.Open(false);
+    uint8_t b;
+    int code = -1;
+    try {
+        link.Read(&b, 1);
+    } catch (const EQvappException& e) {
+        code = e.Code();
+    }
+    EXPECT_EQ(code, qeTimeout);
+    EXPECT_NE(platform::DTU_IsClientAvailable(link.GetClientHandle()), 0);
+}
+
+}  // namespace
