@@ -1,20 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "exception_test_support.h"
 #include "platform/io/serial_port_names.h"
 #include "signsoft/comm/create_communication.h"
 #include "transport_test_support.h"
 
 namespace {
-
-template <typename F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 TCommSign Entry(const std::string& address, const std::string& type, const std::string& p1, const std::string& p2) {
     TCommSign sign;

@@ -1,21 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "exception_test_support.h"
 #include "signsoft/model/qvapp_exception.h"
 #include "transport_test_support.h"
 
 using testsupport::Bytes;
 
 namespace {
-
-template <typename F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 platform::GprsRegistration Terminal(const std::string& id, const std::string& name) {
     platform::GprsRegistration reg;

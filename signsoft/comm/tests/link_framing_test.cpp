@@ -4,6 +4,7 @@
 #include <random>
 #include <thread>
 
+#include "exception_test_support.h"
 #include "link_test_support.h"
 #include "signsoft/model/qvapp_exception.h"
 
@@ -25,17 +26,6 @@ std::string ReadText(TCommunication& link, int count) {
 void SendText(TCommunication& link, const std::string& s) {
     link.WriteBytes(s.data(), static_cast<int>(s.size()));
     link.SendFrame();
-}
-
-// The code of the EQvappException that f raises; -1 when it raises nothing.
-template <typename F>
-int ErrorCodeOf(F&& f) {
-    try {
-        f();
-    } catch (const EQvappException& e) {
-        return e.Code();
-    }
-    return -1;
 }
 
 std::vector<Bytes> DataFramesSeen(const testsupport::SimulatedSign& sign) {
@@ -238,8 +228,8 @@ TEST_P(LinkFraming, StalledPeerGivesTheTimeoutCode) {
     pair.link->SetTimeout(20);
     // One sending is enough to see the failure (versions 0/1 wait a fixed second for ACK).
     pair.link->RepeatCount = 1;
-    EXPECT_EQ(ErrorCodeOf([&] { SendText(*pair.link, "Q"); }), qeTimeout);
-    EXPECT_EQ(ErrorCodeOf([&] { ReadText(*pair.link, 1); }), qeTimeout);
+    EXPECT_EQ(QvappCodeOf([&] { SendText(*pair.link, "Q"); }), qeTimeout);
+    EXPECT_EQ(QvappCodeOf([&] { ReadText(*pair.link, 1); }), qeTimeout);
 }
 
 TEST_P(LinkFraming, BroadcastAwaitsNoAcknowledgement) {
@@ -261,7 +251,7 @@ TEST_P(LinkFraming, UserBreakFromAnotherThreadEndsABlockedReadPromptly) {
         pair.link->UserBreak();
     });
     const auto start = Clock::now();
-    EXPECT_EQ(ErrorCodeOf([&] { ReadText(*pair.link, 1); }), qeUserBreak);
+    EXPECT_EQ(QvappCodeOf([&] { ReadText(*pair.link, 1); }), qeUserBreak);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
     breaker.join();
     EXPECT_TRUE(pair.link->IsBreakSeen());
@@ -276,7 +266,7 @@ TEST_P(LinkFraming, UserBreakEndsASendThatWaitsForItsAcknowledgement) {
         pair.link->UserBreak();
     });
     const auto start = Clock::now();
-    EXPECT_EQ(ErrorCodeOf([&] { SendText(*pair.link, "stop"); }), qeUserBreak);
+    EXPECT_EQ(QvappCodeOf([&] { SendText(*pair.link, "stop"); }), qeUserBreak);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
     breaker.join();
 }
@@ -312,7 +302,7 @@ TEST(LinkFramingV3, SignSpeakingAnOlderProtocolIsRefused) {
     LinkAndSign pair(3);
     pair.sign->SetReportedVersion(2);
     pair.sign->QueueFrame(ToBytes("old"));
-    EXPECT_EQ(ErrorCodeOf([&] { ReadText(*pair.link, 3); }), qeProtocolUnmatched);
+    EXPECT_EQ(QvappCodeOf([&] { ReadText(*pair.link, 3); }), qeProtocolUnmatched);
 }
 
 TEST(LinkFramingV3, PayloadWaitingForItsAckSurvivesAnAckTheLinkSendsMeanwhile) {
@@ -339,9 +329,9 @@ TEST(LinkFramingV3, PayloadWaitingForItsAckSurvivesAnAckTheLinkSendsMeanwhile) {
 TEST(LinkState, OperationsOnAClosedLinkRaiseCode1) {
     testsupport::TSocketComms link(testsupport::MakeSocketPair().first);
     uint8_t b = 0;
-    EXPECT_EQ(ErrorCodeOf([&] { link.WriteBytes(&b, 1); }), qePortMustBeOpened);
-    EXPECT_EQ(ErrorCodeOf([&] { link.ReadBytes(&b, 1); }), qePortMustBeOpened);
-    EXPECT_EQ(ErrorCodeOf([&] { link.WriteByte(b); }), qePortMustBeOpened);
+    EXPECT_EQ(QvappCodeOf([&] { link.WriteBytes(&b, 1); }), qePortMustBeOpened);
+    EXPECT_EQ(QvappCodeOf([&] { link.ReadBytes(&b, 1); }), qePortMustBeOpened);
+    EXPECT_EQ(QvappCodeOf([&] { link.WriteByte(b); }), qePortMustBeOpened);
 }
 
 TEST(LinkFramingV01, ReceiverFollowsTheSequenceByte) {
@@ -392,7 +382,7 @@ TEST(LinkReplies, WrongAnswerPrefixIsATimeout) {
         LinkAndSign pair(version);
         pair.sign->SetHandler([](const Bytes&) { return std::vector<Bytes>{ToBytes("/B")}; });
         SendText(*pair.link, "A");
-        EXPECT_EQ(ErrorCodeOf([&] { pair.link->WaitReply('A'); }), qeTimeout) << version;
+        EXPECT_EQ(QvappCodeOf([&] { pair.link->WaitReply('A'); }), qeTimeout) << version;
     }
 }
 
@@ -434,7 +424,7 @@ TEST(LinkRepeatCount, FrameGoesOutNTimesAndTheLastSendingMustBeAcknowledged) {
             WaitUntil([&] { return DataFramesSeen(*pair.sign).size() >= 4; });
             pair.sign->SetSilent(true);
         });
-        EXPECT_EQ(ErrorCodeOf([&] { SendText(*pair.link, "five"); }), qeTimeout);
+        EXPECT_EQ(QvappCodeOf([&] { SendText(*pair.link, "five"); }), qeTimeout);
         peer.join();
         EXPECT_EQ(pair.link->GetSequence(), 0);
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "exception_test_support.h"
 #include "platform/io/io_error.h"
 #include "signsoft/comm/tcp_box_settings.h"
 #include "signsoft/model/qvapp_exception.h"
@@ -16,26 +17,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <typename F>
-int ErrorCodeOf(F&& f) {
-    try {
-        f();
-    } catch (const EQvappException& e) {
-        return e.Code();
-    }
-    return -1;
-}
-
-template <typename F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // A peer that logs what it receives and sends what the test queues.
 struct RecordingPeer {
@@ -105,7 +86,7 @@ TEST_F(TcpComms, ClearingInputDropsWhatArrivedAndTheReadTimesOut) {
     link.Purge(8);
     link.SetTimeout(10);
     uint8_t b;
-    EXPECT_EQ(ErrorCodeOf([&] { link.Read(&b, 1); }), qeTimeout);
+    EXPECT_EQ(QvappCodeOf([&] { link.Read(&b, 1); }), qeTimeout);
     peer.Send("new");
     char text[3];
     link.Read(text, 3);
@@ -121,7 +102,7 @@ TEST_F(TcpComms, ClosedPeerEndsAReadWithTheTimeoutCodeAtOnce) {
     peer.Send("x");
     const auto start = Clock::now();
     uint8_t b[2];
-    EXPECT_EQ(ErrorCodeOf([&] { link.Read(b, 2); }), qeTimeout);
+    EXPECT_EQ(QvappCodeOf([&] { link.Read(b, 2); }), qeTimeout);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "exception_test_support.h"
 #include "link_test_support.h"
 #include "signsoft/comm/file_transfer.h"
 #include "signsoft/model/qvapp_exception.h"
@@ -72,24 +73,3 @@ inline uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
            uint32_t(bytes[at + 3]) << 24;
 }
 
-// The code of the EQvappException that f raises; -1 when it raises nothing.
-template <typename F>
-int QvappCodeOf(F&& f) {
-    try {
-        f();
-    } catch (const EQvappException& e) {
-        return e.Code();
-    }
-    return -1;
-}
-
-// The message of the exception that f raises; empty when it raises nothing.
-template <typename F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "exception_test_support.h"
 #include "platform/io/serial_port_names.h"
 #include "signsoft/model/qvapp_exception.h"
 #include "transport_test_support.h"
@@ -12,26 +13,6 @@ using testsupport::Bytes;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <typename F>
-int ErrorCodeOf(F&& f) {
-    try {
-        f();
-    } catch (const EQvappException& e) {
-        return e.Code();
-    }
-    return -1;
-}
-
-template <typename F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 class TransportExchange : public ::testing::TestWithParam<std::tuple<TransportKind, int>> {
 protected:
@@ -81,7 +62,7 @@ TEST_P(TransportExchange, UserBreakFromAnotherThreadEndsABlockedReadPromptly) {
     });
     const auto start = Clock::now();
     uint8_t b;
-    EXPECT_EQ(ErrorCodeOf([&] { pair.link->ReadBytes(&b, 1); }), qeUserBreak);
+    EXPECT_EQ(QvappCodeOf([&] { pair.link->ReadBytes(&b, 1); }), qeUserBreak);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
     breaker.join();
 }
@@ -103,7 +84,7 @@ TEST(TransportStall, SilentSignGivesTheTimeoutCode) {
         pair.link->RepeatCount = 1;
         pair.link->ResetState();
         const auto start = Clock::now();
-        EXPECT_EQ(ErrorCodeOf([&] {
+        EXPECT_EQ(QvappCodeOf([&] {
                       pair.link->WriteBytes("Q", 1);
                       pair.link->SendFrame();
                   }),
@@ -163,7 +144,7 @@ TEST(SerialComms, MissingPortCannotBeOpened) {
     EXPECT_EQ(MessageOf([&] { link.Open(false); }), "Can not open. /dev/no-such-serial-port does not exists.");
     EXPECT_FALSE(link.IsOpen());
     uint8_t b = 0;
-    EXPECT_EQ(ErrorCodeOf([&] { link.Write(&b, 1); }), qePortMustBeOpened);
+    EXPECT_EQ(QvappCodeOf([&] { link.Write(&b, 1); }), qePortMustBeOpened);
 }
 
 TEST(SerialComms, SecondOpenOfAPortInUseFails) {
@@ -191,7 +172,7 @@ TEST(SerialComms, DrainPurgeDiscardsStaleInput) {
     EXPECT_EQ(link.GetTimeout(), DefaultTimeout.load());
     link.SetTimeout(10);
     uint8_t b;
-    EXPECT_EQ(ErrorCodeOf([&] { link.Read(&b, 1); }), qeTimeout);
+    EXPECT_EQ(QvappCodeOf([&] { link.Read(&b, 1); }), qeTimeout);
     // A copy shares the port and leaves it open when it closes.
     {
         TSerialComms copy;
