@@ -2,7 +2,6 @@
 // through the class registry and called only by dispatch id. The test program does not
 // link the library.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/tests/server_library.h"
 #include "platform/core/registry.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/io/serial_port_names.h"
@@ -26,21 +26,9 @@ namespace {
 
 std::string LibraryPath() { return std::filesystem::canonical(CARD_CONTROL_LIBRARY).string(); }
 
-// Calls an exported registration function on a handle of our own, as a registrar does.
-HRESULT CallLibrary(const char* function) {
-    void* handle = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return E_FAIL;
-    auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, function));
-    HRESULT hr = fn ? fn() : E_FAIL;
-    ::dlclose(handle);
-    return hr;
-}
+HRESULT CallLibrary(const char* function) { return CallServerExport(LibraryPath(), function); }
 
-bool LibraryLoaded() {
-    void* handle = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle) ::dlclose(handle);
-    return handle != nullptr;
-}
+bool LibraryLoaded() { return ServerLibraryLoaded(LibraryPath()); }
 
 template <class T>
 Variant Ptr(T* p) {
@@ -53,16 +41,12 @@ Bytes Frame(char command, const Bytes& data = {}) {
 
 enum class Transport { Serial, Tcp };
 
-class ControlModuleTest : public ::testing::Test {
+class ControlModuleTest : public RegisteredServerTest {
 protected:
-    void SetUp() override {
-        ::setenv("LEDSUITE_REGISTRY_DIR", dir_.Path().c_str(), 1);
-        ASSERT_EQ(CallLibrary(kDllRegisterServer), S_OK);
-    }
+    ControlModuleTest() : RegisteredServerTest(LibraryPath()) {}
     void TearDown() override {
         control_.Reset();
-        FreeUnusedLibraries();
-        ::unsetenv("LEDSUITE_REGISTRY_DIR");
+        RegisteredServerTest::TearDown();
     }
 
     void Create() { ASSERT_EQ(CreateInstance(cardcontrol::kControlProgId, control_), S_OK); }
@@ -94,7 +78,6 @@ protected:
         card_.ClearLogs();
     }
 
-    TempDir dir_;
     testsupport::SimulatedCard card_;
     ComPtr<IDispatch> control_;
 };

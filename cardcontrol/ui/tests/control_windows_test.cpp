@@ -2,7 +2,6 @@
 // through the class registry from the library, which this program does not link, and the
 // About box is closed by a timer of the test, never by a user.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,6 +21,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/tests/server_library.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/ui/application.h"
 
@@ -32,20 +32,7 @@ namespace {
 
 std::string LibraryPath() { return std::filesystem::canonical(CARD_CONTROL_LIBRARY).string(); }
 
-HRESULT CallLibrary(const char* function) {
-    void* handle = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return E_FAIL;
-    auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, function));
-    HRESULT hr = fn ? fn() : E_FAIL;
-    ::dlclose(handle);
-    return hr;
-}
-
-bool LibraryLoaded() {
-    void* handle = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle) ::dlclose(handle);
-    return handle != nullptr;
-}
+bool LibraryLoaded() { return ServerLibraryLoaded(LibraryPath()); }
 
 // What the closer saw of the modal window it closed.
 struct SeenWindow {
@@ -94,18 +81,9 @@ void ExpectAboutBox(const SeenWindow& seen) {
     EXPECT_EQ(seen.buttons, 1);
 }
 
-class RegisteredControl : public ::testing::Test {
+class RegisteredControl : public RegisteredServerTest {
 protected:
-    void SetUp() override {
-        ::setenv("LEDSUITE_REGISTRY_DIR", dir_.Path().c_str(), 1);
-        ASSERT_EQ(CallLibrary(kDllRegisterServer), S_OK);
-    }
-    void TearDown() override {
-        FreeUnusedLibraries();
-        ::unsetenv("LEDSUITE_REGISTRY_DIR");
-    }
-
-    TempDir dir_;
+    RegisteredControl() : RegisteredServerTest(LibraryPath()) {}
 };
 
 // Tests that show windows share the process's QApplication.

@@ -11,6 +11,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/module.h"
 #include "platform/com/tests/server/test_server.h"
+#include "platform/com/tests/server_library.h"
 #include "platform/core/registry.h"
 #include "platform/core/tests/temp_dir.h"
 
@@ -24,15 +25,7 @@ std::string ServerPath() { return std::filesystem::canonical(COM_TEST_SERVER).st
 // The server as far as it is loaded; null when it is not.
 void* LoadedServer() { return ::dlopen(ServerPath().c_str(), RTLD_NOW | RTLD_NOLOAD); }
 
-// Calls one of the server's exported functions on a handle of our own.
-HRESULT CallServer(const char* function) {
-    void* handle = ::dlopen(ServerPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return E_FAIL;
-    auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, function));
-    HRESULT hr = fn ? fn() : E_FAIL;
-    ::dlclose(handle);
-    return hr;
-}
+HRESULT CallServer(const char* function) { return CallServerExport(ServerPath(), function); }
 
 // Live objects and locks of the loaded server, -1 when it is not loaded.
 long ServerLocks() {
@@ -44,18 +37,9 @@ long ServerLocks() {
     return count;
 }
 
-class ActivationTest : public ::testing::Test {
+class ActivationTest : public RegisteredServerTest {
 protected:
-    void SetUp() override {
-        ::setenv("LEDSUITE_REGISTRY_DIR", dir_.Path().c_str(), 1);
-        ASSERT_EQ(CallServer(kDllRegisterServer), S_OK);
-    }
-    void TearDown() override {
-        FreeUnusedLibraries();
-        ::unsetenv("LEDSUITE_REGISTRY_DIR");
-    }
-
-    TempDir dir_;
+    ActivationTest() : RegisteredServerTest(ServerPath()) {}
 };
 
 std::vector<Variant> Args(std::initializer_list<Variant> list) { return list; }
