@@ -5,21 +5,13 @@
 #include <fstream>
 #include <string>
 
+#include "platform/core/tests/temp_dir.h"
 #include "platform/gdi/bmp_file.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/gdi_bmp_XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 void RunPython(const std::string& mode, const fs::path& dir) {
     std::string cmd = "/usr/bin/python3 " LEDSUITE_TEST_DATA "/bmp_pil.py " + mode + " '" + dir.string() + "'";
@@ -114,9 +106,9 @@ TEST(BmpFile, WritesTheUsualHeaderAndBottomUpRows) {
 
 TEST(BmpFile, ReadsWhatPilWrites) {
     TempDir dir;
-    RunPython("make", dir.path);
+    RunPython("make", dir.Path());
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(dir.path)) {
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
         if (entry.path().extension() != ".bmp") continue;
         std::string name = entry.path().stem().string();
         Bitmap b = BmpFile::Load(entry.path().string());
@@ -126,8 +118,8 @@ TEST(BmpFile, ReadsWhatPilWrites) {
         ++files;
     }
     EXPECT_EQ(files, 12);
-    EXPECT_EQ(BmpFile::Load((dir.path / "pil4.bmp").string()).BitsPerPixel(), 4);
-    EXPECT_EQ(BmpFile::Load((dir.path / "pil1td.bmp").string()).BitsPerPixel(), 1);
+    EXPECT_EQ(BmpFile::Load(dir / "pil4.bmp").BitsPerPixel(), 4);
+    EXPECT_EQ(BmpFile::Load(dir / "pil1td.bmp").BitsPerPixel(), 1);
 }
 
 TEST(BmpFile, PilReadsWhatWeWrite) {
@@ -136,13 +128,13 @@ TEST(BmpFile, PilReadsWhatWeWrite) {
     for (int bpp : {1, 4, 8, 24, 32}) {
         Bitmap b = Pattern(bpp, 13, 7);
         std::string name = "ours" + std::to_string(bpp);
-        BmpFile::Save((dir.path / (name + ".bmp")).string(), b);
+        BmpFile::Save(dir / (name + ".bmp"), b);
         written.emplace_back(name, std::move(b));
     }
-    RunPython("decode", dir.path);
+    RunPython("decode", dir.Path());
     for (const auto& [name, b] : written)
         // PIL leaves the alpha of a 32-bit file aside, so only the colours are compared.
-        ExpectSamePixels(b, ReadDump(dir.path / (name + ".txt")), false, name);
+        ExpectSamePixels(b, ReadDump(dir / (name + ".txt")), false, name);
 }
 
 TEST(BmpFile, ReadsFromTheStreamPositionAndStopsAfterTheRows) {
@@ -227,7 +219,7 @@ TEST(BmpFile, MalformedFilesRaiseClearErrors) {
 
 TEST(BmpFile, AFailedSaveKeepsTheOldFile) {
     TempDir dir;
-    std::string path = (dir.path / "keep.bmp").string();
+    std::string path = dir / "keep.bmp";
     Bitmap b = Pattern(24, 4, 4);
     BmpFile::Save(path, b);
     EXPECT_THROW(BmpFile::Save(path, Bitmap()), EBitmapError);

@@ -4,21 +4,13 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/tests/temp_dir.h"
 #include "platform/gdi/jpeg_file.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/gdi_jpeg_XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 int RunPython(const std::string& args) {
     const std::string cmd = "/usr/bin/python3 " LEDSUITE_TEST_DATA "/jpeg_pil.py " + args;
@@ -42,18 +34,18 @@ int MaxDifference(const Bitmap& bitmap, const std::vector<uint8_t>& rgb) {
 
 TEST(JpegFile, DecodesAsPilDoes) {
     TempDir dir;
-    ASSERT_EQ(RunPython("make '" + dir.path.string() + "'"), 0);
+    ASSERT_EQ(RunPython("make '" + dir.Path() + "'"), 0);
     struct Case {
         const char* name;
         int width, height;
     } cases[] = {{"colour", 61, 37}, {"grey", 40, 30}, {"progressive", 33, 17}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bitmap bmp = JpegFile::Load((dir.path / (std::string(c.name) + ".jpg")).string());
+        const Bitmap bmp = JpegFile::Load(dir / (std::string(c.name) + ".jpg"));
         EXPECT_EQ(bmp.BitsPerPixel(), 24);
         ASSERT_EQ(bmp.Width(), c.width);
         ASSERT_EQ(bmp.Height(), c.height);
-        const auto rgb = ReadFileBytes((dir.path / (std::string(c.name) + ".rgb")).string());
+        const auto rgb = ReadFileBytes(dir / (std::string(c.name) + ".rgb"));
         ASSERT_EQ(rgb.size(), static_cast<size_t>(c.width) * c.height * 3);
         // Same library underneath; allow for a different IDCT or upsampling choice.
         EXPECT_LE(MaxDifference(bmp, rgb), 2);
@@ -65,7 +57,7 @@ TEST(JpegFile, SavedFileDecodesInPil) {
     Bitmap src(50, 20, 24);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 50; ++x) src.SetPixel(x, y, x < 25 ? RGB(200, 30, 40) : RGB(20, 180, 240));
-    const auto path = (dir.path / "out.jpg").string();
+    const auto path = dir / "out.jpg";
     JpegFile::Save(path, src, 95);
     ASSERT_EQ(RunPython("decode '" + path + "' '" + path + ".rgb'"), 0);
     const auto rgb = ReadFileBytes(path + ".rgb");
@@ -108,7 +100,7 @@ TEST(JpegFile, BadInputRaisesAndSaveKeepsOldFile) {
     EXPECT_THROW(JpegFile::Load("/nonexistent/dir/x.jpg"), EStreamError);
 
     TempDir dir;
-    const auto path = (dir.path / "keep.jpg").string();
+    const auto path = dir / "keep.jpg";
     JpegFile::Save(path, src);
     const auto before = ReadFileBytes(path);
     EXPECT_THROW(JpegFile::Save(path, Bitmap()), EBitmapError);
