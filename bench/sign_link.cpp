@@ -12,6 +12,7 @@
 #include "signsoft/comm/communication.h"
 #include "signsoft/comm/transports.h"
 #include "testsupport/pty_pair.h"
+#include "testsupport/sign/protocol_choice.h"
 #include "testsupport/sign/sign_endpoints.h"
 #include "testsupport/sign/simulated_sign.h"
 
@@ -26,16 +27,6 @@ public:
     using Base::Base;
     void SetFrameSize(int bytes) { this->FlushSize = bytes; }
 };
-
-void UseVersion(int version) {
-    SetProtocolChoiceReader([version] {
-        StoredProtocolChoice stored;
-        stored.rootOpened = true;
-        stored.softwareVersion = stored.programStamp;
-        stored.protocol = version;
-        return stored;
-    });
-}
 
 void SendPayload(benchmark::State& state, TCommunication& link, testsupport::SimulatedSign& sign, int frameSize) {
     const std::vector<uint8_t> block(static_cast<size_t>(frameSize), 0x5A);
@@ -64,7 +55,7 @@ void SendPayload(benchmark::State& state, TCommunication& link, testsupport::Sim
 
 void BM_SignLinkPty(benchmark::State& state) {
     const int version = static_cast<int>(state.range(0));
-    UseVersion(version);
+    testsupport::UseProtocolVersion(version);
     testsupport::PtyPair pty;
     testsupport::SimulatedSign sign(::dup(pty.MasterFd()));
     sign.SetLineVersion(version);
@@ -80,7 +71,7 @@ void BM_SignLinkPty(benchmark::State& state) {
 
 void BM_SignLinkTcp(benchmark::State& state) {
     const int version = static_cast<int>(state.range(0));
-    UseVersion(version);
+    testsupport::UseProtocolVersion(version);
     testsupport::TcpSimulatedSign server([version](testsupport::SimulatedSign& s) { s.SetLineVersion(version); });
     SizedLink<TTCPIPComms> link("127.0.0.1", server.Start("127.0.0.1"));
     link.SetFrameSize(static_cast<int>(state.range(1)));

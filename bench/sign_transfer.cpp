@@ -10,6 +10,7 @@
 #include "signsoft/comm/adv_comm_thread.h"
 #include "signsoft/comm/communication.h"
 #include "signsoft/comm/file_transfer.h"
+#include "testsupport/sign/protocol_choice.h"
 #include "testsupport/sign/sign_file_server.h"
 #include "testsupport/sign/simulated_sign.h"
 #include "testsupport/sign/socket_comms.h"
@@ -20,13 +21,7 @@ constexpr uint32_t kFileSize = 256 * 1024;
 
 struct Rig {
     Rig() {
-        SetProtocolChoiceReader([] {
-            StoredProtocolChoice stored;
-            stored.rootOpened = true;
-            stored.softwareVersion = stored.programStamp;
-            stored.protocol = 3;
-            return stored;
-        });
+        testsupport::UseProtocolVersion(3);
         auto [signEnd, linkEnd] = testsupport::MakePseudoTerminalPair();
         sign = std::make_unique<testsupport::SimulatedSign>(signEnd);
         sign->SetHandler(server.Handler());

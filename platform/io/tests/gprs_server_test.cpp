@@ -8,20 +8,13 @@
 
 #include "platform/io/io_error.h"
 #include "platform/io/tcp_socket.h"
+#include "testsupport/wait_until.h"
 
 namespace {
 
 using namespace platform;
 
-template <typename Pred>
-bool WaitUntil(Pred pred, int timeoutMs = 2000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return pred();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testsupport::WaitUntil;
 
 // A running server on loopback, deleted at the end.
 struct Server {
