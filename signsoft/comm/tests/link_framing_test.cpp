@@ -35,6 +35,15 @@ std::vector<Bytes> DataFramesSeen(const testsupport::SimulatedSign& sign) {
     return payloads;
 }
 
+// Waits until the sign has received expected acknowledgements, then checks that after a
+// short pause no more and no NAK have come.
+void ExpectAcksSettleAt(const testsupport::SimulatedSign& sign, int expected) {
+    EXPECT_TRUE(WaitUntil([&] { return sign.AcksReceived() >= expected; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(sign.AcksReceived(), expected);
+    EXPECT_EQ(sign.NaksReceived(), 0);
+}
+
 class LinkFraming : public ::testing::TestWithParam<int> {
 protected:
     int Version() const { return GetParam(); }
@@ -142,10 +151,7 @@ TEST_P(LinkFraming, RepeatedFrameFromTheSignIsAcknowledgedTwiceAndDeliveredOnce)
     EXPECT_EQ(ReadText(*pair.link, 6), "onetwo");
     // Versions 0/1 acknowledge with three bare bytes.
     const int expectedAcks = Version() < 2 ? 9 : 3;
-    EXPECT_TRUE(WaitUntil([&] { return pair.sign->AcksReceived() >= expectedAcks; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(pair.sign->AcksReceived(), expectedAcks);
-    EXPECT_EQ(pair.sign->NaksReceived(), 0);
+    ExpectAcksSettleAt(*pair.sign, expectedAcks);
 }
 
 TEST_P(LinkFraming, BadCheckIsAnsweredWithNakAndTheResentFrameDelivered) {
@@ -216,10 +222,7 @@ TEST_P(LinkFraming, FramesForAnotherSignAreIgnoredSilently) {
     pair.sign->SendRaw(line);
     EXPECT_EQ(ReadText(*pair.link, 2), "ok");
     const int expectedAcks = Version() < 2 ? 3 : 1;
-    EXPECT_TRUE(WaitUntil([&] { return pair.sign->AcksReceived() >= expectedAcks; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(pair.sign->AcksReceived(), expectedAcks);
-    EXPECT_EQ(pair.sign->NaksReceived(), 0);
+    ExpectAcksSettleAt(*pair.sign, expectedAcks);
 }
 
 TEST_P(LinkFraming, StalledPeerGivesTheTimeoutCode) {
