@@ -35,4 +35,8 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// Reads the whole file into text. Returns 0, or the errno of the open or read that failed
+// (ENOENT when the file is missing).
+int ReadWholeFile(const std::string& path, std::string& text);
+
 }  // namespace platform

@@ -248,21 +248,8 @@ namespace {
 // Reads the file; a missing file is an empty document. False when it exists but cannot be read.
 bool LoadDocument(const std::string& path, IniFile::Document& doc) {
     doc.Clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
     std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    if (int error = ReadWholeFile(path, text)) return error == ENOENT;
     doc.Load(text);
     return true;
 }

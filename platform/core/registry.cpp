@@ -292,26 +292,12 @@ namespace {
 // Reads a root's file; a missing file is an empty tree. False when it exists but cannot be read.
 bool LoadStore(const std::string& path, RegistryStore& store) {
     store = RegistryStore();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return true;
-        store.error = "Cannot read the settings file \"" + path + "\": " + std::strerror(errno);
+    std::string text;
+    if (int error = ReadWholeFile(path, text)) {
+        if (error == ENOENT) return true;
+        store.error = "Cannot read the settings file \"" + path + "\": " + std::strerror(error);
         return false;
     }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            store.error = "Cannot read the settings file \"" + path + "\": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
     store = RegistryStore::Parse(text, path);
     return true;
 }
