@@ -155,6 +155,18 @@ void LibpngDecode(benchmark::State& state, const std::string& path) {
     }
 }
 
+// Encodes the bitmap to memory with one of our savers, for signs of the given colour type.
+void OurEncode(benchmark::State& state, void (*save)(Stream&, const Bitmap&), const Bitmap& bitmap, int colorType) {
+    size_t size = 0;
+    for (auto _ : state) {
+        MemoryStream out;
+        ColorTypeScope scope(colorType);
+        save(out, bitmap);
+        size = out.Size();
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+}
+
 }  // namespace
 
 static void BM_PngDecodePhoto_Ours(benchmark::State& s) { OurPngDecode(s, Shared().photoPng); }
@@ -166,32 +178,14 @@ BENCHMARK(BM_PngDecodePhoto_Libpng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngDecodePage_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PngDecodePage_Libpng)->Unit(benchmark::kMicrosecond);
 
-static void BM_PngEncodePhoto_Ours(benchmark::State& state) {
-    size_t size = 0;
-    for (auto _ : state) {
-        MemoryStream out;
-        ColorTypeScope scope(8);
-        SavePngToStream(out, Shared().photo);
-        size = out.Size();
-    }
-    state.counters["bytes"] = static_cast<double>(size);
-}
+static void BM_PngEncodePhoto_Ours(benchmark::State& s) { OurEncode(s, SavePngToStream, Shared().photo, 8); }
 static void BM_PngEncodePhoto_Libpng9(benchmark::State& state) {
     size_t size = 0;
     const auto path = (Shared().dir / "libpng_photo.png").string();
     for (auto _ : state) size = Pictures::WriteLibpng(path, Shared().photo, 9, PNG_ALL_FILTERS);
     state.counters["bytes"] = static_cast<double>(size);
 }
-static void BM_PngEncodePage_Ours(benchmark::State& state) {
-    size_t size = 0;
-    for (auto _ : state) {
-        MemoryStream out;
-        ColorTypeScope scope(0);
-        SavePngToStream(out, Shared().page);
-        size = out.Size();
-    }
-    state.counters["bytes"] = static_cast<double>(size);
-}
+static void BM_PngEncodePage_Ours(benchmark::State& s) { OurEncode(s, SavePngToStream, Shared().page, 0); }
 // libpng at level 9 with adaptive filtering, as a 2-bit palette image like ours.
 static void BM_PngEncodePage_Libpng9(benchmark::State& state) {
     const Bitmap& page = Shared().page;
@@ -270,16 +264,7 @@ static void BM_GifDecodeAnimation_Giflib(benchmark::State& state) {
 BENCHMARK(BM_GifDecodeAnimation_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GifDecodeAnimation_Giflib)->Unit(benchmark::kMicrosecond);
 
-static void BM_GifEncodePage_Ours(benchmark::State& state) {
-    size_t size = 0;
-    for (auto _ : state) {
-        MemoryStream out;
-        ColorTypeScope scope(0);
-        SaveGifToStream(out, Shared().page);
-        size = out.Size();
-    }
-    state.counters["bytes"] = static_cast<double>(size);
-}
+static void BM_GifEncodePage_Ours(benchmark::State& s) { OurEncode(s, SaveGifToStream, Shared().page, 0); }
 static void BM_GifEncodePage_Giflib(benchmark::State& state) {
     const Bitmap& page = Shared().page;
     std::vector<GifPixelType> indexes;

@@ -44,25 +44,12 @@ void SetGlyphRate(benchmark::State& state) {
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_PageIntoMask(benchmark::State& state) {
-    Bitmap mask(256, 64, 1);
-    DeviceContext dc(mask);
-    dc.SelectFont(std::make_shared<Font>(PageFont(), kFontFile));
-    dc.SetTextColor(RGB(255, 255, 255));
-    dc.SetBkColor(RGB(0, 0, 0));
-    for (auto _ : state) {
-        DrawPage(dc);
-        benchmark::DoNotOptimize(mask.Bits());
-    }
-    SetGlyphRate(state);
-}
-BENCHMARK(BM_PageIntoMask);
-
-void BM_PageInto24Bit(benchmark::State& state) {
-    Bitmap page(256, 64, 24);
+// Draws the page over and over into a 256 x 64 bitmap of the given depth, on black.
+void DrawPagesInto(benchmark::State& state, int bitsPerPixel, COLORREF textColor) {
+    Bitmap page(256, 64, bitsPerPixel);
     DeviceContext dc(page);
     dc.SelectFont(std::make_shared<Font>(PageFont(), kFontFile));
-    dc.SetTextColor(RGB(255, 0, 0));
+    dc.SetTextColor(textColor);
     dc.SetBkColor(RGB(0, 0, 0));
     for (auto _ : state) {
         DrawPage(dc);
@@ -70,6 +57,11 @@ void BM_PageInto24Bit(benchmark::State& state) {
     }
     SetGlyphRate(state);
 }
+
+void BM_PageIntoMask(benchmark::State& state) { DrawPagesInto(state, 1, RGB(255, 255, 255)); }
+BENCHMARK(BM_PageIntoMask);
+
+void BM_PageInto24Bit(benchmark::State& state) { DrawPagesInto(state, 24, RGB(255, 0, 0)); }
 BENCHMARK(BM_PageInto24Bit);
 
 // A new font for every page: every glyph is loaded and rendered again, as the plain
