@@ -10,6 +10,7 @@
 
 #include "cardcontrol/params/param_bin_files.h"
 #include "cardcontrol/params/param_codec.h"
+#include "platform/core/tests/temp_dir.h"
 
 using namespace cardparams;
 namespace fs = std::filesystem;
@@ -22,14 +23,7 @@ const ProtocolVersion k422{4, 2, 2};
 
 class BinFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/cardparams_bin_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    std::string Path(const char* name) const { return dir_ / name; }
 
     static std::vector<uint8_t> Pattern(size_t size, int seed) {
         std::vector<uint8_t> bytes(size);
@@ -58,7 +52,7 @@ protected:
         return e;
     }
 
-    fs::path dir_;
+    TempDir dir_;
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "cardcontrol/params/param_codec.h"
 #include "cardcontrol/params/param_ini_file.h"
+#include "platform/core/tests/temp_dir.h"
 
 using namespace cardparams;
 namespace fs = std::filesystem;
@@ -121,14 +122,7 @@ struct Entry {
 
 class IniFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/cardparams_ini_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    std::string Path(const char* name) const { return dir_ / name; }
 
     static bool HavePython() { return fs::exists("/usr/bin/python3"); }
 
@@ -194,7 +188,7 @@ protected:
         return image;
     }
 
-    fs::path dir_;
+    TempDir dir_;
 };
 
 }  // namespace
