@@ -321,4 +321,10 @@ void SimulatedCard::ClearLogs() {
     badSums_ = 0;
 }
 
+std::vector<uint8_t> CardArea(int start, int length) {
+    return {static_cast<uint8_t>(start >> 4),
+            static_cast<uint8_t>(((start & 0x0F) << 4) | (((length - 1) >> 8) & 0x0F)),
+            static_cast<uint8_t>(length - 1)};
+}
+
 }  // namespace testsupport

@@ -105,4 +105,8 @@ private:
     std::unique_ptr<LoopbackServer> tcp_;
 };
 
+// The three area bytes of an 'f', 'g' or 'h' request as a host sends them: 12 bits of
+// start, then 12 bits of length - 1.
+std::vector<uint8_t> CardArea(int start, int length);
+
 }  // namespace testsupport

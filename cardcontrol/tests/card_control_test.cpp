@@ -35,12 +35,6 @@ Bytes Frame(char command, const Bytes& data = {}) {
     return testsupport::SimulatedCard::BuildFrame(1, static_cast<uint8_t>(command), data);
 }
 
-Bytes Area(int start, int length) {
-    return {static_cast<uint8_t>(start >> 4),
-            static_cast<uint8_t>(((start & 0x0F) << 4) | (((length - 1) >> 8) & 0x0F)),
-            static_cast<uint8_t>(length - 1)};
-}
-
 Bytes Concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -139,7 +133,7 @@ std::vector<WriteCase> WriteCases() {
         {"SetSystemConfigureExtend", [](CardControl& c) { return c.SetSystemConfigureExtend(1, 16, 2, P(kData), 99); },
          0, Frame('f', {0x01, 0x00, 0x01, 1, 2})},
         {"SetSystemConfigureExtendEx", [](CardControl& c) { return c.SetSystemConfigureExtendEx(1, 100, 3, P(&extend)); },
-         0, Frame('f', Concat(Area(100, 3), {extend.Data[100], extend.Data[101], extend.Data[102]}))},
+         0, Frame('f', Concat(testsupport::CardArea(100, 3), {extend.Data[100], extend.Data[101], extend.Data[102]}))},
     };
 }
 
@@ -206,13 +200,13 @@ TEST_P(CardControlOverBoth, RepliesGoToTheCallersBufferAndCount) {
          Frame('g', {0x00, 0x0F, 0xFF}), Bytes(image.begin(), image.end())},
         {"ReadMemSystemConfigParamExtra",
          [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadMemSystemConfigParamExtra(1, 300, 17, b, n); },
-         Frame('h', Area(300, 17)), Bytes(working.begin() + 300, working.begin() + 317)},
+         Frame('h', testsupport::CardArea(300, 17)), Bytes(working.begin() + 300, working.begin() + 317)},
         {"ReadMemSystemConfigureExtend",
          [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadMemSystemConfigureExtend(1, 4095, 1, b, n); },
-         Frame('h', Area(4095, 1)), Bytes{working[4095]}},
+         Frame('h', testsupport::CardArea(4095, 1)), Bytes{working[4095]}},
         {"ReadSystemConfigureExtend",
          [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadSystemConfigureExtend(1, 1024, 256, b, n); },
-         Frame('g', Area(1024, 256)), Bytes(image.begin() + 1024, image.begin() + 1280)},
+         Frame('g', testsupport::CardArea(1024, 256)), Bytes(image.begin() + 1024, image.begin() + 1280)},
     };
     for (const Read& read : reads) {
         SCOPED_TRACE(read.name);
@@ -335,11 +329,11 @@ TEST_P(CardControlOverBoth, ExtendRecordsTakeTheAreaAtItsOffset) {
     cardparams::SystemConfigureParamExtend record;
     std::memset(record.Data, 0xEE, sizeof record.Data);
     ASSERT_EQ(control.ReadSystemConfigureExtendEx(1, 3896, 200, P(&record)), kStatusData);
-    EXPECT_EQ(card.Frames().back(), Frame('g', Area(3896, 200)));
+    EXPECT_EQ(card.Frames().back(), Frame('g', testsupport::CardArea(3896, 200)));
     for (int i = 0; i < 4096; ++i) ASSERT_EQ(record.Data[i], i >= 3896 ? image[i] : 0xEE) << i;
 
     ASSERT_EQ(control.ReadMemSystemConfigureExtendEx(1, 0, 10, P(&record)), kStatusData);
-    EXPECT_EQ(card.Frames().back(), Frame('h', Area(0, 10)));
+    EXPECT_EQ(card.Frames().back(), Frame('h', testsupport::CardArea(0, 10)));
     for (int i = 0; i < 10; ++i) EXPECT_EQ(record.Data[i], working[i]);
     EXPECT_EQ(record.Data[10], 0xEE);
 }
@@ -358,12 +352,12 @@ TEST_P(CardControlOverBoth, ProRecordsReadAndWriteBothAreas) {
     EXPECT_EQ(PackedPro(record, v422), PackedPro(expected, v422));
     auto frames = card.Frames();
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0], Frame('g', Area(1024, 224)));
-    EXPECT_EQ(frames[1], Frame('g', Area(3072, 1024)));
+    EXPECT_EQ(frames[0], Frame('g', testsupport::CardArea(1024, 224)));
+    EXPECT_EQ(frames[1], Frame('g', testsupport::CardArea(3072, 1024)));
 
     card.ClearLogs();
     ASSERT_EQ(control.ReadMemSystemConfigurePro(1, P(&record)), 1);
-    EXPECT_EQ(card.Frames()[0], Frame('h', Area(1024, 224)));
+    EXPECT_EQ(card.Frames()[0], Frame('h', testsupport::CardArea(1024, 224)));
 
     card.ClearLogs();
     record.CompensateRed = 0x1234;
@@ -371,8 +365,8 @@ TEST_P(CardControlOverBoth, ProRecordsReadAndWriteBothAreas) {
     ASSERT_EQ(control.SetSystemConfigParamPro(1, P(&record)), kStatusAck);
     frames = card.Frames();
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0], Frame('f', Concat(Area(1024, 224), Bytes(packed.begin(), packed.begin() + 224))));
-    EXPECT_EQ(frames[1], Frame('f', Concat(Area(3072, 1024), Bytes(packed.begin() + 224, packed.end()))));
+    EXPECT_EQ(frames[0], Frame('f', Concat(testsupport::CardArea(1024, 224), Bytes(packed.begin(), packed.begin() + 224))));
+    EXPECT_EQ(frames[1], Frame('f', Concat(testsupport::CardArea(3072, 1024), Bytes(packed.begin() + 224, packed.end()))));
 
     // A refused read keeps the caller's record and reports 0; a refused write -1.
     card.replyTypeOverride = 'R';

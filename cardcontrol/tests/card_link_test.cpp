@@ -35,13 +35,6 @@ long long MsSince(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
-// The three area bytes of 'f', 'g' and 'h'.
-Bytes Area(int start, int length) {
-    return {static_cast<uint8_t>(start >> 4),
-            static_cast<uint8_t>(((start & 0x0F) << 4) | (((length - 1) >> 8) & 0x0F)),
-            static_cast<uint8_t>(length - 1)};
-}
-
 Bytes ReplyOf(const CardLink& link) {
     return Bytes(link.Reply().replyData, link.Reply().replyData + link.Reply().replyLength);
 }
@@ -106,25 +99,25 @@ TEST_P(CardLinkOverBoth, FrameBytesOnTheWire) {
 TEST_P(CardLinkOverBoth, WholeImageRoundTrip) {
     Connect(GetParam());
     // The card's stored image carries the marker and the protocol bytes.
-    ASSERT_EQ(Request(1, 'g', Area(234, 4)), kStatusData);
+    ASSERT_EQ(Request(1, 'g', testsupport::CardArea(234, 4)), kStatusData);
     EXPECT_EQ(ReplyOf(link), (Bytes{4, 2, 0, 0}));
 
     Bytes image(4096);
     std::mt19937 random(7);
     for (auto& b : image) b = static_cast<uint8_t>(random());
-    Bytes write = Area(0, 4096);
+    Bytes write = testsupport::CardArea(0, 4096);
     write.insert(write.end(), image.begin(), image.end());
     ASSERT_EQ(Request(1, 'f', write), kStatusAck);
-    ASSERT_EQ(Request(1, 'h', Area(0, 4096)), kStatusData);
+    ASSERT_EQ(Request(1, 'h', testsupport::CardArea(0, 4096)), kStatusData);
     EXPECT_EQ(ReplyOf(link), image);
     ASSERT_EQ(Request(1, 'B'), kStatusAck);
-    ASSERT_EQ(Request(1, 'g', Area(0, 4096)), kStatusData);
+    ASSERT_EQ(Request(1, 'g', testsupport::CardArea(0, 4096)), kStatusData);
     EXPECT_EQ(ReplyOf(link), image);
 }
 
 TEST_P(CardLinkOverBoth, BroadcastReturnsAtOnceAndTheCardActs) {
     Connect(GetParam());
-    Bytes write = Area(16, 2);
+    Bytes write = testsupport::CardArea(16, 2);
     write.insert(write.end(), {0xAB, 0xCD});
     const auto start = Clock::now();
     EXPECT_EQ(Request(0, 'f', write), kStatusAck);
@@ -152,7 +145,7 @@ TEST_P(ReplyFaults, Status) {
     const auto expected = transport == Transport::Serial ? fault.serial : fault.tcp;
     Connect(transport);
     fault.apply(card);
-    const int status = Request(1, 'g', Area(0, 4096));
+    const int status = Request(1, 'g', testsupport::CardArea(0, 4096));
     EXPECT_EQ(status, *expected);
     if (status == kStatusData && !card.replyAsDataHub) {
         auto image = card.StoredImage();
@@ -212,7 +205,7 @@ TEST_F(CardLinkTest, TcpSmallEEndsTheRequestWithoutRetries) {
 TEST_F(CardLinkTest, DataHubReplyIsReturnedWhole) {
     Connect(Transport::Tcp);
     card.replyAsDataHub = true;
-    ASSERT_EQ(Request(1, 'g', Area(234, 4)), kStatusData);
+    ASSERT_EQ(Request(1, 'g', testsupport::CardArea(234, 4)), kStatusData);
     EXPECT_EQ(ReplyOf(link), (Bytes{'Q', 'D', 'F', 0, 4, 0, 4, 2, 0, 0, 6}));
 }
 
@@ -222,7 +215,7 @@ TEST_F(CardLinkTest, AnImageHoldingTheDataHubMagicReadsBack) {
     const char text[] = "QDF\x10\x00QZL";
     std::copy(text, text + 8, image.begin() + 300);
     card.SetStoredImage(image);
-    ASSERT_EQ(Request(1, 'g', Area(0, 4096)), kStatusData);
+    ASSERT_EQ(Request(1, 'g', testsupport::CardArea(0, 4096)), kStatusData);
     EXPECT_EQ(ReplyOf(link), Bytes(image.begin(), image.end()));
 }
 
@@ -277,7 +270,7 @@ TEST_P(CardLinkOverBoth, SecondRequestWhileWaitingIsBusyAndFirstCompletes) {
         reentered = Request(1, 'K');
         fromOther = other.PostRequestAndWait(1, 'K', nullptr, 0);
     };
-    EXPECT_EQ(Request(1, 'g', Area(0, 4096)), kStatusData);
+    EXPECT_EQ(Request(1, 'g', testsupport::CardArea(0, 4096)), kStatusData);
     EXPECT_EQ(ReplyOf(link).size(), 4096u);
     EXPECT_EQ(reentered, kStatusBusy);
     EXPECT_EQ(fromOther, kStatusBusy);
@@ -338,7 +331,7 @@ TEST_F(CardLinkTest, ReplyLargerThanASlotIsRefused) {
         while (true) c.Receive(request, sizeof request, 2000);
     });
     ASSERT_EQ(link.SetIPAddress("127.0.0.1", server.Start()), 1);
-    EXPECT_EQ(Request(1, 'g', Area(0, 4096)), kStatusBadArgs);
+    EXPECT_EQ(Request(1, 'g', testsupport::CardArea(0, 4096)), kStatusBadArgs);
     EXPECT_EQ(link.Reply().replyLength, 0);
 }
 

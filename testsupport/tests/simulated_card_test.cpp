@@ -4,6 +4,7 @@
 
 #include <string>
 
+using testsupport::CardArea;
 using testsupport::FaultSwitches;
 using testsupport::SimulatedCard;
 using Bytes = std::vector<uint8_t>;
@@ -12,12 +13,6 @@ namespace {
 
 Bytes Frame(uint8_t address, char command, const Bytes& data = {}) {
     return SimulatedCard::BuildFrame(address, static_cast<uint8_t>(command), data);
-}
-
-Bytes Area(int start, int length) {
-    return {static_cast<uint8_t>(start >> 4),
-            static_cast<uint8_t>(((start & 0x0F) << 4) | (((length - 1) >> 8) & 0x0F)),
-            static_cast<uint8_t>(length - 1)};
 }
 
 Bytes Join(Bytes a, const Bytes& b) {
@@ -63,13 +58,13 @@ TEST(SimulatedCard, WorkingAndStoredImages) {
     EXPECT_EQ(TypeOf(Ask(card, Frame(1, 'B'))), 'C');  // save to flash
     EXPECT_EQ(DataOf(Ask(card, Frame(1, 'D'))), block);
 
-    EXPECT_EQ(TypeOf(Ask(card, Frame(1, 'f', Join(Area(4090, 6), Bytes(6, 0x77))))), 'C');
-    EXPECT_EQ(DataOf(Ask(card, Frame(1, 'h', Area(4090, 6)))), Bytes(6, 0x77));
-    EXPECT_EQ(DataOf(Ask(card, Frame(1, 'g', Area(4090, 6)))), Bytes(6, 0));
+    EXPECT_EQ(TypeOf(Ask(card, Frame(1, 'f', Join(CardArea(4090, 6), Bytes(6, 0x77))))), 'C');
+    EXPECT_EQ(DataOf(Ask(card, Frame(1, 'h', CardArea(4090, 6)))), Bytes(6, 0x77));
+    EXPECT_EQ(DataOf(Ask(card, Frame(1, 'g', CardArea(4090, 6)))), Bytes(6, 0));
     EXPECT_EQ(TypeOf(Ask(card, Frame(1, 'a'))), 'C');  // reset: working from flash
-    EXPECT_EQ(DataOf(Ask(card, Frame(1, 'h', Area(4090, 6)))), Bytes(6, 0));
+    EXPECT_EQ(DataOf(Ask(card, Frame(1, 'h', CardArea(4090, 6)))), Bytes(6, 0));
     // An area write whose data do not match its length is refused.
-    EXPECT_EQ(TypeOf(Ask(card, Frame(1, 'f', Join(Area(0, 4), Bytes(3, 1))))), 'R');
+    EXPECT_EQ(TypeOf(Ask(card, Frame(1, 'f', Join(CardArea(0, 4), Bytes(3, 1))))), 'R');
 }
 
 TEST(SimulatedCard, OtherCommands) {
