@@ -20,6 +20,7 @@
 #include "platform/io/io_error.h"
 #include "platform/io/serial_port_names.h"
 #include "testsupport/simulated_card.h"
+#include "testsupport/timing.h"
 
 using namespace cardcontrol;
 using Bytes = std::vector<uint8_t>;
@@ -31,9 +32,7 @@ enum class Transport { Serial, Tcp };
 
 std::string Name(Transport t) { return t == Transport::Serial ? "Serial" : "Tcp"; }
 
-long long MsSince(Clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
-}
+using testsupport::MsSince;
 
 Bytes ReplyOf(const CardLink& link) {
     return Bytes(link.Reply().replyData, link.Reply().replyData + link.Reply().replyLength);

@@ -8,7 +8,7 @@
 
 #include "platform/io/io_error.h"
 #include "platform/io/tcp_socket.h"
-#include "testsupport/wait_until.h"
+#include "testsupport/timing.h"
 
 namespace {
 

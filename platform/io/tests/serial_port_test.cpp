@@ -9,15 +9,14 @@
 
 #include "platform/io/io_error.h"
 #include "testsupport/pty_pair.h"
+#include "testsupport/timing.h"
 
 using namespace platform;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long long MsSince(Clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
-}
+using testsupport::MsSince;
 
 void MasterWrite(const testsupport::PtyPair& pty, const std::string& text) {
     ASSERT_EQ(write(pty.MasterFd(), text.data(), text.size()), static_cast<ssize_t>(text.size()));

@@ -6,15 +6,14 @@
 #include <thread>
 
 #include "platform/io/io_error.h"
+#include "testsupport/timing.h"
 
 using namespace platform;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long long MsSince(Clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
-}
+using testsupport::MsSince;
 
 }  // namespace
 

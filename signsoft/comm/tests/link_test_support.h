@@ -5,7 +5,7 @@
 #include "testsupport/sign/protocol_choice.h"
 #include "testsupport/sign/simulated_sign.h"
 #include "testsupport/sign/socket_comms.h"
-#include "testsupport/wait_until.h"
+#include "testsupport/timing.h"
 
 using testsupport::UseProtocolVersion;
 using testsupport::WaitUntil;

@@ -15,4 +15,9 @@ bool WaitUntil(Pred pred, int timeoutMs = 2000) {
     return true;
 }
 
+// Milliseconds from since until now.
+inline long long MsSince(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
 }  // namespace testsupport
