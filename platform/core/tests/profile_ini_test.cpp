@@ -9,6 +9,7 @@
 
 #include <climits>
 
+#include "platform/core/tests/child_processes.h"
 #include "platform/core/tests/temp_dir.h"
 
 using namespace platform;
@@ -245,23 +246,13 @@ TEST(IniFile, ConcurrentWritersLoseNothing) {
     TempDir dir;
     const std::string path = dir / "shared.ini";
     const int kKeys = 40;
-    pid_t children[2];
-    for (int c = 0; c < 2; ++c) {
-        children[c] = ::fork();
-        ASSERT_GE(children[c], 0);
-        if (children[c] == 0) {
-            IniFile ini(path);
-            bool ok = true;
-            for (int i = 0; i < kKeys; ++i)
-                ok = ini.WriteInteger(c == 0 ? "Settings" : "settings", WriterKey(c, i), i) && ok;
-            ::_exit(ok ? 0 : 1);
-        }
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    EXPECT_TRUE(RunInChildProcesses(2, [&](int c) {
+        IniFile ini(path);
+        bool ok = true;
+        for (int i = 0; i < kKeys; ++i)
+            ok = ini.WriteInteger(c == 0 ? "Settings" : "settings", WriterKey(c, i), i) && ok;
+        return ok;
+    }));
     IniFile ini(path);
     EXPECT_EQ(ini.ReadSections().size(), 1u);
     EXPECT_EQ(ini.ReadSection("Settings").size(), 2u * kKeys);
@@ -277,15 +268,10 @@ TEST(IniFile, ValueWrittenByAnotherProcessIsRead) {
     IniFile reader(path);
     reader.WriteString("A", "k", "before");
     EXPECT_EQ(reader.ReadString("A", "k", ""), "before");
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(RunInChildProcesses(1, [&](int) {
         IniFile writer(path);
-        ::_exit(writer.WriteString("A", "k", "after") ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return writer.WriteString("A", "k", "after");
+    }));
     EXPECT_EQ(reader.ReadString("A", "k", ""), "after");
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/core/exception.h"
+#include "platform/core/tests/child_processes.h"
 #include "platform/core/tests/temp_dir.h"
 
 using namespace platform;
@@ -162,26 +163,16 @@ TEST_F(RegistryTest, FolderFollowsTheEnvironment) {
 
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
     const int kValues = 40;
-    pid_t children[2];
-    for (int c = 0; c < 2; ++c) {
-        children[c] = ::fork();
-        ASSERT_GE(children[c], 0);
-        if (children[c] == 0) {
-            Registry reg;
-            bool ok = reg.OpenKey(std::string(kRoot) + "\\Main", true);
-            try {
-                for (int i = 0; i < kValues; ++i) reg.WriteInteger("p" + std::to_string(c) + "_" + std::to_string(i), i);
-            } catch (const Exception&) {
-                ok = false;
-            }
-            ::_exit(ok ? 0 : 1);
+    EXPECT_TRUE(RunInChildProcesses(2, [&](int c) {
+        Registry reg;
+        bool ok = reg.OpenKey(std::string(kRoot) + "\\Main", true);
+        try {
+            for (int i = 0; i < kValues; ++i) reg.WriteInteger("p" + std::to_string(c) + "_" + std::to_string(i), i);
+        } catch (const Exception&) {
+            ok = false;
         }
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return ok;
+    }));
     Registry reg;
     ASSERT_TRUE(reg.OpenKey(std::string(kRoot) + "\\Main", false));
     EXPECT_EQ(reg.GetValueNames().size(), 2u * kValues);
@@ -194,21 +185,16 @@ TEST_F(RegistryTest, ValueWrittenByAnotherProcessIsRead) {
     ASSERT_TRUE(reader.OpenKey("\\Shared", true));
     reader.WriteString("v", "before");
     EXPECT_EQ(reader.ReadString("v"), "before");
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(RunInChildProcesses(1, [](int) {
         Registry writer;
         writer.OpenKey("\\Shared", false);
         try {
             writer.WriteString("v", "after");
         } catch (...) {
-            ::_exit(1);
+            return false;
         }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return true;
+    }));
     EXPECT_EQ(reader.ReadString("v"), "after");
 }
 
