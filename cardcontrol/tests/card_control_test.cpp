@@ -25,6 +25,12 @@ namespace {
 
 enum class Transport { Serial, Tcp };
 
+// Names a test of a (case, transport) parameter: the case's name, then the transport.
+const auto CaseAndTransportName = [](const auto& info) {
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) == Transport::Serial ? "Serial" : "Tcp");
+};
+
 template <class T>
 intptr_t P(T* p) {
     return reinterpret_cast<intptr_t>(p);
@@ -151,10 +157,7 @@ TEST_P(Writes, SendTheFrameAndReturnTheStatus) {
 INSTANTIATE_TEST_SUITE_P(Cases, Writes,
                          ::testing::Combine(::testing::ValuesIn(WriteCases()),
                                             ::testing::Values(Transport::Serial, Transport::Tcp)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == Transport::Serial ? "Serial" : "Tcp");
-                         });
+                         CaseAndTransportName);
 
 TEST_P(CardControlOverBoth, AreaWritesReachTheWorkingImage) {
     Bytes data(4096);
@@ -491,10 +494,7 @@ TEST_P(ArgumentChecks, RefusedWithoutAFrame) {
 INSTANTIATE_TEST_SUITE_P(Cases, ArgumentChecks,
                          ::testing::Combine(::testing::ValuesIn(ArgumentCases()),
                                             ::testing::Values(Transport::Serial, Transport::Tcp)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == Transport::Serial ? "Serial" : "Tcp");
-                         });
+                         CaseAndTransportName);
 
 // Every card request, called with valid arguments.
 std::vector<CheckCase> CardRequests() {
