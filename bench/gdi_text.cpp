@@ -79,6 +79,15 @@ void BM_PageInto24BitUncached(benchmark::State& state) {
 }
 BENCHMARK(BM_PageInto24BitUncached);
 
+// Renders every glyph of the page with FreeType alone, as a plain loop would.
+void RenderPagePlain(FT_Face face) {
+    for (const auto& line : kLines)
+        for (char16_t c : line) {
+            FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
+            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+        }
+}
+
 void BM_PlainFreeType(benchmark::State& state) {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
@@ -87,13 +96,7 @@ void BM_PlainFreeType(benchmark::State& state) {
         return;
     }
     FT_Set_Pixel_Sizes(face, 0, 20);
-    for (auto _ : state) {
-        for (const auto& line : kLines)
-            for (char16_t c : line) {
-                FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
-                benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
-            }
-    }
+    for (auto _ : state) RenderPagePlain(face);
     SetGlyphRate(state);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
@@ -114,11 +117,7 @@ void BM_PlainFreeTypeOpenPerPage(benchmark::State& state) {
             break;
         }
         FT_Set_Pixel_Sizes(face, 0, 20);
-        for (const auto& line : kLines)
-            for (char16_t c : line) {
-                FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
-                benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
-            }
+        RenderPagePlain(face);
         FT_Done_Face(face);
     }
     SetGlyphRate(state);
