@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/stream.h"
+
 namespace platform {
 
 // An exclusive advisory lock (flock) on a lock file, held until the object goes away.
@@ -38,5 +40,24 @@ struct FileStamp {
 // Reads the whole file into text. Returns 0, or the errno of the open or read that failed
 // (ENOENT when the file is missing).
 int ReadWholeFile(const std::string& path, std::string& text);
+
+// How an edit of a shared file ended.
+enum class SharedFileEdit { Written, Unchanged, NotLocked, NotRead };
+
+// Edits a shared file so that concurrent writers lose nothing: under the file's lock
+// (path + ".lock") load(copy) rereads the file (false when it cannot be read), change(copy)
+// edits the copy and tells whether it changed anything, and a changed copy is written back
+// as text(copy) in one step. The EStreamError of a failed write passes through.
+template <typename Copy, typename Load, typename Change, typename Text>
+SharedFileEdit EditSharedFile(const std::string& path, Load load, Change change, Text text) {
+    FileLock lock(path + ".lock");
+    if (!lock.Held()) return SharedFileEdit::NotLocked;
+    Copy copy;
+    if (!load(copy)) return SharedFileEdit::NotRead;
+    if (!change(copy)) return SharedFileEdit::Unchanged;
+    const std::string bytes = text(copy);
+    WriteFileAtomically(path, bytes.data(), bytes.size());
+    return SharedFileEdit::Written;
+}
 
 }  // namespace platform

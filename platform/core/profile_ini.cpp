@@ -284,19 +284,16 @@ bool IniFile::Modify(Change change) {
         if (change(*updateDoc_)) updateChanged_ = true;
         return true;
     }
-    FileLock lock(path_ + ".lock");
-    if (!lock.Held()) return false;
-    Document doc;
-    if (!LoadDocument(path_, doc)) return false;
-    if (!change(doc)) return true;
+    SharedFileEdit edit;
     try {
-        std::string text = doc.Text();
-        WriteFileAtomically(path_, text.data(), text.size());
+        edit = EditSharedFile<Document>(
+            path_, [this](Document& doc) { return LoadDocument(path_, doc); }, change,
+            [](const Document& doc) { return doc.Text(); });
     } catch (const EStreamError&) {
         return false;
     }
-    cache_.reset();
-    return true;
+    if (edit == SharedFileEdit::Written) cache_.reset();
+    return edit == SharedFileEdit::Written || edit == SharedFileEdit::Unchanged;
 }
 
 bool IniFile::BeginUpdate() {

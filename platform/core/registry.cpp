@@ -340,18 +340,22 @@ void Registry::Modify(const std::string& what, Change change) {
         std::filesystem::create_directories(dir, ec);
         ::chmod(dir.c_str(), 0700);
     }
-    FileLock lock(filePath_ + ".lock");
-    if (!lock.Held()) Fail(failure + "The settings folder cannot be written.");
-    RegistryStore store;
-    if (!LoadStore(filePath_, store) || !store.error.empty()) Fail(failure + store.error);
-    if (!change(store)) return;
+    std::string readError;
+    const auto load = [&](RegistryStore& store) {
+        const bool read = LoadStore(filePath_, store) && store.error.empty();
+        readError = store.error;
+        return read;
+    };
+    SharedFileEdit edit;
     try {
-        std::string text = store.Text(root_);
-        WriteFileAtomically(filePath_, text.data(), text.size());
+        edit = EditSharedFile<RegistryStore>(filePath_, load, change,
+                                             [this](const RegistryStore& store) { return store.Text(root_); });
     } catch (const EStreamError& e) {
         Fail(failure + e.what());
     }
-    cache_.reset();
+    if (edit == SharedFileEdit::NotLocked) Fail(failure + "The settings folder cannot be written.");
+    if (edit == SharedFileEdit::NotRead) Fail(failure + readError);
+    if (edit == SharedFileEdit::Written) cache_.reset();
 }
 
 bool Registry::Resolve(const std::string& key, std::string& path) const {
