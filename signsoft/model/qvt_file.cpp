@@ -285,6 +285,24 @@ void Apply(TQVEditModel& m, const Content& c, bool wholeFile) {
     saved.Restore(m);
 }
 
+// Characters, the tab, the breaks and live fields are drawn in the attributes in force.
+bool CarriesAttributes(uint32_t cell) {
+    return IsCharacter(cell) || cell == kTab || cell == kLineBreak || cell == kPageBreak || IsLiveField(cell);
+}
+
+// The attributes of the range's first cell that carries them, else those at its start.
+TCellAttributes StartAttributes(const TQVEditModel& model, int from, int to) {
+    const TCellBuffer& buffer = model.Buffer();
+    int p = buffer.ToPhysical(from);
+    while (buffer.ToLogical(p) < to) {
+        const int here = p == buffer.GapStart() ? buffer.GapEnd() : p;
+        const uint32_t cell = buffer.NextCell(p);
+        if (cell == kSentinel) break;
+        if (CarriesAttributes(cell)) return model.AttributesInForce(here);
+    }
+    return model.GetAttributesAt(buffer.ToPhysical(from)).Attributes;
+}
+
 }  // namespace
 
 void SaveToStream(TQVEditModel& model, Stream& stream, bool selectionOnly) {
@@ -312,17 +330,20 @@ void SaveToStream(TQVEditModel& model, Stream& stream, bool selectionOnly) {
     // Seeded first: the start's font, paragraph format 0 and the start's custom pair. The
     // values in force at the start are carried over, so a range that starts inside outlined
     // text keeps its outline.
-    const TCellAttributes start = model.GetAttributesAt(buffer.ToPhysical(from)).Attributes;
-    uint32_t font = fonts.Renumber(start.Font);
+    // Fonts and custom pairs are renumbered when a cell is written with them, so attribute
+    // cells that no content follows add no items.
+    const TCellAttributes start = StartAttributes(model, from, to);
+    uint32_t font = start.Font;
+    fonts.Renumber(start.Font);  // item 0
     if (model.ParaFormats.Count() > 0) paras.Renumber(0);
-    uint32_t color = colorValue(start.Color);
+    uint32_t color = start.Color;
     uint32_t outline = start.Outline;
     uint32_t outlineColor = start.OutlineColor;
 
     TPageProperties page = model.PageProperties;
-    page.InitialColor = color;
+    page.InitialColor = colorValue(color);
 
-    uint32_t lastFont = 0, lastColor = 0x7FFF, lastOutline = 0, lastLow = 255, lastHigh = 255;
+    uint32_t lastFont = start.Font, lastColor = 0x7FFF, lastOutline = 0, lastLow = 255, lastHigh = 255;
     MemoryStream text;
     int p = buffer.ToPhysical(from);
     while (buffer.ToLogical(p) < to) {
@@ -330,8 +351,8 @@ void SaveToStream(TQVEditModel& model, Stream& stream, bool selectionOnly) {
         if (cell == kSentinel) break;
         const uint32_t v = Value(cell);
         switch (Kind(cell)) {
-            case kFont: font = fonts.Renumber(v); continue;
-            case kColor: color = colorValue(v); continue;
+            case kFont: font = v; continue;
+            case kColor: color = v; continue;
             case kOutline: outline = v & 0xFF; continue;
             case kOutlineColorLow: outlineColor = (outlineColor & 0xFF0000) | v; continue;
             case kOutlineColorHigh: outlineColor = (outlineColor & 0xFFFF) | ((v & 0xFF) << 16); continue;
@@ -342,8 +363,12 @@ void SaveToStream(TQVEditModel& model, Stream& stream, bool selectionOnly) {
             case kParagraph: cell = Make(kParagraph, paras.Renumber(v)); break;
             default: break;
         }
-        if (font != lastFont) text.WriteU32(Make(kFont, lastFont = font));
-        if (color != lastColor) text.WriteU32(Make(kColor, lastColor = color));
+        if (!CarriesAttributes(cell)) {
+            text.WriteU32(cell);  // pictures and paragraph marks are read back bare
+            continue;
+        }
+        if (font != lastFont) text.WriteU32(Make(kFont, fonts.Renumber(lastFont = font)));
+        if (color != lastColor) text.WriteU32(Make(kColor, colorValue(lastColor = color)));
         if (outline != lastOutline) text.WriteU32(Make(kOutline, lastOutline = outline));
         const uint32_t low = outlineColor & 0xFFFF, high = (outlineColor >> 16) & 0xFF;
         if (low != lastLow || high != lastHigh) {
