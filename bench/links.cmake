@@ -1,5 +1,6 @@
 # Libraries each benchmark program links, one line per program.
 target_link_libraries(bench_crc PRIVATE kvt_model ZLIB::ZLIB)
+target_link_libraries(bench_text_layout PRIVATE kvt_model)
 target_link_libraries(bench_gdi_text PRIVATE platform_gdi)
 target_link_libraries(bench_card_params PRIVATE card_params)
 target_link_libraries(bench_card_link PRIVATE cardcontrol_core testsupport)
