@@ -203,9 +203,13 @@ void TQVPageDrawing::DrawLine(int mode, int flags, platform::DeviceContext& canv
         const int32_t right = layout_.LineLeft(page, line) + std::min(h.Width, info.Width);
         FillBack(canvas, {innerLeft, lineTop, right, bottom}, info.Color, inverse && lineSelected);
     }
-    for (const TLineCell& cell : cells) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const TLineCell& cell = cells[i];
         if (selectedOnly && !cell.Selected) continue;
-        Rect r{std::max(innerLeft, cell.Placed.X), lineTop, cell.Placed.X + cell.Placed.Advance, bottom};
+        // The first cell's pen stands left of the line by its leading space.
+        const int32_t right = cell.Placed.X + cell.Placed.Advance +
+                              (i == 0 && cell.Placed.Cell != kTab ? cell.Placed.Metrics.A : 0);
+        Rect r{std::max(innerLeft, cell.Placed.X), lineTop, right, bottom};
         if (!cell.Selected) r.right = std::min(r.right, innerRight);
         FillBack(canvas, r, cell.Attributes.Color, inverse && cell.Selected);
     }
