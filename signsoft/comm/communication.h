@@ -91,6 +91,10 @@ public:
     uint8_t ReadByte(bool wantReply);
     void ReadBytes(void* buffer, int count);
     void SetLastFrame() { LastFrame = true; }
+    // Drops the payload collected for the next frame.
+    void ClearPayload() { TxLen = 0; }
+    // Drops what is left of the delivered payload; the next read waits for a new frame.
+    void DiscardDelivered() { ReadPos = RxSize = 0; }
     // Asks the running exchange to stop; safe from any thread.
     void UserBreak();
     void SendRawString(const std::string& s);

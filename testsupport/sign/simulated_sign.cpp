@@ -232,7 +232,9 @@ void SimulatedSign::Run() {
             input_.clear();
         } else {
             ParseInput();
-            ServiceOutgoing();
+            // Unacknowledged frames leave back to back; others wait for their ACK.
+            while (ServiceOutgoing()) {
+            }
         }
         changed_.notify_all();
     }
@@ -351,8 +353,13 @@ void SimulatedSign::HandleFrame(const SignFrame& frame, uint16_t check, bool che
     lastRxCheck_ = check;
     delivered_.push_back(frame.payload);
     if (handler_) {
-        for (auto& answer : handler_(frame.payload))
-            queue_.push_back({std::move(answer), unacknowledged, frame.version == 1});
+        // Under version 1 the link's ready byte releases an answer; the frames that
+        // continue it follow on their acknowledgements.
+        bool first = true;
+        for (auto& answer : handler_(frame.payload)) {
+            queue_.push_back({std::move(answer), unacknowledged, frame.version == 1 && first});
+            first = false;
+        }
     }
 }
 
@@ -377,18 +384,18 @@ void SimulatedSign::SendControl(uint8_t b, const SignFrame& answered) {
     WriteLine(BuildSignFrame(reply));
 }
 
-void SimulatedSign::ServiceOutgoing() {
+bool SimulatedSign::ServiceOutgoing() {
     if (inflightActive_) {
-        if (Clock::now() - inflightSent_ < std::chrono::milliseconds(ackTimeoutMs_)) return;
+        if (Clock::now() - inflightSent_ < std::chrono::milliseconds(ackTimeoutMs_)) return false;
         if (inflightTries_ >= kMaxSendTries)
             inflightActive_ = false;  // the sign gives the frame up
         else
             TransmitInflight();
-        return;
+        return false;
     }
-    if (queue_.empty()) return;
+    if (queue_.empty()) return false;
     if (queue_.front().needsReady) {
-        if (!readyPending_) return;
+        if (!readyPending_) return false;
         readyPending_ = false;
     }
     Outgoing next = std::move(queue_.front());
@@ -406,7 +413,9 @@ void SimulatedSign::ServiceOutgoing() {
     inflightTries_ = 0;
     inflightActive_ = true;
     TransmitInflight();
-    if (inflightUnacknowledged_) inflightActive_ = false;
+    if (!inflightUnacknowledged_) return false;
+    inflightActive_ = false;
+    return true;
 }
 
 void SimulatedSign::TransmitInflight() {

@@ -102,7 +102,8 @@ private:
     void HandleFrame(const SignFrame& frame, uint16_t check, bool checkOk);
     void CompleteInflight();
     void SendControl(uint8_t b, const SignFrame& answered);
-    void ServiceOutgoing();
+    // Sends what is due; true when an unacknowledged frame left and the next may follow.
+    bool ServiceOutgoing();
     void TransmitInflight();
     void WriteLine(const Bytes& bytes);
     bool FaultDue(int& counter);

@@ -1,0 +1,103 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "testsupport/sign/simulated_sign.h"
+
+namespace testsupport {
+
+// The sign's command side with an in-memory file system, plugged into a SimulatedSign as
+// its handler. It answers the byte commands of protocol versions 0-2 (a command may span
+// several frames) and the sequenced packets of version 3: create, write, open, read and
+// close. It offers "$INF$", "$BRIGHT$", "$MAXBRIGHT$", "screen.bmp", "$ERROR$" and
+// "$ROOT$", and carries out the "$CMD$" commands clear, rename and remove. A repeated
+// packet id is answered again from memory without being carried out twice.
+class SignFileServer {
+public:
+    struct StoredFile {
+        Bytes header;  // the 28-byte header as received (or made for a file put here)
+        Bytes data;
+    };
+
+    SignFileServer();
+    SignFileServer(const SignFileServer&) = delete;
+    SignFileServer& operator=(const SignFileServer&) = delete;
+
+    // The handler for SimulatedSign::SetHandler; the server must outlive the sign's use of it.
+    SimulatedSign::Handler Handler();
+
+    void PutFile(const std::string& name, Bytes data, uint8_t attribute = 0);
+    bool HasFile(const std::string& name) const;
+    StoredFile File(const std::string& name) const;
+    std::vector<std::string> FileNames() const;
+
+    // What the sign was told.
+    std::vector<std::string> Commands() const;  // "$CMD$" texts in order
+    std::string Configuration() const;          // the last "D" or "$CFG$" text
+    Bytes ClockArguments() const;               // the 8 bytes of the last "B"
+    std::vector<char> ByteCommandCodes() const;
+    std::vector<uint32_t> PacketIds() const;    // every packet id received, repeats included
+    uint32_t BaudRate() const;                  // the last "9"
+    int ProgrammingRequests() const;            // "!" received
+
+    // Faults, each for the next n packets or answers.
+    void DropPackets(int n, char code = 0);  // new packets (of code, 0 any) vanish: no reply, no effect
+    void StaleReplies(int n);    // a reply is preceded by one that carries an old packet id
+    void RefusePackets(char code, int n);  // packets of code are answered with status 1
+    enum class ReadFault { None, ZeroCount, OneMore, ShortCount };
+    void SetReadFault(ReadFault fault, int n);  // read replies give a wrong count
+    void RefuseByteCommands(int n);             // byte command results are 0
+    void KeepErrorFile(bool keep);              // commands leave "$ERROR$" as it is
+
+private:
+    struct OpenFile {
+        bool writing = false;
+        Bytes header;
+        Bytes data;
+    };
+
+    std::vector<Bytes> OnPayload(const Bytes& payload);
+    std::vector<Bytes> OnPacket(const Bytes& payload);
+    Bytes ExecutePacket(const Bytes& payload, uint32_t id);
+    std::vector<Bytes> OnByteStream();
+    Bytes ExecuteByteCommand(const Bytes& command);
+    void CloseWritten(const OpenFile& file);
+    void RunCommand(const std::string& text);
+    Bytes FileForReading(const std::string& name, bool& found) const;
+    Bytes DirectoryListing() const;
+    static Bytes MakeHeader(const std::string& name, const Bytes& data, uint8_t attribute);
+
+    mutable std::mutex mutex_;
+    std::map<std::string, StoredFile> files_;
+    std::map<uint32_t, OpenFile> open_;
+    uint32_t nextHandle_ = 100;
+    int32_t lastError_ = 0;
+    Bytes pending_;  // byte commands of versions 0-2 still incomplete
+    std::map<uint32_t, Bytes> answered_;
+    std::deque<uint32_t> answeredOrder_;
+    uint32_t lastId_ = 0;
+    uint32_t packetsReceived_ = 0, repliesSent_ = 0;
+
+    std::vector<std::string> commands_;
+    std::string configuration_;
+    Bytes clock_;
+    std::vector<char> codes_;
+    std::vector<uint32_t> packetIds_;
+    uint32_t baudRate_ = 0;
+    int programming_ = 0;
+
+    int drop_ = 0, stale_ = 0, refuseByte_ = 0;
+    bool keepError_ = false;
+    char dropCode_ = 0;
+    bool faultInjected_ = false;  // the answer being made carries an injected fault
+    char refuseCode_ = 0;
+    int refuse_ = 0;
+    ReadFault readFault_ = ReadFault::None;
+    int readFaults_ = 0;
+};
+
+}  // namespace testsupport
