@@ -657,12 +657,12 @@ bool TQVEdit::IndentParagraph(bool reduce, bool tab) {
         if (format.FirstIndent > 0) format.FirstIndent = less(format.FirstIndent);
     }
     if (format == before) return false;
+    // The caret goes past the marks before the line's first cell, so that the paragraph's
+    // own mark is found and replaced rather than a second one put in.
+    int caret = model_.Caret();
+    while (caret < model_.EndPosition() && !IsContent(CellAt(caret))) ++caret;
+    model_.Buffer().MoveGap(model_.Buffer().ToPhysical(caret));
     history_.SetParagraph(format);
-    layout_.Relayout();
-    // Back to the start of the line the caret stood on.
-    const CaretPlace now = FindCaret();
-    if (now.Page >= 0)
-        model_.MoveCaret(layout_.Pages()[static_cast<size_t>(now.Page)].Lines[static_cast<size_t>(now.Line)].Start);
     AfterEdit(true);
     return true;
 }

@@ -275,7 +275,7 @@ void InsertCells(TQVEditModel& m, const Content& c) {
 void Apply(TQVEditModel& m, const Content& c, bool wholeFile) {
     const TypingAttributes saved(m);
     try {
-        if (c.hasBackground) m.Background.Assign(c.background);
+        if (c.hasBackground && wholeFile) m.Background.Assign(c.background);
         if (c.hasText) InsertCells(m, c);
         if (wholeFile) m.PageProperties = c.page;
     } catch (...) {
