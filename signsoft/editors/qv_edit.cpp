@@ -501,6 +501,9 @@ LRESULT TQVEdit::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             KeyPress(static_cast<char16_t>(wParam));
             return 0;
         case WM_LBUTTONDBLCLK:
+            // The caret goes to the clicked cell first (as the first click of the pair put
+            // it), then the word there is selected.
+            MouseDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), wParam & MK_SHIFT, wParam & MK_CONTROL);
             dblClick_ = true;
             MouseDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), wParam & MK_SHIFT, wParam & MK_CONTROL);
             return 0;

@@ -321,6 +321,21 @@ TEST_F(QVEditTest, MouseClickShiftClickAndDrag) {
     EXPECT_EQ(Caret(), b);
 }
 
+TEST_F(QVEditTest, DoubleClickSelectsAWordAndCtrlClickALine) {
+    Type("one two");
+    Press(Qt::Key_Return);
+    Type("three");
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 5; ++i) Press(Qt::Key_Right);
+    const QPoint inTwo = CaretPoint();
+    Press(Qt::Key_End, Qt::ControlModifier);
+
+    QTest::mouseDClick(&edit, Qt::LeftButton, Qt::NoModifier, inTwo);
+    EXPECT_EQ(edit.Model().SelectionText(), u"two");
+    QTest::mouseClick(&edit, Qt::LeftButton, Qt::ControlModifier, inTwo);
+    EXPECT_EQ(edit.Model().SelectionText(), u"one two\r\n");
+}
+
 TEST_F(QVEditTest, ZoomIsClamped) {
     edit.SetZoom(5);
     EXPECT_EQ(edit.Zoom(), 10);
