@@ -163,7 +163,10 @@ TEST(TQVPageDrawing, PaintedGridHasFramesAndPages) {
     f.Text("B");
     f.layout.Relayout();
     ASSERT_EQ(f.layout.GetPageCount(), 2);
-    TPageGrid grid{40, 10, 2};
+    TPageGrid grid;
+    grid.PageWidth = 40;
+    grid.PageHeight = 10;
+    grid.PageCount = 2;
     platform::Bitmap client(240, 160, 24);
     platform::DeviceContext dc(client);
     PaintPageGrid(f.compiler.Drawing(), grid, dc, 240, 160, 200, 0x808080);
