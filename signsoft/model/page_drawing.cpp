@@ -229,6 +229,16 @@ void TQVPageDrawing::DrawLine(int mode, int flags, platform::DeviceContext& canv
     }
 }
 
+void TQVPageDrawing::FillSelectedGap(platform::DeviceContext& canvas, int page, int line, int32_t top,
+                                     int32_t bottom) {
+    TLineEnd end;
+    const std::vector<TLineCell> cells = LineCells(page, line, &end);
+    if (bottom <= top || !IsSelected(end.Position)) return;
+    if (!cells.empty() && !cells.front().Selected) return;
+    const TPageProperties& props = model_.PageProperties;
+    FillBack(canvas, {props.LeftMargin, top, props.Width - props.RightMargin, bottom}, end.Attributes.Color, true);
+}
+
 bool TQVPageDrawing::DrawPage(int flags, platform::DeviceContext& canvas, int page, Point origin) {
     const TPageProperties& props = model_.PageProperties;
     if (flags & dfPageCoords) origin = {};
@@ -270,6 +280,8 @@ bool TQVPageDrawing::DrawPage(int flags, platform::DeviceContext& canvas, int pa
             for (size_t i = 0; i < lines.size(); ++i) {
                 color_.Phase = 2 - static_cast<int>(i % 3);
                 DrawLine(mode, flags, canvas, page, static_cast<int>(i), tops[i]);
+                if (mode == dlBackgrounds && !(flags & dfNoInverse) && i + 1 < lines.size())
+                    FillSelectedGap(canvas, page, static_cast<int>(i), tops[i] + lines[i].Height, tops[i + 1]);
                 if (lines[i].Flags & (lfPageBreak | lfPageFull | lfEndReached)) break;
             }
         }

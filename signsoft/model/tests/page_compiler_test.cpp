@@ -218,7 +218,9 @@ TEST(TQVPageCompiler, GoldenPagesWithText) {
         {0, 0, "type0_red"},     {1, 13, "type1_green_on_red"}, {3, 2, "type3_yellow"},
         {5, 27, "type5_shade"},  {8, 22, "type8_blue"},         {8, 3, "type8_pattern3"},
         {8, 5, "type8_pattern5"}, {5, 8, "type5_pattern8"},     {8, 11, "type8_pattern11"},
-        {8, 25, "type8_pattern25"},
+        {8, 25, "type8_pattern25"}, {8, 4, "type8_pattern4"}, {8, 6, "type8_pattern6"},
+        {8, 7, "type8_pattern7"},   {8, 9, "type8_pattern9"}, {8, 10, "type8_pattern10"},
+        {0, 4, "type0_pattern4"},
     };
     for (const Case& c : cases) {
         SignScope sign(c.type);

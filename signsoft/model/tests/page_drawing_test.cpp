@@ -177,3 +177,21 @@ TEST(TQVPageDrawing, PaintedGridHasFramesAndPages) {
     EXPECT_EQ(client.GetPixel(239, 159), 0x808080u);  // the control outside the grid
     EXPECT_EQ(client.GetPixel(41, 101), 0x00FF00u);  // page 1 in the next row (one column)
 }
+
+TEST(TQVPageDrawing, GapBelowASelectedLineIsFilledOnTheScreenOnly) {
+    SignScope sign(8);
+    PageFixture f(64, 40);
+    f.model.PageProperties.LineSpacing = 4;
+    f.Text("A");
+    f.Cell(kLineBreak);
+    f.Text("B");
+    f.model.SetAnchor(1);  // everything up to the caret at the end
+    f.layout.Relayout();
+    const auto tops = f.layout.LineTops(0);
+    const int gapRow = tops[0] + f.layout.Pages()[0].Lines[0].Height + 1;
+    ASSERT_LT(gapRow, tops[1]);
+    const platform::Bitmap screen = Draw(f, dfPageCoords);
+    const platform::Bitmap sign2 = Draw(f, kBitmapDrawFlags);
+    EXPECT_EQ(CountColor(screen, 0, {0, gapRow, 64, gapRow + 1}), 0);
+    EXPECT_EQ(CountColor(sign2, 0, {0, gapRow, 64, gapRow + 1}), 64);
+}
