@@ -239,3 +239,4 @@ TEST(TEmbeddedObjects, CustomPairGivesItsBackColour) {
     EXPECT_EQ(page.fields[0].back, 0x804000u);
     for (uint32_t p : page.fields[0].glyphs[0].pixels) EXPECT_TRUE(p == 0x804000 || p == 0x00FFFF) << std::hex << p;
 }
+
