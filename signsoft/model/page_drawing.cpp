@@ -55,14 +55,13 @@ std::vector<TLineCell> TQVPageDrawing::LineCells(int page, int line, TLineEnd* e
     }
     if (end) {
         end->X = placed.empty() ? layout_.LineLeft(page, line) : placed.back().X + placed.back().Advance;
-        end->Cell = kNoCell;
-        if (placed.size() < static_cast<size_t>(info.ContentCells) || (info.Flags & lfEndOfText)) {
-            end->Cell = nextContent(end->Position);
-            end->Attributes = attr;
-        } else {
-            end->Position = placed.empty() ? info.Start : placed.back().Position + 1;
-            end->Attributes = attr;
-        }
+        // A line that ends by overflow has no cell of its own at its end: the position
+        // there is the next line's first cell.
+        const bool ownEnd = placed.size() < static_cast<size_t>(info.ContentCells) || (info.Flags & lfEndOfText);
+        const TCellAttributes before = attr;
+        const uint32_t next = nextContent(end->Position);
+        end->Cell = ownEnd ? next : kNoCell;
+        end->Attributes = ownEnd ? attr : before;
     }
     return cells;
 }
