@@ -17,6 +17,8 @@ constexpr const char* kControlProgId = "CORVALINDERSTMQ04.CorvalinderSTMQ04Ctrl.
 constexpr const char* kPropertyPageProgId = "CORVALINDERSTMQ04.CorvalinderSTMQ04PropPage.1";
 constexpr const char* kControlTypeName = "CorvalinderST_MQ04 Control";
 constexpr const char* kPropertyPageTypeName = "CorvalinderST_MQ04 Property Page";
+// The control library's file version.
+constexpr const char* kControlVersion = "4.1.0.5";
 
 constexpr const char* kTypeLibraryName = "CORVALINDERST_MQ04Lib";
 constexpr const char* kDispatchInterfaceName = "_DCorvalinderST_MQ04";

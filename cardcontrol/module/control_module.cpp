@@ -5,6 +5,7 @@
 
 #include "cardcontrol/control_ids.h"
 #include "cardcontrol/module/corvalinder_ctrl.h"
+#include "cardcontrol/module/corvalinder_prop_page.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/module.h"
@@ -14,9 +15,8 @@ using namespace cardcontrol;
 
 namespace {
 
-// The property page is registered with the control, but has no page to show yet: asking for
-// its class object gives CLASS_E_CLASSNOTAVAILABLE.
-const ServedClass kClasses[] = {{kControlClass, &NewClassFactory<CCorvalinderST_MQ04Ctrl>}};
+const ServedClass kClasses[] = {{kControlClass, &NewClassFactory<CCorvalinderST_MQ04Ctrl>},
+                                 {kPropertyPageClass, &NewClassFactory<CCorvalinderST_MQ04PropPage>}};
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 

@@ -1,6 +1,9 @@
 #include "cardcontrol/module/corvalinder_ctrl.h"
 
+#include <new>
+
 #include "cardcontrol/control_ids.h"
+#include "cardcontrol/ui/about_dialog.h"
 
 namespace cardcontrol {
 
@@ -72,21 +75,41 @@ const DispatchTable<CardControl>& CCorvalinderST_MQ04Ctrl::Table() {
     return table;
 }
 
+const DispatchTable<CCorvalinderST_MQ04Ctrl>& CCorvalinderST_MQ04Ctrl::StockTable() {
+    using C = CCorvalinderST_MQ04Ctrl;
+    static const DispatchTable<C> table = DispatchTable<C>().Method(DISPID_ABOUTBOX, "AboutBox", &C::AboutBox);
+    return table;
+}
+
 HRESULT CCorvalinderST_MQ04Ctrl::QueryInterface(const Guid& iid, void** out) {
     if (out && iid == kDispatchInterface) {
         *out = static_cast<IDispatch*>(this);
         AddRef();
         return S_OK;
     }
-    return ComObject<IDispatch>::QueryInterface(iid, out);
+    return ComObject<IDispatch, ISpecifyPropertyPages>::QueryInterface(iid, out);
 }
 
 HRESULT CCorvalinderST_MQ04Ctrl::GetIDsOfNames(std::span<const std::string> names, DispId* ids) {
-    return Table().GetIDsOfNames(names, ids);
+    HRESULT hr = StockTable().GetIDsOfNames(names, ids);
+    return hr == DISP_E_MEMBERNOTFOUND ? Table().GetIDsOfNames(names, ids) : hr;
 }
 
 HRESULT CCorvalinderST_MQ04Ctrl::Invoke(DispId id, std::span<const Variant> args, Variant* result) {
-    return Table().Invoke(control_, id, args, result);
+    HRESULT hr = StockTable().Invoke(*this, id, args, result);
+    return hr == DISP_E_MEMBERNOTFOUND ? Table().Invoke(control_, id, args, result) : hr;
 }
+
+HRESULT CCorvalinderST_MQ04Ctrl::GetPages(std::vector<Guid>* pages) {
+    if (!pages) return E_POINTER;
+    try {
+        *pages = {kPropertyPageClass};
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+void CCorvalinderST_MQ04Ctrl::AboutBox() { ShowAboutBox(); }
 
 }  // namespace cardcontrol

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "cardcontrol/control_ids.h"
@@ -136,22 +137,40 @@ TEST_F(ControlModuleTest, RegistrationTwiceAndUnregistrationTwice) {
     EXPECT_EQ(CreateInstance(cardcontrol::kControlClass, control_), REGDB_E_CLASSNOTREG);
 }
 
+// Without a display the About box is not shown and the host carries on: nothing opens a
+// window or ends the process, and the card methods still answer.
+TEST_F(ControlModuleTest, AboutBoxWithoutADisplayShowsNothing) {
+    struct SavedVariable {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<SavedVariable> saved;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        ::unsetenv(name);
+    }
+    Create();
+    Variant result(int16_t{7});
+    EXPECT_EQ(control_->Invoke(DISPID_ABOUTBOX, {}, &result), S_OK);
+    EXPECT_TRUE(result.IsEmpty());
+    EXPECT_EQ(Call(34, {int32_t{1}}), 1);  // CancelCommunication
+    for (const SavedVariable& variable : saved)
+        if (variable.value) ::setenv(variable.name, variable.value->c_str(), 1);
+}
+
 TEST_F(ControlModuleTest, CreatedByProgIdAndClassIdWithTheDispatchInterface) {
     Create();
     ComPtr<IUnknown> unknown;
     EXPECT_EQ(control_->QueryInterface(cardcontrol::kDispatchInterface, unknown.Out()), S_OK);
     ComPtr<IDispatch> byClass;
     EXPECT_EQ(CreateInstance(cardcontrol::kControlClass, byClass), S_OK);
-    // The property page is registered but not served by this library yet.
-    ComPtr<IUnknown> page;
-    EXPECT_EQ(CreateInstance(cardcontrol::kPropertyPageClass, nullptr, IUnknown::kIid, page.Out()),
-              CLASS_E_CLASSNOTAVAILABLE);
 
     const std::vector<std::pair<std::string, DispId>> names = {
         {"EraseFlashAll", 1},           {"SendCommand", 10},         {"StopCom", 15},
         {"SetIPAddress", 21},           {"SetWhiteBalanceRed", 25},  {"ReadSystemConfigureParamExtra", 36},
         {"ReadMemSystemConfigParamExtra", 37}, {"SetSerialCmdTimeout", 49}, {"GetCommProtocolVersion", 53},
-        {"transferstandardprotoini", 59},
+        {"transferstandardprotoini", 59}, {"AboutBox", DISPID_ABOUTBOX},
     };
     for (const auto& [name, id] : names) {
         DispId got = 0;

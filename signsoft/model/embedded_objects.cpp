@@ -201,6 +201,7 @@ TTimeCode TimeCode(const TQVTimeFormat& format, const platform::LocaleData& loca
     FormatToken token;
     while (NextFormatToken(rest, token)) {
         if (!token.isFormat) {
+            if (token.text.empty()) continue;  // an empty quoted text shows nothing
             if (result.Literals.size() == kMaxTimeLiterals)
                 throw platform::Exception("The time format holds too many literal texts.");
             result.Code += static_cast<char>(128 + result.Literals.size());

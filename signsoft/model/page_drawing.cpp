@@ -55,14 +55,13 @@ std::vector<TLineCell> TQVPageDrawing::LineCells(int page, int line, TLineEnd* e
     }
     if (end) {
         end->X = placed.empty() ? layout_.LineLeft(page, line) : placed.back().X + placed.back().Advance;
-        end->Cell = kNoCell;
-        if (placed.size() < static_cast<size_t>(info.ContentCells) || (info.Flags & lfEndOfText)) {
-            end->Cell = nextContent(end->Position);
-            end->Attributes = attr;
-        } else {
-            end->Position = placed.empty() ? info.Start : placed.back().Position + 1;
-            end->Attributes = attr;
-        }
+        // A line that ends by overflow has no cell of its own at its end: the position
+        // there is the next line's first cell.
+        const bool ownEnd = placed.size() < static_cast<size_t>(info.ContentCells) || (info.Flags & lfEndOfText);
+        const TCellAttributes before = attr;
+        const uint32_t next = nextContent(end->Position);
+        end->Cell = ownEnd ? next : kNoCell;
+        end->Attributes = ownEnd ? attr : before;
     }
     return cells;
 }
@@ -229,6 +228,16 @@ void TQVPageDrawing::DrawLine(int mode, int flags, platform::DeviceContext& canv
     }
 }
 
+void TQVPageDrawing::FillSelectedGap(platform::DeviceContext& canvas, int page, int line, int32_t top,
+                                     int32_t bottom) {
+    TLineEnd end;
+    const std::vector<TLineCell> cells = LineCells(page, line, &end);
+    if (bottom <= top || !IsSelected(end.Position)) return;
+    if (!cells.empty() && !cells.front().Selected) return;
+    const TPageProperties& props = model_.PageProperties;
+    FillBack(canvas, {props.LeftMargin, top, props.Width - props.RightMargin, bottom}, end.Attributes.Color, true);
+}
+
 bool TQVPageDrawing::DrawPage(int flags, platform::DeviceContext& canvas, int page, Point origin) {
     const TPageProperties& props = model_.PageProperties;
     if (flags & dfPageCoords) origin = {};
@@ -270,6 +279,8 @@ bool TQVPageDrawing::DrawPage(int flags, platform::DeviceContext& canvas, int pa
             for (size_t i = 0; i < lines.size(); ++i) {
                 color_.Phase = 2 - static_cast<int>(i % 3);
                 DrawLine(mode, flags, canvas, page, static_cast<int>(i), tops[i]);
+                if (mode == dlBackgrounds && !(flags & dfNoInverse) && i + 1 < lines.size())
+                    FillSelectedGap(canvas, page, static_cast<int>(i), tops[i] + lines[i].Height, tops[i + 1]);
                 if (lines[i].Flags & (lfPageBreak | lfPageFull | lfEndReached)) break;
             }
         }

@@ -89,6 +89,8 @@ private:
     // Sets the colour object to a cell colour value (bit 15: a custom pair).
     void SelectCellColor(uint32_t value, bool inverse);
     void FillBack(platform::DeviceContext& canvas, const platform::Rect& r, uint32_t colorValue, bool inverse);
+    // Fills the line spacing below a selected line across the inner width, inverted.
+    void FillSelectedGap(platform::DeviceContext& canvas, int page, int line, int32_t top, int32_t bottom);
     void DrawBreakMark(platform::DeviceContext& canvas, uint32_t cell, int x, int y);
     bool IsSelected(int position) const;
 

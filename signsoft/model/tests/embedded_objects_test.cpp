@@ -113,21 +113,21 @@ TEST(TEmbeddedObjects, TimeGlyphSetsFollowTheCode) {
     EXPECT_EQ(Codes(page.fields[0]), expected);
 }
 
-TEST(TEmbeddedObjects, TooManyLiteralsAreRefused) {
-    TQVTimeFormat time;
-    std::string format;
-    for (int i = 0; i < 81; ++i) format += "d,";
-    time.SetFormat(format);
-    TTimeCode code;
-    try {
-        code = TimeCode(time, platform::GetLocaleData(platform::kLocaleEnUs));
-    } catch (const platform::Exception&) {
-        SUCCEED();
-        return;
+// Patterns are cut to 255 characters as they are tokenised, and every literal needs a
+// format token between it and the next, so no pattern reaches the day-name codes.
+TEST(TEmbeddedObjects, LiteralCodesStayBelowTheNameGlyphs) {
+    const auto& en = platform::GetLocaleData(platform::kLocaleEnUs);
+    for (const char* unit : {"x/", "'x'/", "c/", "ab:", "'x''y'/"}) {
+        std::string pattern;
+        for (int i = 0; i < 200; ++i) pattern += unit;
+        TQVTimeFormat time;
+        time.SetFormat(pattern);
+        const TTimeCode code = TimeCode(time, en);
+        EXPECT_LE(code.Literals.size(), kMaxTimeLiterals) << unit;
+        EXPECT_GT(code.Literals.size(), 20u) << unit;
+        for (unsigned char ch : code.Code) EXPECT_LT(ch, 208) << unit;
+        for (const auto& literal : code.Literals) EXPECT_FALSE(literal.empty()) << unit;
     }
-    // Where the pattern was cut shorter on the way, the literals must still fit their codes.
-    EXPECT_LE(code.Literals.size(), kMaxTimeLiterals);
-    for (unsigned char ch : code.Code) EXPECT_LT(ch, 208);
 }
 
 TEST(TEmbeddedObjects, TemperatureCodes) {
@@ -239,3 +239,4 @@ TEST(TEmbeddedObjects, CustomPairGivesItsBackColour) {
     EXPECT_EQ(page.fields[0].back, 0x804000u);
     for (uint32_t p : page.fields[0].glyphs[0].pixels) EXPECT_TRUE(p == 0x804000 || p == 0x00FFFF) << std::hex << p;
 }
+

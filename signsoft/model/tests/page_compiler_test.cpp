@@ -218,7 +218,9 @@ TEST(TQVPageCompiler, GoldenPagesWithText) {
         {0, 0, "type0_red"},     {1, 13, "type1_green_on_red"}, {3, 2, "type3_yellow"},
         {5, 27, "type5_shade"},  {8, 22, "type8_blue"},         {8, 3, "type8_pattern3"},
         {8, 5, "type8_pattern5"}, {5, 8, "type5_pattern8"},     {8, 11, "type8_pattern11"},
-        {8, 25, "type8_pattern25"},
+        {8, 25, "type8_pattern25"}, {8, 4, "type8_pattern4"}, {8, 6, "type8_pattern6"},
+        {8, 7, "type8_pattern7"},   {8, 9, "type8_pattern9"}, {8, 10, "type8_pattern10"},
+        {0, 4, "type0_pattern4"},
     };
     for (const Case& c : cases) {
         SignScope sign(c.type);
@@ -245,4 +247,52 @@ TEST(TQVPageCompiler, CompiledPixelsMatchThePageDrawnToABitmap) {
     ASSERT_EQ(drawn.Width(), 64);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 64; ++x) ASSERT_EQ(page.Pixel(x, y), drawn.GetPixel(x, y)) << x << "," << y;
+}
+
+namespace {
+
+// Pillow's unsmoothed rendering of a text in the pinned font at 12 pixels, drawn at (8, 8)
+// in a 96 x 32 picture: one string of '#' and '.' a row.
+std::vector<std::string> PillowMask(const std::string& text) {
+    const std::string script = std::string("from PIL import Image, ImageFont, ImageDraw\n") +
+                               "f = ImageFont.truetype('" + kPinnedFont + "', 12, layout_engine=ImageFont.Layout.BASIC)\n"
+                               "im = Image.new('1', (96, 32), 0)\n"
+                               "d = ImageDraw.Draw(im)\n"
+                               "d.fontmode = '1'\n"
+                               "d.text((8, 8), '" + text + "', font=f, fill=1)\n"
+                               "for y in range(32): print(''.join('#' if im.getpixel((x, y)) else '.' for x in range(96)))\n";
+    std::vector<std::string> rows;
+    FILE* p = popen(("/usr/bin/python3 -c \"" + script + "\" 2>/dev/null").c_str(), "r");
+    if (!p) return rows;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) rows.emplace_back(buf, 96);
+    pclose(p);
+    return rows;
+}
+
+}  // namespace
+
+// The compiled pixels of a line agree with Pillow's rendering of its text, up to where
+// the text is placed.
+TEST(TQVPageCompiler, TextPixelsAgreeWithPillow) {
+    for (const char* text : {"Hello", "Sign 42"}) {
+        const std::vector<std::string> mask = PillowMask(text);
+        if (mask.size() != 32) GTEST_SKIP() << "no Python with Pillow";
+        SignScope sign(0);
+        PageFixture f(64, 16);
+        f.Text(text);
+        const WalkedPage page = f.CompileAndWalk();
+        std::vector<std::pair<int, int>> ours, theirs;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (page.Pixel(x, y) != 0) ours.emplace_back(x, y);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 96; ++x)
+                if (mask[y][x] == '#') theirs.emplace_back(x, y);
+        ASSERT_FALSE(ours.empty());
+        ASSERT_EQ(ours.size(), theirs.size()) << text;
+        const int dx = theirs[0].first - ours[0].first, dy = theirs[0].second - ours[0].second;
+        for (size_t i = 0; i < ours.size(); ++i)
+            ASSERT_EQ(std::make_pair(ours[i].first + dx, ours[i].second + dy), theirs[i]) << text << " pixel " << i;
+    }
 }

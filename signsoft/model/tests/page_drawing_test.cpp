@@ -163,7 +163,10 @@ TEST(TQVPageDrawing, PaintedGridHasFramesAndPages) {
     f.Text("B");
     f.layout.Relayout();
     ASSERT_EQ(f.layout.GetPageCount(), 2);
-    TPageGrid grid{40, 10, 2};
+    TPageGrid grid;
+    grid.PageWidth = 40;
+    grid.PageHeight = 10;
+    grid.PageCount = 2;
     platform::Bitmap client(240, 160, 24);
     platform::DeviceContext dc(client);
     PaintPageGrid(f.compiler.Drawing(), grid, dc, 240, 160, 200, 0x808080);
@@ -173,4 +176,22 @@ TEST(TQVPageDrawing, PaintedGridHasFramesAndPages) {
     EXPECT_EQ(client.GetPixel(10, 10), 0xF0CAA6u);  // the grid area
     EXPECT_EQ(client.GetPixel(239, 159), 0x808080u);  // the control outside the grid
     EXPECT_EQ(client.GetPixel(41, 101), 0x00FF00u);  // page 1 in the next row (one column)
+}
+
+TEST(TQVPageDrawing, GapBelowASelectedLineIsFilledOnTheScreenOnly) {
+    SignScope sign(8);
+    PageFixture f(64, 40);
+    f.model.PageProperties.LineSpacing = 4;
+    f.Text("A");
+    f.Cell(kLineBreak);
+    f.Text("B");
+    f.model.SetAnchor(1);  // everything up to the caret at the end
+    f.layout.Relayout();
+    const auto tops = f.layout.LineTops(0);
+    const int gapRow = tops[0] + f.layout.Pages()[0].Lines[0].Height + 1;
+    ASSERT_LT(gapRow, tops[1]);
+    const platform::Bitmap screen = Draw(f, dfPageCoords);
+    const platform::Bitmap sign2 = Draw(f, kBitmapDrawFlags);
+    EXPECT_EQ(CountColor(screen, 0, {0, gapRow, 64, gapRow + 1}), 0);
+    EXPECT_EQ(CountColor(sign2, 0, {0, gapRow, 64, gapRow + 1}), 64);
 }
