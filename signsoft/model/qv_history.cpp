@@ -351,11 +351,10 @@ void TQVHistory::Type(uint32_t cell, bool overwrite) {
 void TQVHistory::Delete(bool backwards) {
     uint8_t flags = 0;
     if (!model_.HasSelection()) {
+        const bool none = backwards ? ContentCellsBeforeCaret() == 0
+                                    : model_.GetAttributesAt(model_.Buffer().GapEnd()).Cell == kSentinel;
+        if (none) return;
         SelectContentCells(backwards ? -1 : 1);
-        if (!model_.HasSelection()) {
-            model_.SetAnchor(0);
-            return;
-        }
         flags = TQVOperation::ofSingleCell | (backwards ? TQVOperation::ofBackwards : 0);
     }
     RemoveSelection(TQVOperation::ogDeletion, flags);
@@ -374,6 +373,11 @@ int AfterContentCells(const TQVEditModel& model, int count) {
 
 void TQVHistory::Paste(const TQVClipboardData& clipboard) {
     if (!clipboard.RichText && !clipboard.Text) return;
+    if (clipboard.RichText) {
+        // A broken stream is refused before anything changes.
+        MemoryStream check(*clipboard.RichText);
+        qvt::CountContentCells(check);
+    }
     if (model_.HasSelection()) RemoveSelection(TQVOperation::ogTyping, 0);
     model_.SetAnchor(0);
     const int before = ContentCellsBeforeCaret();
