@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <list>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -53,6 +56,12 @@ bool ParseKey(const std::string& line, std::string& key, std::string* value) {
     return true;
 }
 
+std::string LowerName(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower) c = Lower(c);
+    return lower;
+}
+
 std::string Unquote(const std::string& v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         return v.substr(1, v.size() - 2);
@@ -72,25 +81,50 @@ bool ValidKey(const std::string& k) {
 }  // namespace
 
 // The file as lines (without their line ends), so lines we do not touch are written back as
-// they were.
+// they were. The lines are a list and the index holds positions in it, so an edit changes the
+// index only where the edit is: looking up, adding or changing a key costs about the same in
+// a file of four thousand keys as in one of four.
 struct IniFile::Document {
-    std::vector<std::string> lines;
+    using Line = std::list<std::string>::iterator;
+
+    // One "[section]" header and the lines up to the next header.
+    struct Block {
+        Line header;
+        Line lastKey;  // where a new key goes after: the last key line, or the header
+        std::unordered_map<std::string, std::vector<Line>> keys;  // lower-case key -> its lines
+    };
+    using BlockRef = std::list<Block>::iterator;
+
+    std::list<std::string> lines;
+    std::list<Block> blocks;  // file order
+    std::unordered_map<std::string, std::vector<BlockRef>> sections;  // lower-case name -> blocks
     std::string eol = "\r\n";
 
-    static Document Parse(const std::string& text) {
-        Document doc;
-        if (text.find("\r\n") == std::string::npos && text.find('\n') != std::string::npos) doc.eol = "\n";
+    Document() = default;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    void Clear() {
+        sections.clear();
+        blocks.clear();
+        lines.clear();
+        eol = std::string("\r\n");
+    }
+
+    void Load(const std::string& text) {
+        Clear();
+        const bool unixEnds = text.find("\r\n") == std::string::npos && text.find('\n') != std::string::npos;
+        eol = std::string(unixEnds ? "\n" : "\r\n");
         size_t start = 0;
         while (start < text.size()) {
             size_t nl = text.find('\n', start);
             size_t end = nl == std::string::npos ? text.size() : nl;
             std::string line = text.substr(start, end - start);
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            doc.lines.push_back(std::move(line));
+            Index(lines.insert(lines.end(), std::move(line)));
             if (nl == std::string::npos) break;
             start = nl + 1;
         }
-        return doc;
     }
 
     std::string Text() const {
@@ -102,79 +136,110 @@ struct IniFile::Document {
         return out;
     }
 
-    // Index of the first header of the section, or -1.
-    long FindSection(const std::string& section) const {
-        std::string name;
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (ParseSection(lines[i], name) && SameName(name, section)) return static_cast<long>(i);
-        return -1;
+    // The first block of the section, or null.
+    const Block* FindBlock(const std::string& section) const {
+        auto found = sections.find(LowerName(section));
+        return found == sections.end() ? nullptr : &*found->second.front();
     }
 
-    // One past the last line of the section whose header is at index header.
-    size_t SectionEnd(long header) const {
-        std::string name;
-        size_t i = static_cast<size_t>(header) + 1;
-        while (i < lines.size() && !ParseSection(lines[i], name)) ++i;
-        return i;
+    // The line after the last line of the block.
+    Line BlockEnd(const Block& block) {
+        Line next = std::next(block.header);
+        while (next != lines.end() && !IsHeader(*next)) ++next;
+        return next;
     }
 
-    long FindKey(const std::string& section, const std::string& key, std::string* value) const {
-        long header = FindSection(section);
-        if (header < 0) return -1;
+    // The first line of the key in the first block of the section, or null.
+    const std::string* FindLine(const std::string& section, const std::string& key) const {
+        const Block* block = FindBlock(section);
+        if (!block) return nullptr;
+        auto found = block->keys.find(LowerName(key));
+        return found == block->keys.end() ? nullptr : &*found->second.front();
+    }
+
+    bool FindKey(const std::string& section, const std::string& key, std::string* value) const {
+        const std::string* line = FindLine(section, key);
+        if (!line) return false;
         std::string k;
-        for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
-            if (ParseKey(lines[i], k, value) && SameName(k, key)) return static_cast<long>(i);
-        return -1;
+        ParseKey(*line, k, value);
+        return true;
     }
 
     void Set(const std::string& section, const std::string& key, const std::string& value) {
-        long header = FindSection(section);
-        if (header < 0) {
-            lines.push_back("[" + section + "]");
-            lines.push_back(key + "=" + value);
+        auto found = sections.find(LowerName(section));
+        if (found == sections.end()) {
+            Index(lines.insert(lines.end(), "[" + section + "]"));
+            Index(lines.insert(lines.end(), key + "=" + value));
             return;
         }
-        std::string k;
-        size_t end = SectionEnd(header);
-        size_t insertAt = static_cast<size_t>(header) + 1;
-        for (size_t i = insertAt; i < end; ++i) {
-            if (!ParseKey(lines[i], k, nullptr)) continue;
-            if (SameName(k, key)) {
-                // Keep the key as the file spells it.
-                size_t eq = lines[i].find('=');
-                lines[i] = lines[i].substr(0, eq) + "=" + value;
-                return;
-            }
-            insertAt = i + 1;
+        Block& block = *found->second.front();
+        auto known = block.keys.find(LowerName(key));
+        if (known != block.keys.end()) {
+            // Keep the key as the file spells it.
+            std::string& line = *known->second.front();
+            line = line.substr(0, line.find('=')) + "=" + value;
+            return;
         }
-        lines.insert(lines.begin() + static_cast<long>(insertAt), key + "=" + value);
+        Line added = lines.insert(std::next(block.lastKey), key + "=" + value);
+        std::string k;
+        ParseKey(*added, k, nullptr);
+        block.keys[LowerName(k)].push_back(added);
+        block.lastKey = added;
     }
 
     bool EraseKey(const std::string& section, const std::string& key) {
-        long header = FindSection(section);
-        if (header < 0) return false;
-        bool changed = false;
-        std::string k;
-        size_t end = SectionEnd(header);
-        for (size_t i = static_cast<size_t>(header) + 1; i < end;) {
-            if (ParseKey(lines[i], k, nullptr) && SameName(k, key)) {
-                lines.erase(lines.begin() + static_cast<long>(i));
-                --end;
-                changed = true;
-            } else {
-                ++i;
-            }
+        auto found = sections.find(LowerName(section));
+        if (found == sections.end()) return false;
+        Block& block = *found->second.front();
+        auto known = block.keys.find(LowerName(key));
+        if (known == block.keys.end()) return false;
+        for (Line line : known->second) {
+            if (line == block.lastKey) block.lastKey = PreviousKeyLine(block, line, key);
+            lines.erase(line);
         }
-        return changed;
+        block.keys.erase(known);
+        return true;
     }
 
     bool EraseSection(const std::string& section) {
-        bool changed = false;
-        for (long header = FindSection(section); header >= 0; header = FindSection(section)) {
-            lines.erase(lines.begin() + header, lines.begin() + static_cast<long>(SectionEnd(header)));
-            changed = true;
+        auto found = sections.find(LowerName(section));
+        if (found == sections.end()) return false;
+        for (BlockRef block : found->second) {
+            lines.erase(block->header, BlockEnd(*block));
+            blocks.erase(block);
         }
-        return changed;
+        sections.erase(found);
+        return true;
+    }
+
+private:
+    static bool IsHeader(const std::string& line) {
+        std::string name;
+        return ParseSection(line, name);
+    }
+
+    // Adds a line just appended at the end of the file to the index.
+    void Index(Line line) {
+        std::string name;
+        if (ParseSection(*line, name)) {
+            BlockRef block = blocks.insert(blocks.end(), Block{line, line, {}});
+            sections[LowerName(name)].push_back(block);
+        } else if (!blocks.empty() && ParseKey(*line, name, nullptr)) {
+            Block& block = blocks.back();
+            block.keys[LowerName(name)].push_back(line);
+            block.lastKey = line;
+        }
+    }
+
+    // The key line before line in the block that is not one of key's (those go together), or
+    // the header.
+    static Line PreviousKeyLine(const Block& block, Line line, const std::string& key) {
+        std::string k;
+        while (line != block.header) {
+            --line;
+            if (line != block.header && ParseKey(*line, k, nullptr) && !SameName(k, key)) return line;
+        }
+        return block.header;
     }
 };
 
@@ -182,7 +247,7 @@ namespace {
 
 // Reads the file; a missing file is an empty document. False when it exists but cannot be read.
 bool LoadDocument(const std::string& path, IniFile::Document& doc) {
-    doc = IniFile::Document();
+    doc.Clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT;
     std::string text;
@@ -198,7 +263,7 @@ bool LoadDocument(const std::string& path, IniFile::Document& doc) {
         text.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
-    doc = IniFile::Document::Parse(text);
+    doc.Load(text);
     return true;
 }
 
@@ -218,7 +283,7 @@ const IniFile::Document& IniFile::Current() const {
     FileStamp stamp = FileStamp::Of(path_);
     if (!cache_ || !(stamp == cacheStamp_)) {
         auto doc = std::make_unique<Document>();
-        if (!LoadDocument(path_, *doc)) *doc = Document();
+        if (!LoadDocument(path_, *doc)) doc->Clear();
         cache_ = std::move(doc);
         cacheStamp_ = stamp;
     }
@@ -281,13 +346,13 @@ bool IniFile::EndUpdate() {
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const {
     std::string value;
-    if (Current().FindKey(section, key, &value) < 0) return defaultValue;
+    if (!Current().FindKey(section, key, &value)) return defaultValue;
     return Unquote(value);
 }
 
 int IniFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const {
     std::string value;
-    if (Current().FindKey(section, key, &value) < 0) return defaultValue;
+    if (!Current().FindKey(section, key, &value)) return defaultValue;
     value = Trim(Unquote(value));
     size_t i = 0;
     bool negative = false;
@@ -306,9 +371,8 @@ bool IniFile::WriteString(const std::string& section, const std::string& key, co
     // A line break in any part would split the line and change other keys.
     if (!ValidSection(section) || !ValidKey(key) || HasLineBreakOrNul(value)) return false;
     return Modify([&](Document& doc) {
-        std::string old;
-        long at = doc.FindKey(section, key, &old);
-        if (at >= 0 && doc.lines[at].substr(doc.lines[at].find('=') + 1) == value) return false;
+        const std::string* line = doc.FindLine(section, key);
+        if (line && line->substr(line->find('=') + 1) == value) return false;
         doc.Set(section, key, value);
         return true;
     });
@@ -321,34 +385,32 @@ bool IniFile::WriteInteger(const std::string& section, const std::string& key, i
 std::vector<std::string> IniFile::ReadSection(const std::string& section) const {
     std::vector<std::string> keys;
     const Document& doc = Current();
-    long header = doc.FindSection(section);
-    if (header < 0) return keys;
+    const Document::Block* block = doc.FindBlock(section);
+    if (!block) return keys;
+    std::unordered_set<std::string> seen;
     std::string k;
-    for (size_t i = header + 1, end = doc.SectionEnd(header); i < end; ++i) {
-        if (!ParseKey(doc.lines[i], k, nullptr)) continue;
-        bool seen = false;
-        for (const auto& known : keys) seen = seen || SameName(known, k);
-        if (!seen) keys.push_back(k);
+    for (auto line = std::next(block->header); line != doc.lines.end(); ++line) {
+        if (ParseSection(*line, k)) break;
+        if (ParseKey(*line, k, nullptr) && seen.insert(LowerName(k)).second) keys.push_back(k);
     }
     return keys;
 }
 
 std::vector<std::string> IniFile::ReadSections() const {
     std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
     std::string name;
-    for (const auto& line : Current().lines) {
-        if (!ParseSection(line, name)) continue;
-        bool seen = false;
-        for (const auto& known : names) seen = seen || SameName(known, name);
-        if (!seen) names.push_back(name);
+    for (const auto& block : Current().blocks) {
+        ParseSection(*block.header, name);
+        if (seen.insert(LowerName(name)).second) names.push_back(name);
     }
     return names;
 }
 
-bool IniFile::SectionExists(const std::string& section) const { return Current().FindSection(section) >= 0; }
+bool IniFile::SectionExists(const std::string& section) const { return Current().FindBlock(section) != nullptr; }
 
 bool IniFile::ValueExists(const std::string& section, const std::string& key) const {
-    return Current().FindKey(section, key, nullptr) >= 0;
+    return Current().FindLine(section, key) != nullptr;
 }
 
 bool IniFile::EraseSection(const std::string& section) {

@@ -32,13 +32,7 @@ void TEditGlyphSource::SelectFont(uint32_t index) {
     auto it = fonts_.find(key);
     if (it == fonts_.end()) {
         platform::LogFont lf;
-        lf.faceName = item.FaceName;
-        lf.height = platform::PointsToHeight(static_cast<int>(item.Size));
-        lf.weight = (item.Style & 1) ? platform::kFontWeightBold : platform::kFontWeightNormal;
-        lf.italic = item.Style & 2;
-        lf.underline = item.Style & 4;
-        lf.strikeOut = item.Style & 8;
-        lf.charset = item.Charset;
+        item.AssignTo(lf);
         lf.quality = platform::FontQuality::NonAntialiased;
         auto font = FontFile.empty() ? std::make_shared<platform::Font>(lf)
                                      : std::make_shared<platform::Font>(lf, FontFile);

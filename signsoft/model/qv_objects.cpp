@@ -1,5 +1,7 @@
 #include "signsoft/model/qv_objects.h"
 
+#include <algorithm>
+
 #include "platform/core/text.h"
 #include "platform/gdi/bmp_file.h"
 #include "signsoft/model/qv_color.h"
@@ -69,8 +71,7 @@ void TQVBitmapList::DrawItem(platform::DeviceContext& dc, int x, int y, platform
                              const TGlyphMetrics&, size_t index) const {
     platform::Bitmap picture;
     try {
-        platform::MemoryStream bmp(Items(index).Picture);
-        picture = platform::BmpFile::Read(bmp);
+        picture = Items(index).LoadBitmap();
     } catch (const platform::Exception&) {
         return;
     }
@@ -80,6 +81,27 @@ void TQVBitmapList::DrawItem(platform::DeviceContext& dc, int x, int y, platform
 }
 
 // ---- TQVFont
+
+TQVFont TQVFont::FromLogFont(const platform::LogFont& font) {
+    TQVFont f;
+    f.FaceName = font.faceName;
+    f.Charset = font.charset;
+    f.Style = static_cast<uint8_t>((font.weight >= platform::kFontWeightBold ? 1 : 0) | (font.italic ? 2 : 0) |
+                                   (font.underline ? 4 : 0) | (font.strikeOut ? 8 : 0));
+    const int pixels = font.height < 0 ? -font.height : font.height;
+    f.Size = static_cast<uint32_t>((pixels * 72 + 48) / 96);
+    return f;
+}
+
+void TQVFont::AssignTo(platform::LogFont& font) const {
+    font.faceName = FaceName;
+    font.charset = Charset;
+    font.weight = (Style & 1) ? platform::kFontWeightBold : platform::kFontWeightNormal;
+    font.italic = Style & 2;
+    font.underline = Style & 4;
+    font.strikeOut = Style & 8;
+    font.height = platform::PointsToHeight(static_cast<int>(std::min<uint32_t>(Size, 10000)));
+}
 
 void TQVFont::WriteToStream(Stream& stream) const {
     WriteByteLenStr(stream, platform::CutAnsi(platform::Utf8ToAnsi(FaceName), 255));
@@ -98,6 +120,19 @@ void TQVFont::ReadFromStream(Stream& stream) {
 }
 
 // ---- TQVBitmap
+
+TQVBitmap TQVBitmap::FromBitmap(const platform::Bitmap& bitmap) {
+    platform::MemoryStream bmp;
+    platform::BmpFile::Write(bmp, bitmap);
+    TQVBitmap b;
+    b.Picture = std::move(bmp.Bytes());
+    return b;
+}
+
+platform::Bitmap TQVBitmap::LoadBitmap() const {
+    platform::MemoryStream bmp(Picture);
+    return platform::BmpFile::Read(bmp);
+}
 
 void TQVBitmap::WriteToStream(Stream& stream) const {
     stream.WriteU32(0);

@@ -105,6 +105,11 @@ public:
                Size == other.Size;
     }
 
+    // The font of a library font description (its height taken as pixels at 96 dots per
+    // inch), and this font applied to one.
+    static TQVFont FromLogFont(const platform::LogFont& font);
+    void AssignTo(platform::LogFont& font) const;
+
     std::string FaceName = kDefaultFaceName;
     uint8_t Charset = 1;
     uint8_t Style = 0;
@@ -118,6 +123,11 @@ public:
     void ReadFromStream(platform::Stream& stream) override;
     void Assign(const TQVBitmap& other) { Picture = other.Picture; }
     bool operator==(const TQVBitmap& other) const { return Picture == other.Picture; }
+
+    // The picture of a bitmap in BMP form, and the picture loaded into a bitmap (raises
+    // platform::EBitmapError for bytes that are no BMP file).
+    static TQVBitmap FromBitmap(const platform::Bitmap& bitmap);
+    platform::Bitmap LoadBitmap() const;
 
     // The size from the BMP header (the height without its sign); 0 for a picture too short
     // to hold a header.
@@ -160,12 +170,18 @@ public:
 };
 
 class TQVFontList : public TQVObjectListOf<TQVFont> {
+public:
+    using TQVObjectListOf<TQVFont>::IndexOf;
+    int IndexOf(const platform::LogFont& font) const { return IndexOf(TQVFont::FromLogFont(font)); }
+
 protected:
     size_t MinRecordSize() const override { return 7; }
 };
 
 class TQVBitmapList : public TQVObjectListOf<TQVBitmap> {
 public:
+    using TQVObjectListOf<TQVBitmap>::IndexOf;
+    int IndexOf(const platform::Bitmap& bitmap) const { return IndexOf(TQVBitmap::FromBitmap(bitmap)); }
     // The picture's size from its BMP header.
     TGlyphMetrics GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const override;
     // Copies the picture in the sign's colours, inverted when Color is inverse. A picture

@@ -186,6 +186,60 @@ TEST(IniFile, BatchedWritesStoreOnce) {
     EXPECT_FALSE(bad.EndUpdate());
 }
 
+TEST(IniFile, NewKeyGoesAfterTheLastRemainingKey) {
+    TempDir dir;
+    WriteText(dir / "k.ini", "[A]\r\na=1\r\n;note\r\nb=2\r\nB=3\r\n\r\n[B]\r\nx=1\r\n");
+    IniFile ini(dir / "k.ini");
+    ASSERT_TRUE(ini.BeginUpdate());
+    EXPECT_TRUE(ini.DeleteKey("A", "b"));
+    EXPECT_TRUE(ini.WriteString("A", "c", "4"));
+    EXPECT_TRUE(ini.EraseSection("B"));
+    EXPECT_TRUE(ini.WriteString("b", "y", "5"));
+    EXPECT_TRUE(ini.EndUpdate());
+    EXPECT_EQ(ReadText(dir / "k.ini"), "[A]\r\na=1\r\nc=4\r\n;note\r\n\r\n[b]\r\ny=5\r\n");
+}
+
+// Many edits in one batch: what the edited copy answers must equal what a fresh read of the
+// stored file answers, for every section and key, so the lookups never drift from the lines.
+TEST(IniFile, EditedCopyAnswersAsTheStoredFile) {
+    TempDir dir;
+    WriteText(dir / "m.ini", "; head\r\nk0=pre\r\n[S0]\r\nk1=a\r\n;c\r\nk1=dup\r\n[S1]\r\n[s0]\r\nk2=b\r\n");
+    IniFile ini(dir / "m.ini");
+    const auto section = [](unsigned n) { return std::string(n % 2 ? "S" : "s").append(std::to_string(n % 5)); };
+    const auto key = [](unsigned n) { return std::string(n % 3 ? "K" : "k").append(std::to_string(n % 7)); };
+    const auto answers = [&](const IniFile& f) {
+        std::string all;
+        for (const auto& s : f.ReadSections()) all.append("[").append(s).append("]");
+        for (unsigned s = 0; s < 5; ++s) {
+            all.append(f.SectionExists(section(s)) ? "|yes" : "|no");
+            for (const auto& k : f.ReadSection(section(s))) all.append(" ").append(k);
+            for (unsigned k = 0; k < 7; ++k) all.append(",").append(f.ReadString(section(s), key(k), "-"));
+        }
+        return all;
+    };
+    ASSERT_TRUE(ini.BeginUpdate());
+    unsigned seed = 12345;
+    for (int step = 0; step < 400; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned r = seed >> 8;
+        if (r % 10 < 6) EXPECT_TRUE(ini.WriteInteger(section(r >> 4), key(r >> 8), step));
+        else if (r % 10 < 9) EXPECT_TRUE(ini.DeleteKey(section(r >> 4), key(r >> 8)));
+        else EXPECT_TRUE(ini.EraseSection(section(r >> 4)));
+        if (step % 50 == 49) {
+            const std::string inMemory = answers(ini);
+            ASSERT_TRUE(ini.EndUpdate());
+            IniFile fresh(dir / "m.ini");
+            ASSERT_EQ(inMemory, answers(fresh)) << "after step " << step;
+            ASSERT_TRUE(ini.BeginUpdate());
+        }
+    }
+    EXPECT_TRUE(ini.EndUpdate());
+}
+
+std::string WriterKey(int writer, int i) {
+    return std::string("w").append(std::to_string(writer)).append("_").append(std::to_string(i));
+}
+
 // Two processes writing different keys at once keep each other's values.
 TEST(IniFile, ConcurrentWritersLoseNothing) {
     TempDir dir;
@@ -199,7 +253,7 @@ TEST(IniFile, ConcurrentWritersLoseNothing) {
             IniFile ini(path);
             bool ok = true;
             for (int i = 0; i < kKeys; ++i)
-                ok = ini.WriteInteger(c == 0 ? "Settings" : "settings", "w" + std::to_string(c) + "_" + std::to_string(i), i) && ok;
+                ok = ini.WriteInteger(c == 0 ? "Settings" : "settings", WriterKey(c, i), i) && ok;
             ::_exit(ok ? 0 : 1);
         }
     }
@@ -213,7 +267,7 @@ TEST(IniFile, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(ini.ReadSection("Settings").size(), 2u * kKeys);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < kKeys; ++i)
-            EXPECT_EQ(ini.ReadInteger("Settings", "w" + std::to_string(c) + "_" + std::to_string(i), -1), i);
+            EXPECT_EQ(ini.ReadInteger("Settings", WriterKey(c, i), -1), i);
 }
 
 // An object that has read the file sees what another process writes afterwards.
@@ -242,7 +296,7 @@ TEST(IniFile, KilledWriterLeavesAWholeFile) {
     {
         IniFile ini(path);
         ini.BeginUpdate();
-        for (int i = 0; i < 2000; ++i) ini.WriteInteger("Big", "k" + std::to_string(i), i);
+        for (int i = 0; i < 2000; ++i) ini.WriteInteger("Big", std::string("k").append(std::to_string(i)), i);
         ASSERT_TRUE(ini.EndUpdate());
     }
     // A temporary file left by an earlier crash does not disturb readers or writers.
@@ -252,7 +306,7 @@ TEST(IniFile, KilledWriterLeavesAWholeFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             IniFile ini(path);
-            for (int n = 0;; ++n) ini.WriteInteger("Big", "k" + std::to_string(n % 2000), n % 2000);
+            for (int n = 0;; ++n) ini.WriteInteger("Big", std::string("k").append(std::to_string(n % 2000)), n % 2000);
         }
         ::usleep(20000 + round * 7000);
         ::kill(child, SIGKILL);

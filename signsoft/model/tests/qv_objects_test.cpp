@@ -222,3 +222,39 @@ TEST(TQVMemoryStream, WritesNeverGrowTheBlock) {
     colors.ReadFromStream(in);
     EXPECT_EQ(colors.Items(0).BackColor, 8u);
 }
+
+TEST(TQVFont, LibraryFontsBothWays) {
+    platform::LogFont lf;
+    lf.faceName = "DejaVu Sans";
+    lf.height = -16;  // 12 points at 96 dots per inch
+    lf.weight = platform::kFontWeightBold;
+    lf.underline = true;
+    const TQVFont f = TQVFont::FromLogFont(lf);
+    EXPECT_EQ(f.Size, 12u);
+    EXPECT_EQ(f.Style, 1 | 4);
+    platform::LogFont back;
+    f.AssignTo(back);
+    EXPECT_EQ(back.height, -16);
+    EXPECT_EQ(back.weight, platform::kFontWeightBold);
+    EXPECT_TRUE(back.underline);
+    EXPECT_FALSE(back.italic);
+    TQVFontList fonts;
+    fonts.NewItem();
+    fonts.Add(f);
+    EXPECT_EQ(fonts.IndexOf(lf), 1);
+}
+
+TEST(TQVBitmap, BitmapsBothWays) {
+    platform::Bitmap bmp(3, 2, 24);
+    bmp.SetPixel(2, 1, 0x123456);
+    const TQVBitmap b = TQVBitmap::FromBitmap(bmp);
+    EXPECT_EQ(b.PictureWidth(), 3);
+    EXPECT_EQ(b.PictureHeight(), 2);
+    EXPECT_EQ(b.LoadBitmap().GetPixel(2, 1), 0x123456u);
+    TQVBitmapList list;
+    list.NewItem();
+    list.Add(b);
+    EXPECT_EQ(list.IndexOf(bmp), 1);
+    bmp.SetPixel(0, 0, 1);
+    EXPECT_EQ(list.IndexOf(bmp), -1);
+}

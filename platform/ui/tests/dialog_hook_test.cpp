@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/ui/dialog_hook.h"
+
+using namespace platform;
+
+namespace {
+
+TEST(DialogHookTest, ScriptAnswersInOrderAndRecordsEveryRequest) {
+    DialogScript script;
+    script.AnswerMessageBox(IDYES);
+    script.AnswerMessageBox(IDCANCEL);
+    script.AnswerFileDialog({true, {"/tmp/a.qvt"}, 2});
+
+    EXPECT_EQ(MessageBox(nullptr, "Save changes?", "KVT Sign Software", MB_YESNOCANCEL), IDYES);
+    EXPECT_EQ(MessageBox(nullptr, "Again?", "KVT Sign Software", MB_YESNOCANCEL), IDCANCEL);
+    FileDialogRequest request;
+    request.filter = "Text (*.qvt)|*.qvt";
+    const FileDialogResult file = ShowFileDialog(nullptr, request);
+    EXPECT_TRUE(file.accepted);
+    EXPECT_EQ(file.files, std::vector<std::string>{"/tmp/a.qvt"});
+    EXPECT_EQ(file.filterIndex, 2);
+
+    ASSERT_EQ(script.MessageBoxes().size(), 2u);
+    EXPECT_EQ(script.MessageBoxes()[0].text, "Save changes?");
+    EXPECT_EQ(script.MessageBoxes()[0].style, MB_YESNOCANCEL);
+    ASSERT_EQ(script.FileDialogs().size(), 1u);
+    EXPECT_EQ(script.FileDialogs()[0].filter, "Text (*.qvt)|*.qvt");
+    EXPECT_EQ(script.Unexpected(), 0);
+}
+
+TEST(DialogHookTest, UnscriptedRequestsGetTheEscapeAnswerAndAreCounted) {
+    DialogScript script;
+    EXPECT_EQ(MessageBox(nullptr, "x", "y", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(MessageBox(nullptr, "x", "y", MB_OK), IDOK);
+    EXPECT_EQ(MessageBox(nullptr, "x", "y", MB_OKCANCEL), IDCANCEL);
+    EXPECT_FALSE(ShowFileDialog(nullptr, {}).accepted);
+    EXPECT_EQ(script.Unexpected(), 4);
+}
+
+TEST(DialogHookTest, ScriptUninstallsItselfAndOfflineDialogsNeverWait) {
+    { DialogScript script; }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(MessageBox(nullptr, "nobody answers", "y", MB_RETRYCANCEL), IDCANCEL);
+    EXPECT_FALSE(ShowFileDialog(nullptr, {}).accepted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(DialogHookTest, WindowsFiltersBecomeQtFilters) {
+    struct Case {
+        const char* windows;
+        const char* qt;
+    } cases[] = {
+        {"", ""},
+        {"Text messages|*.qvt", "Text messages (*.qvt)"},
+        {"Pictures|*.bmp;*.gif;*.png|All files (*.*)|*.*", "Pictures (*.bmp *.gif *.png);;All files (*.*) (*.*)"},
+        {"Odd|", ""},
+        {"NoPattern", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QtFileFilter(c.windows), c.qt) << c.windows;
+}
+
+}  // namespace
