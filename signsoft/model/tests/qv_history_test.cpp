@@ -316,7 +316,7 @@ TEST(TQVHistory, RecordsLiveInATemporaryFile) {
 // A long random edit session: undoing everything gives the first message back, byte for byte,
 // and redoing everything gives the last.
 TEST(TQVHistory, RandomSessionUndoesAndRedoesExactly) {
-    for (unsigned seed = 1; seed <= 6; ++seed) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
         auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -324,12 +324,18 @@ TEST(TQVHistory, RandomSessionUndoesAndRedoesExactly) {
         e.model.Fonts.Add(Font("Arial", 10));
         e.Start(u"The quick brown fox");
         const auto original = e.Bytes();
+        TQVBitmap picture;
+        picture.Picture = {'B', 'M', 1, 2, 3};
+        e.model.Pictures.Add(picture);
+        e.model.TimeFormats.Add(TQVTimeFormat());
         const TQVFont fonts[] = {Font("Arial", 10), Font("Verdana", 14), Font(TQVFont::kDefaultFaceName, 8)};
         std::vector<uint8_t> clip = qvt::SaveToBytes(e.model, false);
         (void)clip;
 
-        for (int step = 0; step < 300; ++step) {
+        int lastOp = 0;
+        for (int step = 0; step < 400; ++step) {
             const int r = pick(100);
+            lastOp = r;
             if (r < 30) {
                 if (pick(4) == 0) {
                     e.model.SelectedFont = fonts[pick(3)];
@@ -340,7 +346,8 @@ TEST(TQVHistory, RandomSessionUndoesAndRedoesExactly) {
                 }
                 e.history.Type(u"abcxyz "[pick(7)], pick(8) == 0);
             } else if (r < 35) {
-                e.history.Type(pick(2) ? kTab : kLineBreak);
+                const uint32_t cells[] = {kTab, kLineBreak, kPageBreak, Make(kPicture, 0), Make(kTime, 0)};
+                e.history.Type(cells[pick(5)]);
             } else if (r < 45) {
                 e.history.Delete(pick(2) == 0);
             } else if (r < 65) {
@@ -374,11 +381,19 @@ TEST(TQVHistory, RandomSessionUndoesAndRedoesExactly) {
             } else {
                 e.history.Redo();
             }
+            if (pick(10) == 0) {  // a step undone and redone comes back as it was
+                const std::string now = e.Bytes();
+                e.history.Undo();
+                e.history.Redo();
+                ASSERT_EQ(e.Bytes(), now) << "step " << step << " operation " << lastOp;
+            }
         }
+        // Steps undone during the session stay redoable; redo only what this undo takes back.
         const auto final = e.Bytes();
-        while (e.history.CanUndo()) e.history.Undo();
+        int steps = 0;
+        for (; e.history.CanUndo(); ++steps) e.history.Undo();
         EXPECT_EQ(e.Bytes(), original);
-        while (e.history.CanRedo()) e.history.Redo();
+        for (int i = 0; i < steps; ++i) e.history.Redo();
         EXPECT_EQ(e.Bytes(), final);
     }
 }
