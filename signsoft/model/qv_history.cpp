@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -226,9 +227,13 @@ namespace {
 // A position right after a content cell moves on past the attribute cells of the next
 // content cell, as the caret does; before trailing cells at the end it stays.
 int BeforeNextContent(const TCellBuffer& buffer, int pos) {
-    int p = pos == buffer.GapStart() ? buffer.GapEnd() : pos;
-    while (buffer.At(p) != kSentinel && !IsContent(buffer.At(p))) ++p;
-    return buffer.At(p) == kSentinel ? pos : p;
+    for (int p = pos;;) {
+        const int here = p == buffer.GapStart() ? buffer.GapEnd() : p;
+        const uint32_t cell = buffer.At(here);
+        if (cell == kSentinel) return pos;
+        if (IsContent(cell)) return here;
+        p = here + 1;
+    }
 }
 
 // The logical position n content cells from the caret (n < 0: back).
@@ -238,6 +243,78 @@ int ContentCellsFromCaret(const TQVEditModel& model, int n) {
     return b.ToLogical(BeforeNextContent(b, model.StepContentCells(b.GapEnd(), n)));
 }
 }  // namespace
+
+namespace {
+// The content cell that follows an edit keeps its look: its attributes are taken before the
+// edit and put back in front of it afterwards when the edit changed them. It is found again by
+// its distance from the end, which an edit before it does not change.
+class FollowingLook {
+public:
+    FollowingLook(const TQVEditModel& model, int logical) {
+        const TCellBuffer& b = model.Buffer();
+        const TAttributesAt at = model.GetAttributesAt(b.ToPhysical(logical));
+        any_ = at.Cell != kSentinel;
+        if (!any_) return;
+        attributes_ = at.Attributes;
+        fromEnd_ = model.CountContentCells(model.EndPosition(), b.ToLogical(at.Position));
+    }
+
+    void Restore(TQVEditModel& model) const {
+        if (!any_) return;
+        TCellBuffer& b = model.Buffer();
+        const int total = model.CountContentCells(model.EndPosition(), 1);
+        if (fromEnd_ > total) return;
+        const int start = b.ToPhysical(1);
+        const int before = total - fromEnd_;
+        int p = before > 0 ? model.StepContentCells(start, before) : start;
+        p = BeforeNextContent(b, p);
+        if (p == b.GapStart()) p = b.GapEnd();
+        const TCellAttributes now = model.AttributesInForce(p);
+        std::vector<uint32_t> cells;
+        if (now.Font != attributes_.Font) cells.push_back(Make(kFont, attributes_.Font));
+        if (now.Color != attributes_.Color) cells.push_back(Make(kColor, attributes_.Color));
+        if (now.Outline != attributes_.Outline) cells.push_back(Make(kOutline, attributes_.Outline));
+        if (now.OutlineColor != attributes_.OutlineColor) {
+            cells.push_back(Make(kOutlineColorLow, attributes_.OutlineColor & 0xFFFF));
+            cells.push_back(Make(kOutlineColorHigh, (attributes_.OutlineColor >> 16) & 0xFF));
+        }
+        if (cells.empty()) return;
+        const int at = b.ToLogical(p);
+        const int n = static_cast<int>(cells.size());
+        int caret = model.Caret();
+        int anchor = model.Anchor();
+        if (caret > at) caret += n;
+        if (anchor > at) anchor += n;
+        b.MoveGap(p);
+        b.Store(cells.data(), n);
+        b.MoveGap(b.ToPhysical(caret));
+        model.SetAnchor(anchor);
+    }
+
+private:
+    bool any_ = false;
+    int fromEnd_ = 0;
+    TCellAttributes attributes_;
+};
+}  // namespace
+
+void TQVHistory::DeleteSelectionKeepingLook() {
+    if (!model_.HasSelection()) return;
+    const FollowingLook look(model_, std::max(model_.Caret(), model_.Anchor()));
+    model_.DeleteSelection();
+    look.Restore(model_);
+}
+
+void TQVHistory::ApplyToSelection(uint32_t cell) {
+    model_.ApplyAttribute(cell);
+    if (!model_.HasSelection()) return;
+    // The selection's ends go back before the attribute cells of their content cells, where
+    // the caret stands, so that it covers the same cells as when it was saved.
+    const TCellBuffer& b = model_.Buffer();
+    const int anchor = b.ToLogical(BeforeNextContent(b, b.ToPhysical(model_.Anchor())));
+    model_.MoveCaret(model_.Caret());
+    model_.SetAnchor(anchor);
+}
 
 void TQVHistory::SelectContentCells(int n) {
     model_.SetAnchor(model_.Caret());
@@ -252,8 +329,27 @@ void TQVHistory::MoveCaretByContentCells(int n) {
 void TQVHistory::SetAnchorByContentCells(int n) { model_.SetAnchor(n == 0 ? 0 : ContentCellsFromCaret(model_, n)); }
 
 void TQVHistory::InsertStream(const std::vector<uint8_t>& bytes) {
+    const FollowingLook look(model_, model_.Caret());
     MemoryStream stream(bytes);
     qvt::LoadFromStream(model_, stream, false);
+    look.Restore(model_);
+}
+
+void TQVHistory::InsertTypedKeepingLook(const std::u16string& text) {
+    const FollowingLook look(model_, model_.Caret());
+    model_.InsertTyped(text);
+    look.Restore(model_);
+}
+
+void TQVHistory::InsertCellKeepingLook(uint32_t cell) {
+    const FollowingLook look(model_, model_.Caret());
+    if (IsCharacter(cell))
+        model_.InsertTyped(std::u16string(1, static_cast<char16_t>(cell)));
+    else if (IsContent(cell) || Kind(cell) == kParagraph)
+        model_.InsertContentCell(cell);
+    else
+        model_.Buffer().Store(cell);
+    look.Restore(model_);
 }
 
 uint16_t TQVHistory::TypingColorValue() {
@@ -300,7 +396,7 @@ void TQVHistory::RemoveSelection(uint8_t group, uint8_t extraFlags) {
     op.Flags = extraFlags;
     if (model_.Caret() < model_.Anchor()) op.Flags |= TQVOperation::ofSelectionBackwards;
     op.StreamBytes = qvt::SaveToBytes(model_, true);
-    model_.DeleteSelection();
+    DeleteSelectionKeepingLook();
     Add(std::move(op));
 }
 
@@ -321,21 +417,15 @@ void TQVHistory::Type(uint32_t cell, bool overwrite) {
             op.Outline = next.Attributes.Outline;
             op.OutlineColor = next.Attributes.OutlineColor;
             SelectContentCells(1);
-            model_.DeleteSelection();
+            DeleteSelectionKeepingLook();
             Add(std::move(op));
         }
     }
     TQVOperation op;
     op.KindId = TQVOperation::okInsert;
     op.Cell = cell;
-    if (IsCharacter(cell)) {
-        op.Text = std::u16string(1, static_cast<char16_t>(cell));
-        model_.InsertTyped(op.Text);
-    } else if (IsContent(cell) || Kind(cell) == kParagraph) {
-        model_.InsertContentCell(cell);
-    } else {
-        model_.Buffer().Store(cell);
-    }
+    if (IsCharacter(cell)) op.Text = std::u16string(1, static_cast<char16_t>(cell));
+    InsertCellKeepingLook(cell);
     if (TakesTypingAttributes(cell)) {
         const int font = model_.Fonts.IndexOf(model_.SelectedFont);
         op.Font = static_cast<uint16_t>(font < 0 ? 0 : font);
@@ -351,11 +441,10 @@ void TQVHistory::Type(uint32_t cell, bool overwrite) {
 void TQVHistory::Delete(bool backwards) {
     uint8_t flags = 0;
     if (!model_.HasSelection()) {
+        const bool none = backwards ? ContentCellsBeforeCaret() == 0
+                                    : model_.GetAttributesAt(model_.Buffer().GapEnd()).Cell == kSentinel;
+        if (none) return;
         SelectContentCells(backwards ? -1 : 1);
-        if (!model_.HasSelection()) {
-            model_.SetAnchor(0);
-            return;
-        }
         flags = TQVOperation::ofSingleCell | (backwards ? TQVOperation::ofBackwards : 0);
     }
     RemoveSelection(TQVOperation::ogDeletion, flags);
@@ -374,13 +463,21 @@ int AfterContentCells(const TQVEditModel& model, int count) {
 
 void TQVHistory::Paste(const TQVClipboardData& clipboard) {
     if (!clipboard.RichText && !clipboard.Text) return;
+    if (clipboard.RichText) {
+        // A broken stream is refused before anything changes.
+        MemoryStream check(*clipboard.RichText);
+        qvt::CountContentCells(check);
+    }
     if (model_.HasSelection()) RemoveSelection(TQVOperation::ogTyping, 0);
     model_.SetAnchor(0);
     const int before = ContentCellsBeforeCaret();
-    if (clipboard.RichText)
+    if (clipboard.RichText) {
         InsertStream(*clipboard.RichText);
-    else
+    } else {
+        const FollowingLook look(model_, model_.Caret());
         qvt::InsertPlainText(model_, *clipboard.Text);
+        look.Restore(model_);
+    }
     model_.SetAnchor(AfterContentCells(model_, before));
     TQVOperation op;
     op.KindId = TQVOperation::okPaste;
@@ -404,7 +501,7 @@ void TQVHistory::SetFont(const TQVFont& font) {
     } else {
         op.Position = model_.FindAttribute(model_.Buffer().GapStart(), kFont);
     }
-    model_.ApplyAttribute(Make(kFont, op.Font));
+    ApplyToSelection(Make(kFont, op.Font));
     Add(std::move(op));
     model_.Modified = true;
 }
@@ -434,7 +531,7 @@ void TQVHistory::SetColor(int index, uint32_t fore, uint32_t back) {
     } else {
         op.Color = static_cast<uint16_t>(index & 0x7FFF);
     }
-    model_.ApplyAttribute(Make(kColor, op.Color));
+    ApplyToSelection(Make(kColor, op.Color));
     Add(std::move(op));
     model_.Modified = true;
 }
@@ -443,7 +540,7 @@ void TQVHistory::SetOutline(uint8_t outline) {
     if (!model_.HasSelection()) return;
     TQVOperation op = SelectionAttributeRecord(model_, TQVOperation::ofOutline);
     op.Outline = outline;
-    model_.ApplyAttribute(Make(kOutline, outline));
+    ApplyToSelection(Make(kOutline, outline));
     Add(std::move(op));
     model_.Modified = true;
 }
@@ -452,8 +549,8 @@ void TQVHistory::SetOutlineColor(uint32_t value) {
     if (!model_.HasSelection()) return;
     TQVOperation op = SelectionAttributeRecord(model_, TQVOperation::ofOutlineColor);
     op.OutlineColor = value & 0xFFFFFF;
-    model_.ApplyAttribute(Make(kOutlineColorLow, value & 0xFFFF));
-    model_.ApplyAttribute(Make(kOutlineColorHigh, (value >> 16) & 0xFF));
+    ApplyToSelection(Make(kOutlineColorLow, value & 0xFFFF));
+    ApplyToSelection(Make(kOutlineColorHigh, (value >> 16) & 0xFF));
     Add(std::move(op));
     model_.Modified = true;
 }
@@ -567,7 +664,7 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
             const int n = InsertedCount(op);
             if (n > 0) {
                 SelectContentCells(-n);
-                model_.DeleteSelection();
+                DeleteSelectionKeepingLook();
             } else if (Kind(op.Cell) == kParagraph || IsAttribute(op.Cell)) {
                 // A bare mark typed at the caret: it stands right before it.
                 const int p = model_.Buffer().GapStart() - 1;
@@ -578,16 +675,25 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
         }
         case TQVOperation::okOverwrite:
             ApplyTypingAttributes(op);
-            model_.InsertTyped(op.Text);
+            InsertTypedKeepingLook(op.Text);
             MoveCaretByContentCells(-static_cast<int>(op.Text.size()));
             break;
         case TQVOperation::okAttribute:
         case TQVOperation::okRemove:
             if (op.KindId == TQVOperation::okAttribute && op.StreamBytes.empty()) {
-                model_.ApplyAttribute(Make(kFont, op.Position));
+                // The font in force at the caret's content cell becomes the one before.
+                TCellBuffer& b = model_.Buffer();
+                for (int p = b.GapEnd(); b.At(p) != kSentinel && !IsContent(b.At(p));)
+                    if (Kind(b.At(p)) == kFont)
+                        b.RemoveAt(p++);
+                    else
+                        ++p;
+                model_.SetAnchor(0);
+                model_.PutAttributeCell(Make(kFont, op.Position));
+                model_.Normalize();
                 break;
             } else {
-                model_.DeleteSelection();
+                DeleteSelectionKeepingLook();
                 const int before = ContentCellsBeforeCaret();
                 InsertStream(op.StreamBytes);
                 model_.SetAnchor(AfterContentCells(model_, before));
@@ -618,9 +724,9 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
         case TQVOperation::okPaste: {
             MemoryStream stream(op.StreamBytes);
             const int n = qvt::CountContentCells(stream);
-            model_.DeleteSelection();
+            DeleteSelectionKeepingLook();
             SelectContentCells(-n);
-            model_.DeleteSelection();
+            DeleteSelectionKeepingLook();
             model_.SetAnchor(0);
             break;
         }
@@ -633,29 +739,27 @@ void TQVHistory::RedoOperation(const TQVOperation& op) {
         case TQVOperation::okInsert:
             if (TakesTypingAttributes(op.Cell)) ApplyTypingAttributes(op);
             if (IsCharacter(op.Cell))
-                model_.InsertTyped(op.Text);
-            else if (IsContent(op.Cell) || Kind(op.Cell) == kParagraph)
-                model_.InsertContentCell(op.Cell);
+                InsertTypedKeepingLook(op.Text);
             else
-                model_.Buffer().Store(op.Cell);
+                InsertCellKeepingLook(op.Cell);
             model_.SetAnchor(0);
             break;
         case TQVOperation::okOverwrite:
             SelectContentCells(static_cast<int>(op.Text.size()));
-            model_.DeleteSelection();
+            DeleteSelectionKeepingLook();
             break;
         case TQVOperation::okAttribute:
             if (!op.StreamBytes.empty()) {
-                if (op.Flags & TQVOperation::ofFont) model_.ApplyAttribute(Make(kFont, op.Font));
-                if (op.Flags & TQVOperation::ofColor) model_.ApplyAttribute(Make(kColor, op.Color));
-                if (op.Flags & TQVOperation::ofOutline) model_.ApplyAttribute(Make(kOutline, op.Outline));
+                if (op.Flags & TQVOperation::ofFont) ApplyToSelection(Make(kFont, op.Font));
+                if (op.Flags & TQVOperation::ofColor) ApplyToSelection(Make(kColor, op.Color));
+                if (op.Flags & TQVOperation::ofOutline) ApplyToSelection(Make(kOutline, op.Outline));
                 if (op.Flags & TQVOperation::ofOutlineColor) {
-                    model_.ApplyAttribute(Make(kOutlineColorLow, op.OutlineColor & 0xFFFF));
-                    model_.ApplyAttribute(Make(kOutlineColorHigh, (op.OutlineColor >> 16) & 0xFF));
+                    ApplyToSelection(Make(kOutlineColorLow, op.OutlineColor & 0xFFFF));
+                    ApplyToSelection(Make(kOutlineColorHigh, (op.OutlineColor >> 16) & 0xFF));
                 }
             } else {
-                if (op.Flags & TQVOperation::ofFont) model_.ApplyAttribute(Make(kFont, op.Font));
-                if (op.Flags & TQVOperation::ofOutline) model_.ApplyAttribute(Make(kOutline, op.Outline));
+                if (op.Flags & TQVOperation::ofFont) ApplyToSelection(Make(kFont, op.Font));
+                if (op.Flags & TQVOperation::ofOutline) ApplyToSelection(Make(kOutline, op.Outline));
             }
             break;
         case TQVOperation::okCaret:
@@ -665,13 +769,13 @@ void TQVHistory::RedoOperation(const TQVOperation& op) {
         case TQVOperation::okParagraph: model_.SetParagraphCell(Make(kParagraph, op.ParagraphAfter)); break;
         case TQVOperation::okPage: model_.PageProperties = op.PropertiesAfter; break;
         case TQVOperation::okPaste:
-            model_.DeleteSelection();
+            DeleteSelectionKeepingLook();
             InsertStream(op.StreamBytes);
             model_.SetAnchor(0);
             break;
         case TQVOperation::okRemove:
             if (op.Flags & TQVOperation::ofSingleCell) SelectContentCells((op.Flags & TQVOperation::ofBackwards) ? -1 : 1);
-            model_.DeleteSelection();
+            DeleteSelectionKeepingLook();
             model_.SetAnchor(0);
             break;
         default: break;

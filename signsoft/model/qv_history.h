@@ -113,6 +113,10 @@ private:
 
     // Editing steps on the model.
     void RemoveSelection(uint8_t group, uint8_t extraFlags);
+    void ApplyToSelection(uint32_t cell);
+    void DeleteSelectionKeepingLook();
+    void InsertTypedKeepingLook(const std::u16string& text);
+    void InsertCellKeepingLook(uint32_t cell);
     void SelectContentCells(int n);
     void MoveCaretByContentCells(int n);
     void SetAnchorByContentCells(int n);

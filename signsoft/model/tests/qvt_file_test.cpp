@@ -225,7 +225,8 @@ namespace {
 
 // A stream built chunk by chunk for the hostile cases.
 struct Builder {
-    std::vector<uint8_t> bytes{0x8B, 'Q', 'V', 'T', 0x0D, 0x0A, 0x1A, 0x0A, 1, 0, 0, 0};
+    Builder() : bytes(std::begin(qvt::kMagic), std::end(qvt::kMagic)) { U32(1); }
+    std::vector<uint8_t> bytes;
     void U32(uint32_t v) {
         for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
     }
