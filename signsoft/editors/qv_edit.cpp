@@ -788,17 +788,19 @@ void TQVEdit::Paste() {
     if (!CanPaste()) return;
     TQVClipboardData data;
     data.RichText = Clipboard::GetData(RichTextFormat());
-    if (!data.RichText) data.Text = Clipboard::GetText();
-    try {
-        history_.Paste(data);
-    } catch (const std::exception&) {
-        // A broken rich-text stream on the clipboard: fall back to its plain text.
-        if (!data.RichText) throw;
-        data.RichText.reset();
-        data.Text = Clipboard::GetText();
-        if (!data.Text) throw;
-        history_.Paste(data);
+    if (data.RichText) {
+        // A broken rich-text stream is checked before anything changes, and the plain
+        // text taken instead, so that the selection is not lost to a paste that fails.
+        try {
+            MemoryStream stream(*data.RichText);
+            qvt::CountContentCells(stream);
+        } catch (const std::exception&) {
+            data.RichText.reset();
+        }
     }
+    if (!data.RichText) data.Text = Clipboard::GetText();
+    if (!data.RichText && !data.Text) return;
+    history_.Paste(data);
     AfterEdit();
 }
 

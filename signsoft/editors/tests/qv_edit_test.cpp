@@ -208,6 +208,22 @@ TEST_F(QVEditTest, ClipboardCarriesRichTextTextAndBitmap) {
     EXPECT_EQ(Text(), "a\nb");
 }
 
+TEST_F(QVEditTest, BrokenRichTextOnTheClipboard) {
+    Type("keep");
+    Press(Qt::Key_Left, Qt::ShiftModifier);
+    const UINT rich = RegisterClipboardFormat("cfQVRichText");
+    ClipboardContent broken;
+    broken.SetData(rich, {0x8B, 'Q', 'V', 'T', 1, 2, 3});
+    Clipboard::Set(broken);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "keep");
+    EXPECT_TRUE(edit.HasSelection());
+    broken.SetText(u"s");
+    Clipboard::Set(broken);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "kees");
+}
+
 TEST_F(QVEditTest, PastingRichTextKeepsThePageBackground) {
     TQVEdit source;
     source.Model().Background = TQVBitmap::FromBitmap(Bitmap(4, 4, 24));
@@ -334,6 +350,57 @@ TEST_F(QVEditTest, DoubleClickSelectsAWordAndCtrlClickALine) {
     EXPECT_EQ(edit.Model().SelectionText(), u"two");
     QTest::mouseClick(&edit, Qt::LeftButton, Qt::ControlModifier, inTwo);
     EXPECT_EQ(edit.Model().SelectionText(), u"one two\r\n");
+}
+
+TEST_F(QVEditTest, VerticalAndPageMoves) {
+    edit.Model().PageProperties.Height = 80;
+    edit.Refresh();
+    Type("abcdef");
+    Press(Qt::Key_Return);
+    Type("ab");
+    Press(Qt::Key_Return);
+    Type("abcdef");
+    Press(Qt::Key_Return, Qt::ControlModifier);
+    Type("xyz");
+    // Up from the end of the third line keeps its x: past the short second line.
+    Press(Qt::Key_PageUp);
+    Press(Qt::Key_PageUp);
+    EXPECT_EQ(edit.Status().Page, 1);
+    Press(Qt::Key_End);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(edit.Status().Row, 2);
+    EXPECT_EQ(edit.Status().Column, 3);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(edit.Status().Row, 3);
+    EXPECT_EQ(edit.Status().Column, 7);
+    Press(Qt::Key_Up, Qt::ControlModifier);  // start of this paragraph
+    EXPECT_EQ(edit.Status().Column, 1);
+    Press(Qt::Key_Up, Qt::ControlModifier);  // and of the one before
+    EXPECT_EQ(edit.Status().Row, 2);
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(edit.Status().Page, 2);
+    Press(Qt::Key_PageDown);  // last page: the end of its last line
+    EXPECT_EQ(edit.Status().Column, 4);
+    Press(Qt::Key_PageUp, Qt::ControlModifier);
+    Press(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(edit.Status().Page, 1);
+    Press(Qt::Key_PageDown, Qt::ControlModifier);
+    Press(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(edit.Status().Page, 2);
+}
+
+TEST_F(QVEditTest, PagePropertiesAreRecordedAndReported) {
+    int reported = 0;
+    edit.OnPagePropChange = [&](TQVEdit*, const TPageProperties&) { ++reported; };
+    TPageProperties p;
+    edit.GetPageProperties(p);
+    const TPageProperties before = p;
+    p.Width = 200;
+    edit.SetPageProperties(p);
+    EXPECT_EQ(edit.GetPageWidth(0), 200);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit.Model().PageProperties, before);
+    EXPECT_EQ(reported, 2);
 }
 
 TEST_F(QVEditTest, ZoomIsClamped) {
