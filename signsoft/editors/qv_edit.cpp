@@ -681,7 +681,6 @@ void TQVEdit::ToggleFontStyle(uint8_t bit) {
 
 void TQVEdit::MouseDown(int x, int y, bool shift, bool ctrl) {
     SetFocus(Handle());
-    if (!hasFocus()) focused_ = true;
     const int oldCaret = model_.Caret(), oldAnchor = model_.Anchor();
     if (dblClick_) {
         dblClick_ = false;

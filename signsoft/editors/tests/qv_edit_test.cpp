@@ -403,6 +403,22 @@ TEST_F(QVEditTest, PagePropertiesAreRecordedAndReported) {
     EXPECT_EQ(reported, 2);
 }
 
+TEST_F(QVEditTest, InsertedItemsAreSharedByValue) {
+    const size_t times = edit.Model().TimeFormats.Count();
+    edit.InsertTimeField(TQVTimeFormat());
+    edit.InsertTimeField(TQVTimeFormat());
+    EXPECT_EQ(edit.Model().TimeFormats.Count(), times + 1);
+    const size_t pictures = edit.Model().Pictures.Count();
+    Bitmap picture(4, 3, 24);
+    DeviceContext(picture).FillRect({0, 0, 4, 3}, Brush::SolidColor(0x0000FF));
+    edit.InsertBitmap(picture);
+    edit.InsertBitmap(picture);
+    EXPECT_EQ(edit.Model().Pictures.Count(), pictures + 1);
+    EXPECT_EQ(Text(), "####");
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "");
+}
+
 TEST_F(QVEditTest, ZoomIsClamped) {
     edit.SetZoom(5);
     EXPECT_EQ(edit.Zoom(), 10);
