@@ -739,7 +739,7 @@ void TQVEdit::MouseMove(int x, int y) {
     if (x < 0 || y < 0 || x >= c.Width() || y >= c.Height()) {
         const int dx = x < 0 ? -kDragScrollStep : x >= c.Width() ? kDragScrollStep : 0;
         const int dy = y < 0 ? -kDragScrollStep : y >= c.Height() ? kDragScrollStep : 0;
-        ScrollBy(Zoomed(dx, zoom_), Zoomed(dy, zoom_));
+        ScrollBy(dx, dy);
     }
     if (page < 0) return;
     const Point o = Grid().PageOrigin(page, Columns());

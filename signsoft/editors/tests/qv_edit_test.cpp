@@ -472,6 +472,19 @@ TEST_F(QVEditTest, ScrollBarsWheelAndScrollToCaret) {
     SendMessage(edit.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
     EXPECT_EQ(edit.ScrollOffset().y, atEnd.y - 32);
 
+    // Dragging below the client area scrolls 8 pixels per move.
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    const int top = edit.ScrollOffset().y;
+    QTest::mousePress(&edit, Qt::LeftButton, Qt::NoModifier, CaretPoint());
+    const QPoint below(CaretPoint().x(), edit.ClientRect().bottom + 10);
+    for (int i = 0; i < 2; ++i) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(below), edit.mapToGlobal(QPointF(below)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&edit, &move);
+    }
+    QTest::mouseRelease(&edit, Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_GE(edit.ScrollOffset().y, top + 16);  // and the caret follows the mouse
+
     // Small again: the grid fits and the bars go.
     edit.SetZoom(10);
     EXPECT_FALSE(edit.IsScrollBarShown(SB_VERT));
