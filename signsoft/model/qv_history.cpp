@@ -59,7 +59,7 @@ void TQVOperation::WriteToStream(Stream& s) const {
             break;
         default:  // attribute, paste, remove
             s.WriteU32(static_cast<uint32_t>(StreamBytes.size()));
-            s.Write(StreamBytes.data(), StreamBytes.size());
+            if (!StreamBytes.empty()) s.Write(StreamBytes.data(), StreamBytes.size());
             if (KindId == okAttribute) {
                 if (Flags & ofFont) s.WriteU16(Font);
                 if (Flags & ofColor) s.WriteU16(Color);

@@ -38,7 +38,7 @@ private:
 void WriteChunk(Stream& stream, const char* tag, const MemoryStream& data) {
     stream.Write(tag, 4);
     stream.WriteU32(static_cast<uint32_t>(data.Size()));
-    stream.Write(data.Data(), data.Size());
+    if (data.Size() > 0) stream.Write(data.Data(), data.Size());
 }
 
 template <class List>
@@ -63,7 +63,7 @@ struct Content {
         page.HorzAlignment = 0;
         page.VertAlignment = 0;
         page.WordWrap = 1;
-        page.TabWidth = 0;
+        page.TabWidth = TPageProperties::kDefaultTabWidth;  // what a zero tab width reads as
     }
 
     TPageProperties page;
