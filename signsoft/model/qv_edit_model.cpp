@@ -190,11 +190,17 @@ bool TQVEditModel::Normalize() {
             }
         }
     }
-    const TCellAttributes before = GetAttributesBefore(buffer_.GapStart());
+    // In the run after the caret only the last cell of a kind counts, and it is not needed
+    // when it restates what the cells before the caret already put in force.
+    const TCellAttributes before = AttributesInForce(buffer_.GapStart());
     for (int p = buffer_.GapEnd();; ++p) {
         const uint32_t x = buffer_.At(p);
         if (x == kSentinel || IsContent(x)) break;
-        if (IsAttribute(x) && RestatesAttribute(x, before)) buffer_.RemoveAt(p);
+        if (!IsAttribute(x)) continue;
+        bool overridden = false;
+        for (int q = p + 1; buffer_.At(q) != kSentinel && !IsContent(buffer_.At(q)); ++q)
+            if (Kind(buffer_.At(q)) == Kind(x)) overridden = true;
+        if (overridden || RestatesAttribute(x, before)) buffer_.RemoveAt(p);
     }
     return isAttribute;
 }

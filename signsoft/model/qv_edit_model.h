@@ -100,6 +100,7 @@ public:
     TQVTextColorList TextColors;
     TQVBitmap Background;
     TPageProperties PageProperties;
+    bool Modified = false;  // changed since loaded or saved
 
 private:
     uint32_t TypingColorCell();

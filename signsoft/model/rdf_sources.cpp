@@ -181,15 +181,11 @@ int TRdfSources::Add(const std::string& name, bool scrolling, uint8_t direction,
                      bool importing) {
     std::lock_guard lock(mutex_);
     const int match = FindLocked(name, scrolling, true, checkDirection, direction);
-    if (match >= 0) {
-        if (!importing) items_[static_cast<size_t>(match)]->Confirmed = true;
-        return match;
-    }
+    if (match >= 0) return match;
     auto source = std::make_unique<TRdfSource>();
     source->FileName = name;
     source->Scrolling = scrolling;
     source->ScrollDirection = direction;
-    source->Confirmed = true;
     source->Loaded = true;
     const int sameFile = importing ? -1 : FindLocked(name, false, false, false, 0);
     if (sameFile >= 0) {
@@ -228,11 +224,6 @@ std::string TRdfSources::GetMessagePath(const std::string& name, bool scrolling,
     return index < 0 ? std::string() : PathOf(*items_[static_cast<size_t>(index)]);
 }
 
-void TRdfSources::Confirm(size_t index) {
-    std::lock_guard lock(mutex_);
-    if (index < items_.size()) items_[index]->Confirmed = true;
-}
-
 void TRdfSources::Delete(size_t index) {
     std::lock_guard lock(mutex_);
     if (index >= items_.size()) return;
@@ -259,7 +250,6 @@ bool TRdfSources::RefreshChanged() {
     std::lock_guard lock(mutex_);
     bool any = false;
     for (const auto& s : items_) {
-        if (!s->Confirmed) continue;
         const std::string working = PathOf(*s);
         if (platform::CompareFileWriteTimes(s->FileName, working) <= 0) continue;
         try {

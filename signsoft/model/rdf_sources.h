@@ -22,9 +22,6 @@ public:
     uint8_t ScrollDirection = 0;
     bool Sent = false;
     bool Used = false;
-    // Set when the user added this source or confirmed it; only such sources are ever
-    // refreshed from their files, so a loaded schedule cannot pull in local files.
-    bool Confirmed = false;
     std::atomic<bool> Loaded{false};
 };
 
@@ -88,18 +85,16 @@ public:
     std::string ImportFile(const std::string& name, bool scrolling);
     std::string ImportMessage(const std::string& name, bool scrolling, uint8_t direction);
     // Index of a matching source, adding one when none matches; -1 when neither a source
-    // of that name nor the file exists. The matching source counts as confirmed.
+    // of that name nor the file exists.
     int AddFile(const std::string& name, bool scrolling);
     int AddMessage(const std::string& name, bool scrolling, uint8_t direction);
     std::string GetMessagePath(const std::string& name, bool scrolling, uint8_t direction) const;
 
-    // Lets RefreshChanged read this source's file from now on.
-    void Confirm(size_t index);
     // Removes one source; its working copy goes when no other source shares it.
     void Delete(size_t index);
     void Clear();
-    // Copies every confirmed source whose file is newer than its working copy (or whose
-    // working copy is missing) and clears its Sent flag. True when any was copied.
+    // Copies every source whose file is newer than its working copy (or whose working copy
+    // is missing) and clears its Sent flag. True when any was copied.
     bool RefreshChanged();
 
     void SaveToStream(platform::Stream& stream) const;

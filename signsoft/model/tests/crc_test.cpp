@@ -36,3 +36,20 @@ TEST(Crc, Crc32AgreesWithZlib) {
         EXPECT_EQ(TCRC32().Update(buf.data(), size).Value(), expected) << "size " << size;
     }
 }
+
+// The plain bitwise definition, written here apart from the class.
+static uint16_t BitwiseX25(const std::vector<uint8_t>& data) {
+    uint16_t reg = 0xFFFF;
+    for (uint8_t byte : data)
+        for (int bit = 0; bit < 8; ++bit, byte >>= 1) reg = ((reg ^ byte) & 1) ? (reg >> 1) ^ 0x8408 : reg >> 1;
+    return reg ^ 0xFFFF;
+}
+
+TEST(Crc, Crc16AgreesWithTheBitwiseDefinition) {
+    std::mt19937 rng(7);
+    for (int size : {1, 3, 100, 4096}) {
+        std::vector<uint8_t> buf(size);
+        for (auto& b : buf) b = static_cast<uint8_t>(rng());
+        EXPECT_EQ(TCRC16().Update(buf.data(), size).Value(), BitwiseX25(buf)) << "size " << size;
+    }
+}

@@ -158,13 +158,12 @@ TEST(RdfSources, LoaderComparesWithOriginals) {
     EXPECT_EQ(Text(s.GetWorkingPath(1)), "kept");
     EXPECT_EQ(fs::last_write_time(diff) - fs::last_write_time(s.GetWorkingPath(0)), std::chrono::nanoseconds(100));
 
-    // The loaded schedule named that file, but the user has not added it: nothing is read in.
-    EXPECT_FALSE(s.RefreshChanged());
-    EXPECT_EQ(Text(s.GetWorkingPath(0)), "as stored");
-    s.Confirm(0);
+    // The document on disk differs from the stored copy: a refresh reads it in; the
+    // source whose document is gone keeps its stored copy.
     s.GetSource(0)->Sent = true;
     EXPECT_TRUE(s.RefreshChanged());
     EXPECT_EQ(Text(s.GetWorkingPath(0)), "edited on disk");
+    EXPECT_EQ(Text(s.GetWorkingPath(1)), "kept");
     EXPECT_FALSE(s.GetSource(0)->Sent);
     EXPECT_FALSE(s.RefreshChanged());
 }

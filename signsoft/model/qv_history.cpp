@@ -1,0 +1,783 @@
+#include "signsoft/model/qv_history.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/core/exception.h"
+#include "platform/core/paths.h"
+#include "signsoft/model/qvt_file.h"
+#include "signsoft/model/stream_strings.h"
+
+using namespace qvcell;
+using platform::MemoryStream;
+using platform::Stream;
+
+namespace {
+
+// Cells that are inserted wrapped in the typing attributes; their records keep them, so a
+// redo gives them the attributes they had.
+bool TakesTypingAttributes(uint32_t cell) {
+    return IsCharacter(cell) || cell == kTab || cell == kLineBreak || cell == kPageBreak || IsLiveField(cell);
+}
+
+}  // namespace
+
+// ---- TQVOperation
+
+void TQVOperation::WriteToStream(Stream& s) const {
+    s.WriteU8(GroupId);
+    s.WriteU8(KindId);
+    s.WriteU32(Position);
+    s.WriteU32(Flags);
+    switch (KindId) {
+        case okInsert:
+        case okOverwrite:
+            s.WriteU32(Cell);
+            if (TakesTypingAttributes(Cell)) {
+                s.WriteU16(Font);
+                s.WriteU16(Color);
+                s.WriteU8(Outline);
+                s.WriteU32(OutlineColor);
+                WriteWideStr(s, Text);
+            }
+            break;
+        case okCaret:
+            s.WriteI32(CaretOffset);
+            s.WriteI32(NewSelection);
+            s.WriteI32(OldSelection);
+            break;
+        case okParagraph:
+            s.WriteU16(ParagraphBefore);
+            s.WriteU16(ParagraphAfter);
+            break;
+        case okPage:
+            PropertiesBefore.WriteToStream(s);
+            PropertiesAfter.WriteToStream(s);
+            break;
+        default:  // attribute, paste, remove
+            s.WriteU32(static_cast<uint32_t>(StreamBytes.size()));
+            if (!StreamBytes.empty()) s.Write(StreamBytes.data(), StreamBytes.size());
+            if (KindId == okAttribute) {
+                if (Flags & ofFont) s.WriteU16(Font);
+                if (Flags & ofColor) s.WriteU16(Color);
+                if (Flags & ofOutline) s.WriteU8(Outline);
+                if (Flags & ofOutlineColor) s.WriteU32(OutlineColor);
+                if (Flags & ofText) WriteWideStr(s, Text);
+            }
+            break;
+    }
+}
+
+void TQVOperation::ReadFromStream(Stream& s) {
+    *this = TQVOperation{};
+    GroupId = s.ReadU8();
+    KindId = s.ReadU8();
+    Position = s.ReadU32();
+    Flags = static_cast<uint8_t>(s.ReadU32());
+    switch (KindId) {
+        case okInsert:
+        case okOverwrite:
+            Cell = s.ReadU32();
+            if (TakesTypingAttributes(Cell)) {
+                Font = s.ReadU16();
+                Color = s.ReadU16();
+                Outline = s.ReadU8();
+                OutlineColor = s.ReadU32();
+                ReadWideStr(s, Text);
+            }
+            break;
+        case okCaret:
+            CaretOffset = s.ReadI32();
+            NewSelection = s.ReadI32();
+            OldSelection = s.ReadI32();
+            break;
+        case okParagraph:
+            ParagraphBefore = s.ReadU16();
+            ParagraphAfter = s.ReadU16();
+            break;
+        case okPage:
+            PropertiesBefore.ReadFromStream(s);
+            PropertiesAfter.ReadFromStream(s);
+            break;
+        default: {
+            const uint32_t size = s.ReadU32();
+            s.RequireRemaining(size);
+            StreamBytes = s.ReadBytes(size);
+            if (KindId == okAttribute) {
+                Font = (Flags & ofFont) ? s.ReadU16() : 0;
+                Color = (Flags & ofColor) ? s.ReadU16() : 0;
+                Outline = (Flags & ofOutline) ? s.ReadU8() : 0;
+                OutlineColor = (Flags & ofOutlineColor) ? s.ReadU32() : 255;
+                if (Flags & ofText) ReadWideStr(s, Text);
+            }
+            break;
+        }
+    }
+}
+
+// ---- TQVHistory: the record file
+
+TQVHistory::TQVHistory(TQVEditModel& model) : model_(model) {
+    fileName_ = platform::CreateExclusiveTempFile("qvundo", ".tmp");
+    file_ = std::make_unique<platform::FileStream>(fileName_, platform::FileMode::OpenReadWrite);
+}
+
+TQVHistory::~TQVHistory() {
+    file_.reset();
+    ::unlink(fileName_.c_str());
+}
+
+void TQVHistory::Truncate(uint64_t size) {
+    if (::truncate(fileName_.c_str(), static_cast<off_t>(size)) != 0)
+        throw platform::EStreamError("Cannot cut the undo file " + fileName_ + ": " + std::strerror(errno));
+}
+
+TQVOperation TQVHistory::ReadRecord(size_t index) {
+    const uint64_t start = offsets_.at(index);
+    file_->SetPosition(start);
+    MemoryStream record(file_->ReadBytes(static_cast<size_t>(offsets_.at(index + 1) - start)));
+    TQVOperation op;
+    op.ReadFromStream(record);
+    return op;
+}
+
+void TQVHistory::Add(TQVOperation op) {
+    if (top_ > 0) {
+        const TQVOperation prev = ReadRecord(top_ - 1);
+        bool dropped = false;
+        if (prev.GroupId == op.GroupId && prev.KindId == op.KindId && Merge(prev, op, dropped)) {
+            --top_;
+            if (dropped) {
+                offsets_.resize(top_ + 1);
+                Truncate(offsets_.back());
+                return;
+            }
+        }
+    }
+    offsets_.resize(top_ + 1);
+    MemoryStream record;
+    op.WriteToStream(record);
+    file_->SetPosition(offsets_.back());
+    file_->Write(record.Data(), record.Size());
+    offsets_.push_back(offsets_.back() + record.Size());
+    Truncate(offsets_.back());
+    ++top_;
+}
+
+bool TQVHistory::Merge(const TQVOperation& prev, TQVOperation& op, bool& dropped) const {
+    switch (op.KindId) {
+        case TQVOperation::okInsert:
+        case TQVOperation::okOverwrite:
+            if (!IsCharacter(prev.Cell) || !IsCharacter(op.Cell) || prev.Font != op.Font || prev.Color != op.Color ||
+                prev.Outline != op.Outline || prev.OutlineColor != op.OutlineColor)
+                return false;
+            op.Text = prev.Text + op.Text;
+            return true;
+        case TQVOperation::okAttribute: {
+            // The merged record restores the selection as it was before the first change.
+            op.StreamBytes = prev.StreamBytes;
+            op.Position = prev.Position;
+            const uint8_t onlyPrev = prev.Flags & ~op.Flags;
+            if (onlyPrev & TQVOperation::ofFont) op.Font = prev.Font;
+            if (onlyPrev & TQVOperation::ofColor) op.Color = prev.Color;
+            if (onlyPrev & TQVOperation::ofOutline) op.Outline = prev.Outline;
+            if (onlyPrev & TQVOperation::ofOutlineColor) op.OutlineColor = prev.OutlineColor;
+            if (onlyPrev & TQVOperation::ofText) op.Text = prev.Text;
+            op.Flags |= prev.Flags;
+            return true;
+        }
+        case TQVOperation::okCaret:
+            op.CaretOffset += prev.CaretOffset;
+            dropped = op.CaretOffset == 0 && op.NewSelection == prev.NewSelection &&
+                      op.OldSelection == prev.OldSelection;
+            op.OldSelection = prev.OldSelection;
+            return true;
+        case TQVOperation::okParagraph:
+            op.ParagraphBefore = prev.ParagraphBefore;
+            dropped = op.ParagraphBefore == 0 && op.ParagraphAfter == 0;
+            return true;
+        case TQVOperation::okPage: {
+            op.PropertiesBefore = prev.PropertiesBefore;
+            MemoryStream before, after;
+            op.PropertiesBefore.WriteToStream(before);
+            op.PropertiesAfter.WriteToStream(after);
+            dropped = before.Bytes() == after.Bytes();
+            return true;
+        }
+        default:  // pastes and removals stay apart
+            return false;
+    }
+}
+
+void TQVHistory::Clear() {
+    file_->SetPosition(0);
+    offsets_.assign(1, 0);
+    top_ = 0;
+    model_.Modified = false;
+}
+
+// ---- editing steps
+
+int TQVHistory::ContentCellsBeforeCaret() const { return model_.CountContentCells(model_.Caret(), 1); }
+
+namespace {
+// A position right after a content cell moves on past the attribute cells of the next
+// content cell, as the caret does; before trailing cells at the end it stays.
+int BeforeNextContent(const TCellBuffer& buffer, int pos) {
+    for (int p = pos;;) {
+        const int here = p == buffer.GapStart() ? buffer.GapEnd() : p;
+        const uint32_t cell = buffer.At(here);
+        if (cell == kSentinel) return pos;
+        if (IsContent(cell)) return here;
+        p = here + 1;
+    }
+}
+
+// The logical position n content cells from the caret (n < 0: back).
+int ContentCellsFromCaret(const TQVEditModel& model, int n) {
+    const TCellBuffer& b = model.Buffer();
+    if (n < 0) return b.ToLogical(model.StepContentCells(b.GapStart(), n));
+    return b.ToLogical(BeforeNextContent(b, model.StepContentCells(b.GapEnd(), n)));
+}
+}  // namespace
+
+namespace {
+// The content cell that follows an edit keeps its look: its attributes are taken before the
+// edit and put back in front of it afterwards when the edit changed them. It is found again by
+// its distance from the end, which an edit before it does not change.
+class FollowingLook {
+public:
+    FollowingLook(const TQVEditModel& model, int logical) {
+        const TCellBuffer& b = model.Buffer();
+        const TAttributesAt at = model.GetAttributesAt(b.ToPhysical(logical));
+        any_ = at.Cell != kSentinel;
+        if (!any_) return;
+        attributes_ = at.Attributes;
+        fromEnd_ = model.CountContentCells(model.EndPosition(), b.ToLogical(at.Position));
+    }
+
+    void Restore(TQVEditModel& model) const {
+        if (!any_) return;
+        TCellBuffer& b = model.Buffer();
+        const int total = model.CountContentCells(model.EndPosition(), 1);
+        if (fromEnd_ > total) return;
+        const int start = b.ToPhysical(1);
+        const int before = total - fromEnd_;
+        int p = before > 0 ? model.StepContentCells(start, before) : start;
+        p = BeforeNextContent(b, p);
+        if (p == b.GapStart()) p = b.GapEnd();
+        const TCellAttributes now = model.AttributesInForce(p);
+        std::vector<uint32_t> cells;
+        if (now.Font != attributes_.Font) cells.push_back(Make(kFont, attributes_.Font));
+        if (now.Color != attributes_.Color) cells.push_back(Make(kColor, attributes_.Color));
+        if (now.Outline != attributes_.Outline) cells.push_back(Make(kOutline, attributes_.Outline));
+        if (now.OutlineColor != attributes_.OutlineColor) {
+            cells.push_back(Make(kOutlineColorLow, attributes_.OutlineColor & 0xFFFF));
+            cells.push_back(Make(kOutlineColorHigh, (attributes_.OutlineColor >> 16) & 0xFF));
+        }
+        if (cells.empty()) return;
+        const int at = b.ToLogical(p);
+        const int n = static_cast<int>(cells.size());
+        int caret = model.Caret();
+        int anchor = model.Anchor();
+        if (caret > at) caret += n;
+        if (anchor > at) anchor += n;
+        b.MoveGap(p);
+        b.Store(cells.data(), n);
+        b.MoveGap(b.ToPhysical(caret));
+        model.SetAnchor(anchor);
+    }
+
+private:
+    bool any_ = false;
+    int fromEnd_ = 0;
+    TCellAttributes attributes_;
+};
+}  // namespace
+
+void TQVHistory::DeleteSelectionKeepingLook() {
+    if (!model_.HasSelection()) return;
+    const FollowingLook look(model_, std::max(model_.Caret(), model_.Anchor()));
+    model_.DeleteSelection();
+    look.Restore(model_);
+}
+
+void TQVHistory::ApplyToSelection(uint32_t cell) {
+    model_.ApplyAttribute(cell);
+    if (!model_.HasSelection()) return;
+    // The selection's ends go back before the attribute cells of their content cells, where
+    // the caret stands, so that it covers the same cells as when it was saved.
+    const TCellBuffer& b = model_.Buffer();
+    const int anchor = b.ToLogical(BeforeNextContent(b, b.ToPhysical(model_.Anchor())));
+    model_.MoveCaret(model_.Caret());
+    model_.SetAnchor(anchor);
+}
+
+void TQVHistory::SelectContentCells(int n) {
+    model_.SetAnchor(model_.Caret());
+    const int target = ContentCellsFromCaret(model_, n);
+    model_.Buffer().MoveGap(model_.Buffer().ToPhysical(target));
+}
+
+void TQVHistory::MoveCaretByContentCells(int n) {
+    if (n != 0) model_.MoveCaret(ContentCellsFromCaret(model_, n));
+}
+
+void TQVHistory::SetAnchorByContentCells(int n) { model_.SetAnchor(n == 0 ? 0 : ContentCellsFromCaret(model_, n)); }
+
+void TQVHistory::InsertStream(const std::vector<uint8_t>& bytes) {
+    const FollowingLook look(model_, model_.Caret());
+    MemoryStream stream(bytes);
+    qvt::LoadFromStream(model_, stream, false);
+    look.Restore(model_);
+}
+
+void TQVHistory::InsertTypedKeepingLook(const std::u16string& text) {
+    const FollowingLook look(model_, model_.Caret());
+    model_.InsertTyped(text);
+    look.Restore(model_);
+}
+
+void TQVHistory::InsertCellKeepingLook(uint32_t cell) {
+    const FollowingLook look(model_, model_.Caret());
+    if (IsCharacter(cell))
+        model_.InsertTyped(std::u16string(1, static_cast<char16_t>(cell)));
+    else if (IsContent(cell) || Kind(cell) == kParagraph)
+        model_.InsertContentCell(cell);
+    else
+        model_.Buffer().Store(cell);
+    look.Restore(model_);
+}
+
+uint16_t TQVHistory::TypingColorValue() {
+    if (model_.SelectedColor == TQVEditModel::kCustomColorIndex)
+        return static_cast<uint16_t>(kCustomColor | static_cast<uint32_t>(model_.CustomPairIndex()));
+    return static_cast<uint16_t>(model_.SelectedColor);
+}
+
+void TQVHistory::ApplyTypingAttributes(const TQVOperation& op) {
+    if (op.Font < model_.Fonts.Count()) model_.SelectedFont = model_.Fonts.Items(op.Font);
+    if (op.Color & kCustomColor) {
+        const size_t pair = op.Color & 0x7FFF;
+        if (pair < model_.TextColors.Count()) {
+            model_.SelectedColor = TQVEditModel::kCustomColorIndex;
+            model_.SetCustomColors(model_.TextColors.Items(pair).ForeColor, model_.TextColors.Items(pair).BackColor);
+        }
+    } else {
+        model_.SelectedColor = op.Color;
+    }
+    model_.SelectedOutline = op.Outline;
+    model_.SelectedOutlineColor = op.OutlineColor;
+}
+
+namespace {
+// Where the mark of the caret's paragraph would stand: the cell before the caret's
+// paragraph start, or the mark itself.
+int ParagraphMarkPosition(const TCellBuffer& b) {
+    int p = b.GapStart() - 1;
+    while (p > 0 && !IsBreak(b.At(p)) && Kind(b.At(p)) != kParagraph) --p;
+    return p;
+}
+}  // namespace
+
+uint16_t TQVHistory::ParagraphAtCaret() const {
+    const TCellBuffer& b = model_.Buffer();
+    const int p = ParagraphMarkPosition(b);
+    return Kind(b.At(p)) == kParagraph ? static_cast<uint16_t>(Value(b.At(p))) : TQVOperation::kNoParagraphMark;
+}
+
+void TQVHistory::RemoveSelection(uint8_t group, uint8_t extraFlags) {
+    TQVOperation op;
+    op.GroupId = group;
+    op.KindId = TQVOperation::okRemove;
+    op.Flags = extraFlags;
+    if (model_.Caret() < model_.Anchor()) op.Flags |= TQVOperation::ofSelectionBackwards;
+    op.StreamBytes = qvt::SaveToBytes(model_, true);
+    DeleteSelectionKeepingLook();
+    Add(std::move(op));
+}
+
+// ---- recording operations
+
+void TQVHistory::Type(uint32_t cell, bool overwrite) {
+    if (model_.HasSelection()) RemoveSelection(TQVOperation::ogTyping, 0);
+    model_.SetAnchor(0);
+    if (overwrite && TakesTypingAttributes(cell)) {
+        const TAttributesAt next = model_.GetAttributesAt(model_.Buffer().GapEnd());
+        if (IsCharacter(next.Cell)) {
+            TQVOperation op;
+            op.KindId = TQVOperation::okOverwrite;
+            op.Cell = next.Cell;
+            op.Text = std::u16string(1, static_cast<char16_t>(next.Cell));
+            op.Font = static_cast<uint16_t>(next.Attributes.Font);
+            op.Color = static_cast<uint16_t>(next.Attributes.Color);
+            op.Outline = next.Attributes.Outline;
+            op.OutlineColor = next.Attributes.OutlineColor;
+            SelectContentCells(1);
+            DeleteSelectionKeepingLook();
+            Add(std::move(op));
+        }
+    }
+    TQVOperation op;
+    op.KindId = TQVOperation::okInsert;
+    op.Cell = cell;
+    if (IsCharacter(cell)) op.Text = std::u16string(1, static_cast<char16_t>(cell));
+    InsertCellKeepingLook(cell);
+    if (TakesTypingAttributes(cell)) {
+        const int font = model_.Fonts.IndexOf(model_.SelectedFont);
+        op.Font = static_cast<uint16_t>(font < 0 ? 0 : font);
+        op.Color = TypingColorValue();
+        op.Outline = model_.SelectedOutline;
+        op.OutlineColor = model_.SelectedOutlineColor;
+    }
+    model_.SetAnchor(0);
+    Add(std::move(op));
+    model_.Modified = true;
+}
+
+void TQVHistory::Delete(bool backwards) {
+    uint8_t flags = 0;
+    if (!model_.HasSelection()) {
+        const bool none = backwards ? ContentCellsBeforeCaret() == 0
+                                    : model_.GetAttributesAt(model_.Buffer().GapEnd()).Cell == kSentinel;
+        if (none) return;
+        SelectContentCells(backwards ? -1 : 1);
+        flags = TQVOperation::ofSingleCell | (backwards ? TQVOperation::ofBackwards : 0);
+    }
+    RemoveSelection(TQVOperation::ogDeletion, flags);
+    model_.Modified = true;
+}
+
+namespace {
+// The logical position after count content cells from the start, moved on as the caret is.
+int AfterContentCells(const TQVEditModel& model, int count) {
+    const TCellBuffer& b = model.Buffer();
+    const int start = b.ToPhysical(1);
+    if (count <= 0) return b.ToLogical(BeforeNextContent(b, start));
+    return b.ToLogical(BeforeNextContent(b, model.StepContentCells(start, count)));
+}
+}  // namespace
+
+void TQVHistory::Paste(const TQVClipboardData& clipboard) {
+    if (!clipboard.RichText && !clipboard.Text) return;
+    if (clipboard.RichText) {
+        // A broken stream is refused before anything changes.
+        MemoryStream check(*clipboard.RichText);
+        qvt::CountContentCells(check);
+    }
+    if (model_.HasSelection()) RemoveSelection(TQVOperation::ogTyping, 0);
+    model_.SetAnchor(0);
+    const int before = ContentCellsBeforeCaret();
+    if (clipboard.RichText) {
+        InsertStream(*clipboard.RichText);
+    } else {
+        const FollowingLook look(model_, model_.Caret());
+        qvt::InsertPlainText(model_, *clipboard.Text);
+        look.Restore(model_);
+    }
+    model_.SetAnchor(AfterContentCells(model_, before));
+    TQVOperation op;
+    op.KindId = TQVOperation::okPaste;
+    op.StreamBytes = qvt::SaveToBytes(model_, true);
+    model_.SetAnchor(0);
+    Add(std::move(op));
+    model_.Modified = true;
+}
+
+void TQVHistory::SetFont(const TQVFont& font) {
+    TQVOperation op;
+    op.GroupId = TQVOperation::ogAttribute;
+    op.KindId = TQVOperation::okAttribute;
+    op.Flags = TQVOperation::ofFont;
+    int index = model_.Fonts.IndexOf(font);
+    if (index < 0) index = static_cast<int>(model_.Fonts.Add(font));
+    op.Font = static_cast<uint16_t>(index);
+    if (model_.HasSelection()) {
+        if (model_.Caret() < model_.Anchor()) op.Flags |= TQVOperation::ofSelectionBackwards;
+        op.StreamBytes = qvt::SaveToBytes(model_, true);
+    } else {
+        op.Position = model_.FindAttribute(model_.Buffer().GapStart(), kFont);
+    }
+    ApplyToSelection(Make(kFont, op.Font));
+    Add(std::move(op));
+    model_.Modified = true;
+}
+
+namespace {
+TQVOperation SelectionAttributeRecord(TQVEditModel& model, uint8_t flag) {
+    TQVOperation op;
+    op.GroupId = TQVOperation::ogAttribute;
+    op.KindId = TQVOperation::okAttribute;
+    op.Flags = flag;
+    if (model.Caret() < model.Anchor()) op.Flags |= TQVOperation::ofSelectionBackwards;
+    op.StreamBytes = qvt::SaveToBytes(model, true);
+    return op;
+}
+}  // namespace
+
+void TQVHistory::SetColor(int index, uint32_t fore, uint32_t back) {
+    if (!model_.HasSelection()) return;
+    TQVOperation op = SelectionAttributeRecord(model_, TQVOperation::ofColor);
+    if (index == TQVEditModel::kCustomColorIndex) {
+        TQVTextColor pair;
+        pair.ForeColor = fore;
+        pair.BackColor = back;
+        int p = model_.TextColors.IndexOf(pair);
+        if (p < 0) p = static_cast<int>(model_.TextColors.Add(pair));
+        op.Color = static_cast<uint16_t>(kCustomColor | static_cast<uint32_t>(p));
+    } else {
+        op.Color = static_cast<uint16_t>(index & 0x7FFF);
+    }
+    ApplyToSelection(Make(kColor, op.Color));
+    Add(std::move(op));
+    model_.Modified = true;
+}
+
+void TQVHistory::SetOutline(uint8_t outline) {
+    if (!model_.HasSelection()) return;
+    TQVOperation op = SelectionAttributeRecord(model_, TQVOperation::ofOutline);
+    op.Outline = outline;
+    ApplyToSelection(Make(kOutline, outline));
+    Add(std::move(op));
+    model_.Modified = true;
+}
+
+void TQVHistory::SetOutlineColor(uint32_t value) {
+    if (!model_.HasSelection()) return;
+    TQVOperation op = SelectionAttributeRecord(model_, TQVOperation::ofOutlineColor);
+    op.OutlineColor = value & 0xFFFFFF;
+    ApplyToSelection(Make(kOutlineColorLow, value & 0xFFFF));
+    ApplyToSelection(Make(kOutlineColorHigh, (value >> 16) & 0xFF));
+    Add(std::move(op));
+    model_.Modified = true;
+}
+
+void TQVHistory::SetParagraph(const TQVParaFormat& format) {
+    TQVOperation op;
+    op.GroupId = TQVOperation::ogParagraph;
+    op.KindId = TQVOperation::okParagraph;
+    op.ParagraphBefore = ParagraphAtCaret();
+    int index = model_.ParaFormats.IndexOf(format);
+    if (index < 0) index = static_cast<int>(model_.ParaFormats.Add(format));
+    op.ParagraphAfter = static_cast<uint16_t>(index);
+    model_.SetParagraphCell(Make(kParagraph, op.ParagraphAfter));
+    Add(std::move(op));
+    model_.Modified = true;
+}
+
+void TQVHistory::SetPageProperties(const TPageProperties& properties) {
+    TQVOperation op;
+    op.GroupId = TQVOperation::ogPage;
+    op.KindId = TQVOperation::okPage;
+    op.PropertiesBefore = model_.PageProperties;
+    op.PropertiesAfter = properties;
+    model_.PageProperties = properties;
+    Add(std::move(op));
+    model_.Modified = true;
+}
+
+void TQVHistory::RecordCaretMove(int oldCaret, int oldAnchor) {
+    TQVOperation op;
+    op.GroupId = TQVOperation::ogCaret;
+    op.KindId = TQVOperation::okCaret;
+    op.CaretOffset = model_.CountContentCells(model_.Caret(), oldCaret);
+    op.NewSelection = model_.HasSelection() ? model_.CountContentCells(model_.Anchor(), model_.Caret()) : 0;
+    op.OldSelection = oldAnchor != 0 ? model_.CountContentCells(oldAnchor, oldCaret) : 0;
+    Add(std::move(op));
+}
+
+// ---- undo and redo
+
+namespace {
+// Keeps the typing attributes of the model through an undo or redo step.
+class TypingAttributesGuard {
+public:
+    explicit TypingAttributesGuard(TQVEditModel& m)
+        : m_(m),
+          font_(m.SelectedFont),
+          color_(m.SelectedColor),
+          fore_(m.CustomForeColor()),
+          back_(m.CustomBackColor()),
+          outline_(m.SelectedOutline),
+          outlineColor_(m.SelectedOutlineColor) {}
+    ~TypingAttributesGuard() {
+        m_.SelectedFont = font_;
+        m_.SelectedColor = color_;
+        m_.SetCustomColors(fore_, back_);
+        m_.SelectedOutline = outline_;
+        m_.SelectedOutlineColor = outlineColor_;
+    }
+    TypingAttributesGuard(const TypingAttributesGuard&) = delete;
+    TypingAttributesGuard& operator=(const TypingAttributesGuard&) = delete;
+
+private:
+    TQVEditModel& m_;
+    TQVFont font_;
+    int color_;
+    uint32_t fore_, back_;
+    uint8_t outline_;
+    uint32_t outlineColor_;
+};
+
+int InsertedCount(const TQVOperation& op) {
+    if (IsCharacter(op.Cell)) return static_cast<int>(op.Text.size());
+    return IsContent(op.Cell) ? 1 : 0;
+}
+}  // namespace
+
+void TQVHistory::Undo() {
+    TypingAttributesGuard guard(model_);
+    bool any = false;
+    uint8_t group = 0;
+    while (CanUndo()) {
+        const TQVOperation op = ReadRecord(top_ - 1);
+        if (any && op.GroupId != group) break;
+        --top_;
+        UndoOperation(op);
+        any = true;
+        group = op.GroupId;
+    }
+    if (any) model_.Modified = true;
+}
+
+void TQVHistory::Redo() {
+    TypingAttributesGuard guard(model_);
+    bool any = false;
+    uint8_t group = 0;
+    while (CanRedo()) {
+        const TQVOperation op = ReadRecord(top_);
+        if (any && op.GroupId != group) break;
+        ++top_;
+        RedoOperation(op);
+        any = true;
+        group = op.GroupId;
+    }
+    if (any) model_.Modified = true;
+}
+
+void TQVHistory::UndoOperation(const TQVOperation& op) {
+    switch (op.KindId) {
+        case TQVOperation::okInsert: {
+            const int n = InsertedCount(op);
+            if (n > 0) {
+                SelectContentCells(-n);
+                DeleteSelectionKeepingLook();
+            } else if (Kind(op.Cell) == kParagraph || IsAttribute(op.Cell)) {
+                // A bare mark typed at the caret: it stands right before it.
+                const int p = model_.Buffer().GapStart() - 1;
+                if (p > 0 && model_.Buffer().At(p) == op.Cell) model_.Buffer().RemoveAt(p);
+            }
+            model_.SetAnchor(0);
+            break;
+        }
+        case TQVOperation::okOverwrite:
+            ApplyTypingAttributes(op);
+            InsertTypedKeepingLook(op.Text);
+            MoveCaretByContentCells(-static_cast<int>(op.Text.size()));
+            break;
+        case TQVOperation::okAttribute:
+        case TQVOperation::okRemove:
+            if (op.KindId == TQVOperation::okAttribute && op.StreamBytes.empty()) {
+                // The font in force at the caret's content cell becomes the one before.
+                TCellBuffer& b = model_.Buffer();
+                for (int p = b.GapEnd(); b.At(p) != kSentinel && !IsContent(b.At(p));)
+                    if (Kind(b.At(p)) == kFont)
+                        b.RemoveAt(p++);
+                    else
+                        ++p;
+                model_.SetAnchor(0);
+                model_.PutAttributeCell(Make(kFont, op.Position));
+                model_.Normalize();
+                break;
+            } else {
+                DeleteSelectionKeepingLook();
+                const int before = ContentCellsBeforeCaret();
+                InsertStream(op.StreamBytes);
+                model_.SetAnchor(AfterContentCells(model_, before));
+                if (op.Flags & TQVOperation::ofSelectionBackwards) {
+                    const int caret = model_.Caret();
+                    model_.Buffer().MoveGap(model_.Buffer().ToPhysical(model_.Anchor()));
+                    model_.SetAnchor(caret);
+                }
+                if (op.Flags & TQVOperation::ofSingleCell) {
+                    model_.SetAnchor(0);
+                    MoveCaretByContentCells((op.Flags & TQVOperation::ofBackwards) ? 1 : -1);
+                }
+            }
+            break;
+        case TQVOperation::okCaret:
+            MoveCaretByContentCells(-op.CaretOffset);
+            SetAnchorByContentCells(op.OldSelection);
+            break;
+        case TQVOperation::okParagraph:
+            if (op.ParagraphBefore == TQVOperation::kNoParagraphMark) {
+                const int p = ParagraphMarkPosition(model_.Buffer());
+                if (Kind(model_.Buffer().At(p)) == kParagraph) model_.Buffer().RemoveAt(p);
+            } else {
+                model_.SetParagraphCell(Make(kParagraph, op.ParagraphBefore));
+            }
+            break;
+        case TQVOperation::okPage: model_.PageProperties = op.PropertiesBefore; break;
+        case TQVOperation::okPaste: {
+            MemoryStream stream(op.StreamBytes);
+            const int n = qvt::CountContentCells(stream);
+            DeleteSelectionKeepingLook();
+            SelectContentCells(-n);
+            DeleteSelectionKeepingLook();
+            model_.SetAnchor(0);
+            break;
+        }
+        default: break;
+    }
+}
+
+void TQVHistory::RedoOperation(const TQVOperation& op) {
+    switch (op.KindId) {
+        case TQVOperation::okInsert:
+            if (TakesTypingAttributes(op.Cell)) ApplyTypingAttributes(op);
+            if (IsCharacter(op.Cell))
+                InsertTypedKeepingLook(op.Text);
+            else
+                InsertCellKeepingLook(op.Cell);
+            model_.SetAnchor(0);
+            break;
+        case TQVOperation::okOverwrite:
+            SelectContentCells(static_cast<int>(op.Text.size()));
+            DeleteSelectionKeepingLook();
+            break;
+        case TQVOperation::okAttribute:
+            if (!op.StreamBytes.empty()) {
+                if (op.Flags & TQVOperation::ofFont) ApplyToSelection(Make(kFont, op.Font));
+                if (op.Flags & TQVOperation::ofColor) ApplyToSelection(Make(kColor, op.Color));
+                if (op.Flags & TQVOperation::ofOutline) ApplyToSelection(Make(kOutline, op.Outline));
+                if (op.Flags & TQVOperation::ofOutlineColor) {
+                    ApplyToSelection(Make(kOutlineColorLow, op.OutlineColor & 0xFFFF));
+                    ApplyToSelection(Make(kOutlineColorHigh, (op.OutlineColor >> 16) & 0xFF));
+                }
+            } else {
+                if (op.Flags & TQVOperation::ofFont) ApplyToSelection(Make(kFont, op.Font));
+                if (op.Flags & TQVOperation::ofOutline) ApplyToSelection(Make(kOutline, op.Outline));
+            }
+            break;
+        case TQVOperation::okCaret:
+            MoveCaretByContentCells(op.CaretOffset);
+            SetAnchorByContentCells(op.NewSelection);
+            break;
+        case TQVOperation::okParagraph: model_.SetParagraphCell(Make(kParagraph, op.ParagraphAfter)); break;
+        case TQVOperation::okPage: model_.PageProperties = op.PropertiesAfter; break;
+        case TQVOperation::okPaste:
+            DeleteSelectionKeepingLook();
+            InsertStream(op.StreamBytes);
+            model_.SetAnchor(0);
+            break;
+        case TQVOperation::okRemove:
+            if (op.Flags & TQVOperation::ofSingleCell) SelectContentCells((op.Flags & TQVOperation::ofBackwards) ? -1 : 1);
+            DeleteSelectionKeepingLook();
+            model_.SetAnchor(0);
+            break;
+        default: break;
+    }
+}

@@ -1,0 +1,134 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/stream.h"
+#include "signsoft/model/page_properties.h"
+#include "signsoft/model/qv_edit_model.h"
+
+// One recorded change of a text message.
+class TQVOperation {
+public:
+    enum Group : uint8_t { ogTyping = 0, ogDeletion = 1, ogAttribute = 2, ogCaret = 3, ogParagraph = 4, ogPage = 5 };
+    enum Kind : uint8_t {
+        okInsert = 0,     // inserted cell or text
+        okOverwrite = 1,  // character removed by overwrite
+        okAttribute = 2,
+        okCaret = 3,
+        okParagraph = 4,
+        okPage = 5,
+        okPaste = 6,
+        okRemove = 7,  // removed selection, or the one cell of a Delete or Backspace
+    };
+    enum Flag : uint8_t {
+        ofFont = 0x01,
+        ofColor = 0x02,
+        ofText = 0x04,
+        ofSingleCell = 0x08,
+        ofBackwards = 0x10,
+        ofSelectionBackwards = 0x20,
+        ofOutline = 0x40,
+        ofOutlineColor = 0x80,
+    };
+    // Paragraph before of a paragraph that had no mark of its own.
+    static constexpr uint16_t kNoParagraphMark = 0xFFFF;
+
+    void WriteToStream(platform::Stream& stream) const;
+    void ReadFromStream(platform::Stream& stream);
+
+    uint8_t GroupId = ogTyping;
+    uint8_t KindId = okInsert;
+    uint32_t Position = 0;  // kind 2 without a selection: the font in force before
+    uint8_t Flags = 0;
+    std::vector<uint8_t> StreamBytes;  // message stream of the selection (kinds 2, 6, 7)
+    std::u16string Text;
+    uint16_t Font = 0;
+    uint16_t Color = 0;  // bit 15: custom pair
+    uint8_t Outline = 0;
+    uint32_t OutlineColor = 255;
+    uint16_t ParagraphBefore = 0;
+    uint16_t ParagraphAfter = 0;
+    uint32_t Cell = 0;
+    int32_t CaretOffset = 0;   // content cells from the old caret to the new
+    int32_t NewSelection = 0;  // new anchor relative to the new caret (0 = none)
+    int32_t OldSelection = 0;  // old anchor relative to the old caret
+    TPageProperties PropertiesBefore;
+    TPageProperties PropertiesAfter;
+};
+
+// What a paste finds on the clipboard: the rich-text stream, the Unicode text, or both.
+struct TQVClipboardData {
+    std::optional<std::vector<uint8_t>> RichText;
+    std::optional<std::u16string> Text;
+};
+
+// The undo history of a text message. Every change goes through it: it changes the model,
+// records the change in a temporary file and sets Modified. Records of one group that follow
+// each other undo and redo as one step; like records merge as they are added.
+class TQVHistory {
+public:
+    explicit TQVHistory(TQVEditModel& model);
+    ~TQVHistory();
+    TQVHistory(const TQVHistory&) = delete;
+    TQVHistory& operator=(const TQVHistory&) = delete;
+
+    // Types a cell at the caret, replacing the selection; with overwrite a character after
+    // the caret is replaced.
+    void Type(uint32_t cell, bool overwrite = false);
+    // Removes the selection, or the content cell before (backwards) or after the caret.
+    void Delete(bool backwards);
+    // Replaces the selection by the clipboard content, the rich text first.
+    void Paste(const TQVClipboardData& clipboard);
+    void SetFont(const TQVFont& font);
+    // index 26 is the custom pair fore/back.
+    void SetColor(int index, uint32_t fore, uint32_t back);
+    void SetOutline(uint8_t outline);
+    void SetOutlineColor(uint32_t value);
+    void SetParagraph(const TQVParaFormat& format);
+    void SetPageProperties(const TPageProperties& properties);
+    // Records a caret move that already happened (logical positions; anchor 0 = none).
+    void RecordCaretMove(int oldCaret, int oldAnchor);
+
+    void Undo();
+    void Redo();
+    void Clear();
+    bool CanUndo() const { return top_ > 0; }
+    bool CanRedo() const { return top_ < RecordCount(); }
+
+    size_t RecordCount() const { return offsets_.size() - 1; }
+    const std::string& FileName() const { return fileName_; }
+    // Reads record index (for tests and the history's own use).
+    TQVOperation ReadRecord(size_t index);
+
+private:
+    void Add(TQVOperation op);
+    // Merges op into prev; false when both stay. dropped: the merged record is not needed.
+    bool Merge(const TQVOperation& prev, TQVOperation& op, bool& dropped) const;
+    void Truncate(uint64_t size);
+    void UndoOperation(const TQVOperation& op);
+    void RedoOperation(const TQVOperation& op);
+
+    // Editing steps on the model.
+    void RemoveSelection(uint8_t group, uint8_t extraFlags);
+    void ApplyToSelection(uint32_t cell);
+    void DeleteSelectionKeepingLook();
+    void InsertTypedKeepingLook(const std::u16string& text);
+    void InsertCellKeepingLook(uint32_t cell);
+    void SelectContentCells(int n);
+    void MoveCaretByContentCells(int n);
+    void SetAnchorByContentCells(int n);
+    void InsertStream(const std::vector<uint8_t>& bytes);
+    void ApplyTypingAttributes(const TQVOperation& op);
+    uint16_t TypingColorValue();
+    uint16_t ParagraphAtCaret() const;
+    int ContentCellsBeforeCaret() const;
+
+    TQVEditModel& model_;
+    std::string fileName_;
+    std::unique_ptr<platform::FileStream> file_;
+    std::vector<uint64_t> offsets_{0};  // record starts; the last entry is the end of the last record
+    size_t top_ = 0;
+};
