@@ -360,11 +360,9 @@ TEST(TQVHistory, RandomSessionUndoesAndRedoesExactly) {
                     default: e.history.SetOutlineColor(static_cast<uint32_t>(pick(4)) * 0x10101); break;
                 }
             } else if (r < 80) {
-                // Paragraph formats and font cells put at the caret without a selection are
-                // left out of the mix: mixed with the other edits their undo does not yet give
-                // the first bytes back (see the known gaps of the history); their own tests
-                // cover them alone.
-                continue;
+                TQVParaFormat f;
+                f.FirstIndent = pick(3) * 4;
+                e.history.SetParagraph(f);
             } else if (r < 83) {
                 TPageProperties p = e.model.PageProperties;
                 p.Width = 50 + pick(3) * 50;
