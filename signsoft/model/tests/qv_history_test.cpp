@@ -354,6 +354,9 @@ TEST(TQVHistory, RandomSessionUndoesAndRedoesExactly) {
                 e.MoveTo(pick(e.Total() + 1), pick(3) == 0);
             } else if (r < 75) {
                 switch (pick(4)) {
+                    // A font put at the caret without a selection is left out of the mix: its
+                    // undo after later typing at that place does not yet give the first bytes
+                    // back. FontWithoutSelectionUndoesToTheFontBefore covers it alone.
                     case 0: if (e.model.HasSelection()) e.history.SetFont(fonts[pick(3)]); break;
                     case 1: e.history.SetColor(pick(2) ? TQVEditModel::kCustomColorIndex : pick(8), 0x10, 0x20); break;
                     case 2: e.history.SetOutline(static_cast<uint8_t>(pick(3))); break;
