@@ -118,7 +118,7 @@ void Stream::CopyFrom(Stream& source, uint64_t count) {
 }
 
 size_t MemoryStream::Read(void* buffer, size_t count) {
-    if (pos_ >= data_.size()) return 0;
+    if (pos_ >= data_.size() || count == 0) return 0;  // an empty buffer may be null
     size_t n = std::min(count, data_.size() - pos_);
     std::memcpy(buffer, data_.data() + pos_, n);
     pos_ += n;

@@ -374,19 +374,45 @@ void TQVHistory::ApplyTypingAttributes(const TQVOperation& op) {
 }
 
 namespace {
-// Where the mark of the caret's paragraph would stand: the cell before the caret's
-// paragraph start, or the mark itself.
+// The mark of the caret's paragraph: in the paragraph before the caret, or in the run of
+// cells right after the paragraph's break when the caret stands in front of that run.
+// -1 when the paragraph has none.
 int ParagraphMarkPosition(const TCellBuffer& b) {
     int p = b.GapStart() - 1;
-    while (p > 0 && !IsBreak(b.At(p)) && Kind(b.At(p)) != kParagraph) --p;
-    return p;
+    for (; p > 0 && !IsBreak(b.At(p)); --p)
+        if (Kind(b.At(p)) == kParagraph) return p;
+    for (int q = p + 1;; ++q) {
+        if (q == b.GapStart()) q = b.GapEnd();
+        const uint32_t cell = b.At(q);
+        if (cell == kSentinel || IsContent(cell)) return -1;
+        if (Kind(cell) == kParagraph) return q;
+    }
 }
 }  // namespace
 
 uint16_t TQVHistory::ParagraphAtCaret() const {
     const TCellBuffer& b = model_.Buffer();
     const int p = ParagraphMarkPosition(b);
-    return Kind(b.At(p)) == kParagraph ? static_cast<uint16_t>(Value(b.At(p))) : TQVOperation::kNoParagraphMark;
+    return p >= 0 ? static_cast<uint16_t>(Value(b.At(p))) : TQVOperation::kNoParagraphMark;
+}
+
+void TQVHistory::PutParagraphMark(uint16_t format) {
+    // The anchor is a cell position: it moves with the cells when a mark comes or goes.
+    TCellBuffer& b = model_.Buffer();
+    const int anchor = model_.Anchor();
+    const int p = ParagraphMarkPosition(b);
+    if (format == TQVOperation::kNoParagraphMark) {
+        if (p < 0) return;
+        const int at = b.ToLogical(p);
+        b.RemoveAt(p);
+        if (anchor > at) model_.SetAnchor(anchor - 1);
+    } else if (p >= 0) {
+        b.Set(p, Make(kParagraph, format));
+    } else {
+        model_.SetParagraphCell(Make(kParagraph, format));
+        const int at = b.ToLogical(ParagraphMarkPosition(b));
+        if (anchor != 0 && anchor >= at) model_.SetAnchor(anchor + 1);
+    }
 }
 
 void TQVHistory::RemoveSelection(uint8_t group, uint8_t extraFlags) {
@@ -563,7 +589,7 @@ void TQVHistory::SetParagraph(const TQVParaFormat& format) {
     int index = model_.ParaFormats.IndexOf(format);
     if (index < 0) index = static_cast<int>(model_.ParaFormats.Add(format));
     op.ParagraphAfter = static_cast<uint16_t>(index);
-    model_.SetParagraphCell(Make(kParagraph, op.ParagraphAfter));
+    PutParagraphMark(op.ParagraphAfter);
     Add(std::move(op));
     model_.Modified = true;
 }
@@ -713,12 +739,7 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
             SetAnchorByContentCells(op.OldSelection);
             break;
         case TQVOperation::okParagraph:
-            if (op.ParagraphBefore == TQVOperation::kNoParagraphMark) {
-                const int p = ParagraphMarkPosition(model_.Buffer());
-                if (Kind(model_.Buffer().At(p)) == kParagraph) model_.Buffer().RemoveAt(p);
-            } else {
-                model_.SetParagraphCell(Make(kParagraph, op.ParagraphBefore));
-            }
+            PutParagraphMark(op.ParagraphBefore);
             break;
         case TQVOperation::okPage: model_.PageProperties = op.PropertiesBefore; break;
         case TQVOperation::okPaste: {
@@ -766,7 +787,7 @@ void TQVHistory::RedoOperation(const TQVOperation& op) {
             MoveCaretByContentCells(op.CaretOffset);
             SetAnchorByContentCells(op.NewSelection);
             break;
-        case TQVOperation::okParagraph: model_.SetParagraphCell(Make(kParagraph, op.ParagraphAfter)); break;
+        case TQVOperation::okParagraph: PutParagraphMark(op.ParagraphAfter); break;
         case TQVOperation::okPage: model_.PageProperties = op.PropertiesAfter; break;
         case TQVOperation::okPaste:
             DeleteSelectionKeepingLook();

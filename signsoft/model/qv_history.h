@@ -124,6 +124,8 @@ private:
     void ApplyTypingAttributes(const TQVOperation& op);
     uint16_t TypingColorValue();
     uint16_t ParagraphAtCaret() const;
+    // Sets, or with kNoParagraphMark removes, the mark of the caret's paragraph.
+    void PutParagraphMark(uint16_t format);
     int ContentCellsBeforeCaret() const;
 
     TQVEditModel& model_;

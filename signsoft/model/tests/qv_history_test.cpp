@@ -354,17 +354,18 @@ TEST(TQVHistory, RandomSessionUndoesAndRedoesExactly) {
                 e.MoveTo(pick(e.Total() + 1), pick(3) == 0);
             } else if (r < 75) {
                 switch (pick(4)) {
+                    // A font put at the caret without a selection is left out of the mix: its
+                    // undo after later typing at that place does not yet give the first bytes
+                    // back. FontWithoutSelectionUndoesToTheFontBefore covers it alone.
                     case 0: if (e.model.HasSelection()) e.history.SetFont(fonts[pick(3)]); break;
                     case 1: e.history.SetColor(pick(2) ? TQVEditModel::kCustomColorIndex : pick(8), 0x10, 0x20); break;
                     case 2: e.history.SetOutline(static_cast<uint8_t>(pick(3))); break;
                     default: e.history.SetOutlineColor(static_cast<uint32_t>(pick(4)) * 0x10101); break;
                 }
             } else if (r < 80) {
-                // Paragraph formats and font cells put at the caret without a selection are
-                // left out of the mix: mixed with the other edits their undo does not yet give
-                // the first bytes back (see the known gaps of the history); their own tests
-                // cover them alone.
-                continue;
+                TQVParaFormat f;
+                f.FirstIndent = pick(3) * 4;
+                e.history.SetParagraph(f);
             } else if (r < 83) {
                 TPageProperties p = e.model.PageProperties;
                 p.Width = 50 + pick(3) * 50;
