@@ -86,7 +86,7 @@ StoredProtocolChoice ReadStoredProtocolChoice() {
     stored.programStamp = GetSoftwareVersion();
     try {
         platform::Registry registry;
-        if (!registry.OpenKeyReadOnly(kSignRegistryRoot)) return stored;
+        if (!registry.OpenKeyReadOnly(RegistryRoot)) return stored;
         stored.rootOpened = true;
         // Each value is read on its own; a missing or unreadable one keeps its default.
         try {

@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "signsoft/model/crc.h"
+#include "signsoft/model/sign_address.h"
 
 class TCommunication;
-
-// The sign software's key under the current user's settings.
-inline constexpr const char* kSignRegistryRoot = "\\Software\\qvsoft\\Kvt2006 Lumenhall";
 
 // Link state shared by the job threads and the user-interface thread.
 // The one open link of the program; a job takes it only while it is null.

@@ -48,7 +48,7 @@ TLinkSettings TLinkSettings::Read() {
     TLinkSettings settings;
     try {
         platform::Registry registry;
-        if (!registry.OpenKeyReadOnly(kSignRegistryRoot)) return settings;
+        if (!registry.OpenKeyReadOnly(RegistryRoot)) return settings;
         auto str = [&](const std::string& n) { return registry.ReadString(n); };
         auto num = [&](const std::string& n) { return registry.ReadInteger(n); };
         ReadValue(registry, "ComPort", settings.ComPort, str);
@@ -121,7 +121,7 @@ void GetComPortList(std::vector<std::string>& list) {
 std::string GetTargetGroup(const std::function<bool(const std::string&)>& groupExists) {
     try {
         platform::Registry registry;
-        if (registry.OpenKeyReadOnly(kSignRegistryRoot) && registry.ValueExists("TargetGroup")) {
+        if (registry.OpenKeyReadOnly(RegistryRoot) && registry.ValueExists("TargetGroup")) {
             const std::string group = registry.ReadString("TargetGroup");
             if (groupExists && groupExists(group)) return group;
         }

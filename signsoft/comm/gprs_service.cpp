@@ -56,7 +56,7 @@ void ReleaseTerminal(uint32_t handle) {
 int GetGPRSServicePort() {
     try {
         platform::Registry registry;
-        if (registry.OpenKeyReadOnly(kSignRegistryRoot) && registry.ValueExists("GPRSServicePort")) {
+        if (registry.OpenKeyReadOnly(RegistryRoot) && registry.ValueExists("GPRSServicePort")) {
             const int port = registry.ReadInteger("GPRSServicePort");
             if (port >= 0 && port <= 65535) return port;
         }
@@ -68,7 +68,7 @@ int GetGPRSServicePort() {
 std::string GetGPRSServiceAddress() {
     try {
         platform::Registry registry;
-        if (registry.OpenKeyReadOnly(kSignRegistryRoot) && registry.ValueExists("GPRSServiceAddress"))
+        if (registry.OpenKeyReadOnly(RegistryRoot) && registry.ValueExists("GPRSServiceAddress"))
             return registry.ReadString("GPRSServiceAddress");
     } catch (const std::exception&) {
     }

@@ -29,7 +29,7 @@ bool IsCredentialText(const std::string& s) {
 int TcpBoxHttpPort() {
     try {
         platform::Registry registry;
-        if (registry.OpenKeyReadOnly(kSignRegistryRoot) && registry.ValueExists("TcpBoxHttpPort")) {
+        if (registry.OpenKeyReadOnly(RegistryRoot) && registry.ValueExists("TcpBoxHttpPort")) {
             const int port = registry.ReadInteger("TcpBoxHttpPort");
             if (port > 0 && port <= 65535) return port;
         }

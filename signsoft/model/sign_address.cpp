@@ -3,8 +3,6 @@
 #include "platform/core/exception.h"
 #include "platform/core/registry.h"
 
-const std::string RegistryRoot = "\\Software\\qvsoft\\Kvt2006 Lumenhall";
-
 bool IsBroadcastAddress() {
     int address = 1;
     try {

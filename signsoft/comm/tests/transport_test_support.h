@@ -29,7 +29,7 @@ public:
     template <typename Write>
     void Set(Write write) {
         platform::Registry registry;
-        registry.OpenKey(kSignRegistryRoot, true);
+        registry.OpenKey(RegistryRoot, true);
         write(registry);
     }
 
