@@ -259,21 +259,41 @@ void TQVEdit::ReportStatus() {
     if (OnStatusChange) OnStatusChange(this, Status());
 }
 
-void TQVEdit::RefreshTypingAttributes() {
-    const TQVFont font = model_.SelectedFont;
-    const int color = model_.SelectedColor;
-    const uint32_t fore = model_.CustomForeColor(), back = model_.CustomBackColor();
-    const uint8_t outline = model_.SelectedOutline;
-    const uint32_t outlineColor = model_.SelectedOutlineColor;
-    qvt::RefreshTypingAttributes(model_);
-    if (!(model_.SelectedFont == font) && OnFontChange) OnFontChange(this, model_.SelectedFont);
+TQVEdit::TypingAttributes TQVEdit::CurrentTypingAttributes() const {
+    return {model_.SelectedFont, model_.SelectedColor, model_.CustomForeColor(), model_.CustomBackColor(),
+            model_.SelectedOutline, model_.SelectedOutlineColor};
+}
+
+void TQVEdit::ReportTypingChanges(const TypingAttributes& before) {
+    if (!(model_.SelectedFont == before.Font) && OnFontChange) OnFontChange(this, model_.SelectedFont);
     const bool custom = model_.SelectedColor == TQVEditModel::kCustomColorIndex;
-    if ((model_.SelectedColor != color || (custom && (model_.CustomForeColor() != fore || model_.CustomBackColor() != back))) &&
+    if ((model_.SelectedColor != before.Color ||
+         (custom && (model_.CustomForeColor() != before.Fore || model_.CustomBackColor() != before.Back))) &&
         OnColorChange)
         OnColorChange(this, model_.SelectedColor, model_.CustomForeColor(), model_.CustomBackColor());
-    if (model_.SelectedOutline != outline && OnOutLineChange) OnOutLineChange(this, model_.SelectedOutline);
-    if (model_.SelectedOutlineColor != outlineColor && OnOutLineColorChange)
+    if (model_.SelectedOutline != before.Outline && OnOutLineChange) OnOutLineChange(this, model_.SelectedOutline);
+    if (model_.SelectedOutlineColor != before.OutlineColor && OnOutLineColorChange)
         OnOutLineColorChange(this, static_cast<int>(model_.SelectedOutlineColor));
+}
+
+void TQVEdit::RefreshTypingAttributes() {
+    const TypingAttributes before = CurrentTypingAttributes();
+    qvt::RefreshTypingAttributes(model_);
+    ReportTypingChanges(before);
+}
+
+void TQVEdit::ApplySignSettings() {
+    // The changes are reported against the reset values, so the colour is always announced
+    // again (the colour choices depend on the sign's colour type).
+    TypingAttributes before = CurrentTypingAttributes();
+    before.Color = -1;
+    before.Outline = 0;
+    before.OutlineColor = 255;
+    model_.ApplySignSettings();
+    ReportTypingChanges(before);
+    layout_.Relayout();
+    UpdateScrollBars();
+    Invalidate();
 }
 
 void TQVEdit::AfterCaretMove(int oldCaret, int oldAnchor) {

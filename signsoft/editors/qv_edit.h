@@ -126,6 +126,11 @@ public:
     // A font file every font is taken from whatever its face name (tests pin one).
     void SetFontFile(const std::string& file);
 
+    // After the sign's colour type changed: the typing colour, outline and outline colour
+    // start again from the caret (the colour is always reported), then the message is laid
+    // out and repainted.
+    void ApplySignSettings();
+
     TQVEditModel& Model() { return model_; }
     TTextLayout& Layout() { return layout_; }
     TQVHistory& History() { return history_; }
@@ -181,6 +186,17 @@ private:
     void AfterEdit(bool relayoutAll = false);
     // After a caret move that changed caret or anchor.
     void AfterCaretMove(int oldCaret, int oldAnchor);
+    struct TypingAttributes {
+        TQVFont Font;
+        int Color = 0;
+        uint32_t Fore = 0;
+        uint32_t Back = 0;
+        uint8_t Outline = 0;
+        uint32_t OutlineColor = 0;
+    };
+    TypingAttributes CurrentTypingAttributes() const;
+    // Fires the change events for what differs from before.
+    void ReportTypingChanges(const TypingAttributes& before);
     void RefreshTypingAttributes();
     void ReportStatus();
 

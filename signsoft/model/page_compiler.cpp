@@ -30,8 +30,10 @@ void TQVPageCompiler::CollectLiveFields(int pageIndex, TEmbeddedObjects& fields)
             const TCellAttributes& a = cell.Attributes;
             TEmbeddedObject& field = fields.Add();
             field.Format = &list.Object(Value(c));
+            // The box is written as unsigned 16-bit values: a field that starts left of or
+            // above the page starts at the edge.
             field.Left = std::max(0, cell.Placed.X);
-            field.Top = tops[i] + lines[i].Ascent - m.Ascent;
+            field.Top = std::max(0, tops[i] + lines[i].Ascent - m.Ascent);
             field.Right = field.Left + m.Width;
             field.Bottom = field.Top + m.Height;
             field.Font = model_.Fonts.Items(a.Font < model_.Fonts.Count() ? a.Font : 0);

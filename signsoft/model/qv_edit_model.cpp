@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "signsoft/model/qvt_file.h"
+
 using namespace qvcell;
 
 TQVEditModel::TQVEditModel() {
@@ -222,6 +224,14 @@ int TQVEditModel::CustomPairIndex() {
         if (customPair_ < 0) customPair_ = static_cast<int>(TextColors.Add(pair));
     }
     return customPair_;
+}
+
+void TQVEditModel::ApplySignSettings() {
+    SelectedColor = -1;
+    SelectedOutline = 0;
+    SelectedOutlineColor = 255;
+    qvt::RefreshTypingAttributes(*this);
+    if (SelectedColor < 0) SelectedColor = 0;
 }
 
 uint32_t TQVEditModel::TypingColorCell() {

@@ -89,6 +89,11 @@ public:
     uint32_t CustomForeColor() const { return customFore_; }
     uint32_t CustomBackColor() const { return customBack_; }
     int CustomPairIndex();
+    // After the sign's colour type changed: the typing colour goes to -1 (none), the
+    // outline to 0 and the outline colour to 255, then all are taken again from the caret.
+    // A colour the caret cannot give (a custom pair that is not in the list) falls back to 0
+    // so that no out-of-range colour cell is ever typed.
+    void ApplySignSettings();
 
     // ---- companions
     TQVFontList Fonts;

@@ -198,19 +198,24 @@ TEST_F(RegisteredControl, AboutBoxInAHostWithoutQApplication) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            if (QCoreApplication::instance()) std::_Exit(3);
+            // The child process ends without destructors: its registry folder goes first.
+            const auto exitWith = [this](int code) {
+                dir_.Remove();
+                std::_Exit(code);
+            };
+            if (QCoreApplication::instance()) exitWith(3);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             // Runs when the control makes its QApplication.
             qAddPreRoutine(&WatchForTheBox);
             ComPtr<IDispatch> control;
-            if (Failed(CreateInstance(kControlProgId, control))) std::_Exit(4);
-            if (control->Invoke(DISPID_ABOUTBOX, {}, nullptr) != S_OK) std::_Exit(5);
-            if (QCoreApplication::instance()) std::_Exit(6);  // the control's own is gone
+            if (Failed(CreateInstance(kControlProgId, control))) exitWith(4);
+            if (control->Invoke(DISPID_ABOUTBOX, {}, nullptr) != S_OK) exitWith(5);
+            if (QCoreApplication::instance()) exitWith(6);  // the control's own is gone
             if (!gSeenInChild.seen || gSeenInChild.title != QStringLiteral("About CorvalinderST_MQ04 Control"))
-                std::_Exit(7);
+                exitWith(7);
             control.Reset();
             FreeUnusedLibraries();
-            std::_Exit(LibraryLoaded() ? 8 : 0);
+            exitWith(LibraryLoaded() ? 8 : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -15,7 +15,10 @@ public:
         if (!::mkdtemp(pattern.data())) std::abort();
         path_ = pattern;
     }
-    ~TempDir() {
+    ~TempDir() { Remove(); }
+    // Removes the folder now: a process that ends with _Exit (a death-test child) runs no
+    // destructors.
+    void Remove() const {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/gdi/bmp_file.h"
 #include "platform/ui/clipboard.h"
@@ -509,3 +510,37 @@ TEST_F(QVEditTest, TwoPagesAtDoubleZoomMatchGoldenImage) {
 }
 
 }  // namespace
+
+TEST_F(QVEditTest, ApplySignSettingsReannouncesTheTypingAttributes) {
+    edit.ApplyColor(5, 0, 0);
+    edit.ApplyOutline(2);
+    edit.ApplyOutlineColor(0x123456);
+    Type("ab");
+    Press(Qt::Key_Left);
+    // Typing attributes that differ from the text at the caret.
+    edit.Model().SelectedColor = 9;
+    edit.Model().SelectedOutline = 0;
+    edit.Model().SelectedOutlineColor = 255;
+    std::vector<int> colors;
+    std::vector<int> outlines;
+    std::vector<int> outlineColors;
+    edit.OnColorChange = [&](TQVEdit*, int c, uint32_t, uint32_t) { colors.push_back(c); };
+    edit.OnOutLineChange = [&](TQVEdit*, uint8_t o) { outlines.push_back(o); };
+    edit.OnOutLineColorChange = [&](TQVEdit*, int c) { outlineColors.push_back(c); };
+    edit.ApplySignSettings();
+    EXPECT_EQ(edit.SelectedColor(), 5);
+    EXPECT_EQ(edit.SelectedOutline(), 2);
+    EXPECT_EQ(edit.SelectedOutlineColor(), 0x123456u);
+    EXPECT_EQ(colors, std::vector<int>{5});
+    EXPECT_EQ(outlines, std::vector<int>{2});
+    EXPECT_EQ(outlineColors, std::vector<int>{0x123456});
+    EXPECT_GE(edit.GetPageCount(), 1);
+    // Called again, every attribute that differs from the reset values is announced again.
+    colors.clear();
+    outlines.clear();
+    outlineColors.clear();
+    edit.ApplySignSettings();
+    EXPECT_EQ(colors, std::vector<int>{5});
+    EXPECT_EQ(outlines, std::vector<int>{2});
+    EXPECT_EQ(outlineColors, std::vector<int>{0x123456});
+}

@@ -166,6 +166,23 @@ TEST(TQVPageCompiler, FieldLeftOfThePageStartsAtZero) {
     EXPECT_EQ(page.fields[0].left, 0);
 }
 
+TEST(TQVPageCompiler, FieldAboveThePageStartsAtZero) {
+    SignScope sign(0);
+    PageFixture f(120, 16);
+    f.model.PageProperties.OffsetY = -6;
+    f.model.TimeFormats.NewItem();
+    f.Cell(Make(kTime, 0));
+    f.layout.Relayout();
+    const auto cells = f.compiler.Drawing().LineCells(0, 0);
+    ASSERT_EQ(cells.size(), 1u);
+    const auto& line = f.layout.Pages()[0].Lines[0];
+    ASSERT_LT(f.layout.LineTops(0)[0] + line.Ascent - cells[0].Placed.Metrics.Ascent, 0);
+    const WalkedPage page = f.CompileAndWalk();
+    ASSERT_EQ(page.fields.size(), 1u);
+    EXPECT_EQ(page.fields[0].top, 0);
+    EXPECT_EQ(page.fields[0].bottom, cells[0].Placed.Metrics.Height);
+}
+
 TEST(TQVPageCompiler, CustomPairFieldCarriesColour26AndItsColours) {
     SignScope sign(8);
     PageFixture f(120, 16);

@@ -290,3 +290,40 @@ TEST(TPageProperties, RecordLayoutAndShortOrBadRecords) {
     EXPECT_EQ(t.Width, 50);
     EXPECT_EQ(t.Height, 100);
 }
+
+TEST(TQVEditModel, ApplySignSettingsTakesTheTypingAttributesFromTheCaret) {
+    struct Case {
+        const char* what;
+        std::initializer_list<uint32_t> cells;  // the caret stands before the last cell
+        int color;
+        uint8_t outline;
+        uint32_t outlineColor;
+    };
+    const Case cases[] = {
+        {"attributes in force at the caret",
+         {Make(kColor, 5), Make(kOutline, 2), Make(kOutlineColorLow, 0x3456), Make(kOutlineColorHigh, 0x12), 'a', 'b'},
+         5, 2, 0x123456},
+        {"no attribute cells", {'a', 'b'}, 0, 0, 0},
+        {"a custom pair missing from the list falls back to colour 0",
+         {Make(kColor, kCustomColor + 3), Make(kOutline, 1), 'a'}, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        TQVEditModel m;
+        StoreRaw(m, c.cells);
+        m.Buffer().MoveGap(m.Buffer().ToPhysical(static_cast<int>(c.cells.size())));
+        m.SelectedColor = 9;
+        m.SelectedOutline = 7;
+        m.SelectedOutlineColor = 0xABCDEF;
+        m.ApplySignSettings();
+        EXPECT_EQ(m.SelectedColor, c.color) << c.what;
+        EXPECT_EQ(m.SelectedOutline, c.outline) << c.what;
+        EXPECT_EQ(m.SelectedOutlineColor, c.outlineColor) << c.what;
+    }
+    // The typed colour cell is always a valid one.
+    TQVEditModel m;
+    StoreRaw(m, {Make(kColor, kCustomColor + 3), 'a'});
+    m.Buffer().MoveGap(m.Buffer().ToPhysical(2));
+    m.ApplySignSettings();
+    m.InsertTyped(u"x");
+    EXPECT_EQ(Dump(m).find("C65535"), std::string::npos) << Dump(m);
+}
