@@ -66,6 +66,7 @@ void TQVOperation::WriteToStream(Stream& s) const {
                 if (Flags & ofOutline) s.WriteU8(Outline);
                 if (Flags & ofOutlineColor) s.WriteU32(OutlineColor);
                 if (Flags & ofText) WriteWideStr(s, Text);
+                if (StreamBytes.empty()) s.WriteU32(Reach);
             }
             break;
     }
@@ -112,6 +113,7 @@ void TQVOperation::ReadFromStream(Stream& s) {
                 Outline = (Flags & ofOutline) ? s.ReadU8() : 0;
                 OutlineColor = (Flags & ofOutlineColor) ? s.ReadU32() : 255;
                 if (Flags & ofText) ReadWideStr(s, Text);
+                if (StreamBytes.empty()) Reach = s.ReadU32();
             }
             break;
         }
@@ -177,6 +179,11 @@ bool TQVHistory::Merge(const TQVOperation& prev, TQVOperation& op, bool& dropped
             op.Text = prev.Text + op.Text;
             return true;
         case TQVOperation::okAttribute: {
+            // A font set at the caret undoes and redoes over its reach; one record serves both
+            // changes only when they reached the same cells. A change with a selection and one
+            // without stay apart too: the merged record could not undo both.
+            if (prev.StreamBytes.empty() != op.StreamBytes.empty()) return false;
+            if (op.StreamBytes.empty() && prev.Reach != op.Reach) return false;
             // The merged record restores the selection as it was before the first change.
             op.StreamBytes = prev.StreamBytes;
             op.Position = prev.Position;
@@ -513,6 +520,29 @@ void TQVHistory::Paste(const TQVClipboardData& clipboard) {
     model_.Modified = true;
 }
 
+int TQVHistory::FontReachFromCaret() const {
+    const TCellBuffer& b = model_.Buffer();
+    int n = 0;
+    for (int p = b.GapEnd(); b.At(p) != kSentinel && Kind(b.At(p)) != kFont; ++p)
+        if (IsContent(b.At(p))) ++n;
+    return n;
+}
+
+void TQVHistory::ApplyFontToReach(uint16_t font, uint32_t reach) {
+    model_.SetAnchor(0);
+    if (reach == 0) {
+        // No content cell took the font: only the cell at the caret changes.
+        model_.PutAttributeCell(Make(kFont, font));
+        model_.Normalize();
+        return;
+    }
+    const int before = ContentCellsBeforeCaret();
+    SelectContentCells(static_cast<int>(reach));
+    ApplyToSelection(Make(kFont, font));
+    model_.SetAnchor(0);
+    model_.MoveCaret(AfterContentCells(model_, before));
+}
+
 void TQVHistory::SetFont(const TQVFont& font) {
     TQVOperation op;
     op.GroupId = TQVOperation::ogAttribute;
@@ -525,9 +555,12 @@ void TQVHistory::SetFont(const TQVFont& font) {
         if (model_.Caret() < model_.Anchor()) op.Flags |= TQVOperation::ofSelectionBackwards;
         op.StreamBytes = qvt::SaveToBytes(model_, true);
     } else {
-        op.Position = model_.FindAttribute(model_.Buffer().GapStart(), kFont);
+        // The font the caret's content cell had; a font cell in the run after the caret
+        // counts, as it does for that cell.
+        op.Position = model_.GetAttributesAt(model_.Buffer().GapEnd()).Attributes.Font;
     }
     ApplyToSelection(Make(kFont, op.Font));
+    if (op.StreamBytes.empty()) op.Reach = static_cast<uint32_t>(FontReachFromCaret());
     Add(std::move(op));
     model_.Modified = true;
 }
@@ -707,16 +740,8 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
         case TQVOperation::okAttribute:
         case TQVOperation::okRemove:
             if (op.KindId == TQVOperation::okAttribute && op.StreamBytes.empty()) {
-                // The font in force at the caret's content cell becomes the one before.
-                TCellBuffer& b = model_.Buffer();
-                for (int p = b.GapEnd(); b.At(p) != kSentinel && !IsContent(b.At(p));)
-                    if (Kind(b.At(p)) == kFont)
-                        b.RemoveAt(p++);
-                    else
-                        ++p;
-                model_.SetAnchor(0);
-                model_.PutAttributeCell(Make(kFont, op.Position));
-                model_.Normalize();
+                // The cells the font reached get the font they had before.
+                ApplyFontToReach(static_cast<uint16_t>(op.Position), op.Reach);
                 break;
             } else {
                 DeleteSelectionKeepingLook();
@@ -779,7 +804,7 @@ void TQVHistory::RedoOperation(const TQVOperation& op) {
                     ApplyToSelection(Make(kOutlineColorHigh, (op.OutlineColor >> 16) & 0xFF));
                 }
             } else {
-                if (op.Flags & TQVOperation::ofFont) ApplyToSelection(Make(kFont, op.Font));
+                if (op.Flags & TQVOperation::ofFont) ApplyFontToReach(op.Font, op.Reach);
                 if (op.Flags & TQVOperation::ofOutline) ApplyToSelection(Make(kOutline, op.Outline));
             }
             break;

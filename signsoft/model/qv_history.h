@@ -42,6 +42,11 @@ public:
     uint8_t GroupId = ogTyping;
     uint8_t KindId = okInsert;
     uint32_t Position = 0;  // kind 2 without a selection: the font in force before
+    // Kind 2 without a selection: how many content cells the font at the caret reached, up to
+    // the next font cell. Undo and redo change exactly those cells: attribute cells that only
+    // restate the font in force come and go with other edits, so the next font cell at undo
+    // time is not always the one the change stopped at.
+    uint32_t Reach = 0;
     uint8_t Flags = 0;
     std::vector<uint8_t> StreamBytes;  // message stream of the selection (kinds 2, 6, 7)
     std::u16string Text;
@@ -114,6 +119,11 @@ private:
     // Editing steps on the model.
     void RemoveSelection(uint8_t group, uint8_t extraFlags);
     void ApplyToSelection(uint32_t cell);
+    // Content cells from the caret up to the next font cell.
+    int FontReachFromCaret() const;
+    // Gives the reach content cells after the caret the font; with reach 0 the font cell
+    // at the caret alone.
+    void ApplyFontToReach(uint16_t font, uint32_t reach);
     void DeleteSelectionKeepingLook();
     void InsertTypedKeepingLook(const std::u16string& text);
     void InsertCellKeepingLook(uint32_t cell);
