@@ -77,7 +77,7 @@ void TQVOperation::ReadFromStream(Stream& s) {
     GroupId = s.ReadU8();
     KindId = s.ReadU8();
     Position = s.ReadU32();
-    Flags = static_cast<uint8_t>(s.ReadU32());
+    Flags = static_cast<uint16_t>(s.ReadU32());
     switch (KindId) {
         case okInsert:
         case okOverwrite:
@@ -187,7 +187,7 @@ bool TQVHistory::Merge(const TQVOperation& prev, TQVOperation& op, bool& dropped
             // The merged record restores the selection as it was before the first change.
             op.StreamBytes = prev.StreamBytes;
             op.Position = prev.Position;
-            const uint8_t onlyPrev = prev.Flags & ~op.Flags;
+            const uint16_t onlyPrev = prev.Flags & ~op.Flags;
             if (onlyPrev & TQVOperation::ofFont) op.Font = prev.Font;
             if (onlyPrev & TQVOperation::ofColor) op.Color = prev.Color;
             if (onlyPrev & TQVOperation::ofOutline) op.Outline = prev.Outline;
@@ -422,6 +422,29 @@ void TQVHistory::PutParagraphMark(uint16_t format) {
     }
 }
 
+namespace {
+// True when the caret's paragraph holds a mark before the caret and no content cell does.
+bool AfterLeadingParagraphMark(const TCellBuffer& b) {
+    bool mark = false;
+    for (int p = b.GapStart() - 1; p > 0 && !IsBreak(b.At(p)); --p) {
+        if (IsContent(b.At(p))) return false;
+        if (Kind(b.At(p)) == kParagraph) mark = true;
+    }
+    return mark;
+}
+}  // namespace
+
+void TQVHistory::StepPastLeadingParagraphMark() {
+    // The caret may have come back in front of the mark since the removal; the removed
+    // cells go back after it, where they were.
+    TCellBuffer& b = model_.Buffer();
+    const int p = ParagraphMarkPosition(b);
+    if (p < b.GapEnd()) return;
+    const int anchor = model_.Anchor();
+    b.MoveGap(p + 1);
+    model_.SetAnchor(anchor);
+}
+
 void TQVHistory::RemoveSelection(uint8_t group, uint8_t extraFlags) {
     TQVOperation op;
     op.GroupId = group;
@@ -430,6 +453,7 @@ void TQVHistory::RemoveSelection(uint8_t group, uint8_t extraFlags) {
     if (model_.Caret() < model_.Anchor()) op.Flags |= TQVOperation::ofSelectionBackwards;
     op.StreamBytes = qvt::SaveToBytes(model_, true);
     DeleteSelectionKeepingLook();
+    if (AfterLeadingParagraphMark(model_.Buffer())) op.Flags |= TQVOperation::ofAfterParagraphMark;
     Add(std::move(op));
 }
 
@@ -745,6 +769,7 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
                 break;
             } else {
                 DeleteSelectionKeepingLook();
+                if (op.Flags & TQVOperation::ofAfterParagraphMark) StepPastLeadingParagraphMark();
                 const int before = ContentCellsBeforeCaret();
                 InsertStream(op.StreamBytes);
                 model_.SetAnchor(AfterContentCells(model_, before));

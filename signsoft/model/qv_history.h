@@ -23,7 +23,7 @@ public:
         okPaste = 6,
         okRemove = 7,  // removed selection, or the one cell of a Delete or Backspace
     };
-    enum Flag : uint8_t {
+    enum Flag : uint16_t {
         ofFont = 0x01,
         ofColor = 0x02,
         ofText = 0x04,
@@ -32,6 +32,8 @@ public:
         ofSelectionBackwards = 0x20,
         ofOutline = 0x40,
         ofOutlineColor = 0x80,
+        // A removal that left the caret after its paragraph's mark, with no content before.
+        ofAfterParagraphMark = 0x100,
     };
     // Paragraph before of a paragraph that had no mark of its own.
     static constexpr uint16_t kNoParagraphMark = 0xFFFF;
@@ -47,7 +49,7 @@ public:
     // restate the font in force come and go with other edits, so the next font cell at undo
     // time is not always the one the change stopped at.
     uint32_t Reach = 0;
-    uint8_t Flags = 0;
+    uint16_t Flags = 0;
     std::vector<uint8_t> StreamBytes;  // message stream of the selection (kinds 2, 6, 7)
     std::u16string Text;
     uint16_t Font = 0;
@@ -131,6 +133,8 @@ private:
     void MoveCaretByContentCells(int n);
     void SetAnchorByContentCells(int n);
     void InsertStream(const std::vector<uint8_t>& bytes);
+    // Moves the caret past its paragraph's mark when the mark stands in the run after it.
+    void StepPastLeadingParagraphMark();
     void ApplyTypingAttributes(const TQVOperation& op);
     uint16_t TypingColorValue();
     uint16_t ParagraphAtCaret() const;
