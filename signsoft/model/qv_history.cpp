@@ -445,6 +445,41 @@ void TQVHistory::StepPastLeadingParagraphMark() {
     model_.SetAnchor(anchor);
 }
 
+void TQVHistory::CoverRemovedParagraphMarks(const std::vector<uint8_t>& bytes) {
+    if (!model_.HasSelection()) return;
+    // Where the removed cells began and ended with a paragraph mark around their content.
+    TQVEditModel scratch;
+    MemoryStream stream(bytes);
+    qvt::LoadFromStream(scratch, stream, false);
+    const std::vector<uint32_t> cells = scratch.Buffer().Cells();
+    bool leading = false, trailing = false;
+    for (uint32_t cell : cells) {
+        if (IsContent(cell)) break;
+        if (Kind(cell) == kParagraph) leading = true;
+    }
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+        if (IsContent(*it)) break;
+        if (Kind(*it) == kParagraph) trailing = true;
+    }
+    if (!leading && !trailing) return;
+
+    // A selection set by content cells stops short of the marks outside its content.
+    TCellBuffer& b = model_.Buffer();
+    const int caret = model_.Caret();
+    const int anchor = std::clamp(model_.Anchor(), 1, model_.EndPosition());
+    int from = std::min(caret, anchor), to = std::max(caret, anchor);
+    auto at = [&](int logical) { return b.At(b.ToPhysical(logical)); };
+    if (leading)
+        for (int l = from - 1; l >= 1 && !IsContent(at(l)) && at(l) != kSentinel; --l)
+            if (Kind(at(l)) == kParagraph) from = l;
+    if (trailing)
+        for (int l = to; l < model_.EndPosition() && !IsContent(at(l)) && at(l) != kSentinel; ++l)
+            if (Kind(at(l)) == kParagraph) to = l + 1;
+    const bool backwards = caret < anchor;
+    b.MoveGap(b.ToPhysical(backwards ? from : to));
+    model_.SetAnchor(backwards ? to : from);
+}
+
 void TQVHistory::RemoveSelection(uint8_t group, uint8_t extraFlags) {
     TQVOperation op;
     op.GroupId = group;
@@ -846,6 +881,7 @@ void TQVHistory::RedoOperation(const TQVOperation& op) {
             break;
         case TQVOperation::okRemove:
             if (op.Flags & TQVOperation::ofSingleCell) SelectContentCells((op.Flags & TQVOperation::ofBackwards) ? -1 : 1);
+            CoverRemovedParagraphMarks(op.StreamBytes);
             DeleteSelectionKeepingLook();
             model_.SetAnchor(0);
             break;
