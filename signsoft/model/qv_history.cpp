@@ -343,12 +343,14 @@ void TQVHistory::InsertStream(const std::vector<uint8_t>& bytes) {
 }
 
 void TQVHistory::InsertTypedKeepingLook(const std::u16string& text) {
+    PlaceCaretByParagraphMark(false);
     const FollowingLook look(model_, model_.Caret());
     model_.InsertTyped(text);
     look.Restore(model_);
 }
 
 void TQVHistory::InsertCellKeepingLook(uint32_t cell) {
+    if (IsContent(cell) && !IsBreak(cell)) PlaceCaretByParagraphMark(false);
     const FollowingLook look(model_, model_.Caret());
     if (IsCharacter(cell))
         model_.InsertTyped(std::u16string(1, static_cast<char16_t>(cell)));
@@ -433,6 +435,23 @@ bool AfterLeadingParagraphMark(const TCellBuffer& b) {
     return mark;
 }
 }  // namespace
+
+void TQVHistory::PlaceCaretByParagraphMark(bool before) {
+    // The caret has a place on either side of the mark at a paragraph's start, and caret
+    // records do not tell them apart. Typed cells go after the mark, so the paragraph keeps
+    // it at its start; a break goes before it, so the mark stays with the paragraph's text.
+    if (!before) {
+        StepPastLeadingParagraphMark();
+        return;
+    }
+    TCellBuffer& b = model_.Buffer();
+    if (!AfterLeadingParagraphMark(b)) return;
+    int p = b.GapStart() - 1;
+    while (Kind(b.At(p)) != kParagraph) --p;
+    const int anchor = model_.Anchor();
+    b.MoveGap(p);
+    model_.SetAnchor(anchor);
+}
 
 void TQVHistory::StepPastLeadingParagraphMark() {
     // The caret may have come back in front of the mark since the removal; the removed
