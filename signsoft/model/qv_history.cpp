@@ -343,14 +343,14 @@ void TQVHistory::InsertStream(const std::vector<uint8_t>& bytes) {
 }
 
 void TQVHistory::InsertTypedKeepingLook(const std::u16string& text) {
-    PlaceCaretByParagraphMark(false);
+    StepPastLeadingParagraphMark();
     const FollowingLook look(model_, model_.Caret());
     model_.InsertTyped(text);
     look.Restore(model_);
 }
 
 void TQVHistory::InsertCellKeepingLook(uint32_t cell) {
-    if (IsContent(cell) && !IsBreak(cell)) PlaceCaretByParagraphMark(false);
+    if (IsContent(cell)) StepPastLeadingParagraphMark();
     const FollowingLook look(model_, model_.Caret());
     if (IsCharacter(cell))
         model_.InsertTyped(std::u16string(1, static_cast<char16_t>(cell)));
@@ -436,26 +436,10 @@ bool AfterLeadingParagraphMark(const TCellBuffer& b) {
 }
 }  // namespace
 
-void TQVHistory::PlaceCaretByParagraphMark(bool before) {
-    // The caret has a place on either side of the mark at a paragraph's start, and caret
-    // records do not tell them apart. Typed cells go after the mark, so the paragraph keeps
-    // it at its start; a break goes before it, so the mark stays with the paragraph's text.
-    if (!before) {
-        StepPastLeadingParagraphMark();
-        return;
-    }
-    TCellBuffer& b = model_.Buffer();
-    if (!AfterLeadingParagraphMark(b)) return;
-    int p = b.GapStart() - 1;
-    while (Kind(b.At(p)) != kParagraph) --p;
-    const int anchor = model_.Anchor();
-    b.MoveGap(p);
-    model_.SetAnchor(anchor);
-}
-
 void TQVHistory::StepPastLeadingParagraphMark() {
-    // The caret may have come back in front of the mark since the removal; the removed
-    // cells go back after it, where they were.
+    // The caret has a place on either side of the mark at a paragraph's start, and caret
+    // records do not tell them apart. What is typed or pasted there goes after the mark, so
+    // the paragraph keeps it at its start and a redo inserts where the edit did.
     TCellBuffer& b = model_.Buffer();
     const int p = ParagraphMarkPosition(b);
     if (p < b.GapEnd()) return;
@@ -465,7 +449,6 @@ void TQVHistory::StepPastLeadingParagraphMark() {
 }
 
 void TQVHistory::CoverRemovedParagraphMarks(const std::vector<uint8_t>& bytes) {
-    if (!model_.HasSelection()) return;
     // Where the removed cells began and ended with a paragraph mark around their content.
     TQVEditModel scratch;
     MemoryStream stream(bytes);
@@ -485,7 +468,7 @@ void TQVHistory::CoverRemovedParagraphMarks(const std::vector<uint8_t>& bytes) {
     // A selection set by content cells stops short of the marks outside its content.
     TCellBuffer& b = model_.Buffer();
     const int caret = model_.Caret();
-    const int anchor = std::clamp(model_.Anchor(), 1, model_.EndPosition());
+    const int anchor = model_.HasSelection() ? std::clamp(model_.Anchor(), 1, model_.EndPosition()) : caret;
     int from = std::min(caret, anchor), to = std::max(caret, anchor);
     auto at = [&](int logical) { return b.At(b.ToPhysical(logical)); };
     if (leading)
@@ -581,6 +564,7 @@ void TQVHistory::Paste(const TQVClipboardData& clipboard) {
     }
     if (model_.HasSelection()) RemoveSelection(TQVOperation::ogTyping, 0);
     model_.SetAnchor(0);
+    StepPastLeadingParagraphMark();
     const int before = ContentCellsBeforeCaret();
     if (clipboard.RichText) {
         InsertStream(*clipboard.RichText);
@@ -759,6 +743,12 @@ private:
     uint32_t outlineColor_;
 };
 
+// A selection without content cells cannot be selected again by counting them.
+bool HoldsContent(const std::vector<uint8_t>& bytes) {
+    MemoryStream stream(bytes);
+    return qvt::CountContentCells(stream) > 0;
+}
+
 int InsertedCount(const TQVOperation& op) {
     if (IsCharacter(op.Cell)) return static_cast<int>(op.Text.size());
     return IsContent(op.Cell) ? 1 : 0;
@@ -821,6 +811,8 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
                 // The cells the font reached get the font they had before.
                 ApplyFontToReach(static_cast<uint16_t>(op.Position), op.Reach);
                 break;
+            } else if (op.KindId == TQVOperation::okAttribute && !HoldsContent(op.StreamBytes)) {
+                break;  // the change reached no content cell
             } else {
                 DeleteSelectionKeepingLook();
                 if (op.Flags & TQVOperation::ofAfterParagraphMark) StepPastLeadingParagraphMark();
@@ -874,6 +866,7 @@ void TQVHistory::RedoOperation(const TQVOperation& op) {
             DeleteSelectionKeepingLook();
             break;
         case TQVOperation::okAttribute:
+            if (!op.StreamBytes.empty() && !HoldsContent(op.StreamBytes)) break;  // reached no content cell
             if (!op.StreamBytes.empty()) {
                 if (op.Flags & TQVOperation::ofFont) ApplyToSelection(Make(kFont, op.Font));
                 if (op.Flags & TQVOperation::ofColor) ApplyToSelection(Make(kColor, op.Color));
@@ -895,6 +888,7 @@ void TQVHistory::RedoOperation(const TQVOperation& op) {
         case TQVOperation::okPage: model_.PageProperties = op.PropertiesAfter; break;
         case TQVOperation::okPaste:
             DeleteSelectionKeepingLook();
+            StepPastLeadingParagraphMark();
             InsertStream(op.StreamBytes);
             model_.SetAnchor(0);
             break;

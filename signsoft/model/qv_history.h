@@ -135,9 +135,6 @@ private:
     void InsertStream(const std::vector<uint8_t>& bytes);
     // Moves the caret past its paragraph's mark when the mark stands in the run after it.
     void StepPastLeadingParagraphMark();
-    // Before a cell is typed at a paragraph's start: puts the caret after the paragraph's
-    // mark, or before it for a break.
-    void PlaceCaretByParagraphMark(bool before);
     // Widens the selection over the paragraph marks next to it that the removed stream holds
     // before its first or after its last content cell.
     void CoverRemovedParagraphMarks(const std::vector<uint8_t>& bytes);
