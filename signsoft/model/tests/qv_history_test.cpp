@@ -313,6 +313,26 @@ TEST(TQVHistory, RecordsLiveInATemporaryFile) {
     EXPECT_FALSE(platform::FileExists(name));
 }
 
+// The caret has a place on either side of a mark at a paragraph's start; undo puts removed
+// cells back on the side they were, wherever the caret stands.
+TEST(TQVHistory, ParagraphMarksStayWhereTheEditsLeftThem) {
+    TQVParaFormat indented;
+    indented.FirstIndent = 4;
+
+    // A removal after the mark, undone with the caret in front of the mark.
+    Editor e;
+    e.Start(u"ab");
+    e.history.SetParagraph(indented);
+    const auto marked = e.Bytes();
+    e.MoveTo(2);
+    e.MoveTo(0, true);
+    e.history.Delete(true);
+    e.MoveTo(0);
+    e.history.Undo();
+    e.history.Undo();
+    EXPECT_EQ(e.Bytes(), marked);
+}
+
 namespace {
 // A long random edit session: undoing everything gives the first message back, byte for byte,
 // and redoing everything gives the last. caretFonts: fonts are set without a selection too.
