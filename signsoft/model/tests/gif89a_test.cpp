@@ -10,21 +10,12 @@
 #include "platform/core/stream.h"
 #include "signsoft/model/gif89a.h"
 #include "signsoft/model/tests/sign_colors_test.h"
+#include "platform/core/tests/temp_dir.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/kvt_gif_XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string File(const std::string& name) const { return (path / name).string(); }
-};
 
 using Rgb = std::array<uint8_t, 3>;
 
@@ -195,7 +186,7 @@ void ExpectSameAsGiflib(const std::string& path, int bitsPerPixel = 24) {
 
 TEST(Gif89a, GiflibAnimationWithEveryDisposalRendersAsGiflib) {
     TempDir dir;
-    const auto path = dir.File("anim.gif");
+    const auto path = dir / "anim.gif";
     std::vector<FrameSpec> frames;
     frames.push_back({0, 0, 40, 30, false, 1, -1, 10, {}, Pattern(40, 30, 16, 0)});
     frames.push_back({5, 4, 20, 13, true, 2, 3, 20, Ramp(8, 40), Pattern(20, 13, 8, 1)});
@@ -233,7 +224,7 @@ TEST(Gif89a, InterlacedHeightsAndLargeFramesMatchGiflib) {
     int n = 0;
     // Heights that skip interlace passes, and a frame big enough to fill the code table.
     for (int h : {1, 2, 3, 5, 9, 17}) {
-        const auto path = dir.File("i" + std::to_string(n++) + ".gif");
+        const auto path = dir / ("i" + std::to_string(n++) + ".gif");
         WriteWithGiflib(path, 7, h, Ramp(16, 0), 0, {{0, 0, 7, h, true, 0, -1, 0, {}, Pattern(7, h, 16, h)}});
         ExpectSameAsGiflib(path);
     }
@@ -242,7 +233,7 @@ TEST(Gif89a, InterlacedHeightsAndLargeFramesMatchGiflib) {
     for (auto& p : noisy) p = static_cast<uint8_t>((s = s * 1103515245 + 12345) >> 24);
     std::vector<Rgb> gray;
     for (int i = 0; i < 256; ++i) gray.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2)});
-    const auto big = dir.File("big.gif");
+    const auto big = dir / "big.gif";
     WriteWithGiflib(big, 300, 200, gray, 0, {{0, 0, 300, 200, false, 0, -1, 0, {}, noisy}});
     ExpectSameAsGiflib(big);
 }
@@ -261,12 +252,12 @@ for i in range(5):
 frames[0].save(sys.argv[1], save_all=True, append_images=frames[1:], duration=[50, 70, 90, 110, 130],
                disposal=[0, 1, 2, 3, 1], transparency=4, loop=0, optimize=False, interlace=True)
 )";
-    const auto py = dir.File("make.py");
+    const auto py = dir / "make.py";
     {
         FileStream f(py, FileMode::Create);
         f.Write(script.data(), script.size());
     }
-    const auto path = dir.File("pil.gif");
+    const auto path = dir / "pil.gif";
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + py + "' '" + path + "'").c_str()), 0);
     ExpectSameAsGiflib(path);
 }
@@ -291,7 +282,7 @@ TEST(Gif89a, WrittenSignGifsDecodeInGiflib) {
                 if (c.colorType > 2) bmp.SetRaw(x, y, static_cast<uint32_t>((x * 11 + y * 29) % 256));
                 else bmp.SetPixel(x, y, pure[i]);
             }
-        const auto path = dir.File("w" + std::to_string(c.colorType) + ".gif");
+        const auto path = dir / ("w" + std::to_string(c.colorType) + ".gif");
         {
             ColorTypeScope scope(c.colorType);
             SaveGifFile(path, bmp);
@@ -348,7 +339,7 @@ std::vector<uint8_t> Frame2x1(int left = 0, int width = 2, int minCode = 2, std:
 }
 
 std::string Save(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
-    const auto path = dir.File(name);
+    const auto path = dir / name;
     WriteFileAtomically(path, bytes);
     return path;
 }
@@ -394,7 +385,7 @@ TEST(Gif89a, IndexingAcceptsAndRejects) {
         }
     }
     TGif89a gif;
-    EXPECT_FALSE(gif.LoadFromFile(dir.File("missing.gif")));
+    EXPECT_FALSE(gif.LoadFromFile(dir / "missing.gif"));
 }
 
 TEST(Gif89a, DecodeErrorsAreReported) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/tests/temp_dir.h"
+
 using platform::MemoryStream;
 
 namespace {
@@ -93,17 +95,6 @@ std::vector<int> RandomSymbols(size_t n, int bits, unsigned seed) {
     for (auto& s : v) s = static_cast<int>(rng() % (1u << bits));
     return v;
 }
-
-// A private folder for files handed to the outside decoder.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/lzwtestXXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string path;
-};
 
 // A one-frame GIF around our LZW data, written here without any code of the model.
 std::vector<uint8_t> WrapInGif(int width, int height, int minCodeSize, const std::vector<uint8_t>& lzw) {
@@ -337,7 +328,7 @@ TEST(LzwCodec, FullTableWithoutClearCodeKeepsDecoding) {
     EXPECT_EQ(dec.out, std::vector<int>(zeros, 0));
 
     TempDir dir;
-    const std::string path = dir.path + "/deferred.gif";
+    const std::string path = dir.Path() + "/deferred.gif";
     WriteFile(path, WrapInGif(100, 50, 8, FullTableWithoutClear(zeros)));
     EXPECT_EQ(PilIndices(path), std::vector<int>(zeros, 0));
 }
@@ -423,7 +414,7 @@ TEST(LzwOutside, PilDecodesOurCodes) {
         // Few distinct runs in half of the image, noise in the other, so the table fills.
         auto pixels = RandomSymbols(static_cast<size_t>(c.width * c.height), c.bits, static_cast<unsigned>(c.bits));
         for (size_t i = 0; i < pixels.size() / 2; ++i) pixels[i] = static_cast<int>((i / 7) % (1u << c.bits));
-        const std::string path = dir.path + "/ours" + std::to_string(c.bits) + ".gif";
+        const std::string path = dir.Path() + "/ours" + std::to_string(c.bits) + ".gif";
         WriteFile(path, WrapInGif(c.width, c.height, c.bits, EncodeSymbols(pixels, c.bits)));
         EXPECT_EQ(PilIndices(path), pixels);
     }
@@ -433,7 +424,7 @@ TEST(LzwOutside, WeDecodePilCodes) {
     TempDir dir;
     for (int colours : {4, 8, 256}) {
         SCOPED_TRACE(colours);
-        const std::string path = dir.path + "/pil" + std::to_string(colours) + ".gif";
+        const std::string path = dir.Path() + "/pil" + std::to_string(colours) + ".gif";
         RunPython(
             "from PIL import Image\n"
             "import random\n"

@@ -13,21 +13,12 @@
 #include "platform/core/stream.h"
 #include "signsoft/model/png_image.h"
 #include "signsoft/model/tests/sign_colors_test.h"
+#include "platform/core/tests/temp_dir.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/kvt_png_XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string File(const std::string& name) const { return (path / name).string(); }
-};
 
 struct WriteOptions {
     int level = Z_DEFAULT_COMPRESSION;
@@ -171,7 +162,7 @@ TEST(PngImage, LibpngFilesOfEveryTypeAndDepthLoadWithSamePixels) {
                                          std::to_string(size[1]) + "_o" + std::to_string(n % std::size(options));
                 ++n;
                 SCOPED_TRACE(name);
-                const auto path = dir.File(name + ".png");
+                const auto path = dir / (name + ".png");
                 const auto raw = TestRows(RowBytes(size[0], f.depth, f.colorType), size[1], static_cast<uint32_t>(n));
                 ASSERT_TRUE(WriteWithLibpng(path, size[0], size[1], f.depth, f.colorType, interlace, raw, opt));
                 const auto ref = ReadWithLibpng(path);
@@ -197,7 +188,7 @@ TEST(PngImage, LargePhotoLikeImageLoads) {
             p[2] = static_cast<uint8_t>((x + y) * 3 + ((x * 7) % 3));
         }
     for (bool interlace : {false, true}) {
-        const auto path = dir.File(interlace ? "photo_i.png" : "photo.png");
+        const auto path = dir / (interlace ? "photo_i.png" : "photo.png");
         ASSERT_TRUE(WriteWithLibpng(path, w, h, 8, 2, interlace, raw, {9, Z_DEFAULT_STRATEGY, 15, PNG_ALL_FILTERS}));
         TPngImage image;
         ASSERT_NO_THROW(image.LoadFromFile(path));
@@ -224,12 +215,12 @@ base.convert('RGB').quantize(16).save(os.path.join(d, 'p16.png'), bits=4)
 base.convert('RGB').quantize(200).save(os.path.join(d, 'p200.png'))
 Image.new('I;16', (w, h), 40000).save(os.path.join(d, 'i16.png'))
 )";
-    const auto py = dir.File("make.py");
+    const auto py = dir / "make.py";
     WriteFileAtomically(py, std::vector<uint8_t>(script.begin(), script.end()));
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + py + "' '" + dir.path.string() + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + py + "' '" + dir.Path() + "'").c_str()), 0);
     for (const char* name : {"rgba", "rgb", "l", "la", "one", "p16", "p200", "i16"}) {
         SCOPED_TRACE(name);
-        const auto path = dir.File(std::string(name) + ".png");
+        const auto path = dir / (std::string(name) + ".png");
         const auto ref = ReadWithLibpng(path);
         ASSERT_FALSE(ref.empty());
         TPngImage image;
@@ -289,7 +280,7 @@ TEST(PngImage, WrittenFilesPassLibpngWithSamePixels) {
                 else
                     bmp.SetPixel(x, y, kPure[(x / 3 + y) % (c.blue ? 8 : 4)]);
             }
-        const auto path = dir.File("w" + std::to_string(c.colorType) + (c.blue ? "b" : "") + ".png");
+        const auto path = dir / ("w" + std::to_string(c.colorType) + (c.blue ? "b" : "") + ".png");
         {
             ColorTypeScope scope(c.colorType);
             SavePngFile(path, bmp);
@@ -409,7 +400,7 @@ struct BitWriter {
 };
 
 std::string LoadError(const TempDir& dir, const std::vector<uint8_t>& bytes) {
-    const auto path = dir.File("bad.png");
+    const auto path = dir / "bad.png";
     WriteFileAtomically(path, bytes);
     TPngImage image;
     try {
@@ -516,7 +507,7 @@ TEST(PngImage, SpecialSamplesAndLayouts) {
     TempDir dir;
     // 1-bit grey: 0 and 1 are black and white; 2-bit grey sample 2 is 170.
     auto load = [&](const std::vector<uint8_t>& ihdr, const std::vector<uint8_t>& raw) {
-        const auto path = dir.File("s.png");
+        const auto path = dir / "s.png";
         WriteFileAtomically(path, BuildPng({{"IHDR", ihdr}, {"IDAT", Zlib(raw)}, {"IEND", {}}}));
         TPngImage image;
         image.LoadFromFile(path);
@@ -542,7 +533,7 @@ TEST(PngImage, SpecialSamplesAndLayouts) {
     z.insert(z.end(), raw.begin(), raw.end());
     uLong adler = adler32(1, raw.data(), static_cast<uInt>(raw.size()));
     for (int s = 24; s >= 0; s -= 8) z.push_back(static_cast<uint8_t>(adler >> s));
-    const auto path = dir.File("stored.png");
+    const auto path = dir / "stored.png";
     WriteFileAtomically(path, BuildPng({{"IHDR", Ihdr(w, 1, 8, 0)}, {"IDAT", z}, {"IEND", {}}}));
     TPngImage image;
     ASSERT_NO_THROW(image.LoadFromFile(path));
@@ -556,7 +547,7 @@ TEST(PngImage, LoadsIntoTheSignPixelFormat) {
     Bitmap bmp(9, 4, 24);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 9; ++x) bmp.SetPixel(x, y, kPure[(x + y) % 8]);
-    const auto path = dir.File("sign.png");
+    const auto path = dir / "sign.png";
     SavePngFile(path, bmp);
     TPngImage image;
     ASSERT_NO_THROW(image.LoadFromFile(path));
