@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "cardcontrol/card_link.h"
-#include "cardcontrol/card_status.h"
-#include "cardcontrol/module_state.h"
+#include "cardcontrol/link/card_link.h"
+#include "cardcontrol/link/card_status.h"
+#include "cardcontrol/link/module_state.h"
 #include "platform/io/serial_port.h"
 #include "platform/io/tcp_socket.h"
 #include "testsupport/loopback_server.h"

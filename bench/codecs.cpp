@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/core/stream.h"
-#include "signsoft/model/gif89a.h"
-#include "signsoft/model/png_image.h"
-#include "signsoft/model/tests/sign_colors_test.h"
+#include "signsoft/pictures/gif89a.h"
+#include "signsoft/pictures/png_image.h"
+#include "signsoft/sign/tests/sign_colors_test.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "signsoft/model/crc.h"
+#include "signsoft/base/crc.h"
 
 static void BM_TCRC32(benchmark::State& state) {
     std::vector<uint8_t> buf(static_cast<size_t>(state.range(0)), 0x5A);

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/gdi/device_context.h"
-#include "signsoft/model/edit_glyph_source.h"
-#include "signsoft/model/page_compiler.h"
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/text/edit_glyph_source.h"
+#include "signsoft/pages/page_compiler.h"
+#include "signsoft/sign/sign_colors.h"
 
 namespace {
 

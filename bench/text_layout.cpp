@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "signsoft/model/text_layout.h"
+#include "signsoft/text/text_layout.h"
 
 namespace {
 

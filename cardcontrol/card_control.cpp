@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "cardcontrol/card_status.h"
-#include "cardcontrol/module_state.h"
+#include "cardcontrol/link/card_status.h"
+#include "cardcontrol/link/module_state.h"
 #include "cardcontrol/params/param_bin_files.h"
 #include "cardcontrol/params/param_codec.h"
 #include "cardcontrol/params/param_ini_file.h"
 #include "cardcontrol/params/records.h"
-#include "cardcontrol/trace.h"
+#include "cardcontrol/link/trace.h"
 
 namespace cardcontrol {
 

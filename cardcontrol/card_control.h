@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cardcontrol/card_link.h"
+#include "cardcontrol/link/card_link.h"
 
 namespace cardcontrol {
 

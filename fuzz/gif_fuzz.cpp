@@ -1,5 +1,5 @@
 #include "fuzz/fuzz_file.h"
-#include "signsoft/model/gif89a.h"
+#include "signsoft/pictures/gif89a.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TGif89a gif;

@@ -1,6 +1,6 @@
 #include "fuzz/fuzz_file.h"
-#include "signsoft/model/png_image.h"
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/pictures/png_image.h"
+#include "signsoft/sign/sign_colors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Both sign pixel formats: 8-bit palette and 24-bit.

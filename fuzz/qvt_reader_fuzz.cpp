@@ -4,9 +4,10 @@
 // Build with clang (from the repository root):
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DLEDSUITE_TESTS=OFF -DLEDSUITE_BENCH=OFF \
 //     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link"
-//   cmake --build build-fuzz --target kvt_model
+//   cmake --build build-fuzz --target kvt_text
 //   clang++ -std=c++20 -fsanitize=address,undefined,fuzzer -I. fuzz/qvt_reader_fuzz.cpp \
-//     build-fuzz/signsoft/model/libkvt_model.a build-fuzz/platform/gdi/libplatform_gdi.a \
+//     build-fuzz/signsoft/text/libkvt_text.a build-fuzz/signsoft/sign/libkvt_sign.a \
+//     build-fuzz/signsoft/base/libkvt_base.a build-fuzz/platform/gdi/libplatform_gdi.a \
 //     build-fuzz/platform/core/libplatform_core.a $(pkg-config --libs freetype2 fontconfig) -lz -ljpeg \
 //     -o build-fuzz/qvt_reader_fuzz
 //   build-fuzz/qvt_reader_fuzz fuzz/corpus/qvt_reader
@@ -15,7 +16,7 @@
 #include <vector>
 
 #include "platform/core/exception.h"
-#include "signsoft/model/qvt_file.h"
+#include "signsoft/text/qvt_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TQVEditModel model;

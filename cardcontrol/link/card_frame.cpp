@@ -1,9 +1,9 @@
-#include "cardcontrol/card_frame.h"
+#include "cardcontrol/link/card_frame.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "cardcontrol/card_status.h"
+#include "cardcontrol/link/card_status.h"
 
 namespace cardcontrol {
 

@@ -1,11 +1,11 @@
-#include "cardcontrol/card_link.h"
+#include "cardcontrol/link/card_link.h"
 
 #include <cstring>
 
-#include "cardcontrol/card_status.h"
-#include "cardcontrol/module_state.h"
-#include "cardcontrol/trace.h"
-#include "cardcontrol/ui_pump.h"
+#include "cardcontrol/link/card_status.h"
+#include "cardcontrol/link/module_state.h"
+#include "cardcontrol/link/trace.h"
+#include "cardcontrol/link/ui_pump.h"
 #include "platform/io/serial_port_names.h"
 
 namespace cardcontrol {

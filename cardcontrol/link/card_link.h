@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "cardcontrol/request_slot_table.h"
-#include "cardcontrol/serial_channel.h"
-#include "cardcontrol/tcp_channel.h"
+#include "cardcontrol/link/request_slot_table.h"
+#include "cardcontrol/link/serial_channel.h"
+#include "cardcontrol/link/tcp_channel.h"
 
 namespace cardcontrol {
 

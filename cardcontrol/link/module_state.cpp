@@ -1,4 +1,4 @@
-#include "cardcontrol/module_state.h"
+#include "cardcontrol/link/module_state.h"
 
 #include <atomic>
 

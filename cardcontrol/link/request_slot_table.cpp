@@ -1,4 +1,4 @@
-#include "cardcontrol/request_slot_table.h"
+#include "cardcontrol/link/request_slot_table.h"
 
 namespace cardcontrol {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "cardcontrol/card_frame.h"
+#include "cardcontrol/link/card_frame.h"
 
 namespace cardcontrol {
 

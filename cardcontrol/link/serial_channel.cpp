@@ -1,14 +1,14 @@
-#include "cardcontrol/serial_channel.h"
+#include "cardcontrol/link/serial_channel.h"
 
 #include <chrono>
 #include <vector>
 
-#include "cardcontrol/card_frame.h"
-#include "cardcontrol/card_status.h"
-#include "cardcontrol/module_state.h"
-#include "cardcontrol/request_slot_table.h"
-#include "cardcontrol/trace.h"
-#include "cardcontrol/ui_pump.h"
+#include "cardcontrol/link/card_frame.h"
+#include "cardcontrol/link/card_status.h"
+#include "cardcontrol/link/module_state.h"
+#include "cardcontrol/link/request_slot_table.h"
+#include "cardcontrol/link/trace.h"
+#include "cardcontrol/link/ui_pump.h"
 #include "platform/io/io_error.h"
 
 namespace cardcontrol {

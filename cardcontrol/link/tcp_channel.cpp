@@ -1,13 +1,13 @@
-#include "cardcontrol/tcp_channel.h"
+#include "cardcontrol/link/tcp_channel.h"
 
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-#include "cardcontrol/card_link.h"
-#include "cardcontrol/card_status.h"
-#include "cardcontrol/trace.h"
-#include "cardcontrol/ui_pump.h"
+#include "cardcontrol/link/card_link.h"
+#include "cardcontrol/link/card_status.h"
+#include "cardcontrol/link/trace.h"
+#include "cardcontrol/link/ui_pump.h"
 
 namespace cardcontrol {
 

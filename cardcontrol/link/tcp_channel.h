@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "cardcontrol/tcp_reply_accumulator.h"
-#include "cardcontrol/win_socket.h"
+#include "cardcontrol/link/tcp_reply_accumulator.h"
+#include "cardcontrol/link/win_socket.h"
 #include "platform/io/event.h"
 #include "platform/io/thread.h"
 

@@ -1,9 +1,9 @@
-#include "cardcontrol/tcp_reply_accumulator.h"
+#include "cardcontrol/link/tcp_reply_accumulator.h"
 
 #include <cstring>
 
-#include "cardcontrol/card_frame.h"
-#include "cardcontrol/card_status.h"
+#include "cardcontrol/link/card_frame.h"
+#include "cardcontrol/link/card_status.h"
 
 namespace cardcontrol {
 

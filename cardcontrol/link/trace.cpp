@@ -1,4 +1,4 @@
-#include "cardcontrol/trace.h"
+#include "cardcontrol/link/trace.h"
 
 #include <atomic>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "cardcontrol/ui_pump.h"
+#include "cardcontrol/link/ui_pump.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "cardcontrol/win_socket.h"
+#include "cardcontrol/link/win_socket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "cardcontrol/card_status.h"
-#include "cardcontrol/module_state.h"
+#include "cardcontrol/link/card_status.h"
+#include "cardcontrol/link/module_state.h"
 #include "cardcontrol/params/param_codec.h"
 #include "cardcontrol/params/records.h"
-#include "cardcontrol/ui_pump.h"
+#include "cardcontrol/link/ui_pump.h"
 #include "platform/core/tests/temp_dir.h"
 #include "testsupport/simulated_card.h"
 

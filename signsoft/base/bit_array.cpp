@@ -1,4 +1,4 @@
-#include "signsoft/model/bit_array.h"
+#include "signsoft/base/bit_array.h"
 
 #include <cstring>
 

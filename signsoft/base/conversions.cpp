@@ -1,4 +1,4 @@
-#include "signsoft/model/conversions.h"
+#include "signsoft/base/conversions.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "signsoft/model/crc.h"
+#include "signsoft/base/crc.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "signsoft/model/date_time_format.h"
+#include "signsoft/base/date_time_format.h"
 
 #include <algorithm>
 #include <cctype>

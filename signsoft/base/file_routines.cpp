@@ -1,4 +1,4 @@
-#include "signsoft/model/file_routines.h"
+#include "signsoft/base/file_routines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/qvapp_exception.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "signsoft/model/program_info.h"
+#include "signsoft/base/program_info.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/profile_ini.h"
 #include "platform/core/version_info.h"
-#include "signsoft/model/conversions.h"
+#include "signsoft/base/conversions.h"
 
 namespace {
 

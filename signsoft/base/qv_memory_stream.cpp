@@ -1,4 +1,4 @@
-#include "signsoft/model/qv_memory_stream.h"
+#include "signsoft/base/qv_memory_stream.h"
 
 #include <algorithm>
 #include <cstring>

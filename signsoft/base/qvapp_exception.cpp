@@ -1,4 +1,4 @@
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/qvapp_exception.h"
 
 #include <array>
 

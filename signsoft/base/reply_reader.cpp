@@ -1,9 +1,9 @@
-#include "signsoft/model/reply_reader.h"
+#include "signsoft/base/reply_reader.h"
 
 #include <cstring>
 
 #include "platform/core/exception.h"
-#include "signsoft/model/conversions.h"
+#include "signsoft/base/conversions.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "signsoft/model/stream_strings.h"
+#include "signsoft/base/stream_strings.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "signsoft/comm/comm_sign.h"
 
-#include "signsoft/model/file_routines.h"
-#include "signsoft/model/stream_strings.h"
+#include "signsoft/base/file_routines.h"
+#include "signsoft/base/stream_strings.h"
 
 using platform::Stream;
 

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "platform/core/registry.h"
-#include "signsoft/model/program_info.h"
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/program_info.h"
+#include "signsoft/base/qvapp_exception.h"
 
 std::atomic<TCommunication*> ActiveCommunication{nullptr};
 std::atomic<int> DefaultTimeout{1000};

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "signsoft/model/crc.h"
-#include "signsoft/model/sign_address.h"
+#include "signsoft/base/crc.h"
+#include "signsoft/sign/sign_address.h"
 
 class TCommunication;
 

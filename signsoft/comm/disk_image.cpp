@@ -10,11 +10,11 @@
 #include "platform/core/profile_ini.h"
 #include "platform/core/stream.h"
 #include "platform/core/text.h"
-#include "signsoft/model/crc.h"
-#include "signsoft/model/file_routines.h"
-#include "signsoft/model/qvapp_exception.h"
-#include "signsoft/model/reply_reader.h"
-#include "signsoft/model/sign_font.h"
+#include "signsoft/base/crc.h"
+#include "signsoft/base/file_routines.h"
+#include "signsoft/base/qvapp_exception.h"
+#include "signsoft/base/reply_reader.h"
+#include "signsoft/sign/sign_font.h"
 
 namespace {
 

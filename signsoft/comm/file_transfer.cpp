@@ -9,8 +9,8 @@
 #include "signsoft/comm/adv_comm_thread.h"
 #include "signsoft/comm/communication.h"
 #include "signsoft/comm/packet_io.h"
-#include "signsoft/model/crc.h"
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/crc.h"
+#include "signsoft/base/qvapp_exception.h"
 
 std::atomic<int32_t> CommPacketId{0};
 std::atomic<uint32_t> SignFramesSent{0};

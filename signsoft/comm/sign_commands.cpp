@@ -7,7 +7,7 @@
 
 #include "signsoft/comm/communication.h"
 #include "signsoft/comm/packet_io.h"
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/qvapp_exception.h"
 
 namespace {
 

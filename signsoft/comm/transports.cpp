@@ -11,8 +11,8 @@
 #include "platform/io/serial_port_names.h"
 #include "signsoft/comm/gprs_service.h"
 #include "signsoft/comm/tcp_box_settings.h"
-#include "signsoft/model/base64.h"
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/base64.h"
+#include "signsoft/base/qvapp_exception.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "platform/ui/clipboard.h"
 #include "platform/ui/input_state.h"
-#include "signsoft/model/qvt_file.h"
-#include "signsoft/model/sign_bitmaps.h"
-#include "signsoft/model/text_cell.h"
+#include "signsoft/text/qvt_file.h"
+#include "signsoft/sign/sign_bitmaps.h"
+#include "signsoft/text/text_cell.h"
 
 using namespace platform;
 using namespace qvcell;

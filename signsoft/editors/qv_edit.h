@@ -6,14 +6,14 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/device_context.h"
 #include "platform/ui/custom_drawn_widget.h"
-#include "signsoft/model/cell_metrics.h"
-#include "signsoft/model/edit_glyph_source.h"
-#include "signsoft/model/page_compiler.h"
-#include "signsoft/model/page_drawing.h"
-#include "signsoft/model/qv_edit_model.h"
-#include "signsoft/model/qv_history.h"
-#include "signsoft/model/sign_colors.h"
-#include "signsoft/model/text_layout.h"
+#include "signsoft/text/cell_metrics.h"
+#include "signsoft/text/edit_glyph_source.h"
+#include "signsoft/pages/page_compiler.h"
+#include "signsoft/pages/page_drawing.h"
+#include "signsoft/text/qv_edit_model.h"
+#include "signsoft/text/qv_history.h"
+#include "signsoft/sign/sign_colors.h"
+#include "signsoft/text/text_layout.h"
 
 // Edit commands the text window sends to the control.
 constexpr platform::UINT QVE_COPY = 0xB064;

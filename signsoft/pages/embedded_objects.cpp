@@ -1,4 +1,4 @@
-#include "signsoft/model/embedded_objects.h"
+#include "signsoft/pages/embedded_objects.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,11 +6,11 @@
 
 #include "platform/core/text.h"
 #include "platform/gdi/device_context.h"
-#include "signsoft/model/date_time_format.h"
-#include "signsoft/model/glyph_metrics.h"
-#include "signsoft/model/pixel_streams.h"
-#include "signsoft/model/qv_color.h"
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/base/date_time_format.h"
+#include "signsoft/sign/glyph_metrics.h"
+#include "signsoft/pictures/pixel_streams.h"
+#include "signsoft/sign/qv_color.h"
+#include "signsoft/sign/sign_colors.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "platform/core/locale_table.h"
 #include "platform/core/stream.h"
 #include "platform/gdi/font.h"
-#include "signsoft/model/qv_live_fields.h"
-#include "signsoft/model/qv_objects.h"
+#include "signsoft/text/qv_live_fields.h"
+#include "signsoft/text/qv_objects.h"
 
 // The live fields of a compiled page: each one becomes a record of the page stream with a
 // code string that tells the sign what to show and the pictures of every character the

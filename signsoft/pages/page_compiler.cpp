@@ -1,9 +1,9 @@
-#include "signsoft/model/page_compiler.h"
+#include "signsoft/pages/page_compiler.h"
 
 #include <algorithm>
 
-#include "signsoft/model/pixel_streams.h"
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/pictures/pixel_streams.h"
+#include "signsoft/sign/sign_colors.h"
 
 using namespace qvcell;
 

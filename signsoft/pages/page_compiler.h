@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "platform/core/stream.h"
-#include "signsoft/model/embedded_objects.h"
-#include "signsoft/model/page_drawing.h"
+#include "signsoft/pages/embedded_objects.h"
+#include "signsoft/pages/page_drawing.h"
 
 // The page sizes a page stream can carry: its header holds each side as a u16, and the
 // page is drawn into one bitmap, so the area is bounded too.

@@ -1,11 +1,11 @@
-#include "signsoft/model/page_drawing.h"
+#include "signsoft/pages/page_drawing.h"
 
 #include <algorithm>
 
 #include "platform/gdi/bmp_file.h"
-#include "signsoft/model/embedded_objects.h"
-#include "signsoft/model/glyph_metrics.h"
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/pages/embedded_objects.h"
+#include "signsoft/sign/glyph_metrics.h"
+#include "signsoft/sign/sign_colors.h"
 
 using namespace qvcell;
 using platform::Point;

@@ -8,9 +8,9 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/device_context.h"
-#include "signsoft/model/qv_color.h"
-#include "signsoft/model/qv_edit_model.h"
-#include "signsoft/model/text_layout.h"
+#include "signsoft/sign/qv_color.h"
+#include "signsoft/text/qv_edit_model.h"
+#include "signsoft/text/text_layout.h"
 
 // Drawing flags of DrawPage and DrawLine.
 enum TDrawFlags : int {

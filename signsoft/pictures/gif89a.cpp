@@ -1,10 +1,10 @@
-#include "signsoft/model/gif89a.h"
+#include "signsoft/pictures/gif89a.h"
 
 #include <algorithm>
 
-#include "signsoft/model/pixel_streams.h"
-#include "signsoft/model/sign_bitmaps.h"
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/pictures/pixel_streams.h"
+#include "signsoft/sign/sign_bitmaps.h"
+#include "signsoft/sign/sign_colors.h"
 
 using platform::Bitmap;
 using platform::COLORREF;

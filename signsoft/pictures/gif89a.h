@@ -7,7 +7,7 @@
 #include "platform/core/stream.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/geometry.h"
-#include "signsoft/model/lzw_codec.h"
+#include "signsoft/pictures/lzw_codec.h"
 
 // A colour table of a GIF file: R, G, B per entry.
 using TGifColorMap = std::vector<std::array<uint8_t, 3>>;

@@ -1,10 +1,10 @@
-#include "signsoft/model/pixel_streams.h"
+#include "signsoft/pictures/pixel_streams.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/sign/sign_colors.h"
 
 using platform::Bitmap;
 using platform::Stream;

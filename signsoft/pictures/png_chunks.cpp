@@ -1,8 +1,8 @@
-#include "signsoft/model/png_chunks.h"
+#include "signsoft/pictures/png_chunks.h"
 
 #include <algorithm>
 
-#include "signsoft/model/crc.h"
+#include "signsoft/base/crc.h"
 
 uint32_t ChunkCode(std::string_view text) {
     uint32_t code = 0;

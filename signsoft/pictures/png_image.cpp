@@ -1,15 +1,15 @@
-#include "signsoft/model/png_image.h"
+#include "signsoft/pictures/png_image.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include <zlib.h>
 
-#include "signsoft/model/crc.h"
-#include "signsoft/model/pixel_streams.h"
-#include "signsoft/model/png_chunks.h"
-#include "signsoft/model/sign_bitmaps.h"
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/base/crc.h"
+#include "signsoft/pictures/pixel_streams.h"
+#include "signsoft/pictures/png_chunks.h"
+#include "signsoft/sign/sign_bitmaps.h"
+#include "signsoft/sign/sign_colors.h"
 
 using platform::Bitmap;
 using platform::COLORREF;

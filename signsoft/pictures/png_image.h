@@ -6,7 +6,7 @@
 
 #include "platform/core/stream.h"
 #include "platform/gdi/bitmap.h"
-#include "signsoft/model/png_inflate.h"
+#include "signsoft/pictures/png_inflate.h"
 
 // The chunk reader and scanline sink of the PNG loader. Reading hands out the payload of
 // the IDAT chunks one byte at a time, walking and checking the chunks in between; writing

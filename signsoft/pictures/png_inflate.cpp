@@ -1,4 +1,4 @@
-#include "signsoft/model/png_inflate.h"
+#include "signsoft/pictures/png_inflate.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "signsoft/model/play_list.h"
+#include "signsoft/schedule/play_list.h"
 
 #include <cctype>
 
 #include "platform/core/exception.h"
-#include "signsoft/model/conversions.h"
+#include "signsoft/base/conversions.h"
 
 using platform::MemoryStream;
 using platform::Stream;

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/core/stream.h"
-#include "signsoft/model/rdf_node.h"
-#include "signsoft/model/rdf_schedule.h"
+#include "signsoft/schedule/rdf_node.h"
+#include "signsoft/schedule/rdf_schedule.h"
 
 // The sign's play list "autorun.rdf": a 28-byte header, then fixed-size task records, each
 // followed by the records that belong to it (frames of a task, member tasks of a sequence).

@@ -1,4 +1,4 @@
-#include "signsoft/model/rdf_node.h"
+#include "signsoft/schedule/rdf_node.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "signsoft/model/rdf_objects.h"
+#include "signsoft/schedule/rdf_objects.h"
 
 // A node of the schedule tree: the root (the sign's screen), sequences, tasks and frames.
 // The node owns its object and its children. Sibling names are unique without regard to

@@ -1,9 +1,9 @@
-#include "signsoft/model/rdf_objects.h"
+#include "signsoft/schedule/rdf_objects.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "signsoft/model/stream_strings.h"
+#include "signsoft/base/stream_strings.h"
 
 using platform::Stream;
 

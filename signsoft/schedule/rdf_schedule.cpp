@@ -1,8 +1,8 @@
-#include "signsoft/model/rdf_schedule.h"
+#include "signsoft/schedule/rdf_schedule.h"
 
 #include <algorithm>
 
-#include "signsoft/model/stream_strings.h"
+#include "signsoft/base/stream_strings.h"
 
 using platform::MemoryStream;
 using platform::Stream;

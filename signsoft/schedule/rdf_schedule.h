@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/core/stream.h"
-#include "signsoft/model/rdf_node.h"
-#include "signsoft/model/rdf_sources.h"
+#include "signsoft/schedule/rdf_node.h"
+#include "signsoft/schedule/rdf_sources.h"
 
 // Magic of the schedule file (and of the sign's play list): 0x8B "RDF" CR LF 0x1A LF.
 constexpr std::array<uint8_t, 8> kRdfMagic = {0x8B, 0x52, 0x44, 0x46, 0x0D, 0x0A, 0x1A, 0x0A};

@@ -1,4 +1,4 @@
-#include "signsoft/model/rdf_sources.h"
+#include "signsoft/schedule/rdf_sources.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 
 #include "platform/core/file_time.h"
 #include "platform/core/paths.h"
-#include "signsoft/model/stream_strings.h"
+#include "signsoft/base/stream_strings.h"
 
 namespace fs = std::filesystem;
 using platform::Stream;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/core/stream.h"
-#include "signsoft/model/rdf_objects.h"
+#include "signsoft/schedule/rdf_objects.h"
 
 class TRdfSources;
 

@@ -1,9 +1,9 @@
-#include "signsoft/model/color_lists.h"
+#include "signsoft/sign/color_lists.h"
 
 #include <algorithm>
 #include <span>
 
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/sign/sign_colors.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "signsoft/model/glyph_metrics.h"
+#include "signsoft/sign/glyph_metrics.h"
 
 #include <string>
 
-#include "signsoft/model/sign_font_chars.h"
+#include "signsoft/sign/sign_font_chars.h"
 
 using platform::DeviceContext;
 

@@ -1,10 +1,10 @@
-#include "signsoft/model/qv_color.h"
+#include "signsoft/sign/qv_color.h"
 
 #include <algorithm>
 #include <array>
 
-#include "signsoft/model/sign_bitmaps.h"
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/sign/sign_bitmaps.h"
+#include "signsoft/sign/sign_colors.h"
 
 using platform::Bitmap;
 using platform::COLORREF;

@@ -3,7 +3,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/device_context.h"
-#include "signsoft/model/glyph_metrics.h"
+#include "signsoft/sign/glyph_metrics.h"
 
 // The colour of a run of text or of a live field: a fore and a back colour code chosen
 // by the editor's colour index (0-32) for the sign's colour type, and the drawing of

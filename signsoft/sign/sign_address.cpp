@@ -1,4 +1,4 @@
-#include "signsoft/model/sign_address.h"
+#include "signsoft/sign/sign_address.h"
 
 #include "platform/core/exception.h"
 #include "platform/core/registry.h"

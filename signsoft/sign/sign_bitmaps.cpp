@@ -1,10 +1,10 @@
-#include "signsoft/model/sign_bitmaps.h"
+#include "signsoft/sign/sign_bitmaps.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/sign/sign_colors.h"
 
 using platform::Bitmap;
 using platform::EBitmapError;

@@ -1,4 +1,4 @@
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/sign/sign_colors.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "signsoft/model/sign_font_chars.h"
+#include "signsoft/sign/sign_font_chars.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "signsoft/model/cell_buffer.h"
+#include "signsoft/text/cell_buffer.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "signsoft/model/text_cell.h"
+#include "signsoft/text/text_cell.h"
 
 // The cells of a text message in a gap buffer. cells[0] and cells[capacity - 1] hold the
 // sentinel; the text is cells[1 .. gap start - 1] followed by cells[gap end .. capacity - 2].

@@ -1,6 +1,6 @@
-#include "signsoft/model/cell_metrics.h"
+#include "signsoft/text/cell_metrics.h"
 
-#include "signsoft/model/text_cell.h"
+#include "signsoft/text/text_cell.h"
 
 using namespace qvcell;
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "signsoft/model/glyph_metrics.h"
+#include "signsoft/sign/glyph_metrics.h"
 
 // What page layout asks about the size of a cell.
 class TCellMetricsSource {

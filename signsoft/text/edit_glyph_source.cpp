@@ -1,7 +1,7 @@
-#include "signsoft/model/edit_glyph_source.h"
+#include "signsoft/text/edit_glyph_source.h"
 
-#include "signsoft/model/glyph_metrics.h"
-#include "signsoft/model/text_cell.h"
+#include "signsoft/sign/glyph_metrics.h"
+#include "signsoft/text/text_cell.h"
 
 using namespace qvcell;
 

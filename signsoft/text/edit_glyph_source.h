@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/gdi/device_context.h"
-#include "signsoft/model/cell_metrics.h"
-#include "signsoft/model/qv_edit_model.h"
-#include "signsoft/model/text_measurer.h"
+#include "signsoft/text/cell_metrics.h"
+#include "signsoft/text/qv_edit_model.h"
+#include "signsoft/text/text_measurer.h"
 
 // A text measurer over a device context with its selected font.
 class TDCTextMeasurer : public TTextMeasurer {

@@ -1,4 +1,4 @@
-#include "signsoft/model/page_properties.h"
+#include "signsoft/text/page_properties.h"
 
 #include <algorithm>
 #include <array>

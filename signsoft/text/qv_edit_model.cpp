@@ -1,8 +1,8 @@
-#include "signsoft/model/qv_edit_model.h"
+#include "signsoft/text/qv_edit_model.h"
 
 #include <algorithm>
 
-#include "signsoft/model/qvt_file.h"
+#include "signsoft/text/qvt_file.h"
 
 using namespace qvcell;
 

@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <string>
 
-#include "signsoft/model/cell_buffer.h"
-#include "signsoft/model/page_properties.h"
-#include "signsoft/model/qv_live_fields.h"
-#include "signsoft/model/qv_objects.h"
+#include "signsoft/text/cell_buffer.h"
+#include "signsoft/text/page_properties.h"
+#include "signsoft/text/qv_live_fields.h"
+#include "signsoft/text/qv_objects.h"
 
 // The attributes in force at a content cell: the values of the last font, colour and
 // outline cells before it, and the outline colour from the last low and high part cells.

@@ -1,4 +1,4 @@
-#include "signsoft/model/qv_history.h"
+#include "signsoft/text/qv_history.h"
 
 #include <unistd.h>
 
@@ -8,8 +8,8 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
-#include "signsoft/model/qvt_file.h"
-#include "signsoft/model/stream_strings.h"
+#include "signsoft/text/qvt_file.h"
+#include "signsoft/base/stream_strings.h"
 
 using namespace qvcell;
 using platform::MemoryStream;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/core/stream.h"
-#include "signsoft/model/page_properties.h"
-#include "signsoft/model/qv_edit_model.h"
+#include "signsoft/text/page_properties.h"
+#include "signsoft/text/qv_edit_model.h"
 
 // One recorded change of a text message.
 class TQVOperation {

@@ -1,4 +1,4 @@
-#include "signsoft/model/qv_live_fields.h"
+#include "signsoft/text/qv_live_fields.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,10 +8,10 @@
 
 #include "platform/core/file_time.h"
 #include "platform/core/text.h"
-#include "signsoft/model/date_time_format.h"
-#include "signsoft/model/glyph_metrics.h"
-#include "signsoft/model/qv_color.h"
-#include "signsoft/model/stream_strings.h"
+#include "signsoft/base/date_time_format.h"
+#include "signsoft/sign/glyph_metrics.h"
+#include "signsoft/sign/qv_color.h"
+#include "signsoft/base/stream_strings.h"
 
 using platform::Stream;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/core/locale_table.h"
-#include "signsoft/model/qv_objects.h"
+#include "signsoft/text/qv_objects.h"
 
 // The formats of the live fields of a text message: time and date, temperature and other
 // sensor readings, and count-downs. Their texts are UTF-8.

@@ -1,12 +1,12 @@
-#include "signsoft/model/qv_objects.h"
+#include "signsoft/text/qv_objects.h"
 
 #include <algorithm>
 
 #include "platform/core/text.h"
 #include "platform/gdi/bmp_file.h"
-#include "signsoft/model/qv_color.h"
-#include "signsoft/model/sign_bitmaps.h"
-#include "signsoft/model/stream_strings.h"
+#include "signsoft/sign/qv_color.h"
+#include "signsoft/sign/sign_bitmaps.h"
+#include "signsoft/base/stream_strings.h"
 
 using platform::Stream;
 

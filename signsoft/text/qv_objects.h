@@ -7,8 +7,8 @@
 
 #include "platform/core/stream.h"
 #include "platform/gdi/device_context.h"
-#include "signsoft/model/glyph_metrics.h"
-#include "signsoft/model/text_measurer.h"
+#include "signsoft/sign/glyph_metrics.h"
+#include "signsoft/text/text_measurer.h"
 
 // The objects a text message refers to by index from its cells (fonts, pictures, paragraph
 // formats, custom colour pairs; the live-field formats are in qv_live_fields.h), each with

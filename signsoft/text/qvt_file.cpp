@@ -1,11 +1,11 @@
-#include "signsoft/model/qvt_file.h"
+#include "signsoft/text/qvt_file.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "platform/core/exception.h"
-#include "signsoft/model/qv_history.h"
+#include "signsoft/text/qv_history.h"
 
 using namespace qvcell;
 using platform::MemoryStream;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/core/stream.h"
-#include "signsoft/model/qv_edit_model.h"
+#include "signsoft/text/qv_edit_model.h"
 
 class TQVHistory;
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "signsoft/model/cell_metrics.h"
-#include "signsoft/model/qv_edit_model.h"
+#include "signsoft/text/cell_metrics.h"
+#include "signsoft/text/qv_edit_model.h"
 
 // Flags of a laid-out line.
 enum TLineFlags : uint16_t {

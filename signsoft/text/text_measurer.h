@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "signsoft/model/glyph_metrics.h"
+#include "signsoft/sign/glyph_metrics.h"
 
 // Measuring text in the font selected on a device context, as the message items need it.
 // Sign fonts map their characters inside the measurer.

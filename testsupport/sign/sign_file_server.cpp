@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "signsoft/model/crc.h"
+#include "signsoft/base/crc.h"
 
 namespace testsupport {
 

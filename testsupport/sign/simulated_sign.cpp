@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "signsoft/model/crc.h"
+#include "signsoft/base/crc.h"
 
 namespace testsupport {
 

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/qvapp_exception.h"
 
 namespace testsupport {
 

@@ -12,11 +12,11 @@
 #include "platform/core/exception.h"
 #include "platform/core/stream.h"
 #include "platform/gdi/device_context.h"
-#include "signsoft/model/edit_glyph_source.h"
-#include "signsoft/model/page_compiler.h"
-#include "signsoft/model/qvt_file.h"
-#include "signsoft/model/sign_colors.h"
-#include "signsoft/model/text_layout.h"
+#include "signsoft/text/edit_glyph_source.h"
+#include "signsoft/pages/page_compiler.h"
+#include "signsoft/text/qvt_file.h"
+#include "signsoft/sign/sign_colors.h"
+#include "signsoft/text/text_layout.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "cardcontrol/card_frame.h"
+#include "cardcontrol/link/card_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "cardcontrol/card_status.h"
-#include "cardcontrol/tcp_reply_accumulator.h"
+#include "cardcontrol/link/card_status.h"
+#include "cardcontrol/link/tcp_reply_accumulator.h"
 
 using namespace cardcontrol;
 

@@ -1,4 +1,4 @@
-#include "cardcontrol/card_link.h"
+#include "cardcontrol/link/card_link.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <random>
 #include <thread>
 
-#include "cardcontrol/card_status.h"
-#include "cardcontrol/module_state.h"
-#include "cardcontrol/trace.h"
-#include "cardcontrol/ui_pump.h"
+#include "cardcontrol/link/card_status.h"
+#include "cardcontrol/link/module_state.h"
+#include "cardcontrol/link/trace.h"
+#include "cardcontrol/link/ui_pump.h"
 #include "platform/core/registry.h"
 #include "platform/io/io_error.h"
 #include "platform/io/serial_port_names.h"

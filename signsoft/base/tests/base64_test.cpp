@@ -1,4 +1,4 @@
-#include "signsoft/model/base64.h"
+#include "signsoft/base/base64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "signsoft/model/conversions.h"
-#include "signsoft/model/bit_array.h"
+#include "signsoft/base/conversions.h"
+#include "signsoft/base/bit_array.h"
 
 #include <gtest/gtest.h>
 

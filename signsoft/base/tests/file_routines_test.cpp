@@ -1,4 +1,4 @@
-#include "signsoft/model/file_routines.h"
+#include "signsoft/base/file_routines.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/qvapp_exception.h"
 
 namespace fs = std::filesystem;
 

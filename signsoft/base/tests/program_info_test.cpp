@@ -1,4 +1,4 @@
-#include "signsoft/model/program_info.h"
+#include "signsoft/base/program_info.h"
 
 #include <gtest/gtest.h>
 

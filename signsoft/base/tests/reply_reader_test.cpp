@@ -1,4 +1,4 @@
-#include "signsoft/model/reply_reader.h"
+#include "signsoft/base/reply_reader.h"
 
 #include <gtest/gtest.h>
 

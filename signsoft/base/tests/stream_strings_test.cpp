@@ -1,8 +1,8 @@
-#include "signsoft/model/stream_strings.h"
+#include "signsoft/base/stream_strings.h"
 
 #include <gtest/gtest.h>
 
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/qvapp_exception.h"
 
 using platform::MemoryStream;
 

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "platform/core/file_time.h"
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/qvapp_exception.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <exception>
 #include <string>
 
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/qvapp_exception.h"
 
 // The code of the EQvappException that f raises; -1 when it raises nothing.
 template <typename F>

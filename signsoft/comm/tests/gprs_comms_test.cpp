@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "exception_test_support.h"
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/qvapp_exception.h"
 #include "transport_test_support.h"
 
 using testsupport::Bytes;

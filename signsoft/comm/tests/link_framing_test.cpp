@@ -6,7 +6,7 @@
 
 #include "exception_test_support.h"
 #include "link_test_support.h"
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/qvapp_exception.h"
 
 using testsupport::Bytes;
 using testsupport::SignFrame;

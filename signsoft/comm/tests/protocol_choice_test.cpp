@@ -6,7 +6,7 @@
 
 #include "platform/core/registry.h"
 #include "signsoft/comm/communication.h"
-#include "signsoft/model/program_info.h"
+#include "signsoft/base/program_info.h"
 
 TEST(ProtocolChoice, IndexTablesOfTheSettingsDialog) {
     const struct { int index, version; } toVersion[] = {{0, 3}, {1, 2}, {2, 1}, {3, 0}, {4, 0}, {-1, 0}};

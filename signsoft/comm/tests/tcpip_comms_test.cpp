@@ -9,7 +9,7 @@
 #include "exception_test_support.h"
 #include "platform/io/io_error.h"
 #include "signsoft/comm/tcp_box_settings.h"
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/qvapp_exception.h"
 #include "testsupport/loopback_server.h"
 #include "testsupport/raw_byte_log.h"
 #include "transport_test_support.h"

@@ -8,7 +8,7 @@
 #include "exception_test_support.h"
 #include "link_test_support.h"
 #include "signsoft/comm/file_transfer.h"
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/qvapp_exception.h"
 #include "testsupport/sign/sign_file_server.h"
 
 // Short waits and no pauses between packets, restored afterwards.

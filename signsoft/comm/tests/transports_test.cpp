@@ -5,7 +5,7 @@
 
 #include "exception_test_support.h"
 #include "platform/io/serial_port_names.h"
-#include "signsoft/model/qvapp_exception.h"
+#include "signsoft/base/qvapp_exception.h"
 #include "transport_test_support.h"
 
 using testsupport::Bytes;

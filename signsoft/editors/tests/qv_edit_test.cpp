@@ -9,8 +9,8 @@
 #include "platform/gdi/bmp_file.h"
 #include "platform/ui/clipboard.h"
 #include "signsoft/editors/qv_edit.h"
-#include "signsoft/model/qvt_file.h"
-#include "signsoft/model/text_cell.h"
+#include "signsoft/text/qvt_file.h"
+#include "signsoft/text/text_cell.h"
 
 using namespace platform;
 using namespace qvcell;

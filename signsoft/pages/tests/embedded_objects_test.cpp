@@ -1,9 +1,9 @@
 // Code strings and glyph sets of the live-field records.
 #include <gtest/gtest.h>
 
-#include "signsoft/model/date_time_format.h"
-#include "signsoft/model/embedded_objects.h"
-#include "signsoft/model/tests/page_fixture.h"
+#include "signsoft/base/date_time_format.h"
+#include "signsoft/pages/embedded_objects.h"
+#include "signsoft/pages/tests/page_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "signsoft/model/tests/page_fixture.h"
+#include "signsoft/pages/tests/page_fixture.h"
 
 using namespace qvcell;
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/bmp_file.h"
-#include "signsoft/model/tests/page_fixture.h"
+#include "signsoft/pages/tests/page_fixture.h"
 
 using namespace qvcell;
 

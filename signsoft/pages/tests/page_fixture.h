@@ -5,10 +5,10 @@
 
 #include "platform/core/text.h"
 #include "platform/gdi/device_context.h"
-#include "signsoft/model/edit_glyph_source.h"
-#include "signsoft/model/page_compiler.h"
-#include "signsoft/model/sign_colors.h"
-#include "signsoft/model/tests/page_stream_walker.h"
+#include "signsoft/text/edit_glyph_source.h"
+#include "signsoft/pages/page_compiler.h"
+#include "signsoft/sign/sign_colors.h"
+#include "signsoft/pages/tests/page_stream_walker.h"
 
 constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 

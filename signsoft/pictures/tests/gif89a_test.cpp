@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/core/stream.h"
-#include "signsoft/model/gif89a.h"
-#include "signsoft/model/tests/sign_colors_test.h"
+#include "signsoft/pictures/gif89a.h"
+#include "signsoft/sign/tests/sign_colors_test.h"
 #include "platform/core/tests/temp_dir.h"
 
 using namespace platform;

@@ -1,4 +1,4 @@
-#include "signsoft/model/lzw_codec.h"
+#include "signsoft/pictures/lzw_codec.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "signsoft/model/pixel_streams.h"
+#include "signsoft/pictures/pixel_streams.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "signsoft/model/png_chunks.h"
-#include "signsoft/model/sign_colors.h"
-#include "signsoft/model/tests/sign_colors_test.h"
+#include "signsoft/pictures/png_chunks.h"
+#include "signsoft/sign/sign_colors.h"
+#include "signsoft/sign/tests/sign_colors_test.h"
 
 using platform::Bitmap;
 using platform::MemoryStream;

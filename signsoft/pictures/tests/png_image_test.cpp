@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/core/stream.h"
-#include "signsoft/model/png_image.h"
-#include "signsoft/model/tests/sign_colors_test.h"
+#include "signsoft/pictures/png_image.h"
+#include "signsoft/sign/tests/sign_colors_test.h"
 #include "platform/core/tests/temp_dir.h"
 
 using namespace platform;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "signsoft/model/png_inflate.h"
+#include "signsoft/pictures/png_inflate.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "signsoft/model/play_list.h"
+#include "signsoft/schedule/play_list.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

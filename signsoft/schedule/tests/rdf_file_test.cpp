@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/stream.h"
-#include "signsoft/model/rdf_schedule.h"
+#include "signsoft/schedule/rdf_schedule.h"
 
 namespace fs = std::filesystem;
 using platform::MemoryStream;

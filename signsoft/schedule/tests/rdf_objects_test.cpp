@@ -1,8 +1,8 @@
-#include "signsoft/model/rdf_objects.h"
+#include "signsoft/schedule/rdf_objects.h"
 
 #include <gtest/gtest.h>
 
-#include "signsoft/model/rdf_node.h"
+#include "signsoft/schedule/rdf_node.h"
 
 using platform::MemoryStream;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "signsoft/model/rdf_schedule.h"
+#include "signsoft/schedule/rdf_schedule.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "signsoft/model/rdf_sources.h"
+#include "signsoft/schedule/rdf_sources.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

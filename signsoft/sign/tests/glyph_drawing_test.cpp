@@ -4,10 +4,10 @@
 #include <functional>
 
 #include "platform/gdi/device_context.h"
-#include "signsoft/model/glyph_metrics.h"
-#include "signsoft/model/qv_color.h"
-#include "signsoft/model/sign_colors.h"
-#include "signsoft/model/tests/sign_colors_test.h"
+#include "signsoft/sign/glyph_metrics.h"
+#include "signsoft/sign/qv_color.h"
+#include "signsoft/sign/sign_colors.h"
+#include "signsoft/sign/tests/sign_colors_test.h"
 
 using platform::Bitmap;
 using platform::DeviceContext;

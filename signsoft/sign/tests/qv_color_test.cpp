@@ -1,10 +1,10 @@
-#include "signsoft/model/qv_color.h"
+#include "signsoft/sign/qv_color.h"
 
 #include <gtest/gtest.h>
 
-#include "signsoft/model/color_lists.h"
-#include "signsoft/model/sign_font_chars.h"
-#include "signsoft/model/tests/sign_colors_test.h"
+#include "signsoft/sign/color_lists.h"
+#include "signsoft/sign/sign_font_chars.h"
+#include "signsoft/sign/tests/sign_colors_test.h"
 
 namespace {
 

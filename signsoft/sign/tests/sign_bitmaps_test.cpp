@@ -1,9 +1,9 @@
-#include "signsoft/model/sign_bitmaps.h"
+#include "signsoft/sign/sign_bitmaps.h"
 
 #include <gtest/gtest.h>
 
-#include "signsoft/model/sign_colors.h"
-#include "signsoft/model/tests/sign_colors_test.h"
+#include "signsoft/sign/sign_colors.h"
+#include "signsoft/sign/tests/sign_colors_test.h"
 
 using platform::Bitmap;
 using platform::Palette;

@@ -1,10 +1,10 @@
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/sign/sign_colors.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "signsoft/model/tests/sign_colors_test.h"
+#include "signsoft/sign/tests/sign_colors_test.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/sign/sign_colors.h"
 
 // Sets the global sign colour type (and shade count) for one test and puts them back.
 class ColorTypeScope {

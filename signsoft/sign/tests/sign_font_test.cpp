@@ -1,4 +1,4 @@
-#include "signsoft/model/sign_font.h"
+#include "signsoft/sign/sign_font.h"
 
 #include <gtest/gtest.h>
 

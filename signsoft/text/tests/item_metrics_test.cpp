@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/file_time.h"
-#include "signsoft/model/qv_live_fields.h"
+#include "signsoft/text/qv_live_fields.h"
 
 namespace {
 

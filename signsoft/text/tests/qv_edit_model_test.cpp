@@ -1,4 +1,4 @@
-#include "signsoft/model/qv_edit_model.h"
+#include "signsoft/text/qv_edit_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "signsoft/model/qv_history.h"
+#include "signsoft/text/qv_history.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "platform/core/paths.h"
-#include "signsoft/model/qvt_file.h"
+#include "signsoft/text/qvt_file.h"
 
 using namespace qvcell;
 

@@ -1,9 +1,9 @@
-#include "signsoft/model/qv_live_fields.h"
+#include "signsoft/text/qv_live_fields.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/core/file_time.h"
-#include "signsoft/model/date_time_format.h"
+#include "signsoft/base/date_time_format.h"
 
 using platform::EncodeDate;
 using platform::EncodeTime;

@@ -1,9 +1,9 @@
-#include "signsoft/model/qv_objects.h"
+#include "signsoft/text/qv_objects.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/core/file_time.h"
-#include "signsoft/model/qv_live_fields.h"
+#include "signsoft/text/qv_live_fields.h"
 
 using platform::MemoryStream;
 
@@ -201,7 +201,7 @@ TEST(QVBitmap, SizeFromTheHeader) {
     EXPECT_EQ(b.PictureHeight(), 9);
 }
 
-#include "signsoft/model/qv_memory_stream.h"
+#include "signsoft/base/qv_memory_stream.h"
 
 TEST(TQVMemoryStream, WritesNeverGrowTheBlock) {
     uint8_t block[6] = {9, 9, 9, 9, 9, 9};

@@ -1,4 +1,4 @@
-#include "signsoft/model/qvt_file.h"
+#include "signsoft/text/qvt_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "platform/gdi/device_context.h"
-#include "signsoft/model/edit_glyph_source.h"
-#include "signsoft/model/text_layout.h"
+#include "signsoft/text/edit_glyph_source.h"
+#include "signsoft/text/text_layout.h"
 
 namespace {
 
@@ -118,8 +118,8 @@ TEST(TTextLayoutRealFont, TurnedGlyphsAndLiveFields) {
 }
 
 #include "platform/gdi/bmp_file.h"
-#include "signsoft/model/qv_color.h"
-#include "signsoft/model/sign_colors.h"
+#include "signsoft/sign/qv_color.h"
+#include "signsoft/sign/sign_colors.h"
 
 TEST(TTextLayoutRealFont, LiveFieldsAndPicturesDrawInTheirBox) {
     TQVEditModel model;

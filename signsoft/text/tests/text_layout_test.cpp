@@ -1,4 +1,4 @@
-#include "signsoft/model/text_layout.h"
+#include "signsoft/text/text_layout.h"
 
 #include <gtest/gtest.h>
 
