@@ -48,6 +48,9 @@ void WriteListChunk(Stream& stream, const char* tag, const List& list) {
     WriteChunk(stream, tag, data);
 }
 
+// The typing outline colour of a new control (red).
+constexpr uint32_t kNewControlOutlineColor = 255;
+
 [[noreturn]] void BadFormat() { throw platform::Exception(kBadFileFormat); }
 
 // Everything a stream holds, read and checked before any of it reaches the control.
@@ -230,11 +233,11 @@ void SetTypingColor(TQVEditModel& m, const Content& c, uint32_t value) {
 }
 
 void InsertCells(TQVEditModel& m, const Content& c) {
-    // The writer starts from outline 0 and outline colour low 255, high 255.
+    // Text starts without outline, in the typing outline colour of the control it goes into:
+    // outlined text before the stream's first outline-colour cells is drawn in that colour.
     m.SelectedFont = c.fonts.Items(0);
     SetTypingColor(m, c, c.page.InitialColor);
     m.SelectedOutline = 0;
-    m.SelectedOutlineColor = 0xFF00FF;
     std::u16string run;
     auto flush = [&] {
         m.InsertTyped(run);
@@ -343,7 +346,11 @@ void SaveToStream(TQVEditModel& model, Stream& stream, bool selectionOnly) {
     TPageProperties page = model.PageProperties;
     page.InitialColor = colorValue(color);
 
+    // A reader starts from its own typing outline colour, which a stream cannot know, so the
+    // outline colour is always stated before the first cell that carries attributes (the
+    // cells differ from low 255, high 255 anyway unless the colour is magenta).
     uint32_t lastFont = start.Font, lastColor = 0x7FFF, lastOutline = 0, lastLow = 255, lastHigh = 255;
+    bool outlineColorWritten = false;
     MemoryStream text;
     int p = buffer.ToPhysical(from);
     while (buffer.ToLogical(p) < to) {
@@ -371,7 +378,8 @@ void SaveToStream(TQVEditModel& model, Stream& stream, bool selectionOnly) {
         if (color != lastColor) text.WriteU32(Make(kColor, colorValue(lastColor = color)));
         if (outline != lastOutline) text.WriteU32(Make(kOutline, lastOutline = outline));
         const uint32_t low = outlineColor & 0xFFFF, high = (outlineColor >> 16) & 0xFF;
-        if (low != lastLow || high != lastHigh) {
+        if (!outlineColorWritten || low != lastLow || high != lastHigh) {
+            outlineColorWritten = true;
             text.WriteU32(Make(kOutlineColorLow, lastLow = low));
             text.WriteU32(Make(kOutlineColorHigh, lastHigh = high));
         }
@@ -417,6 +425,9 @@ void LoadFromFile(TQVEditModel& model, const std::string& fileName, TQVHistory* 
     MemoryStream stream(platform::ReadFileBytes(fileName));
     const std::unique_ptr<Content> c = Parse(stream);
     model.Clear();
+    // A file looks the same whatever the control showed before: it is read as a new
+    // control reads it.
+    model.SelectedOutlineColor = kNewControlOutlineColor;
     Apply(model, *c, true);
     model.PutAttributeCell(Make(kFont, FindOrAdd(model.Fonts, model.SelectedFont)));
     model.MoveCaret(1);

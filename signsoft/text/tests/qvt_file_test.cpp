@@ -388,3 +388,68 @@ TEST(QvtFile, PlainTextPaste) {
     EXPECT_EQ(chars, u"abc");
     EXPECT_EQ(breaks, 1);
 }
+
+namespace {
+
+// The attributes in force at the first content cell of the message.
+TCellAttributes FirstContentAttributes(TQVEditModel& m) {
+    m.MoveCaret(1);
+    return m.GetAttributesAt(m.Buffer().GapEnd()).Attributes;
+}
+
+}  // namespace
+
+// Outlined text without outline-colour cells (as a writer that starts from low 255, high 255
+// leaves magenta-outlined text) takes the outline colour the reader starts from: a file opened
+// as in a new control gets the typing outline colour of a new control, 255; a paste gets the
+// typing outline colour of the control it goes into.
+TEST(QvtFile, OutlineWithoutColourCellsTakesTheReadersOutlineColour) {
+    const std::vector<uint8_t> bytes = WithText({0xFF020000, 0xFF080002, 'a'});
+    const std::string path = TempDir() + "outline.qvt";
+    WriteBytes(path, bytes);
+
+    TQVEditModel opened;
+    opened.SelectedOutlineColor = 0x00FF00;  // left from what the control showed before
+    qvt::LoadFromFile(opened, path);
+    TCellAttributes a = FirstContentAttributes(opened);
+    EXPECT_EQ(a.Outline, 2u);
+    EXPECT_EQ(a.OutlineColor, 0x0000FFu);
+
+    TQVEditModel pasted;
+    pasted.SelectedOutlineColor = 0x00FF00;
+    MemoryStream s(bytes);
+    qvt::LoadFromStream(pasted, s, false);
+    a = FirstContentAttributes(pasted);
+    EXPECT_EQ(a.Outline, 2u);
+    EXPECT_EQ(a.OutlineColor, 0x00FF00u);
+    EXPECT_EQ(pasted.SelectedOutlineColor, 0x00FF00u);  // typing attributes kept
+}
+
+// The writer states the outline colour before the first cell that carries attributes even
+// when it equals its own start value (magenta), so our files read back in the colour they
+// were saved with whatever the reader starts from.
+TEST(QvtFile, MagentaOutlineIsWrittenAndReadsBack) {
+    TQVEditModel m;
+    m.SelectedOutline = 2;
+    m.SelectedOutlineColor = 0xFF00FF;
+    m.InsertTyped(u"a");
+    m.SelectedOutlineColor = 0x0000FF;
+    m.InsertTyped(u"b");
+    const std::vector<uint8_t> bytes = qvt::SaveToBytes(m, false);
+    const std::string dump = PythonDump(bytes);
+    EXPECT_NE(dump.find("TEXT 32 ff020000 ff080002 ff0900ff ff0a00ff 61 ff0900ff ff0a0000 62\n"), std::string::npos)
+        << dump;
+
+    const std::string path = TempDir() + "magenta.qvt";
+    WriteBytes(path, bytes);
+    TQVEditModel opened;
+    qvt::LoadFromFile(opened, path);
+    EXPECT_EQ(FirstContentAttributes(opened).OutlineColor, 0xFF00FFu);
+    EXPECT_EQ(qvt::SaveToBytes(opened, false), bytes);
+
+    TQVEditModel pasted;
+    pasted.SelectedOutlineColor = 0x00FF00;
+    MemoryStream s(bytes);
+    qvt::LoadFromStream(pasted, s, false);
+    EXPECT_EQ(FirstContentAttributes(pasted).OutlineColor, 0xFF00FFu);
+}
