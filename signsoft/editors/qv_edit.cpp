@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/file_time.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/input_state.h"
 #include "signsoft/text/qvt_file.h"
@@ -33,7 +34,7 @@ TQVEdit::TQVEdit(QWidget* parent) : CustomDrawnWidget(parent) {
     layout_.OnContentChange = [this] {
         if (OnContentChange) OnContentChange(this);
     };
-    layout_.Relayout();
+    Relayout();
     SetCursorShape(CursorShape::Arrow);
 }
 
@@ -53,7 +54,7 @@ void TQVEdit::SetColor(COLORREF color) {
 
 void TQVEdit::Refresh() {
     glyphs_.ClearFonts();
-    layout_.Relayout();
+    Relayout();
     UpdateScrollBars();
     Invalidate();
 }
@@ -291,7 +292,7 @@ void TQVEdit::ApplySignSettings() {
     before.OutlineColor = 255;
     model_.ApplySignSettings();
     ReportTypingChanges(before);
-    layout_.Relayout();
+    Relayout();
     UpdateScrollBars();
     Invalidate();
 }
@@ -305,11 +306,28 @@ void TQVEdit::AfterCaretMove(int oldCaret, int oldAnchor) {
     Invalidate();
 }
 
-void TQVEdit::AfterEdit(bool relayoutAll) {
-    if (relayoutAll)
+void TQVEdit::UpdateLiveSamples() {
+    const double now = platform::NowDateTime();
+    model_.TimeFormats.SampleDateTime = now;
+    model_.Counters.SampleDateTime = now;
+}
+
+void TQVEdit::StartLiveTimer() {
+    if (liveTimer_ || (model_.TimeFormats.Count() == 0 && model_.Counters.Count() == 0)) return;
+    liveTimer_ = SetTimer(Handle(), kLiveFieldTimer, 1000);
+}
+
+void TQVEdit::Relayout(bool all) {
+    UpdateLiveSamples();
+    if (all)
         layout_.Relayout();
     else
         layout_.RelayoutChanges();
+}
+
+void TQVEdit::AfterEdit(bool relayoutAll) {
+    Relayout(relayoutAll);
+    StartLiveTimer();
     rememberedColumn_ = rememberedHeight_ = 0;
     UpdateScrollBars();
     ScrollToCaret();
@@ -926,7 +944,6 @@ void TQVEdit::InsertTimeField(const TQVTimeFormat& format) {
     int index = model_.TimeFormats.IndexOf(format);
     if (index < 0) index = static_cast<int>(model_.TimeFormats.Add(format));
     TypeCell(Make(kTime, static_cast<uint32_t>(index)));
-    if (!liveTimer_) liveTimer_ = SetTimer(Handle(), kLiveFieldTimer, 1000);
 }
 
 void TQVEdit::InsertTempField(const TQVTempFormat& format) {
@@ -939,7 +956,6 @@ void TQVEdit::InsertCounterField(const TQVDecounter& counter) {
     int index = model_.Counters.IndexOf(counter);
     if (index < 0) index = static_cast<int>(model_.Counters.Add(counter));
     TypeCell(Make(kCounter, static_cast<uint32_t>(index)));
-    if (!liveTimer_) liveTimer_ = SetTimer(Handle(), kLiveFieldTimer, 1000);
 }
 
 void TQVEdit::SetPageProperties(const TPageProperties& record) {
@@ -949,7 +965,7 @@ void TQVEdit::SetPageProperties(const TPageProperties& record) {
 
 void TQVEdit::SetPagePropertiesNoUndo(const TPageProperties& record) {
     model_.PageProperties = record;
-    layout_.Relayout();
+    Relayout();
     UpdateScrollBars();
     Invalidate();
     if (OnPagePropChange) OnPagePropChange(this, record);
@@ -968,11 +984,17 @@ void TQVEdit::LoadFromFile(const std::string& fileName) {
 
 void TQVEdit::CompilePage(int page, Stream& stream) { compiler_.CompilePage(page, stream); }
 
+void TQVEdit::DrawPageToBitmap(Bitmap& bitmap, int page) {
+    UpdateLiveSamples();
+    Drawing().DrawPageToBitmap(bitmap, page);
+}
+
 // ---- painting
 
 void TQVEdit::Paint(DeviceContext& dc, const Rect&) {
     const Rect c = ClientRect();
     if (c.Width() <= 0 || c.Height() <= 0) return;
+    UpdateLiveSamples();
     PaintPageGrid(Drawing(), Grid(), dc, c.Width(), c.Height(), zoom_, color_,
                   {Unzoomed(scrollX_, zoom_), Unzoomed(scrollY_, zoom_)});
     if (focused_) {

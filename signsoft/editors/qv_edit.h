@@ -103,7 +103,7 @@ public:
     void SaveToFile(const std::string& fileName);
     void LoadFromFile(const std::string& fileName);
     void CompilePage(int page, platform::Stream& stream);
-    void DrawPageToBitmap(platform::Bitmap& bitmap, int page) { Drawing().DrawPageToBitmap(bitmap, page); }
+    void DrawPageToBitmap(platform::Bitmap& bitmap, int page);
     int GetPageCount() const { return layout_.GetPageCount(); }
     int GetPageWidth(int page) const { return layout_.GetPageWidth(page); }
     int GetPageHeight(int page) const { return layout_.GetPageHeight(page); }
@@ -182,6 +182,14 @@ private:
     void WordAt(int logical, int& from, int& to) const;
     uint32_t CellAt(int logical) const;
 
+    // Time and counter fields are measured and drawn at the current time (of the
+    // platform's clock).
+    void UpdateLiveSamples();
+    // Once the message holds time or counter formats, the control repaints every second
+    // so that the fields stay current.
+    void StartLiveTimer();
+    // Lays the message out again, all of it or the changed lines.
+    void Relayout(bool all = true);
     // After an edit: layout, attributes, view, status.
     void AfterEdit(bool relayoutAll = false);
     // After a caret move that changed caret or anchor.

@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
+#include "platform/core/file_time.h"
+#include "platform/core/paths.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/ui/clipboard.h"
 #include "signsoft/editors/qv_edit.h"
@@ -543,4 +547,55 @@ TEST_F(QVEditTest, ApplySignSettingsReannouncesTheTypingAttributes) {
     EXPECT_EQ(colors, std::vector<int>{5});
     EXPECT_EQ(outlines, std::vector<int>{2});
     EXPECT_EQ(outlineColors, std::vector<int>{0x123456});
+}
+
+namespace {
+
+// Installs a clock for one test and takes it away again, also when the test fails.
+struct ClockInstalled {
+    explicit ClockInstalled(double dateTime) : clock(TimePointFromDateTime(dateTime)) { SetCurrentClock(&clock); }
+    ~ClockInstalled() { SetCurrentClock(nullptr); }
+    FixedClock clock;
+};
+
+}  // namespace
+
+// A message opened with a time and a counter field shows them at the clock's time, and the
+// refresh timer that the load started moves them on.
+TEST_F(QVEditTest, LoadedLiveFieldsShowTheCurrentTimeAndMoveOn) {
+    const double start = EncodeDate(2026, 9, 1) + EncodeTime(11, 5, 0, 0);
+    ClockInstalled installed(start);
+    const std::string folder = CreatePrivateTempFolder("qv_edit_live");
+    const std::string path = folder + "live.qvt";
+    {
+        TQVEditModel source;
+        source.Fonts.Items(0) = edit.Model().Fonts.Items(0);
+        source.SelectedFont = source.Fonts.Items(0);
+        source.InsertContentCell(Make(kTime, static_cast<uint32_t>(source.TimeFormats.Add(TQVTimeFormat()))));
+        TQVDecounter counter;
+        counter.Flags = TQVDecounter::dfCountUp;
+        counter.Mode = TQVDecounter::dmMinutes;
+        counter.ReferenceTime = EncodeDate(2026, 9, 1) + EncodeTime(11, 0, 0, 0);
+        source.InsertContentCell(Make(kCounter, static_cast<uint32_t>(source.Counters.Add(counter))));
+        qvt::SaveToFile(source, path);
+    }
+    edit.LoadFromFile(path);
+    std::filesystem::remove_all(folder);
+
+    // Measured at load time, before any paint.
+    EXPECT_EQ(edit.Model().TimeFormats.SampleText(0), "2026/9/1 11:05");
+    EXPECT_EQ(edit.Model().Counters.SampleText(0), "5");
+    Bitmap before(120, 40, 24), after(120, 40, 24);
+    edit.DrawPageToBitmap(before, 0);
+    const Bitmap paintedBefore = edit.PaintToBitmap();
+
+    installed.clock.Advance(std::chrono::minutes(2));
+    SendMessage(edit.Handle(), WM_TIMER, TQVEdit::kLiveFieldTimer, 0);
+    const Bitmap paintedAfter = edit.PaintToBitmap();
+    EXPECT_EQ(edit.Model().TimeFormats.SampleText(0), "2026/9/1 11:07");
+    EXPECT_EQ(edit.Model().Counters.SampleText(0), "7");
+    EXPECT_FALSE(paintedBefore == paintedAfter);
+    edit.DrawPageToBitmap(after, 0);
+    EXPECT_FALSE(before == after);
+    EXPECT_TRUE(KillTimer(edit.Handle(), TQVEdit::kLiveFieldTimer));  // the load started it
 }
