@@ -10,6 +10,7 @@
 #include "signsoft/sign/glyph_metrics.h"
 #include "signsoft/pictures/pixel_streams.h"
 #include "signsoft/sign/qv_color.h"
+#include "signsoft/sign/sign_bitmaps.h"
 #include "signsoft/sign/sign_colors.h"
 
 namespace {
@@ -79,8 +80,10 @@ std::vector<GlyphText> CounterGlyphs(const TQVDecounter& counter) {
     return glyphs;
 }
 
-void WritePicture(const platform::Bitmap& picture, platform::Stream& stream) {
+// Writes a glyph picture drawn in full colour as what the sign shows.
+void WritePicture(platform::Bitmap& picture, platform::Stream& stream) {
     if (picture.IsEmpty()) return;
+    ToSignPixels(picture);
     if (SignColorType < 3)
         WriteBitPlanes(4, picture, stream);
     else
@@ -99,7 +102,7 @@ void WriteKindRecord(const TEmbeddedObject& field, const char* tag, const std::s
     stream.WriteU8(static_cast<uint8_t>(code.size()));
     stream.Write(code.data(), code.size());
 
-    platform::Bitmap picture(1, 1, GetSignPixelFormat(), GetSignPixelFormat() == 8 ? SignPalette() : platform::Palette{});
+    platform::Bitmap picture(1, 1, 24);
     platform::DeviceContext dc(picture);
     dc.SelectFont(CreateSignTextFont(field.Font, fontFile));
     TGlyphMetrics font;
@@ -138,7 +141,7 @@ void WriteKindRecord(const TEmbeddedObject& field, const char* tag, const std::s
         stream.WriteU16(static_cast<uint16_t>(c));
         if (b == 0 || font.Height <= 0) continue;
 
-        picture.Create(b, font.Height, picture.BitsPerPixel(), picture.GetPalette());
+        picture.Create(b, font.Height, 24);
         dc.SelectBitmap(&picture);
         picture.Fill(back);
         int pen = -a;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "signsoft/pictures/pixel_streams.h"
+#include "signsoft/sign/sign_bitmaps.h"
 #include "signsoft/sign/sign_colors.h"
 
 using namespace qvcell;
@@ -68,12 +69,13 @@ void TQVPageCompiler::CompilePage(int pageIndex, platform::Stream& stream) {
     fields.FontFile = fontFile_;
     CollectLiveFields(pageIndex, fields);
 
-    const int depth = GetSignPixelFormat();
-    platform::Bitmap bitmap(props.Width, props.Height, depth, depth == 8 ? SignPalette() : platform::Palette{});
+    // Drawn in full colour, then reduced to what the sign shows.
+    platform::Bitmap bitmap(props.Width, props.Height, 24);
     {
         platform::DeviceContext dc(bitmap);
         drawing_.DrawPage(kCompileDrawFlags, dc, pageIndex);
     }
+    ToSignPixels(bitmap);
 
     // The stream is built apart so that a failure leaves nothing half written for the caller.
     platform::MemoryStream page;

@@ -62,6 +62,13 @@ void ReduceBitmapColors(const Bitmap& src, Bitmap& dest) {
     ReduceInto(src, dest);
 }
 
+void ToSignPixels(Bitmap& bitmap) {
+    const int type = SignColorType.load();
+    if (type == 5 || type == 8) return;  // every channel lit, every byte kept
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) bitmap.SetPixel(x, y, ToSignPixel(bitmap.GetPixel(x, y)));
+}
+
 bool IsBitmapBlack(const Bitmap& bitmap) {
     for (int y = 0; y < bitmap.Height(); ++y)
         for (int x = 0; x < bitmap.Width(); ++x)

@@ -21,6 +21,11 @@ void ReduceToSignColors(platform::Bitmap& bitmap);
 // (SignPalette() when it has none); for types above 2 dest becomes a copy of src.
 void ReduceBitmapColors(const platform::Bitmap& src, platform::Bitmap& dest);
 
+// Every pixel of a bitmap without palette (24 or 32 bits) through ToSignPixel: what a
+// page drawn in full colour holds on the sign. Reducing to SignPalette() by the nearest
+// colour instead would drop shades such as 0x80 to 0x7F, and with them the lit bit.
+void ToSignPixels(platform::Bitmap& bitmap);
+
 // True when every pixel is black.
 bool IsBitmapBlack(const platform::Bitmap& bitmap);
 

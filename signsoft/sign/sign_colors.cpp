@@ -103,6 +103,22 @@ COLORREF ToSignColor(COLORREF color) {
     }
 }
 
+COLORREF ToSignPixel(COLORREF color) {
+    const int type = SignColorType.load();
+    const int channels = type % 3 + 1;  // red; red and green; all three
+    COLORREF pixel = 0;
+    for (int i = 0; i < channels; ++i) {
+        const COLORREF byte = (color >> (8 * i)) & 0xFF;
+        COLORREF kept = byte;
+        if (type < 3)
+            kept = (byte & 0x80) ? 0xFF : 0;
+        else if (type < 5)
+            kept = (byte >> 5) == 0 ? 0 : (byte | 0x1F);
+        pixel |= kept << (8 * i);
+    }
+    return pixel;
+}
+
 COLORREF InvertSignColor(COLORREF color) {
     const COLORREF inverted = ~ColorToRGB(color);
     switch (SignColorType.load()) {

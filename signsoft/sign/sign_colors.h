@@ -52,6 +52,12 @@ COLORREF ColorToRGB(COLORREF color);
 
 // The screen colour of what the sign shows for color.
 COLORREF ToSignColor(COLORREF color);
+// The colour a pixel of a page for the sign holds for a drawn colour: each channel the sign
+// lights keeps what the sign keeps of it (types 0-2: full on or off by bit 7, as ToSignColor
+// has it; types 3-4: the level of its top 3 bits, 0 or level * 32 + 31; types 5-8: the
+// byte), and the channels it does not light are 0. For types 0-4 the result is an entry of
+// SignPalette().
+COLORREF ToSignPixel(COLORREF color);
 // The complement of a colour within the channels the sign lights.
 COLORREF InvertSignColor(COLORREF color);
 // True when no LED of the pixel is lit (bits 7, 15 and 23 all clear).

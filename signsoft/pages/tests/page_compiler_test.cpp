@@ -313,3 +313,78 @@ TEST(TQVPageCompiler, TextPixelsAgreeWithPillow) {
             ASSERT_EQ(std::make_pair(ours[i].first + dx, ours[i].second + dy), theirs[i]) << text << " pixel " << i;
     }
 }
+
+namespace {
+
+// Whether the sign of a colour type lights a channel (0 red, 1 green, 2 blue), and what it
+// keeps of a lit channel's byte: bit 7 (types 0-2), the top 3 bits (3-5) or all (6-8).
+bool Lit(int type, int channel) { return channel <= type % 3; }
+uint32_t Kept(int type, uint32_t byte) { return type < 3 ? byte & 0x80 : type < 6 ? byte & 0xE0 : byte; }
+
+// What the sign shows of a pixel: the kept part of each lit channel.
+uint32_t Shown(int type, uint32_t pixel) {
+    uint32_t shown = 0;
+    for (int ch = 0; ch < 3; ++ch)
+        if (Lit(type, ch)) shown |= Kept(type, (pixel >> (8 * ch)) & 0xFF) << (8 * ch);
+    return shown;
+}
+
+uint32_t UnlitPart(int type, uint32_t pixel) {
+    uint32_t unlit = 0;
+    for (int ch = 0; ch < 3; ++ch)
+        if (!Lit(type, ch)) unlit |= pixel & (0xFFu << (8 * ch));
+    return unlit;
+}
+
+// Colours at the edges of what the sign keeps, per channel and mixed.
+std::vector<uint32_t> EdgeColours() {
+    std::vector<uint32_t> colours;
+    for (uint32_t e : {0x00u, 0x7Fu, 0x80u, 0x8Fu, 0x90u, 0xFFu})
+        colours.insert(colours.end(), {e, e << 8, e << 16, e * 0x010101u});
+    colours.insert(colours.end(), {0x907F80u, 0x7FFF8Fu, 0x8F8090u, 0x80FF7Fu});
+    return colours;
+}
+
+}  // namespace
+
+// Every colour the compiler receives, as the page background and as a text colour (also of a
+// live field's glyph pictures), gives the pixels ToSignColor says the sign shows, and
+// nothing in the channels the sign does not light.
+TEST(TQVPageCompiler, EveryColourGivesWhatTheSignShows) {
+    for (int type = 0; type <= 8; ++type) {
+        SignScope sign(type);
+        for (const uint32_t c : EdgeColours()) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " colour " << std::hex << c);
+            const uint32_t expected = Shown(type, ToSignColor(c));
+            {
+                PageFixture f(9, 2);
+                f.model.PageProperties.BackColor = c;
+                const WalkedPage page = f.CompileAndWalk();
+                for (uint32_t p : page.pixels) {
+                    ASSERT_EQ(Shown(type, p), expected) << std::hex << p;
+                    ASSERT_EQ(UnlitPart(type, p), 0u) << std::hex << p;
+                }
+            }
+            PageFixture f(96, 16);
+            f.model.PageProperties.BackColor = 0;
+            TQVTextColor pair;
+            pair.ForeColor = c;
+            pair.BackColor = 0;
+            f.Color(kCustomColor | static_cast<uint32_t>(f.model.TextColors.Add(pair)));
+            f.model.TempFormats.NewItem();
+            f.Text("H");
+            f.Cell(Make(kTemperature, 0));
+            const WalkedPage page = f.CompileAndWalk();
+            ASSERT_EQ(page.fields.size(), 1u);
+            std::vector<uint32_t> pixels = page.pixels;
+            for (const WalkedGlyph& g : page.fields[0].glyphs) pixels.insert(pixels.end(), g.pixels.begin(), g.pixels.end());
+            bool shown = false;
+            for (uint32_t p : pixels) {
+                ASSERT_TRUE(Shown(type, p) == 0 || Shown(type, p) == expected) << std::hex << p;
+                ASSERT_EQ(UnlitPart(type, p), 0u) << std::hex << p;
+                shown = shown || Shown(type, p) == expected;
+            }
+            EXPECT_TRUE(shown);
+        }
+    }
+}
