@@ -243,7 +243,7 @@ void SimulatedCard::SerialLoop() {
         // Bytes sent at another baud rate arrive as garbage: the card ignores them.
         if (platform::SerialPort::BaudRateOf(fd) != baudRate_) continue;
         for (auto& reply : session.Feed(buffer, static_cast<size_t>(n))) {
-            DeliverWithFaults(faults_, std::move(reply), [fd](const uint8_t* p, size_t count) {
+            const bool sent = DeliverWithFaults(faults_, std::move(reply), [fd](const uint8_t* p, size_t count) {
                 while (count > 0) {
                     ssize_t w = write(fd, p, count);
                     if (w < 0 && errno == EAGAIN) {
@@ -257,6 +257,7 @@ void SimulatedCard::SerialLoop() {
                 }
                 return true;
             });
+            if (sent && !faults_.silence) ++serialReplies_;
         }
     }
 }

@@ -60,6 +60,8 @@ public:
     RawByteLog& TcpLog() { return tcpLog_; }
     std::vector<std::vector<uint8_t>> Frames() const;
     int FramesWithBadSum() const { return badSums_; }
+    // Replies written to the serial side so far.
+    int SerialRepliesSent() const { return serialReplies_; }
     void ClearLogs();
     std::vector<uint8_t> LastWizardBytes() const;
 
@@ -94,6 +96,7 @@ private:
     std::vector<uint8_t> wizard_;
     std::vector<std::vector<uint8_t>> frames_;
     std::atomic<int> badSums_{0};
+    std::atomic<int> serialReplies_{0};
 
     FaultSwitches faults_;
     RawByteLog serialLog_;

@@ -51,12 +51,17 @@ int SerialReplyAccumulator::Accumulate(const uint8_t* received, size_t count, ui
     fill_ += count;
     if (fill_ < 3) return kStatusIncomplete;
     size_t p = 0;
-    while (p + 3 <= fill_ && std::memcmp(bytes_ + p, CardFrame::kMagic, 3) != 0) ++p;
-    if (p + 3 > fill_) return kStatusNoFrame;
-    if (p + 6 > fill_) return kStatusIncomplete;
-    const size_t n = (size_t{bytes_[p + 4]} << 8) | bytes_[p + 5];
-    if (p + n + kFrameOverhead > fill_) return kStatusIncomplete;
-    if (CardFrame::Sum(bytes_ + p + 3, n + 4) != bytes_[p + 7 + n]) return kStatusBadSum;
+    size_t n = 0;
+    for (;;) {
+        while (p + 3 <= fill_ && std::memcmp(bytes_ + p, CardFrame::kMagic, 3) != 0) ++p;
+        if (p + 3 > fill_) return kStatusNoFrame;
+        if (p + 6 > fill_) return kStatusIncomplete;
+        n = (size_t{bytes_[p + 4]} << 8) | bytes_[p + 5];
+        if (p + n + kFrameOverhead > fill_) return kStatusIncomplete;
+        if (CardFrame::Sum(bytes_ + p + 3, n + 4) != bytes_[p + 7 + n]) return kStatusBadSum;
+        if (expected_ < 0 || bytes_[p + 3] == expected_) break;
+        p += n + kFrameOverhead;
+    }
     replyLength = 0;
     switch (bytes_[p + 6]) {
         case 'C':

@@ -35,15 +35,20 @@ struct DataHubFrame {
 // The serial worker's reply accumulator: bytes are appended per read and the first frame
 // in it is parsed. Returns a status (kStatusData, kStatusAck, 2, 3, or -1 to -5 as the
 // serial worker reports them); reply data go to replyOut (room for kFrameBufferSize).
+// A whole frame from another address than the expected one is not the reply: the parser
+// looks past it, and with nothing after it the status is kStatusNoFrame.
 class SerialReplyAccumulator {
 public:
     void Clear() { fill_ = 0; }
+    // The card address of the reply; -1 (at creation): any.
+    void ExpectAddress(int address) { expected_ = address; }
     size_t Fill() const { return fill_; }
     int Accumulate(const uint8_t* received, size_t count, uint8_t* replyOut, uint16_t& replyLength);
 
 private:
     uint8_t bytes_[kFrameBufferSize] = {};
     size_t fill_ = 0;
+    int expected_ = -1;
 };
 
 }  // namespace cardcontrol

@@ -159,3 +159,22 @@ TEST(TcpReplyAccumulator, ParsedFrameIsDroppedWithWhatCameBefore) {
     EXPECT_EQ(acc.Fill(), kE.size());
     EXPECT_EQ(acc.FindReplyFrame(reply.data(), count), kStatusData);
 }
+
+// A whole frame from another address is not the reply: the accumulator looks past it.
+TEST(SerialReplyAccumulator, FrameOfAnotherAddressIsNotTheReply) {
+    auto acc = std::make_unique<SerialReplyAccumulator>();
+    acc->ExpectAddress(1);
+    Bytes reply(kFrameBufferSize);
+    uint16_t length = 0;
+    const Bytes other = CardFrame::Build(2, 'E', Text("other"));
+    EXPECT_EQ(acc->Accumulate(other.data(), other.size(), reply.data(), length), kStatusNoFrame);
+    EXPECT_EQ(acc->Accumulate(kE.data(), 3, reply.data(), length), kStatusIncomplete);
+    EXPECT_EQ(acc->Accumulate(kE.data() + 3, kE.size() - 3, reply.data(), length), kStatusData);
+    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + length), kData);
+
+    acc->Clear();
+    acc->ExpectAddress(2);
+    EXPECT_EQ(acc->Accumulate(kE.data(), kE.size(), reply.data(), length), kStatusNoFrame);
+    EXPECT_EQ(acc->Accumulate(other.data(), other.size(), reply.data(), length), kStatusData);
+    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + length), Text("other"));
+}

@@ -470,3 +470,31 @@ TEST_F(CardLinkTest, StartComFindsThePortThroughTheRegistry) {
     unsetenv("LEDSUITE_REGISTRY_DIR");
     std::filesystem::remove_all(folder);
 }
+
+// The card answers the frames that an 'R' reply made the control repeat only after the next
+// request was posted: those answers are not taken as the next request's.
+TEST_F(CardLinkTest, SerialLateRepliesToRepeatedFramesDoNotAnswerTheNextRequest) {
+    Connect(Transport::Serial);
+    card.Faults().delayMs = 150;
+    EXPECT_EQ(Request(1, 'Z'), kStatusRejected);  // a command the card does not take
+    ASSERT_EQ(Request(1, 'J'), kStatusData);
+    EXPECT_EQ(ReplyOf(link), (Bytes{'B', 'I', 'O', 'S', 1, 0}));
+    EXPECT_EQ(card.Frames().size(), 4u);
+}
+
+// A reply that came after its request was cancelled waits in the port; the next request
+// drops it before its first frame.
+TEST_F(CardLinkTest, SerialReplyLeftInThePortIsDroppedBeforeTheNextRequest) {
+    Connect(Transport::Serial);
+    card.Faults().delayMs = 500;
+    int pumps = 0;
+    g_onPump = [&] {
+        if (++pumps == 3) link.CancelCommunication(0);
+    };
+    EXPECT_EQ(Request(1, 'Q'), kStatusFailed);
+    g_onPump = nullptr;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return card.SerialRepliesSent() == 1; }, 5000));
+    card.Faults().delayMs = 0;
+    ASSERT_EQ(Request(1, 'J'), kStatusData);
+    EXPECT_EQ(ReplyOf(link), (Bytes{'B', 'I', 'O', 'S', 1, 0}));
+}
