@@ -9,22 +9,53 @@
 
 namespace platform {
 
-FileLock::FileLock(const std::string& lockPath) {
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+namespace {
+
+bool LockExclusive(int fd) {
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX);
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        return;
+    return rc == 0;
+}
+
+// True while path names the file open as fd.
+bool NamesFile(const std::string& path, int fd) {
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& path) : path_(path) {
+    for (;;) {
+        bool created = false;
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0 && errno == EEXIST) continue;  // another writer created it meanwhile
+            created = fd >= 0;
+        }
+        if (fd < 0) return;
+        if (!LockExclusive(fd)) {
+            ::close(fd);
+            return;
+        }
+        if (NamesFile(path, fd)) {
+            fd_ = fd;
+            created_ = created;
+            return;
+        }
+        ::close(fd);  // replaced or removed while we waited: lock what the path names now
     }
-    fd_ = fd;
 }
 
 FileLock::~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    if (fd_ < 0) return;
+    struct stat st {};
+    if (created_ && ::fstat(fd_, &st) == 0 && st.st_size == 0 && NamesFile(path_, fd_)) ::unlink(path_.c_str());
+    ::close(fd_);  // closing releases the lock
 }
 
 FileStamp FileStamp::Of(const std::string& path) {

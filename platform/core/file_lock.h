@@ -6,22 +6,27 @@
 
 namespace platform {
 
-// An exclusive advisory lock (flock) on a lock file, held until the object goes away.
-// Writers of a shared file take it, re-read the file, apply their change and replace the
-// file, so two writers never lose each other's values.
+// An exclusive advisory lock (flock) on a shared file itself, held until the object goes
+// away. Writers take it, re-read the file, apply their change and replace the file, so two
+// writers never lose each other's values. The replace (a rename) gives the path a new file:
+// a writer that waited on the old one then locks the new one instead. Nothing is left
+// beside the file: a missing file is created empty to be locked, and removed again when
+// its creator leaves it empty and in place.
 class FileLock {
 public:
-    // Creates the lock file when it is missing and blocks until the lock is held.
-    explicit FileLock(const std::string& lockPath);
+    // Blocks until the lock is held.
+    explicit FileLock(const std::string& path);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // False when the lock file could not be opened or locked.
+    // False when the file could not be opened (or created) or locked.
     bool Held() const { return fd_ >= 0; }
 
 private:
+    std::string path_;
     int fd_ = -1;
+    bool created_ = false;
 };
 
 // What identifies one version of a file on disk, so a parsed copy can be kept until the
@@ -45,12 +50,12 @@ int ReadWholeFile(const std::string& path, std::string& text);
 enum class SharedFileEdit { Written, Unchanged, NotLocked, NotRead };
 
 // Edits a shared file so that concurrent writers lose nothing: under the file's lock
-// (path + ".lock") load(copy) rereads the file (false when it cannot be read), change(copy)
+// (FileLock) load(copy) rereads the file (false when it cannot be read), change(copy)
 // edits the copy and tells whether it changed anything, and a changed copy is written back
 // as text(copy) in one step. The EStreamError of a failed write passes through.
 template <typename Copy, typename Load, typename Change, typename Text>
 SharedFileEdit EditSharedFile(const std::string& path, Load load, Change change, Text text) {
-    FileLock lock(path + ".lock");
+    FileLock lock(path);
     if (!lock.Held()) return SharedFileEdit::NotLocked;
     Copy copy;
     if (!load(copy)) return SharedFileEdit::NotRead;

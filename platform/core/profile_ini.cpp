@@ -300,7 +300,7 @@ bool IniFile::BeginUpdate() {
     if (updateDepth_++ > 0) return !updateFailed_;
     updateFailed_ = false;
     updateChanged_ = false;
-    updateLock_ = std::make_unique<FileLock>(path_ + ".lock");
+    updateLock_ = std::make_unique<FileLock>(path_);
     updateDoc_ = std::make_unique<Document>();
     if (!updateLock_->Held() || !LoadDocument(path_, *updateDoc_)) {
         updateFailed_ = true;

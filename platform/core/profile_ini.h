@@ -11,9 +11,10 @@ namespace platform {
 // sections and keys compared case-insensitively. Texts are the file's bytes (ANSI code page)
 // as stored; values come back trimmed, without one pair of surrounding quotes.
 //
-// Every write locks "<path>.lock", re-reads the file, changes the one line it needs and
+// Every write locks the file itself (FileLock), re-reads it, changes the one line it needs and
 // replaces the file through a temporary file and a rename: other lines and comments stay as
-// they were, a second writer's values are kept and a crash leaves the old file whole.
+// they were, a second writer's values are kept, a crash leaves the old file whole and no lock
+// file is left beside it.
 // Writers return false, never throw, when the file could not be read or written.
 // One object is meant for one thread at a time.
 class IniFile {

@@ -7,7 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <filesystem>
+#include <thread>
 
 #include "platform/core/tests/child_processes.h"
 #include "platform/core/tests/temp_dir.h"
@@ -174,7 +179,7 @@ TEST(IniFile, BatchedWritesStoreOnce) {
     IniFile ini(dir / "b.ini");
     ASSERT_TRUE(ini.BeginUpdate());
     for (int i = 1; i <= 500; ++i) EXPECT_TRUE(ini.WriteInteger("SystemConfigParam", "Key_" + std::to_string(i), i));
-    EXPECT_FALSE(std::filesystem::exists(dir / "b.ini"));
+    EXPECT_EQ(ReadText(dir / "b.ini"), "");  // nothing stored yet (the lock holds the file, empty)
     EXPECT_EQ(ini.ReadInteger("SystemConfigParam", "key_250", 0), 250);  // the copy in memory
     EXPECT_TRUE(ini.EndUpdate());
     IniFile other(dir / "b.ini");
@@ -304,4 +309,111 @@ TEST(IniFile, KilledWriterLeavesAWholeFile) {
     IniFile ini(path);
     EXPECT_TRUE(ini.WriteString("Big", "after", "crash"));  // the lock died with the writer
     EXPECT_EQ(ini.ReadString("Big", "after", ""), "crash");
+}
+
+namespace {
+
+std::vector<std::string> FolderEntries(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// Writers lock without leaving anything beside the file: single writes, a batch, and edits
+// that change nothing (also of a file that does not exist) leave only the file itself.
+TEST(IniFile, WritesLeaveNothingBesideTheFile) {
+    TempDir dir;
+    IniFile ini(dir / "params.ini");
+    EXPECT_TRUE(ini.WriteString("A", "k", "1"));
+    EXPECT_TRUE(ini.WriteInteger("A", "k", 2));
+    EXPECT_TRUE(ini.WriteInteger("A", "k", 2));  // unchanged
+    ASSERT_TRUE(ini.BeginUpdate());
+    EXPECT_TRUE(ini.WriteInteger("B", "j", 3));
+    EXPECT_TRUE(ini.EndUpdate());
+    EXPECT_TRUE(ini.DeleteKey("B", "j"));
+    IniFile missing(dir / "missing.ini");
+    EXPECT_TRUE(missing.DeleteKey("A", "k"));
+    EXPECT_TRUE(missing.EraseSection("A"));
+    ASSERT_TRUE(missing.BeginUpdate());
+    EXPECT_TRUE(missing.EndUpdate());
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"params.ini"});
+    EXPECT_EQ(ReadText(dir / "params.ini"), "[A]\r\nk=2\r\n[B]\r\n");
+}
+
+// A writer in the same process waits for a batch that holds the lock, and then edits the
+// file the batch stored (not the one it replaced).
+TEST(IniFile, WriterWaitsForABatchOfTheSameProcess) {
+    for (bool existing : {true, false}) {
+        TempDir dir;
+        const std::string path = dir / "wait.ini";
+        if (existing) WriteText(path, "[S]\r\nold=0\r\n");
+        IniFile batch(path);
+        ASSERT_TRUE(batch.BeginUpdate());
+        EXPECT_TRUE(batch.WriteString("S", "first", "1"));
+        std::atomic<bool> done{false};
+        std::thread other([&] {
+            IniFile single(path);
+            EXPECT_TRUE(single.WriteString("S", "second", "2"));
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(done);  // still waiting for the batch
+        EXPECT_TRUE(batch.EndUpdate());
+        other.join();
+        IniFile ini(path);
+        EXPECT_EQ(ini.ReadString("S", "first", ""), "1") << existing;
+        EXPECT_EQ(ini.ReadString("S", "second", ""), "2") << existing;
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"wait.ini"});
+    }
+}
+
+// Many writers, threads of one process and other processes, single writes and batches,
+// each replacing the file: none loses another's values.
+TEST(IniFile, ManyWritersAcrossReplacesLoseNothing) {
+    TempDir dir;
+    const std::string path = dir / "busy.ini";
+    const int kKeys = 30;
+    auto work = [&](int writer) {
+        IniFile ini(path);
+        bool ok = true;
+        for (int i = 0; i < kKeys; ++i) {
+            if (i % 3 == 0) {
+                ok = ini.BeginUpdate() && ok;
+                ok = ini.WriteInteger("S", WriterKey(writer, i), i) && ok;
+                ok = ini.EndUpdate() && ok;
+            } else {
+                ok = ini.WriteInteger("S", WriterKey(writer, i), i) && ok;
+            }
+        }
+        return ok;
+    };
+    // The processes are forked before any thread starts.
+    std::vector<pid_t> children;
+    for (int c = 0; c < 3; ++c) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) ::_exit(work(c) ? 0 : 1);
+        children.push_back(pid);
+    }
+    std::vector<std::thread> threads;
+    std::atomic<bool> threadsOk{true};
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+            if (!work(10 + t)) threadsOk = false;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(threadsOk);
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadSection("S").size(), 6u * kKeys);
+    for (int writer : {0, 1, 2, 10, 11, 12})
+        for (int i = 0; i < kKeys; ++i) EXPECT_EQ(ini.ReadInteger("S", WriterKey(writer, i), -1), i);
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"busy.ini"});
 }
