@@ -64,11 +64,11 @@ inline bool WriteWorkbook(const std::string& path, const std::vector<Sheet>& she
         json += "]}";
     }
     json += "]}";
-    const std::string specPath = path + ".json";
-    std::ofstream(specPath) << json;
-    const std::string command = "/usr/bin/python3 " LEDSUITE_TEST_DATA "/write_xls.py '" + path + "' '" + specPath + "'";
+    const std::string contentPath = path + ".json";
+    std::ofstream(contentPath) << json;
+    const std::string command = "/usr/bin/python3 " LEDSUITE_TEST_DATA "/write_xls.py '" + path + "' '" + contentPath + "'";
     const bool ok = std::system(command.c_str()) == 0;
-    std::remove(specPath.c_str());
+    std::remove(contentPath.c_str());
     return ok;
 }
 
