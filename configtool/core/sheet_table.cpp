@@ -73,6 +73,8 @@ bool SameName(const std::string& a, const std::string& b) {
 
 bool SheetTable::Read(const std::string& path, const std::string& sheetName) {
     error_.clear();
+    columns_.clear();
+    rows_.clear();
     Workbook book(path);
     if (book.Status() != FREEXL_OK) {
         error_ = Reason(book.Status(), path);
@@ -107,8 +109,6 @@ bool SheetTable::Read(const std::string& path, const std::string& sheetName) {
         return false;
     }
 
-    columns_.clear();
-    rows_.clear();
     for (unsigned int row = 0; row < rowCount; ++row) {
         std::vector<std::string> fields;
         for (unsigned short column = 0; column < columnCount; ++column) {

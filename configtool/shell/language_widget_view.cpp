@@ -47,4 +47,10 @@ void LanguageWidgetView::SetChildText(int index, const std::string& text) {
     platform::SetControlText(children_[static_cast<size_t>(index)], text);
 }
 
+void ApplyLanguageToDialog(const LanguageTexts& texts, QWidget* window, int dialogId) {
+    if (!window) return;
+    LanguageWidgetView view(window);
+    texts.ApplyLanguageToDialog(view, dialogId);
+}
+
 }  // namespace configtool

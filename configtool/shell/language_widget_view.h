@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "configtool/core/language_dialog_view.h"
+#include "configtool/core/language_texts.h"
 
 class QTabWidget;
 class QWidget;
@@ -28,5 +29,8 @@ private:
     QTabWidget* tabs_ = nullptr;
     std::vector<QWidget*> children_;
 };
+
+// Localises the dialog window with the language texts of template dialogId.
+void ApplyLanguageToDialog(const LanguageTexts& texts, QWidget* window, int dialogId);
 
 }  // namespace configtool

@@ -75,8 +75,7 @@ TEST_F(LanguageWidgetViewTest, LocalisesADialogBeforeAndAfterItIsShown) {
     dialog.show();
     auto* late = Control<QLabel>(&dialog, 1007, "late");
     late->show();
-    LanguageWidgetView shown(&dialog);
-    texts_.ApplyLanguageToDialog(shown, 50);
+    ApplyLanguageToDialog(texts_, &dialog, 50);
     EXPECT_EQ(late->text(), "Static too");
     EXPECT_EQ(hidden->text(), "hidden label");
     dialog.hide();
