@@ -189,6 +189,7 @@ void LanguageTexts::SelectLanguageFile(std::string name) {
         stamp_ = {};
     }
     // The tool's settings are written in UTF-8, so that any language name survives.
+    platform::ForceDirectories(folders_.data);
     platform::IniFile settings(folders_.LanguageSettingPath());
     settings.WriteString(kSettingSection, kLanguageKey, name);
 }
