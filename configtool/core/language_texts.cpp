@@ -1,6 +1,7 @@
 #include "configtool/core/language_texts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 

@@ -1,5 +1,7 @@
 #include "configtool/core/module_table.h"
 
+#include <algorithm>
+
 #include "configtool/core/sheet_table.h"
 #include "configtool/core/tool_text.h"
 
@@ -8,10 +10,10 @@ namespace configtool {
 using cardparams::SystemConfigureParam;
 
 const std::array<const char*, kModuleValueCount> kModuleValueColumns = {
-    "counting",       "scanmode",      "pixelmode",     "dataoutputrow", "returnpixel",
-    "returndirection", "datareverse",  "reverse16pixel", "reverse8pixel", "reverse4pixel",
-    "reverse2pixel",  "reverse16row",  "reverse8row",   "reverse4row",   "reverse2row",
-    "reverse16kou",   "reverse8kou",   "reverse4kou",   "reverse2kou"};
+    "counting",      "scanmode",      "pixelmode",     "dataoutputrow", "returnpixel",
+    "returndirection", "datareverse", "reverse16pixel", "reverse8pixel", "reverse4pixel",
+    "reverse2pixel", "reverse16row",  "reverse8row",   "reverse4row",   "reverse2row",
+    "reverse16kou",  "reverse8kou",   "reverse4kou",   "reverse2kou"};
 
 namespace {
 
@@ -19,15 +21,15 @@ using Field = uint8_t SystemConfigureParam::*;
 
 // The record fields of the 19 values, in the order of the columns.
 constexpr std::array<Field, kModuleValueCount> kModuleFields = {
-    &SystemConfigureParam::ScanCounting,    &SystemConfigureParam::ScanningMode,
+    &SystemConfigureParam::ScanCounting,      &SystemConfigureParam::ScanningMode,
     &SystemConfigureParam::ScanningPixelMode, &SystemConfigureParam::DataOutputRow,
-    &SystemConfigureParam::ReturnPixel,     &SystemConfigureParam::ReturnDirection,
-    &SystemConfigureParam::DataReverse,     &SystemConfigureParam::_16PixelReverse,
-    &SystemConfigureParam::_8PixelReverse,  &SystemConfigureParam::_4PixelReverse,
-    &SystemConfigureParam::_2PixelReverse,  &SystemConfigureParam::_16RowReverse,
-    &SystemConfigureParam::_8RowReverse,    &SystemConfigureParam::_4RowReverse,
-    &SystemConfigureParam::_2RowReverse,    &SystemConfigureParam::_16KouReverse,
-    &SystemConfigureParam::_8KouReverse,    &SystemConfigureParam::_4KouReverse,
+    &SystemConfigureParam::ReturnPixel,       &SystemConfigureParam::ReturnDirection,
+    &SystemConfigureParam::DataReverse,       &SystemConfigureParam::_16PixelReverse,
+    &SystemConfigureParam::_8PixelReverse,    &SystemConfigureParam::_4PixelReverse,
+    &SystemConfigureParam::_2PixelReverse,    &SystemConfigureParam::_16RowReverse,
+    &SystemConfigureParam::_8RowReverse,      &SystemConfigureParam::_4RowReverse,
+    &SystemConfigureParam::_2RowReverse,      &SystemConfigureParam::_16KouReverse,
+    &SystemConfigureParam::_8KouReverse,      &SystemConfigureParam::_4KouReverse,
     &SystemConfigureParam::_2KouReverse};
 
 constexpr char kSheetName[] = "Sheet1";
