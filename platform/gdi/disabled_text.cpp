@@ -1,6 +1,6 @@
 #include "platform/gdi/disabled_text.h"
 
-#include "platform/gdi/system_colors.h"
+#include "platform/gdi/sys_color.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/disabled_text.h"
-#include "platform/gdi/system_colors.h"
+#include "platform/gdi/sys_color.h"
 #include "art.h"
 
 using namespace platform;
