@@ -7,11 +7,10 @@
 
 namespace {
 
-// One QApplication for the whole test program, made on the main thread before any test.
+// One QApplication for the whole test program, on the main thread, before any test.
 class UiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        // Run by hand as well as under ctest: never reach for a real display.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         platform::Application::Instance();
     }
