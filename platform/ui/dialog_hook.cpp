@@ -1,9 +1,11 @@
 #include "platform/ui/dialog_hook.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -89,6 +91,26 @@ FileDialogResult RealFileDialog(QWidget* parent, const FileDialogRequest& reques
     return result;
 }
 
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+COLORREF FromQColor(const QColor& c) {
+    return RGB(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue()));
+}
+
+ColorDialogResult RealColorDialog(QWidget* parent, const ColorDialogRequest& request) {
+    // The custom colours are the dialog's process-wide table.
+    const int count = std::min(static_cast<int>(request.customColors.size()), QColorDialog::customCount());
+    for (int i = 0; i < count; ++i)
+        if (request.customColors[static_cast<size_t>(i)] != kClrInvalid)
+            QColorDialog::setCustomColor(i, ToQColor(request.customColors[static_cast<size_t>(i)]));
+    const QColor chosen = QColorDialog::getColor(ToQColor(request.color), parent);
+    ColorDialogResult result{chosen.isValid(), chosen.isValid() ? FromQColor(chosen) : request.color, {}};
+    for (int i = 0; i < QColorDialog::customCount(); ++i) {
+        const QColor custom = QColorDialog::customColor(i);
+        result.customColors.push_back(custom.isValid() ? FromQColor(custom) : kClrInvalid);
+    }
+    return result;
+}
+
 }  // namespace
 
 UINT MessageBoxButtons(UINT style) { return style & 0xF; }
@@ -120,6 +142,13 @@ FileDialogResult ShowFileDialog(QWidget* parent, const FileDialogRequest& reques
     Application::Instance();
     if (Headless()) return FileDialogResult{false, {}, request.filterIndex};
     return RealFileDialog(parent, request);
+}
+
+ColorDialogResult ShowColorDialog(QWidget* parent, const ColorDialogRequest& request) {
+    if (DialogHook* hook = g_hook.load()) return hook->OnColorDialog(request);
+    Application::Instance();
+    if (Headless()) return ColorDialogResult{false, request.color, request.customColors};
+    return RealColorDialog(parent, request);
 }
 
 std::string QtFileFilter(const std::string& windowsFilter) {
@@ -163,6 +192,17 @@ FileDialogResult DialogScript::OnFileDialog(const FileDialogRequest& request) {
     }
     FileDialogResult answer = std::move(fileAnswers_.front());
     fileAnswers_.pop_front();
+    return answer;
+}
+
+ColorDialogResult DialogScript::OnColorDialog(const ColorDialogRequest& request) {
+    colorDialogs_.push_back(request);
+    if (colorAnswers_.empty()) {
+        ++unexpected_;
+        return ColorDialogResult{false, request.color, request.customColors};
+    }
+    ColorDialogResult answer = std::move(colorAnswers_.front());
+    colorAnswers_.pop_front();
     return answer;
 }
 
