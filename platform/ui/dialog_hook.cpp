@@ -76,6 +76,10 @@ FileDialogResult RealFileDialog(QWidget* parent, const FileDialogRequest& reques
         dialog.selectNameFilter(filters[request.filterIndex - 1]);
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
     if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (request.customize) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        request.customize(dialog);
+    }
     if (request.kind == FileDialogRequest::Kind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);

@@ -1,11 +1,13 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/color.h"
 #include "platform/ui/win_types.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace platform {
@@ -53,6 +55,9 @@ struct FileDialogRequest {
     std::string filter;
     int filterIndex = 1;  // counting from 1
     std::string defaultExtension;  // without the dot; added to a saved name that has none
+    // Called with the dialog before it shows, to add controls of one's own (the dialog is
+    // then Qt's own, not the desktop's). Hooks never call it.
+    std::function<void(QFileDialog&)> customize;
 };
 
 struct FileDialogResult {
