@@ -2,14 +2,11 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include "signsoft/sign/sign_colors.h"
 
 TBackColorEditor::TBackColorEditor(QWidget* owner, const char* caption, const std::vector<Choice>& choices)
-    : QDialog(owner) {
-    setWindowTitle(QString::fromUtf8(caption));
+    : TColorEditorForm(owner, caption, "ResultPanel") {
     auto* group = new QGridLayout;
     for (size_t i = 0; i < choices.size(); ++i) {
         auto* panel = new TColorPanel(this, choices[i].color);
@@ -20,31 +17,12 @@ TBackColorEditor::TBackColorEditor(QWidget* owner, const char* caption, const st
         group->addWidget(panel, static_cast<int>(i / 4), static_cast<int>(i % 4));
         panels_.push_back(panel);
     }
-    ResultPanel = new TColorPanel(this);
-    ResultPanel->setObjectName(QStringLiteral("ResultPanel"));
-    ResultPanel->setFixedSize(72, 40);
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    connect(OKButton, &QPushButton::clicked, this, [this] { done(1); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(ResultPanel);
-    side->addStretch();
-    side->addWidget(OKButton);
-    side->addWidget(CancelButton);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(group);
-    layout->addLayout(side);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    Choices()->insertLayout(0, group);
 }
 
 void TBackColorEditor::SetColor(platform::COLORREF color, bool) { ResultPanel->SetColor(ToSignColor(color)); }
 
 platform::COLORREF TBackColorEditor::GetColor() const { return ResultPanel->Color(); }
-
-bool TBackColorEditor::Execute() { return exec() == 1; }
 
 TColorPanel* TBackColorEditor::Panel(const std::string& name) const {
     for (TColorPanel* panel : panels_)

@@ -1,28 +1,19 @@
 #pragma once
-#include <QDialog>
 #include <string>
 #include <vector>
 
-#include "signsoft/editors/color_panel.h"
-#include "signsoft/sign/color_editor.h"
-
-class QPushButton;
+#include "signsoft/editors/color_editor_form.h"
 
 // The base of the page background pickers of single-, bi- and tri-colour signs: a row of
 // colour panels, a click on one makes its colour the result as it is; OK / Cancel.
-class TBackColorEditor : public QDialog, public TColorEditor {
+class TBackColorEditor : public TColorEditorForm {
 public:
     // Shows ToSignColor of the colour, so that only what the sign can show appears.
     void SetColor(platform::COLORREF color, bool updateControls) override;
     platform::COLORREF GetColor() const override;
-    bool Execute() override;
 
     // The panel of a name ("RedBackPanel" ...), nullptr when there is none.
     TColorPanel* Panel(const std::string& name) const;
-
-    TColorPanel* ResultPanel = nullptr;
-    QPushButton* OKButton = nullptr;
-    QPushButton* CancelButton = nullptr;
 
 protected:
     struct Choice {

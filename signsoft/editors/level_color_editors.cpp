@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -42,49 +41,26 @@ COLORREF LevelColor(int rgb9) {
 
 TLevelColorEditor::TLevelColorEditor(QWidget* owner, int columns, int rows, TColorGrid::CellColor cellColor,
                                      TColorGrid::Mark mark)
-    : QDialog(owner) {
-    setWindowTitle(QStringLiteral("Color Editor"));
+    : TColorEditorForm(owner, "Color Editor", "pnResult"), pnResult(ResultPanel) {
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-
     ColorPane = new TColorGrid(this, columns, rows, std::move(cellColor), mark);
     ColorPane->setObjectName(QStringLiteral("ColorPane"));
     ColorPane->setFixedSize(kPaneSide, kPaneSide);
     ColorPane->OnPick = [this](COLORREF color) { SetColor(color, true); };
-
-    pnResult = new TColorPanel(this);
-    pnResult->setObjectName(QStringLiteral("pnResult"));
-    pnResult->setFixedSize(72, 40);
-
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    connect(OKButton, &QPushButton::clicked, this, [this] { done(1); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
-
-    controls_ = new QGridLayout;
-    auto* side = new QVBoxLayout;
-    side->addWidget(pnResult, 0, Qt::AlignHCenter);
-    side->addLayout(controls_);
-    side->addStretch();
-    side->addWidget(OKButton);
-    side->addWidget(CancelButton);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(ColorPane);
-    layout->addLayout(side);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    Choices()->insertWidget(0, ColorPane);
+    levels_ = new QGridLayout;
+    Controls()->addLayout(levels_);
 }
-
-bool TLevelColorEditor::Execute() { return exec() == 1; }
 
 QSlider* TLevelColorEditor::AddTrackBar(const char* name, const char* caption, int column) {
     auto* label = new QLabel(QString::fromUtf8(caption), this);
-    controls_->addWidget(label, 0, column, Qt::AlignHCenter);
+    levels_->addWidget(label, 0, column, Qt::AlignHCenter);
     auto* bar = new QSlider(Qt::Vertical, this);
     bar->setObjectName(QString::fromUtf8(name));
     bar->setInvertedAppearance(true);
     bar->setInvertedControls(true);
     bar->setTickPosition(QSlider::TicksBothSides);
-    controls_->addWidget(bar, 1, column, Qt::AlignHCenter);
+    levels_->addWidget(bar, 1, column, Qt::AlignHCenter);
     return bar;
 }
 
@@ -92,7 +68,7 @@ QLineEdit* TLevelColorEditor::AddByteEdit(const char* name, int column) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::fromUtf8(name));
     edit->setFixedWidth(40);
-    controls_->addWidget(edit, 2, column, Qt::AlignHCenter);
+    levels_->addWidget(edit, 2, column, Qt::AlignHCenter);
     return edit;
 }
 
@@ -100,11 +76,11 @@ QLineEdit* TLevelColorEditor::AddByteEdit(const char* name, int column) {
 
 TSingleColorEditor::TSingleColorEditor(QWidget* owner)
     : TLevelColorEditor(owner, 16, 16, [](int column, int row) { return static_cast<COLORREF>(row * 16 + column); }) {
-    Controls()->addWidget(new QLabel(QStringLiteral("Red"), this), 0, 0);
+    LevelControls()->addWidget(new QLabel(QStringLiteral("Red"), this), 0, 0);
     seRed = new QSpinBox(this);
     seRed->setObjectName(QStringLiteral("seRed"));
     seRed->setRange(0, 255);
-    Controls()->addWidget(seRed, 1, 0);
+    LevelControls()->addWidget(seRed, 1, 0);
     connect(seRed, &QSpinBox::valueChanged, this, [this](int red) { SetColor(static_cast<COLORREF>(red), false); });
     SetColor(255, true);
 }

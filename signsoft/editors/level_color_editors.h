@@ -1,40 +1,32 @@
 #pragma once
-#include <QDialog>
-
+#include "signsoft/editors/color_editor_form.h"
 #include "signsoft/editors/color_grid.h"
-#include "signsoft/editors/color_panel.h"
-#include "signsoft/sign/color_editor.h"
 
 class QGridLayout;
 class QLineEdit;
-class QPushButton;
 class QSlider;
 class QSpinBox;
 
 // The base of the pickers for signs with grey levels: a palette grid, a result panel,
 // per-channel level controls (laid out by each picker) and OK / Cancel. A click on the
 // grid takes that cell's colour; the level controls compose the colour from their values.
-class TLevelColorEditor : public QDialog, public TColorEditor {
+class TLevelColorEditor : public TColorEditorForm {
 public:
-    bool Execute() override;
-
     TColorGrid* ColorPane = nullptr;
-    TColorPanel* pnResult = nullptr;
-    QPushButton* OKButton = nullptr;
-    QPushButton* CancelButton = nullptr;
+    TColorPanel* pnResult = nullptr;  // the result panel
 
 protected:
     TLevelColorEditor(QWidget* owner, int columns, int rows, TColorGrid::CellColor cellColor,
                       TColorGrid::Mark mark = TColorGrid::Mark::Frame);
     // Where the pickers put their level controls.
-    QGridLayout* Controls() const { return controls_; }
+    QGridLayout* LevelControls() const { return levels_; }
     // A vertical track bar, upside down: position 0 (the top) is the brightest level.
     QSlider* AddTrackBar(const char* name, const char* caption, int column);
     // An edit that shows a channel's byte below its track bar.
     QLineEdit* AddByteEdit(const char* name, int column);
 
 private:
-    QGridLayout* controls_;
+    QGridLayout* levels_;
 };
 
 // Type 6: 256 red levels; a 16 x 16 grid (cell at column c, row r: red r * 16 + c) and a
