@@ -261,6 +261,12 @@ public:
         return s;
     }
     testsupport::SimulatedModem& Modem() { return modem_; }
+    // The signs of every call so far, in order of connection.
+    std::vector<testsupport::SimulatedSign*> Signs() const {
+        std::vector<testsupport::SimulatedSign*> signs;
+        for (const auto& s : live_) signs.push_back(s.get());
+        return signs;
+    }
 
 private:
     struct Remote {
