@@ -48,11 +48,13 @@ public:
           oldTimeout_(DefaultTimeout.load()),
           oldPause_(PacketPauseMs.load()),
           oldHalfDuplex_(HalfDuplex.load()) {
-        for (const char* sub : {"registry", "data", "run"}) std::filesystem::create_directories(dir_ + sub);
+        for (const char* sub : {"registry", "data", "run", "tmp"}) std::filesystem::create_directories(dir_ + sub);
         ::chmod((dir_ + "run").c_str(), 0700);
         ::setenv("LEDSUITE_REGISTRY_DIR", (dir_ + "registry").c_str(), 1);
         ::setenv("LEDSUITE_DATA_DIR", (dir_ + "data").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", (dir_ + "run").c_str(), 1);
+        if (const char* tmp = std::getenv("TMPDIR")) oldTmp_ = tmp;
+        ::setenv("TMPDIR", (dir_ + "tmp").c_str(), 1);
         DefaultTimeout = 400;
         PacketPauseMs = 0;
         Clean();
@@ -67,6 +69,10 @@ public:
         ::unsetenv("LEDSUITE_REGISTRY_DIR");
         ::unsetenv("LEDSUITE_DATA_DIR");
         ::unsetenv("XDG_RUNTIME_DIR");
+        if (oldTmp_.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", oldTmp_.c_str(), 1);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -112,6 +118,7 @@ private:
     }
 
     std::string dir_;
+    std::string oldTmp_;
     int oldTimeout_, oldPause_;
     bool oldHalfDuplex_;
 };
