@@ -220,3 +220,165 @@ TEST(TInstallThread, PowerClearAndRestart) {
     EXPECT_EQ(power.Failure(), "");
     EXPECT_EQ(power.peer.server.Configuration(), "poweroff=1\r\n\r\n");
 }
+
+namespace {
+
+// The box's web form: answers every request with its line for the rate asked.
+struct BoxWebForm {
+    testsupport::RawByteLog log;
+    testsupport::LoopbackServer server{[this](platform::TcpSocket& s) {
+        std::string request;
+        uint8_t chunk[1024];
+        for (;;) {
+            const size_t n = s.Receive(chunk, sizeof chunk, 50);
+            log.Append(chunk, n);
+            request.append(reinterpret_cast<char*>(chunk), n);
+            const size_t end = request.find("\r\n\r\n");
+            const size_t at = request.find("uart=", end == std::string::npos ? 0 : end);
+            if (end == std::string::npos || at == std::string::npos || request.find("\r\n", at) == std::string::npos)
+                continue;
+            const std::string answer = "HTTP/1.1 200 OK\r\n" + request.substr(at, request.find(",n,1", at) + 4 - at) +
+                                       " ok\r\n\r\n";
+            request.clear();
+            s.Send(answer.data(), answer.size());
+        }
+    }};
+    uint16_t port = server.Start("127.0.0.1");
+};
+
+int StoredBaudRate() {
+    platform::Registry registry;
+    registry.OpenKeyReadOnly(RegistryRoot);
+    return registry.ReadInteger("BaudRate");
+}
+
+}  // namespace
+
+TEST(TInstallThread, BaudRateChange) {
+    {
+        // The rate in use: refused before anything goes to the sign.
+        InstallRig rig(3);
+        rig.job.BaudRate = 9600;
+        ASSERT_TRUE(rig.Run(TInstallThread::jtChangeBaudRate));
+        EXPECT_EQ(rig.Failure(), "This baudrate is currently used.");
+        EXPECT_TRUE(rig.peer.server.Commands().empty());
+        EXPECT_EQ(StoredBaudRate(), 9600);
+    }
+    {
+        InstallRig rig(1);
+        rig.job.BaudRate = 19200;
+        ASSERT_TRUE(rig.Run(TInstallThread::jtChangeBaudRate));
+        EXPECT_EQ(rig.Failure(), "");
+        EXPECT_EQ(rig.peer.server.BaudRate(), 19200u);
+        EXPECT_EQ(rig.peer.Pty()->SlaveBaudRate(), 19200);
+        EXPECT_EQ(StoredBaudRate(), 19200);
+    }
+    {
+        InstallRig rig(3);
+        rig.job.BaudRate = 57600;
+        ASSERT_TRUE(rig.Run(TInstallThread::jtChangeBaudRate));
+        EXPECT_EQ(rig.Failure(), "");
+        EXPECT_EQ(rig.peer.server.Commands(), (std::vector<std::string>{"baud 57600", "confirm"}));
+        EXPECT_EQ(rig.peer.Pty()->SlaveBaudRate(), 57600);
+        EXPECT_EQ(StoredBaudRate(), 57600);
+    }
+    {
+        // Over TCP the box changes its serial side and the link reconnects after the wait.
+        InstallRig rig(3, 1, SignPeer::Tcp);
+        BoxWebForm box;
+        rig.env.Set([&](platform::Registry& r) { r.WriteInteger("TcpBoxHttpPort", box.port); });
+        int waited = 0, rounds = 0;
+        rig.job.SleepHook = [&](int ms) {
+            waited += ms;
+            rounds += ms == 1000;
+        };
+        rig.job.BaudRate = 19200;
+        ASSERT_TRUE(rig.Run(TInstallThread::jtChangeBaudRate));
+        EXPECT_EQ(rig.Failure(), "");
+        EXPECT_EQ(rounds, TInstallThread::kReconnectRounds);
+        EXPECT_EQ(waited, 31000 + 500 + 500);
+        EXPECT_EQ(rig.peer.server.Commands(), (std::vector<std::string>{"baud 19200", "confirm"}));
+        EXPECT_EQ(rig.peer.Connections(), 2);
+        const Bytes request = box.log.Bytes();
+        EXPECT_NE(std::string(request.begin(), request.end()).find("uart=19200,8,n,1"), std::string::npos);
+        EXPECT_TRUE(rig.window.Showed("Waiting TCP/IP connect"));
+        EXPECT_EQ(StoredBaudRate(), 19200);
+    }
+}
+
+TEST(TInstallThread, DirectoryOfTheSign) {
+    {
+        InstallRig rig(3);
+        rig.peer.server.PutFile("a.emb", Bytes(300, 7));
+        ASSERT_TRUE(rig.Run(TInstallThread::jtReadDirectory));
+        EXPECT_EQ(rig.Failure(), "");
+        ASSERT_EQ(rig.job.FileList.Count(), 2u);
+        EXPECT_EQ(rig.job.FileList.Items(0).Name, "a.emb");
+        EXPECT_EQ(rig.job.FileList.Items(0).Size, 300u);
+        EXPECT_EQ(rig.job.FileList.Items(1).Name, "screen.bmp");
+        EXPECT_EQ(rig.job.DirCount, 2u);
+        EXPECT_EQ(rig.job.DirEntrySize, 32u);
+        EXPECT_EQ(rig.job.DirTotal, 1u << 20);
+        EXPECT_EQ(jobtest::LastPayload(rig.peer.Delivered()), "y");
+    }
+    {
+        InstallRig rig(3);
+        rig.peer.server.SetDirectoryOverride({16, 0, 0, 0, 0, 0, 0, 0, 28, 0, 0, 0, 0, 16, 0, 0, 0, 8, 0, 0}, {});
+        ASSERT_TRUE(rig.Run(TInstallThread::jtReadDirectory));
+        EXPECT_EQ(rig.Failure(), "");
+        EXPECT_TRUE(rig.job.FileList.Empty());
+    }
+    for (int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        InstallRig rig(version);
+        rig.peer.server.PutFile("b.emb", Bytes(1234, 1));
+        std::vector<std::string> rows;
+        std::string summary;
+        rig.job.OnDirectoryEntry = [&](const std::string& name, const std::string& time, uint32_t size) {
+            rows.push_back(name + " " + time + " " + std::to_string(size));
+        };
+        rig.job.OnDirectorySummary = [&](const std::string& text) { summary = text; };
+        ASSERT_TRUE(rig.Run(TInstallThread::jtReadDirectory));
+        EXPECT_EQ(rig.Failure(), "");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].rfind("b.emb ", 0), 0u);
+        EXPECT_EQ(rows[0].substr(rows[0].size() - 5), " 1234");
+        const uint32_t free = (1u << 20) - 1234 - 70;  // screen.bmp holds 70 bytes
+        EXPECT_EQ(summary, "Total 1048576 bytes (" + std::to_string(free) + " bytes free)");
+        EXPECT_EQ(rig.job.FileList.Count(), 2u);
+    }
+}
+
+TEST(TInstallThread, MalformedDirectoryListingsFailClearly) {
+    auto root = [](uint32_t headerLength, uint32_t count, uint32_t entrySize, size_t entryBytes) {
+        Bytes b;
+        for (uint32_t v : {headerLength, count, entrySize, 4096u, 1024u})
+            for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        b.resize(4 + std::max<size_t>(headerLength, 16), 0);
+        b.resize(b.size() + entryBytes, 'x');
+        return b;
+    };
+    struct Case {
+        const char* what;
+        int version;
+        Bytes rootFile;
+        Bytes byteListing;
+    };
+    const Case cases[] = {
+        {"header shorter than its fields", 3, Bytes{8, 0, 0, 0, 1, 0, 0, 0, 28, 0, 0, 0}, {}},
+        {"header past the end", 3, Bytes{200, 0, 0, 0, 1, 0}, {}},
+        {"only the length", 3, Bytes{16, 0}, {}},
+        {"entries too small", 3, root(16, 1, 20, 20), {}},
+        {"count past the data", 3, root(16, 5, 32, 64), {}},
+        {"count that overflows", 3, root(16, 0x10000000, 32, 64), {}},
+        {"byte listing entries too small", 1, {}, Bytes{1, 0, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallRig rig(c.version);
+        rig.peer.server.SetDirectoryOverride(c.rootFile, c.byteListing);
+        ASSERT_TRUE(rig.Run(TInstallThread::jtReadDirectory));
+        EXPECT_EQ(rig.Failure(), "The sign sent a malformed directory listing.");
+        EXPECT_TRUE(rig.job.FileList.Empty());
+    }
+}
