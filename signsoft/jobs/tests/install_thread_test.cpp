@@ -382,3 +382,196 @@ TEST(TInstallThread, MalformedDirectoryListingsFailClearly) {
         EXPECT_TRUE(rig.job.FileList.Empty());
     }
 }
+
+TEST(TInstallThread, RenameAndRemove) {
+    {
+        InstallRig rig(3);
+        rig.peer.server.PutFile("a.emb", {1});
+        rig.job.OldName = "a.emb";
+        rig.job.NewName = "b.emb";
+        ASSERT_TRUE(rig.Run(TInstallThread::jtRename));
+        EXPECT_EQ(rig.Failure(), "");
+        EXPECT_EQ(rig.job.LastError, 0);
+        EXPECT_TRUE(rig.peer.server.HasFile("b.emb"));
+    }
+    {
+        InstallRig rig(1);
+        rig.peer.server.PutFile("a.emb", {1});
+        rig.job.OldName = "a.emb";
+        rig.job.NewName = "c.emb";
+        ASSERT_TRUE(rig.Run(TInstallThread::jtRename));
+        EXPECT_EQ(rig.job.LastError, 0);
+        EXPECT_TRUE(rig.peer.server.HasFile("c.emb"));
+    }
+    {
+        // An error file of less than 4 bytes.
+        InstallRig rig(3);
+        rig.peer.server.KeepErrorFile(true);
+        rig.peer.server.PutFile("$ERROR$", {1, 0});
+        rig.job.OldName = "a.emb";
+        rig.job.NewName = "b.emb";
+        ASSERT_TRUE(rig.Run(TInstallThread::jtRename));
+        EXPECT_EQ(rig.Failure(), "failed to get last error code.");
+        EXPECT_EQ(rig.job.LastError, -1);
+    }
+    {
+        InstallRig rig(3);
+        rig.peer.server.PutFile("a.emb", {1});
+        rig.peer.server.PutFile("b.emb", {2});
+        rig.job.FileNames = {"a.emb", "b.emb"};
+        ASSERT_TRUE(rig.Run(TInstallThread::jtRemove));
+        EXPECT_EQ(rig.peer.server.Commands(), (std::vector<std::string>{"remove a.emb b.emb "}));
+        EXPECT_FALSE(rig.peer.server.HasFile("a.emb"));
+    }
+    // A blank would split a name in the command: refused before anything is sent.
+    struct Case {
+        int job;
+        std::string oldName, newName;
+        std::vector<std::string> names;
+    };
+    for (const Case& c : {Case{TInstallThread::jtRename, "a b.emb", "c.emb", {}},
+                          Case{TInstallThread::jtRename, "a.emb", "", {}},
+                          Case{TInstallThread::jtRemove, "", "", {"ok.emb", "x y"}}}) {
+        InstallRig rig(3);
+        rig.job.OldName = c.oldName;
+        rig.job.NewName = c.newName;
+        rig.job.FileNames = c.names;
+        ASSERT_TRUE(rig.Run(c.job));
+        EXPECT_NE(rig.Failure().find("contains a blank"), std::string::npos) << rig.Failure();
+        EXPECT_TRUE(rig.peer.server.Commands().empty());
+    }
+}
+
+TEST(TInstallThread, ReadFilesKeepTheOldFileUntilANewOneIsWhole) {
+    for (int version : {1, 3}) {
+        SCOPED_TRACE(version);
+        InstallRig rig(version);
+        const std::string folder = rig.env.Path("local");
+        fs::create_directories(folder);
+        platform::WriteFileAtomically(folder + "/a.emb", Bytes{9, 9});
+        rig.peer.server.PutFile("a.emb", Bytes(700, 5));
+        rig.job.FileNames = {"a.emb"};
+        rig.job.LocalFolder = folder;
+        ASSERT_TRUE(rig.Run(TInstallThread::jtReadFiles));
+        EXPECT_EQ(rig.Failure(), "");
+        EXPECT_EQ(platform::ReadFileBytes(folder + "/a.emb"), Bytes(700, 5));
+    }
+    {
+        // The sign refuses the file: what was there stays, and no part file is left.
+        InstallRig rig(3);
+        const std::string folder = rig.env.Path("local");
+        fs::create_directories(folder);
+        platform::WriteFileAtomically(folder + "/gone.emb", Bytes{9, 9});
+        rig.job.FileNames = {"gone.emb"};
+        rig.job.LocalFolder = folder;
+        ASSERT_TRUE(rig.Run(TInstallThread::jtReadFiles));
+        EXPECT_EQ(rig.Failure(), "Failed to open file.");
+        EXPECT_EQ(platform::ReadFileBytes(folder + "/gone.emb"), (Bytes{9, 9}));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+    // Names the sign gives are never paths out of the folder.
+    for (const std::string name : {"../evil.emb", "sub/x.emb", "a\\b", "..", "abc\x01.emb", "thirteen.char", ""}) {
+        SCOPED_TRACE(name);
+        InstallRig rig(3);
+        rig.job.FileNames = {name};
+        rig.job.LocalFolder = rig.env.Path("local");
+        fs::create_directories(rig.job.LocalFolder);
+        ASSERT_TRUE(rig.Run(TInstallThread::jtReadFiles));
+        EXPECT_NE(rig.Failure().find("cannot be stored here"), std::string::npos) << rig.Failure();
+        EXPECT_TRUE(fs::is_empty(rig.job.LocalFolder));
+    }
+}
+
+TEST(TInstallThread, SendFiles) {
+    InstallRig rig(3);
+    const std::string boot = rig.env.Path("BOOT.SYS");
+    platform::WriteFileAtomically(boot, Bytes(1000, 3));
+    platform::SetFileWriteTime(boot, platform::FileTimeFromDateTime(platform::EncodeDate(2020, 5, 17) +
+                                                                    platform::EncodeTime(8, 9, 10, 0)));
+    const std::string page = rig.env.Path("page.emb");
+    platform::WriteFileAtomically(page, Bytes(10, 4));
+    rig.job.FileNames = {boot, page};
+    ASSERT_TRUE(rig.Run(TInstallThread::jtSendFiles));
+    EXPECT_EQ(rig.Failure(), "");
+    const auto sent = rig.peer.server.File("BOOT.SYS");
+    ASSERT_EQ(sent.data, Bytes(1000, 3));
+    EXPECT_EQ(sent.header[12], 32);  // a system file
+    TQVFileTime time;
+    time.LoadFrom(sent.header.data() + 13);
+    EXPECT_EQ(time.Text(), "2020.5.17 08:09");
+    EXPECT_EQ(rig.peer.server.File("page.emb").header[12], 0);
+
+    // The sign keeps 12 characters: a longer name is refused, not cut.
+    InstallRig other(3);
+    const std::string longName = other.env.Path("thirteen.char");
+    platform::WriteFileAtomically(longName, Bytes{1});
+    other.job.FileNames = {longName};
+    ASSERT_TRUE(other.Run(TInstallThread::jtSendFiles));
+    EXPECT_EQ(other.Failure(), "The file name \"thirteen.char\" is longer than 12 characters.");
+    EXPECT_FALSE(other.peer.server.HasFile("thirteen.cha"));
+}
+
+TEST(TInstallThread, TargetGroupServesItsFirstSignAndRecordsAFailure) {
+    {
+        JobEnvironment env;
+        testsupport::UseProtocolVersion(3);
+        SignPeer first(SignPeer::Serial, 3, 1);
+        SignPeer second(SignPeer::Serial, 3, 2);
+        TAddressBook book;
+        book.AddRow(first.Entry("Two"));
+        book.AddRow(second.Entry("Two"));
+        env.UseTargetGroup("Two");
+        TInstallThread job;
+        job.Book = &book;
+        job.JobType = TInstallThread::jtTemperatureOffset;
+        RecordingWindow window;
+        ASSERT_TRUE(RunToEnd(job, window));
+        EXPECT_TRUE(window.closed);
+        EXPECT_EQ(first.server.Configuration(), "temperatureoffset=50\r\n\r\n");
+        EXPECT_TRUE(second.Sign()->Delivered().empty());
+    }
+    {
+        // A failing sign of a group is reported and the window stays open with it.
+        JobEnvironment env;
+        testsupport::UseProtocolVersion(3);
+        TCommSign dead;
+        dead.Address = "7";
+        dead.Group = "One";
+        dead.CommType = "TCPIP";
+        dead.Para1 = "127.0.0.1";
+        {
+            platform::TcpListener closed;
+            dead.Para2 = std::to_string(closed.Listen("127.0.0.1", 0));
+        }
+        TAddressBook book;
+        book.AddRow(dead);
+        env.UseTargetGroup("One");
+        TInstallThread job;
+        job.Book = &book;
+        job.JobType = TInstallThread::jtTemperatureOffset;
+        RecordingWindow window;
+        ASSERT_TRUE(RunToEnd(job, window));
+        EXPECT_FALSE(window.closed);
+        EXPECT_EQ(window.Last().StatusText, "7,");
+        EXPECT_EQ(SignErrorList.Lines(), (std::vector<std::string>{"Sign#7:Connect timeout"}));
+    }
+    {
+        // A modem that does not connect: recorded, and the sign protocol never goes to it.
+        JobEnvironment env;
+        testsupport::UseProtocolVersion(3);
+        ModemRig modem(3);
+        TAddressBook book;
+        book.AddRow(modem.Entry("999", 4, "Far"));
+        env.UseTargetGroup("Far");
+        TInstallThread job;
+        job.Book = &book;
+        job.JobType = TInstallThread::jtTemperatureOffset;
+        RecordingWindow window;
+        ASSERT_TRUE(RunToEnd(job, window));
+        EXPECT_FALSE(window.closed);
+        EXPECT_EQ(SignErrorList.Lines(), (std::vector<std::string>{"Sign#4:NO CARRIER"}));
+        const Bytes raw = modem.Modem().RawReceived();
+        EXPECT_EQ(std::string(raw.begin(), raw.end()).find("$DQX>"), std::string::npos);
+        EXPECT_FALSE(ActiveCommunication.Held());
+    }
+}
