@@ -108,7 +108,9 @@ void TProgressForm::ShowJob(const TJobDisplay& d) {
 }
 
 void TProgressForm::DetachJob(TSignJob& job, bool close) {
-    if (worker_ == &job) worker_ = nullptr;
+    // A job the user cancelled was let go already: it no longer closes the window.
+    if (worker_ != &job) return;
+    worker_ = nullptr;
     if (!close) return;
     if (isVisible())
         done(QDialog::Accepted);

@@ -20,7 +20,10 @@ public:
     // Resets the window to its connecting look and shows it modally. True when it closed
     // with no job attached (the job ended), false when the user cancelled the job.
     bool Execute();
-    void SetWorker(TSignJob* job) { worker_ = job; }
+    void SetWorker(TSignJob* job) {
+        worker_ = job;
+        closeRequested_ = false;
+    }
     TSignJob* Worker() const { return worker_; }
 
     // TJobWindow: the display update by the job's state, and the job letting go.

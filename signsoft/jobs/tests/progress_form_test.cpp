@@ -211,3 +211,24 @@ TEST(TErrorReportForm, ListsEveryFailedSign) {
     EXPECT_EQ(report.windowTitle(), "Errors Report");
     EXPECT_TRUE(report.Memo1->isReadOnly());
 }
+
+TEST(TProgressForm, OnlyTheAttachedJobClosesTheWindow) {
+    JobEnvironment env;
+    TAddressBook book;
+    TInstallThread cancelled, other;
+    TProgressForm form;
+    form.SetWorker(&cancelled);
+    form.reject();  // the user's Cancel lets the job go
+    EXPECT_EQ(form.Worker(), nullptr);
+    EXPECT_TRUE(cancelled.Terminated());
+    // Its late "ended well" must not close the window for the next job.
+    form.DetachJob(cancelled, true);
+    form.SetWorker(&other);
+    WhileModal([&] {
+        if (!form.isVisible()) return false;
+        form.DetachJob(other, true);
+        return true;
+    });
+    EXPECT_TRUE(form.Execute());
+    EXPECT_EQ(form.Worker(), nullptr);
+}
