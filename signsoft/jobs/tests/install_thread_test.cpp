@@ -206,13 +206,17 @@ TEST(TInstallThread, PowerClearAndRestart) {
         EXPECT_LT(testsupport::MsSince(start), DefaultTimeout);
         EXPECT_EQ(rig.Failure(), "");
         EXPECT_TRUE(rig.window.closed);
-        const Bytes raw = rig.peer.Sign()->RawReceived();
-        EXPECT_NE(std::string(raw.begin(), raw.end()).find(c.seen), std::string::npos);
+        // Nothing answers: the bytes reach the sign after the job ended.
+        EXPECT_TRUE(testsupport::WaitUntil([&] {
+            const Bytes raw = rig.peer.Sign()->RawReceived();
+            return std::string(raw.begin(), raw.end()).find(c.seen) != std::string::npos;
+        }));
     }
     // Addressed: the sign clears its files; the power text is answered.
     InstallRig rig(3);
     rig.peer.server.PutFile("old.emb", {1, 2, 3});
     ASSERT_TRUE(rig.Run(TInstallThread::jtClearMemory));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !rig.peer.server.RawCommands().empty(); }));
     EXPECT_EQ(rig.peer.server.RawCommands(), (std::vector<std::string>{"^clear0001"}));
     EXPECT_FALSE(rig.peer.server.HasFile("old.emb"));
     InstallRig power(2);
