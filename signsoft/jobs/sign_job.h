@@ -18,7 +18,9 @@ class TCommunication;
 // that serves one sign or a target group over the program's one link and reports to the
 // progress window through synchronised calls. The creator owns the job: it fills the job
 // fields, hands the job to the window (SetWindow), starts it, runs the window and frees
-// the job afterwards (which waits for the worker, serving its calls).
+// the job afterwards (which waits for the worker, serving its calls). The job's calls go
+// through Synchronize, so the program (or test) installs a dispatcher: the Qt one with a
+// user interface, platform::PlainDispatcher without.
 class TSignJob {
 public:
     TSignJob();
