@@ -122,6 +122,10 @@ public:
     bool IsEditing() const override { return m_bEditing; }
 
     using CGridCellBase::operator=;
+    CGridCell& operator=(const CGridCell& cell) {
+        CGridCellBase::operator=(cell);
+        return *this;
+    }
     void Reset() override;
 
     bool Edit(int row, int col, platform::Rect rect, platform::Point point, UINT id, UINT ch) override;

@@ -137,6 +137,9 @@ CCellID CGridCtrl::GetTopleftNonFixedCell() const {
     if (m_nRows <= m_nFixedRows || m_nCols <= m_nFixedCols) return {};
     m_idTopLeftCell.col = m_arColWidths.FirstAtOrAfter(m_nFixedCols, GetScrollPos(SB_HORZ));
     m_idTopLeftCell.row = m_arRowHeights.FirstAtOrAfter(m_nFixedRows, GetScrollPos(SB_VERT));
+    // Hidden rows and columns never stand at the top left.
+    while (m_idTopLeftCell.col < m_nCols - 1 && m_arColWidths.Get(m_idTopLeftCell.col) == 0) ++m_idTopLeftCell.col;
+    while (m_idTopLeftCell.row < m_nRows - 1 && m_arRowHeights.Get(m_idTopLeftCell.row) == 0) ++m_idTopLeftCell.row;
     return m_idTopLeftCell;
 }
 
