@@ -25,7 +25,8 @@ COLORREF Grey(COLORREF c) {
 
 std::shared_ptr<Font> GridFontObject(const LOGFONTW& font) {
     // Fonts are found through fontconfig and rasterised on demand: made once per record.
-    static std::map<std::string, std::shared_ptr<Font>> cache;
+    // The cache lives as long as the process: the fonts must not outlive FreeType at exit.
+    static auto& cache = *new std::map<std::string, std::shared_ptr<Font>>;
     std::string key(reinterpret_cast<const char*>(&font), sizeof(LOGFONTW));
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
