@@ -110,6 +110,15 @@ TEST(CGridCtrl, PagingAtTheEndStaysAndTheWheelScrollsLines) {
     EXPECT_EQ(f.grid->GetScrollPos32(SB_VERT), last);
     EXPECT_EQ(f.grid->GetVisibleNonFixedCellRange().maxRow, 99);
 
+    // Sideways the same.
+    Fixture wide(3, 40, 300, 100);
+    wide.Send(WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0));
+    const int right = wide.grid->GetScrollPos32(SB_HORZ);
+    EXPECT_EQ(right, 39 * 50 - (300 - 60));
+    wide.Send(WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0));
+    EXPECT_EQ(wide.grid->GetScrollPos32(SB_HORZ), right);
+    EXPECT_EQ(wide.grid->GetVisibleNonFixedCellRange().maxCol, 39);
+
     f.Send(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0));
     f.grid->SetMouseScrollLines(3);
     f.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA));
