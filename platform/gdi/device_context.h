@@ -71,6 +71,16 @@ constexpr uint32_t BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
 constexpr uint32_t BF_MIDDLE = 0x0800;  // fill the inside with the button face colour
 constexpr uint32_t BF_ADJUST = 0x2000;  // leave the rectangle as the inside
 
+// Learns of the text drawn through a context, as text: a printer puts it into its
+// document beside the pixels, so that the words can be found and copied.
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    // (left, top): the text cell's top-left corner in the bitmap; clip: the part of the
+    // bitmap that the drawing reached.
+    virtual void OnText(int left, int top, std::u16string_view text, Font& font, COLORREF color, const Rect& clip) = 0;
+};
+
 // Draws into the bitmap selected into it. Coordinates are logical: device = logical +
 // the viewport origin. Everything drawn is cut to the clip rectangle and the bitmap.
 // Colours map to a palette bitmap's nearest entry. Raster operations on two bitmaps
@@ -85,6 +95,8 @@ public:
     // rectangle is reset; the other state stays.
     Bitmap* SelectBitmap(Bitmap* bitmap);
     Bitmap* GetBitmap() const { return bitmap_; }
+    // The sink that hears of every text drawn from now on (nullptr: none).
+    void SetTextSink(TextSink* sink) { textSink_ = sink; }
 
     Pen SelectPen(const Pen& pen);
     const Pen& GetPen() const { return s_.pen; }
@@ -225,6 +237,7 @@ private:
     State s_;
     std::vector<State> saved_;
     std::shared_ptr<Font> defaultFont_;
+    TextSink* textSink_ = nullptr;
 };
 
 }  // namespace platform

@@ -106,9 +106,16 @@ std::vector<const Glyph*> DeviceContext::GlyphsOfAnsi(std::string_view text) {
     return glyphs;
 }
 
-void DeviceContext::TextOut(int x, int y, std::u16string_view text) { DrawGlyphs(x, y, GlyphsOf(text)); }
+void DeviceContext::TextOut(int x, int y, std::u16string_view text) {
+    DrawGlyphs(x, y, GlyphsOf(text));
+    if (textSink_ && bitmap_) textSink_->OnText(x + s_.origin.x, y + s_.origin.y, text, GetFont(), s_.textColor, DeviceClip());
+}
 
-void DeviceContext::TextOutA(int x, int y, std::string_view text) { DrawGlyphs(x, y, GlyphsOfAnsi(text)); }
+void DeviceContext::TextOutA(int x, int y, std::string_view text) {
+    DrawGlyphs(x, y, GlyphsOfAnsi(text));
+    if (textSink_ && bitmap_)
+        textSink_->OnText(x + s_.origin.x, y + s_.origin.y, AnsiToUtf16(text), GetFont(), s_.textColor, DeviceClip());
+}
 
 void DeviceContext::DrawGlyphs(int x, int y, const std::vector<const Glyph*>& glyphs) {
     Font& font = GetFont();
@@ -256,6 +263,18 @@ int DeviceContext::DrawText(std::u16string_view text, Rect& rect, uint32_t forma
         else if (format & DT_RIGHT)
             x = rect.right - width;
         DrawGlyphs(x, y, line.glyphs);
+        if (textSink_) {
+            std::u16string units;
+            for (char32_t c : line.chars) {
+                if (c >= 0x10000) {
+                    units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+                    units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+                } else {
+                    units += static_cast<char16_t>(c);
+                }
+            }
+            textSink_->OnText(x + s_.origin.x, y + s_.origin.y, units, font, s_.textColor, DeviceClip());
+        }
         if (line.underline >= 0) {
             int ux = x + s_.origin.x;
             for (int i = 0; i < line.underline; ++i) ux += line.glyphs[i]->advance;
