@@ -22,6 +22,13 @@ void TCentredScrollBox::SetContentSize(int width, int height) {
     Place();
 }
 
+void TCentredScrollBox::SetColor(const QColor& color) {
+    QPalette palette = holder_->palette();
+    palette.setColor(QPalette::Window, color);
+    holder_->setPalette(palette);
+    holder_->setAutoFillBackground(true);
+}
+
 void TCentredScrollBox::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     Place();

@@ -12,6 +12,8 @@ public:
     QWidget* Content() const { return content_; }
     // Gives the content its size, scrolls to the top left and centres it.
     void SetContentSize(int width, int height);
+    // The colour around the content.
+    void SetColor(const QColor& color);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -122,7 +122,7 @@ TImageForm::TImageForm(TMainFormHooks& mainForm, QWidget* parent)
     pbImage->OnMessage = [this](platform::UINT m, platform::WPARAM w, platform::LPARAM l) { return OnBoxMessage(m, w, l); };
     setFocusProxy(pbImage);
     ScrollBox->SetContent(pbImage);
-    ScrollBox->setBackgroundRole(QPalette::Dark);
+    ScrollBox->SetColor(QColor(0, 128, 128));  // the window colour, as the picture's margin
     Timer1->setInterval(125);
     connect(Timer1, &QTimer::timeout, this, [this] {
         antsPhase_ = (antsPhase_ + 1) % 8;
