@@ -18,6 +18,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/editors/document_messages.h"
+#include "signsoft/editors/drag_frames.h"
 #include "signsoft/editors/image_prop_dlg.h"
 #include "signsoft/editors/image_tools.h"
 #include "signsoft/editors/paint_box.h"
@@ -820,6 +821,98 @@ TEST_F(TImageFormTest, ResizeDialogTransformsTheSelectionOrTheWholePicture) {
     EXPECT_EQ(Pixel(4, 4), kWhite);
     EXPECT_EQ(Pixel(5, 5), kBlack);  // the rest of the selection took the background
     EXPECT_EQ(form->Image().Width(), 32);
+}
+
+TEST_F(TImageFormTest, KeysMoveThePointerZoomAndReachTheMenu) {
+    Tool(dtPencil);
+    // Arrow keys move the pointer by one image pixel and draw as the mouse would.
+    Press(2, 2);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Down);
+    Release(3, 3);
+    EXPECT_EQ(Pixel(2, 2), kRed);
+    EXPECT_EQ(Pixel(3, 2), kRed);
+    EXPECT_EQ(Pixel(3, 3), kRed);
+    EXPECT_EQ(main.Panes.DrawStatus, "3, 3");
+
+    Key(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(form->ZoomLevel(), 5);
+    for (int i = 0; i < 4; ++i) Key(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(form->ZoomLevel(), 3);
+    Key(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(form->ZoomLevel(), 4);
+    form->miZoomPrevious->trigger();
+    EXPECT_EQ(form->ZoomLevel(), 3);
+
+    // The menu's short cuts reach the window that has the focus.
+    QApplication::setActiveWindow(form.get());
+    form->pbImage->setFocus();
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Pixel(2, 2), kBlack);
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Pixel(2, 2), kRed);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(form->Selection(), (platform::Rect{0, 0, 16, 12}));
+    EXPECT_EQ(main.Panes.Tool, dtSelect);
+    Key(Qt::Key_Delete);  // Clear: the background colour floats over the picture
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Pixel(2, 2), kBlack);
+}
+
+TEST_F(TImageFormTest, ActivationCarriesTheColoursThroughTheRegistry) {
+    {
+        platform::Registry registry;
+        registry.OpenKey(std::string(RegistryRoot) + "\\Image", true);
+        registry.WriteInteger("CustomForeColor", 0x123456);
+        registry.WriteInteger("CustomBackColor", 0x654321);
+        registry.WriteInteger("SelectedColor", 99);  // no such colour: the first entry
+    }
+    main.Panes.ColorListIndex = 5;
+    form->SetAnimation(true);
+    form->FormActivate();
+    EXPECT_EQ(main.CallCount("ChildActivated"), 1);
+    EXPECT_GE(main.CallCount("UpdateAnimFrameHeight"), 1);
+    EXPECT_TRUE(main.Panes.AnimPanelVisible);
+    EXPECT_EQ(main.Panes.RGBForeColor, 0x123456u);
+    EXPECT_EQ(main.Panes.RGBBackColor, 0x654321u);
+    EXPECT_EQ(main.Panes.ColorListIndex, 0);
+    main.Panes.RGBForeColor = kGreen;
+    form->FormDeactivate();
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKeyReadOnly(std::string(RegistryRoot) + "\\Image"));
+    EXPECT_EQ(registry.ReadInteger("CustomForeColor"), static_cast<int32_t>(kGreen));
+}
+
+TEST_F(TImageFormTest, ColourTypeChangeKeepsOnlyWhatTheSignShows) {
+    Load(Picture(16, 12, {{1, 1, 0x20C0F0}}));
+    form->SetAnimation(true);
+    form->PerformAnimCommand(acNewFrame);
+    const ColorTypeScope bicolour(1);
+    platform::SendMessage(form->Handle(), WM_DOC_COLORTYPECHANGED);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(form->Animation().GetFrame(i).Bitmap.BitsPerPixel(), 8);
+    EXPECT_EQ(form->Animation().GetFrame(0).Bitmap.GetPixel(1, 1), kYellow);  // blue is gone
+}
+
+TEST_F(TImageFormTest, TextToolPlacesAFrameThatMovesByWholePixels) {
+    Tool(dtText);
+    Drag(2, 2, 5, 4);
+    EXPECT_EQ(form->Selection(), (platform::Rect{2, 2, 6, 5}));
+    auto* frame = form->pbImage->findChild<TResizeFrame*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->DragPointSize(), 3);
+    EXPECT_EQ(frame->FrameColor(), 0xFFFF00u);
+    const platform::Rect b = frame->Bounds();
+    EXPECT_EQ(b, (platform::Rect{6 + 16 - 3, 6 + 16 - 3, 6 + 48 + 3, 6 + 40 + 3}));
+    // Dragged 13 screen pixels right and far up: two image pixels right, stopped at the top.
+    const QPoint inside(b.Width() / 2, b.Height() / 2);
+    QTest::mousePress(frame, Qt::LeftButton, {}, inside);
+    QTest::mouseMove(frame, inside + QPoint(13, -200));
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, inside + QPoint(13, -200));
+    EXPECT_EQ(form->Selection(), (platform::Rect{4, 0, 8, 3}));
+    Tool(dtPencil);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->pbImage->findChild<TResizeFrame*>(), nullptr);
+    EXPECT_TRUE(IsBitmapBlack(form->Image()));
 }
 
 }  // namespace
