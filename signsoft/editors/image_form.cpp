@@ -138,7 +138,7 @@ TImageForm::TImageForm(TMainFormHooks& mainForm, QWidget* parent)
     // A new document: one black frame of the sign's size.
     frames_.Add(TAnimFrame());
     int zoom = 6;
-    {
+    try {
         Registry registry;
         if (registry.OpenKeyReadOnly(kImageKey)) {
             if (auto v = ReadInt(registry, "Width")) savedWidth_ = *v;
@@ -150,6 +150,8 @@ TImageForm::TImageForm(TMainFormHooks& mainForm, QWidget* parent)
             if (auto v = ReadInt(registry, "SignWidth")) signWidth_ = *v;
             if (auto v = ReadInt(registry, "SignHeight")) signHeight_ = *v;
         }
+    } catch (const std::exception&) {
+        // Unreadable settings leave the defaults.
     }
     if (!FitsRaster(signWidth_, signHeight_)) {
         signWidth_ = 128;
@@ -485,6 +487,10 @@ void TImageForm::UpdateAnimPanel() {
 }
 
 void TImageForm::PerformAnimCommand(int command) {
+    Guarded([&] { AnimCommand(command); });
+}
+
+void TImageForm::AnimCommand(int command) {
     TMainPanes& panes = mainForm_.Panes;
     switch (command) {
     case acSelectFrame:
@@ -599,12 +605,15 @@ void TImageForm::FormActivate() {
     mainForm_.ChildActivated();
     UpdateAnimPanel();
     TMainPanes& panes = mainForm_.Panes;
-    Registry registry;
-    if (registry.OpenKeyReadOnly(kImageKey)) {
-        if (auto v = ReadInt(registry, "CustomForeColor")) panes.RGBForeColor = static_cast<platform::COLORREF>(*v);
-        if (auto v = ReadInt(registry, "CustomBackColor")) panes.RGBBackColor = static_cast<platform::COLORREF>(*v);
-        if (auto v = ReadInt(registry, "SelectedColor"))
-            panes.ColorListIndex = *v >= 0 && *v <= kMaxColorIndex ? ColorIndexToListIndex(*v) : 0;
+    try {
+        Registry registry;
+        if (registry.OpenKeyReadOnly(kImageKey)) {
+            if (auto v = ReadInt(registry, "CustomForeColor")) panes.RGBForeColor = static_cast<platform::COLORREF>(*v);
+            if (auto v = ReadInt(registry, "CustomBackColor")) panes.RGBBackColor = static_cast<platform::COLORREF>(*v);
+            if (auto v = ReadInt(registry, "SelectedColor"))
+                panes.ColorListIndex = *v >= 0 && *v <= kMaxColorIndex ? ColorIndexToListIndex(*v) : 0;
+        }
+    } catch (const std::exception&) {
     }
     Layout();
     pbImage->setFocus();

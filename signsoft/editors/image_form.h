@@ -77,7 +77,7 @@ public:
     void SelectFrame(int index);
     void StoreCurrentFrame();
     void UpdateAnimPanel();
-    // Commands of the main window's animation pane (TAnimCommand).
+    // Commands of the main window's animation pane (TAnimCommand); a failure is shown.
     void PerformAnimCommand(int command);
     const TAnimation& Animation() const { return frames_; }
     int CurrentFrame() const { return current_; }
@@ -204,6 +204,7 @@ private:
     platform::Rect CanvasScreenRect(const platform::Rect& image) const;
 
     // The document.
+    void AnimCommand(int command);
     void Layout();
     void Load();
     void Changed();

@@ -115,11 +115,15 @@ QMdiSubWindow* DocHostWindow::AddDocument(QWidget* document, bool activatesItsel
 }
 
 void DocHostWindow::NewImage(bool animation) {
-    auto* image = new TImageForm(hooks_);
-    image->SetFileName(animation ? "Untitled.gif" : "Untitled.png");
-    image->SetAnimation(animation);
-    AddDocument(image, true);
-    image->UpdateAnimPanel();
+    try {
+        auto* image = new TImageForm(hooks_);
+        image->SetFileName(animation ? "Untitled.gif" : "Untitled.png");
+        image->SetAnimation(animation);
+        AddDocument(image, true);
+        image->UpdateAnimPanel();
+    } catch (const std::exception& e) {
+        platform::MessageBox(this, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
+    }
 }
 
 void DocHostWindow::SaveActive(bool saveAs) {

@@ -18,18 +18,6 @@ using platform::COLORREF;
 
 namespace {
 
-constexpr COLORREF kRed = 0x0000FF;
-constexpr COLORREF kGreen = 0x00FF00;
-constexpr COLORREF kBlue = 0xFF0000;
-constexpr COLORREF kWhite = 0xFFFFFF;
-
-// A black sign bitmap with the given pixels lit.
-Bitmap Frame(int w, int h, std::initializer_list<std::tuple<int, int, COLORREF>> pixels) {
-    Bitmap b = MakeSignBitmap(w, h);
-    for (const auto& [x, y, c] : pixels) b.SetPixel(x, y, c);
-    return b;
-}
-
 // What giflib decodes of a file.
 struct GiflibView {
     explicit GiflibView(const std::string& path) {
@@ -77,9 +65,9 @@ protected:
 TEST_F(TAnimationTest, SavedGifIsAnEndlessLoopOfCroppedTransparentFramesThatGiflibAndPilRead) {
     const ColorTypeScope colorType(2);
     TAnimation animation;
-    animation.Add(TAnimFrame(Frame(20, 8, {{0, 0, kRed}, {19, 7, kGreen}}), 0));
-    animation.Add(TAnimFrame(Frame(16, 10, {{5, 3, kRed}, {7, 9, kWhite}, {6, 4, kGreen}}), 50));
-    animation.Add(TAnimFrame(Frame(6, 6, {}), 7));  // all black
+    animation.Add(TAnimFrame(SignPicture(20, 8, {{0, 0, kRed}, {19, 7, kGreen}}), 0));
+    animation.Add(TAnimFrame(SignPicture(16, 10, {{5, 3, kRed}, {7, 9, kWhite}, {6, 4, kGreen}}), 50));
+    animation.Add(TAnimFrame(SignPicture(6, 6, {}), 7));  // all black
     EXPECT_EQ(animation.MaxWidth(), 20);
     EXPECT_EQ(animation.MaxHeight(), 10);
     const std::string path = settings / "anim.gif";
@@ -143,8 +131,8 @@ TEST_F(TAnimationTest, ColourTableServesEveryFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.first << " then " << c.second);
         TAnimation animation;
-        animation.Add(TAnimFrame(Frame(4, 2, {{1, 1, c.first}}), 10));
-        animation.Add(TAnimFrame(Frame(4, 2, {{2, 0, c.second}}), 10));
+        animation.Add(TAnimFrame(SignPicture(4, 2, {{1, 1, c.first}}), 10));
+        animation.Add(TAnimFrame(SignPicture(4, 2, {{2, 0, c.second}}), 10));
         platform::MemoryStream out;
         animation.SaveToGifStream(out);
         EXPECT_EQ(out.Bytes().at(10), c.packed);
@@ -172,8 +160,8 @@ TEST_F(TAnimationTest, LoadsComposedFramesWithDelaysInHundredths) {
 
     // Our own file comes back as it was written.
     TAnimation written;
-    written.Add(TAnimFrame(Frame(6, 3, {{0, 0, kRed}, {5, 2, kBlue}}), 3));
-    written.Add(TAnimFrame(Frame(6, 3, {{2, 1, kGreen}}), 250));
+    written.Add(TAnimFrame(SignPicture(6, 3, {{0, 0, kRed}, {5, 2, kBlue}}), 3));
+    written.Add(TAnimFrame(SignPicture(6, 3, {{2, 1, kGreen}}), 250));
     written.SaveToGif(path);
     animation.LoadFromGif(path);
     ASSERT_EQ(animation.Count(), 2);

@@ -35,13 +35,6 @@ using platform::COLORREF;
 
 namespace {
 
-constexpr COLORREF kBlack = 0x000000;
-constexpr COLORREF kRed = 0x0000FF;
-constexpr COLORREF kGreen = 0x00FF00;
-constexpr COLORREF kBlue = 0xFF0000;
-constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr COLORREF kYellow = 0x00FFFF;
-
 // An image window on a 16 x 12 sign, zoomed 1 : 8, drawing red on black.
 class TImageFormTest : public ::testing::Test {
 protected:
@@ -99,13 +92,6 @@ protected:
     TMainFormStandIn main;
     std::unique_ptr<TImageForm> form;
 };
-
-// A black bitmap of the sign format with some pixels set.
-Bitmap Picture(int w, int h, std::initializer_list<std::tuple<int, int, COLORREF>> pixels) {
-    Bitmap b = MakeSignBitmap(w, h);
-    for (const auto& [x, y, c] : pixels) b.SetPixel(x, y, c);
-    return b;
-}
 
 TEST_F(TImageFormTest, NewDocumentTakesTheSignsSizeAndTheSettings) {
     EXPECT_EQ(form->Image().Width(), 16);
@@ -258,7 +244,7 @@ TEST_F(TImageFormTest, ShapesShowInGhostColoursUntilCommitted) {
 }
 
 TEST_F(TImageFormTest, DraggingASelectionMovesItAndCtrlCopiesIt) {
-    const Bitmap start = Picture(16, 12, {{2, 2, kBlue}, {3, 2, kWhite}, {2, 3, kYellow}, {3, 3, kBlue}});
+    const Bitmap start = SignPicture(16, 12, {{2, 2, kBlue}, {3, 2, kWhite}, {2, 3, kYellow}, {3, 3, kBlue}});
     for (const bool copy : {false, true}) {
         SCOPED_TRACE(copy ? "Ctrl-drag" : "plain drag");
         Load(start);
@@ -284,7 +270,7 @@ TEST_F(TImageFormTest, DraggingASelectionMovesItAndCtrlCopiesIt) {
         EXPECT_EQ(form->Image(), start);
     }
     // With transparency on, the background colour of a floating selection shows what is under it.
-    Load(Picture(16, 12, {{2, 2, kBlue}, {5, 2, kWhite}}));
+    Load(SignPicture(16, 12, {{2, 2, kBlue}, {5, 2, kWhite}}));
     main.Panes.FillMode = 1;
     main.Panes.RGBBackColor = kBlack;
     Drag(2, 2, 3, 2);  // blue and black
@@ -299,7 +285,7 @@ TEST_F(TImageFormTest, DraggingASelectionMovesItAndCtrlCopiesIt) {
 
 TEST_F(TImageFormTest, CanvasHandlesAddAndRemoveRowsAndColumns) {
     main.Panes.RGBBackColor = kGreen;
-    Load(Picture(16, 12, {{0, 0, kBlue}, {15, 11, kWhite}}));
+    Load(SignPicture(16, 12, {{0, 0, kBlue}, {15, 11, kWhite}}));
     const int w = form->pbImage->width();
     const int h = form->pbImage->height();
     struct Case {
@@ -316,7 +302,7 @@ TEST_F(TImageFormTest, CanvasHandlesAddAndRemoveRowsAndColumns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Load(Picture(16, 12, {{0, 0, kBlue}, {15, 11, kWhite}}));
+        Load(SignPicture(16, 12, {{0, 0, kBlue}, {15, 11, kWhite}}));
         const QPoint handle = c.handle;
         QTest::mousePress(form->pbImage, Qt::LeftButton, {}, handle);
         QTest::mouseMove(form->pbImage, handle + c.by);
@@ -334,7 +320,7 @@ TEST_F(TImageFormTest, CanvasHandlesAddAndRemoveRowsAndColumns) {
         EXPECT_EQ(form->Journal().LastType(), utImage);
     }
     // Esc gives up the drag.
-    Load(Picture(16, 12, {}));
+    Load(SignPicture(16, 12, {}));
     QTest::mousePress(form->pbImage, Qt::LeftButton, {}, QPoint(2, h / 2));
     QTest::mouseMove(form->pbImage, QPoint(-30, h / 2));
     Key(Qt::Key_Escape);
@@ -377,7 +363,7 @@ TEST_F(TImageFormTest, TransformsTurnTheSelectionAboutItsCentre) {
     // A B C
     // D E F
     const COLORREF a = 0x000011, b = 0x000022, c = 0x000033, d = 0x000044, e = 0x000055, f = 0x000066;
-    const Bitmap source = Picture(3, 2, {{0, 0, a}, {1, 0, b}, {2, 0, c}, {0, 1, d}, {1, 1, e}, {2, 1, f}});
+    const Bitmap source = SignPicture(3, 2, {{0, 0, a}, {1, 0, b}, {2, 0, c}, {0, 1, d}, {1, 1, e}, {2, 1, f}});
     main.Panes.RGBBackColor = kWhite;
     struct Case {
         int tag;
@@ -744,7 +730,7 @@ TEST_F(TImageFormTest, EditMenuFollowsTheState) {
 
 TEST_F(TImageFormTest, ClipboardCarriesTheSelectionAsABitmap) {
     platform::DialogScript script;
-    Load(Picture(16, 12, {{2, 2, kBlue}, {3, 3, kWhite}}));
+    Load(SignPicture(16, 12, {{2, 2, kBlue}, {3, 3, kWhite}}));
     Tool(dtSelect);
     Drag(2, 2, 3, 3);
     form->CopyToClipboard();
@@ -789,7 +775,7 @@ TEST_F(TImageFormTest, ClipboardCarriesTheSelectionAsABitmap) {
 }
 
 TEST_F(TImageFormTest, ResizeDialogTransformsTheSelectionOrTheWholePicture) {
-    Load(Picture(16, 12, {{0, 0, kBlue}, {4, 4, kWhite}, {5, 5, kGreen}}));
+    Load(SignPicture(16, 12, {{0, 0, kBlue}, {4, 4, kWhite}, {5, 5, kGreen}}));
     // The dialog is modal: answer it from the loop.
     auto answer = [](const char* width, const char* height, int scope) {
         QTimer::singleShot(0, [=] {
@@ -884,7 +870,7 @@ TEST_F(TImageFormTest, ActivationCarriesTheColoursThroughTheRegistry) {
 }
 
 TEST_F(TImageFormTest, ColourTypeChangeKeepsOnlyWhatTheSignShows) {
-    Load(Picture(16, 12, {{1, 1, 0x20C0F0}}));
+    Load(SignPicture(16, 12, {{1, 1, 0x20C0F0}}));
     form->SetAnimation(true);
     form->PerformAnimCommand(acNewFrame);
     const ColorTypeScope bicolour(1);

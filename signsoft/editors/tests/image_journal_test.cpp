@@ -13,12 +13,6 @@ using platform::Bitmap;
 
 namespace {
 
-Bitmap Dot(int w, int h, int x, int y, platform::COLORREF color) {
-    Bitmap b = MakeSignBitmap(w, h);
-    b.SetPixel(x, y, color);
-    return b;
-}
-
 class TImageJournalTest : public ::testing::Test {
 protected:
     IsolatedSettings settings;
@@ -41,7 +35,7 @@ TEST_F(TImageJournalTest, LivesInAFileOfItsOwnThatGoesWithIt) {
 TEST_F(TImageJournalTest, MergesAndDropsRecordsAsTheirTypesAllow) {
     TImageJournal journal;
     const Bitmap black = MakeSignBitmap(4, 2);
-    const Bitmap red = Dot(4, 2, 1, 1, 0x0000FF);
+    const Bitmap red = SignPicture(4, 2, {{1, 1, kRed}});
     struct Step {
         const char* what;
         std::function<TJournalWrite()> write;
@@ -72,7 +66,7 @@ TEST_F(TImageJournalTest, MergesAndDropsRecordsAsTheirTypesAllow) {
 TEST_F(TImageJournalTest, MergedMovesAndDelaysUndoToWhereTheyBegan) {
     TImageJournal journal;
     TAnimation frames;
-    for (int i = 0; i < 3; ++i) frames.Add(TAnimFrame(Dot(2, 2, i, 0, 0x00FF00), 10 + i));
+    for (int i = 0; i < 3; ++i) frames.Add(TAnimFrame(SignPicture(2, 2, {{i, 0, kGreen}}), 10 + i));
     journal.WriteBase(2, frames.GetFrame(2).Bitmap);
     // The last frame goes up twice: one record that undoes to the first order.
     frames.Move(2, 1);

@@ -14,17 +14,13 @@
 #include "signsoft/editors/centred_scroll_box.h"
 #include "signsoft/editors/image_tools.h"
 #include "signsoft/editors/paint_box.h"
+#include "signsoft/editors/tests/image_test_support.h"
 #include "signsoft/sign/tests/sign_colors_test.h"
 
 using platform::Bitmap;
 using platform::COLORREF;
 
 namespace {
-
-constexpr COLORREF kRed = 0x0000FF;
-constexpr COLORREF kGreen = 0x00FF00;
-constexpr COLORREF kBlue = 0xFF0000;
-constexpr COLORREF kGrey = 0x808080;
 
 // A source of w x h whose pixel (x, y) has the colour x * 16 + y * 64 in red and green.
 Bitmap Pattern(int w, int h) {

@@ -8,11 +8,30 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/stream.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/gdi/bitmap.h"
+#include "signsoft/editors/image_tools.h"
+
+// Colours of the editor's tests.
+inline constexpr platform::COLORREF kBlack = 0x000000;
+inline constexpr platform::COLORREF kRed = 0x0000FF;
+inline constexpr platform::COLORREF kGreen = 0x00FF00;
+inline constexpr platform::COLORREF kBlue = 0xFF0000;
+inline constexpr platform::COLORREF kYellow = 0x00FFFF;
+inline constexpr platform::COLORREF kWhite = 0xFFFFFF;
+inline constexpr platform::COLORREF kGrey = 0x808080;
+
+// A black bitmap in the sign pixel format with the given pixels set.
+inline platform::Bitmap SignPicture(int w, int h,
+                                    std::initializer_list<std::tuple<int, int, platform::COLORREF>> pixels = {}) {
+    platform::Bitmap b = MakeSignBitmap(w, h);
+    for (const auto& [x, y, c] : pixels) b.SetPixel(x, y, c);
+    return b;
+}
 
 // A registry and a temporary folder of one test's own: LEDSUITE_REGISTRY_DIR and TMPDIR
 // point into a fresh folder until the scope ends.
