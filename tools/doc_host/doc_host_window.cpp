@@ -10,10 +10,12 @@
 #include <filesystem>
 
 #include "platform/ui/dialog_hook.h"
-#include "signsoft/editors/color_pickers.h"
+#include "signsoft/editors/document_messages.h"
+#include "signsoft/editors/image_form.h"
 #include "signsoft/editors/qv_open_dialog.h"
 #include "signsoft/sign/sign_colors.h"
 #include "tools/doc_host/document_kinds.h"
+#include "tools/doc_host/image_panes.h"
 
 namespace {
 
@@ -40,18 +42,28 @@ void DocHostHooks::AddRecentFile(const std::string& path) {
 
 void DocHostHooks::PickForeColor() {
     TMainFormStandIn::PickForeColor();
-    if (ExecuteColorPicker(SignColorType, &window_, Panes.RGBForeColor)) PanesChanged();
+    if (window_.Panes()) window_.Panes()->PickColor(true);
 }
 
 void DocHostHooks::PickBackColor() {
     TMainFormStandIn::PickBackColor();
-    if (ExecuteColorPicker(SignColorType, &window_, Panes.RGBBackColor)) PanesChanged();
+    if (window_.Panes()) window_.Panes()->PickColor(false);
 }
 
 void DocHostHooks::PanesChanged() {
-    TMainFormStandIn::PanesChanged();
-    window_.ShowStatus("Fore " + Hex(Panes.RGBForeColor) + "  Back " + Hex(Panes.RGBBackColor) + "  " +
-                       Panes.ImageSizeStatus + "  " + Panes.DrawStatus);
+    // Not recorded: image documents report every pointer move.
+    window_.PanesChanged();
+}
+
+platform::LRESULT DocHostHooks::WndProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
+    if (message == WM_GRIDLINES && wParam == 1) {
+        Panes.GridLines = lParam != 0;
+        window_.PostToDocuments(WM_GRIDLINES, wParam, lParam);
+        window_.PanesChanged();
+        return 0;
+    }
+    if (message == WM_MAIN_REFRESHMENU) return 0;  // doc_host's File menu has no state
+    return TMainFormStandIn::WndProc(message, wParam, lParam);
 }
 
 // ---- DocHostWindow
@@ -61,8 +73,9 @@ DocHostWindow::DocHostWindow() : hooks_(*this), area_(new QMdiArea(this)), statu
     setCentralWidget(area_);
     statusBar()->addWidget(status_, 1);
     connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
-        if (window) hooks_.ChildActivated();
+        if (window && !window->property("activatesItself").toBool()) hooks_.ChildActivated();
     });
+    imagePanes_ = new ImagePanes(*this, hooks_, [this] { return ActiveImage(); });
     BuildMenus();
     resize(900, 650);
 }
@@ -75,6 +88,55 @@ DocHostWindow::~DocHostWindow() {
 
 void DocHostWindow::ShowStatus(const std::string& text) { status_->setText(QString::fromStdString(text)); }
 
+void DocHostWindow::PanesChanged() {
+    const TMainPanes& panes = hooks_.Panes;
+    ShowStatus("Fore " + Hex(panes.RGBForeColor) + "  Back " + Hex(panes.RGBBackColor) + "  " + panes.ImageSizeStatus +
+               "  " + panes.DrawStatus);
+    if (imagePanes_) imagePanes_->Sync();
+}
+
+void DocHostWindow::PostToDocuments(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
+    for (QMdiSubWindow* window : area_->subWindowList())
+        if (const platform::HWND handle = platform::HandleOfWidget(window->widget()))
+            platform::PostMessage(handle, message, wParam, lParam);
+}
+
+TImageForm* DocHostWindow::ActiveImage() const {
+    QMdiSubWindow* window = area_->activeSubWindow();
+    return window ? dynamic_cast<TImageForm*>(window->widget()) : nullptr;
+}
+
+QMdiSubWindow* DocHostWindow::AddDocument(QWidget* document, bool activatesItself) {
+    QMdiSubWindow* window = area_->addSubWindow(document);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setProperty("activatesItself", activatesItself);
+    window->show();
+    return window;
+}
+
+void DocHostWindow::NewImage(bool animation) {
+    try {
+        auto* image = new TImageForm(hooks_);
+        image->SetFileName(animation ? "Untitled.gif" : "Untitled.png");
+        image->SetAnimation(animation);
+        AddDocument(image, true);
+        image->UpdateAnimPanel();
+    } catch (const std::exception& e) {
+        platform::MessageBox(this, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
+    }
+}
+
+void DocHostWindow::SaveActive(bool saveAs) {
+    QMdiSubWindow* window = area_->activeSubWindow();
+    const platform::HWND handle = window ? platform::HandleOfWidget(window->widget()) : 0;
+    if (!handle) return;
+    try {
+        platform::SendMessage(handle, saveAs ? WM_DOC_SAVEAS : WM_DOC_SAVE);
+    } catch (const std::exception& e) {
+        platform::MessageBox(this, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
+    }
+}
+
 bool DocHostWindow::OpenFile(const std::string& path, std::string& error) {
     if (!std::filesystem::exists(path)) {
         error = "File not found.";
@@ -86,10 +148,7 @@ bool DocHostWindow::OpenFile(const std::string& path, std::string& error) {
         return false;
     }
     try {
-        QWidget* document = kind->open(hooks_, path);
-        QMdiSubWindow* window = area_->addSubWindow(document);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->show();
+        AddDocument(kind->open(hooks_, path), kind->activatesItself);
         return true;
     } catch (const std::exception& e) {
         error = e.what();
@@ -110,7 +169,11 @@ void DocHostWindow::OpenWithDialog() {
 
 void DocHostWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("New &Image"), this, [this] { NewImage(false); });
+    file->addAction(QStringLiteral("New &Animation"), this, [this] { NewImage(true); });
     file->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this, [this] { OpenWithDialog(); });
+    file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this, [this] { SaveActive(false); });
+    file->addAction(QStringLiteral("Save &As..."), this, [this] { SaveActive(true); });
     file->addAction(QStringLiteral("&Close"), this, [this] { area_->closeActiveSubWindow(); });
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
@@ -123,7 +186,11 @@ void DocHostWindow::BuildMenus() {
         action->setCheckable(true);
         action->setChecked(type == SignColorType);
         group->addAction(action);
-        connect(action, &QAction::triggered, this, [type] { SignColorType = type; });
+        connect(action, &QAction::triggered, this, [this, type] {
+            SignColorType = type;
+            PostToDocuments(WM_DOC_COLORTYPECHANGED, 0, 0);
+            PanesChanged();
+        });
     }
     colours->addAction(QStringLiteral("&Foreground Colour..."), this, [this] { hooks_.PickForeColor(); });
     colours->addAction(QStringLiteral("&Background Colour..."), this, [this] { hooks_.PickBackColor(); });

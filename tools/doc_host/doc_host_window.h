@@ -6,8 +6,11 @@
 #include "signsoft/editors/tests/main_form_stand_in.h"
 
 class QMdiArea;
+class QMdiSubWindow;
 class QLabel;
 class DocHostWindow;
+class ImagePanes;
+class TImageForm;
 
 // The stand-in main window of doc_host: it records what the documents ask of it, shows
 // the last request in the status bar, and lets the user pick colours for the RGB panes.
@@ -21,6 +24,8 @@ public:
     void PickForeColor() override;
     void PickBackColor() override;
     void PanesChanged() override;
+    // Grid lines switched in one image document reach all of them.
+    platform::LRESULT WndProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
 private:
     DocHostWindow& window_;
@@ -36,16 +41,31 @@ public:
     bool OpenFile(const std::string& path, std::string& error);
     // File/Open: the open-picture dialog, then OpenFile.
     void OpenWithDialog();
+    // File/New: an untitled image or animation document.
+    void NewImage(bool animation);
+    // File/Save and File/Save As on the active document; errors are shown.
+    void SaveActive(bool saveAs);
     // A line in the status bar.
     void ShowStatus(const std::string& text);
+    // The panes changed: the controls show them.
+    void PanesChanged();
+    // Posts a message to every document window.
+    void PostToDocuments(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
+    // The active document when it is an image.
+    TImageForm* ActiveImage() const;
+    ImagePanes* Panes() const { return imagePanes_; }
 
     DocHostHooks& Hooks() { return hooks_; }
     QMdiArea* Area() const { return area_; }
 
 private:
     void BuildMenus();
+    // Shows a document in the MDI area. A document that reports its own activation to the
+    // hooks is left to do so.
+    QMdiSubWindow* AddDocument(QWidget* document, bool activatesItself);
 
     DocHostHooks hooks_;
     QMdiArea* area_;
     QLabel* status_;
+    ImagePanes* imagePanes_ = nullptr;
 };

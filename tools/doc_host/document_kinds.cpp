@@ -4,13 +4,23 @@
 #include <cctype>
 #include <filesystem>
 
-#include "tools/doc_host/picture_window.h"
+#include <memory>
+
+#include "platform/ui/message_window.h"
+#include "signsoft/editors/document_messages.h"
+#include "signsoft/editors/image_form.h"
 
 const std::vector<DocumentKind>& DocumentKinds() {
     // One line per kind; the document windows join here as they are built.
     static const std::vector<DocumentKind> kinds = {
-        {"Picture", {".bmp", ".gif", ".png", ".jpg"},
-         [](TMainFormHooks& mainForm, const std::string& path) -> QWidget* { return new PictureWindow(mainForm, path); }},
+        {"Image", {".bmp", ".gif", ".png", ".jpg"},
+         [](TMainFormHooks& mainForm, const std::string& path) -> QWidget* {
+             auto image = std::make_unique<TImageForm>(mainForm);
+             image->SetFileName(path);
+             platform::SendMessage(image->Handle(), WM_DOC_LOAD);
+             return image.release();
+         },
+         true},
     };
     return kinds;
 }

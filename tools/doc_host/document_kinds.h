@@ -13,6 +13,8 @@ struct DocumentKind {
     std::string name;
     std::vector<std::string> extensions;
     std::function<QWidget*(TMainFormHooks& mainForm, const std::string& path)> open;
+    // The window reports its activation to the main window itself.
+    bool activatesItself = false;
 };
 
 const std::vector<DocumentKind>& DocumentKinds();

@@ -1,7 +1,8 @@
 // An MDI frame that opens document windows by file extension, until the main window
-// opens them from its menus: doc_host [--smoke] [file...]
+// opens them from its menus: doc_host [--smoke] [--new-image] [--new-animation] [file...]
 // --smoke: show the windows offscreen, run the message loop briefly and end; the exit
 // code is 1 when a file did not open.
+// --new-image, --new-animation: start with a new image or animation document.
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
@@ -15,10 +16,13 @@
 
 int main(int argc, char** argv) {
     bool smoke = false;
+    std::vector<bool> newDocuments;  // true: an animation
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0)
             smoke = true;
+        else if (std::strcmp(argv[i], "--new-image") == 0 || std::strcmp(argv[i], "--new-animation") == 0)
+            newDocuments.push_back(std::strcmp(argv[i], "--new-animation") == 0);
         else
             files.push_back(argv[i]);
     }
@@ -30,6 +34,7 @@ int main(int argc, char** argv) {
     {
         DocHostWindow window;
         window.show();
+        for (const bool animation : newDocuments) window.NewImage(animation);
         for (const std::string& file : files) {
             std::string error;
             if (window.OpenFile(file, error)) continue;

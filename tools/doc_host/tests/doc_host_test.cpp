@@ -8,10 +8,11 @@
 
 namespace {
 
-// Runs doc_host --smoke on one file; its exit code.
+// Runs doc_host --smoke on one file (or with other arguments); its exit code.
 int Smoke(const std::string& file, const TempDir& dir) {
-    const std::string cmd = "XDG_RUNTIME_DIR='" + dir.Path() + "' QT_QPA_PLATFORM=offscreen '" DOC_HOST_PROGRAM
-                            "' --smoke '" + file + "' 2>'" + dir / "stderr.txt" + "'";
+    const std::string cmd = "XDG_RUNTIME_DIR='" + dir.Path() + "' LEDSUITE_REGISTRY_DIR='" + dir / "registry" +
+                            "' TMPDIR='" + dir.Path() + "' QT_QPA_PLATFORM=offscreen '" DOC_HOST_PROGRAM "' --smoke " +
+                            (file.rfind("--", 0) == 0 ? file : "'" + file + "'") + " 2>'" + dir / "stderr.txt" + "'";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -29,10 +30,12 @@ TEST(DocHost, OpensEveryKindOfDocumentAndRefusesWhatItCannotOpen) {
     } cases[] = {
         {"anim3.gif", 0}, {"photo.JPG", 0}, {"pic.png", 0}, {"pic.bmp", 0},  // pictures
         {"corrupt.png", 1}, {"notes.xyz", 1}, {"missing.gif", 1},
+        {"--new-image --new-animation", 0},  // untitled image documents
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(Smoke(dir / c.file, dir), c.exitCode) << ReadText(dir / "stderr.txt");
+        const std::string file = c.file;
+        EXPECT_EQ(Smoke(file.rfind("--", 0) == 0 ? file : dir / file, dir), c.exitCode) << ReadText(dir / "stderr.txt");
     }
 }
 

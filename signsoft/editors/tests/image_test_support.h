@@ -1,0 +1,97 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/core/stream.h"
+#include "platform/core/tests/temp_dir.h"
+#include "platform/gdi/bitmap.h"
+#include "signsoft/editors/image_tools.h"
+
+// Colours of the editor's tests.
+inline constexpr platform::COLORREF kBlack = 0x000000;
+inline constexpr platform::COLORREF kRed = 0x0000FF;
+inline constexpr platform::COLORREF kGreen = 0x00FF00;
+inline constexpr platform::COLORREF kBlue = 0xFF0000;
+inline constexpr platform::COLORREF kYellow = 0x00FFFF;
+inline constexpr platform::COLORREF kWhite = 0xFFFFFF;
+inline constexpr platform::COLORREF kGrey = 0x808080;
+
+// A black bitmap in the sign pixel format with the given pixels set.
+inline platform::Bitmap SignPicture(int w, int h,
+                                    std::initializer_list<std::tuple<int, int, platform::COLORREF>> pixels = {}) {
+    platform::Bitmap b = MakeSignBitmap(w, h);
+    for (const auto& [x, y, c] : pixels) b.SetPixel(x, y, c);
+    return b;
+}
+
+// A registry and a temporary folder of one test's own: LEDSUITE_REGISTRY_DIR and TMPDIR
+// point into a fresh folder until the scope ends.
+class IsolatedSettings {
+public:
+    IsolatedSettings() {
+        Swap("LEDSUITE_REGISTRY_DIR", dir_ / "registry", oldRegistry_);
+        Swap("TMPDIR", dir_.Path(), oldTemp_);
+    }
+    ~IsolatedSettings() {
+        Restore("LEDSUITE_REGISTRY_DIR", oldRegistry_);
+        Restore("TMPDIR", oldTemp_);
+    }
+    IsolatedSettings(const IsolatedSettings&) = delete;
+    IsolatedSettings& operator=(const IsolatedSettings&) = delete;
+
+    const TempDir& Dir() const { return dir_; }
+    std::string operator/(const std::string& name) const { return dir_ / name; }
+
+private:
+    static void Swap(const char* name, const std::string& value, std::optional<std::string>& old) {
+        if (const char* v = std::getenv(name)) old = v;
+        ::setenv(name, value.c_str(), 1);
+    }
+    static void Restore(const char* name, const std::optional<std::string>& old) {
+        if (old)
+            ::setenv(name, old->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+
+    TempDir dir_;
+    std::optional<std::string> oldRegistry_;
+    std::optional<std::string> oldTemp_;
+};
+
+// What PIL reads from the editor's files (data/image_pil.py).
+namespace pil {
+
+inline std::string Script() { return "/usr/bin/python3 " LEDSUITE_TEST_DATA "/image_pil.py"; }
+
+// PIL's RGB pixels of a frame; empty when PIL cannot read it.
+inline std::vector<uint8_t> Pixels(const std::string& file, int frame = 0) {
+    const std::string out = file + ".rgb";
+    const std::string cmd = Script() + " decode '" + file + "' " + std::to_string(frame) + " '" + out + "'";
+    if (std::system(cmd.c_str()) != 0) return {};
+    std::vector<uint8_t> bytes = platform::ReadFileBytes(out);
+    std::remove(out.c_str());
+    return bytes;
+}
+
+// The GIF's logical screen, loop count and frames as PIL reports them.
+inline QJsonObject GifInfo(const std::string& file) {
+    const std::string out = file + ".json";
+    const std::string cmd = Script() + " gifinfo '" + file + "' > '" + out + "'";
+    if (std::system(cmd.c_str()) != 0) return {};
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(out);
+    std::remove(out.c_str());
+    return QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())))
+        .object();
+}
+
+}  // namespace pil
