@@ -28,8 +28,9 @@ namespace configtool {
 
 namespace {
 
-// Template 102: 536 x 374 dialog units, no caption text. Positions are the HOME view's,
-// right of the picture panel and above the status panel.
+// Template 102: 536 x 374 dialog units, no caption text. The HOME view's controls stand
+// right of the picture panel; the status line and the language choice on the status panel
+// at the bottom of the 800 x 600 frame.
 constexpr TemplateControl kMainTemplate[] = {
     {1001, ControlKind::Static, "Card Addr.:", 195, 110, 58, 10},
     {1002, ControlKind::Edit, "", 255, 108, 36, 13},
@@ -47,9 +48,9 @@ constexpr TemplateControl kMainTemplate[] = {
     {1012, ControlKind::Edit, "", 255, 188, 36, 13},
     {1014, ControlKind::Static, "(ethernet port communicating with CS)", 296, 190, 200, 10},
     {1015, ControlKind::Picture, "", 0, 0, 0, 0, true},
-    {1225, ControlKind::Static, "", 10, 342, 340, 22},
-    {1226, ControlKind::Static, "Language:", 372, 347, 38, 10},
-    {1227, ControlKind::ComboBox, "", 412, 345, 112, 14},
+    {1225, ControlKind::Static, "", 10, 366, 340, 22},
+    {1226, ControlKind::Static, "Language:", 372, 371, 38, 10},
+    {1227, ControlKind::ComboBox, "", 412, 369, 112, 14},
     {1236, ControlKind::CheckBox, "Auto connect when switch to current page", 195, 230, 200, 12, true},
     {1298, ControlKind::PushButton, "Import Settings", 420, 230, 50, 12, true},
     {1299, ControlKind::PushButton, "Export Settings", 475, 230, 50, 12, true},
@@ -261,6 +262,8 @@ void CCorvalinderDlg::CreateSkinButtons() {
         button->Create(SkinFolder(), spec.leave, spec.hover, spec.down, spec.icon, spec.x, spec.y, spec.width,
                        spec.height, spec.id, this);
         button->m_nMode = spec.mode;
+        // The low mode buttons keep their caption in place when pressed.
+        if (spec.id == IDC_MODE_SERIAL || spec.id == IDC_MODE_LAN) button->m_bPressedShift = false;
         skinButtons_[spec.id] = button;
     }
     UpdateSkinButtonCaptions();
