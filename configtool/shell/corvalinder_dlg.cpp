@@ -143,6 +143,7 @@ bool CCorvalinderDlg::OnInitDialog() {
     m_bShowMaximizeButton = 0;
     FillSerialPortCombo();
     LoadSettings();
+    SetButtonFonts();
     if (!CreateCardControl()) {
         MessageBox(this, "Control Corvalinder unregistered, please register Corvalinder before running !",
                    "Control unregistred", MB_OK | MB_ICONINFORMATION);
@@ -179,6 +180,18 @@ bool CCorvalinderDlg::OnInitDialog() {
     m_pWorkerThread = std::make_unique<Thread>([this](Thread&) { WorkerThreadProc(); });
     m_pWorkerThread->Start();
     return true;
+}
+
+void CCorvalinderDlg::SetButtonFonts() {
+    // The check button in bold Arial, the settings buttons underlined in the dialog's size.
+    QFont bold(QStringLiteral("Arial"));
+    bold.setPixelSize(14);
+    bold.setBold(true);
+    if (QWidget* check = FindControl(this, IDC_AUTO_CONNECT)) check->setFont(bold);
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    for (int id : {IDC_IMPORT_SETTINGS, IDC_EXPORT_SETTINGS})
+        if (QWidget* button = FindControl(this, id)) button->setFont(underlined);
 }
 
 int CCorvalinderDlg::RunStartupWizard() {

@@ -125,6 +125,7 @@ protected:
 private:
     void CreateTemplate();
     void CreateSkinButtons();
+    void SetButtonFonts();
     void UpdateSkinButtonCaptions();
     void ConnectControls();
     void ShowHomeControls(bool show);

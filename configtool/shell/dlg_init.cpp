@@ -275,6 +275,7 @@ CDlg_Init::CDlg_Init(CCorvalinderDlg& main, FirmwareNumbers& firmware, QWidget* 
     : QDialog(parent), main_(main), firmware_(firmware) {
     SetTemplateFont(this);
     setWindowIcon(ProgramIcon());
+    setWindowTitle(QStringLiteral("Corvalinder"));
     CreateTemplateControls(this, {kTemplateId, 316, 206, kWizardTemplate});
     status_ = Find<QLabel>(this, IDC_STATUS);
     QPalette palette = status_->palette();

@@ -3,7 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -20,13 +20,18 @@
 
 namespace shelltest {
 
-// Runs the message loop until done() holds or the time is up; returns done().
+// Runs a message loop until done() holds or the time is up; returns done(). The loop
+// waits for events as the program's loop does, so idle passes happen.
 inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer poll;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        platform::Application::ProcessMessages();
-        QThread::msleep(2);
-    }
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || std::chrono::steady_clock::now() >= end) loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
     return done();
 }
 
@@ -38,11 +43,17 @@ W* ShownWindow() {
     return nullptr;
 }
 
+// The owner of the watches that WhenShown starts: a test's watches end with the test.
+inline QObject*& Watches() {
+    static QObject* owner = nullptr;
+    return owner;
+}
+
 // Calls body on the window of class W once it shows (while a modal loop runs); gives up
 // after the time-out.
 template <class W>
 void WhenShown(std::function<void(W*)> body, int timeoutMs = 20000) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(Watches());
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     QObject::connect(timer, &QTimer::timeout, [timer, body, end] {
         W* window = ShownWindow<W>();
@@ -69,10 +80,13 @@ class ToolTest : public cfgtest::CardControlFixture {
 protected:
     void SetUp() override {
         CardControlFixture::SetUp();
+        Watches() = new QObject;
         ::setenv("LEDSUITE_DATA_DIR", data_.Path().c_str(), 1);
         configtool::CDlg_Init::SetEndDelayMs(0);
     }
     void TearDown() override {
+        delete Watches();
+        Watches() = nullptr;
         configtool::CDlg_Init::SetEndDelayMs(1500);
         ::unsetenv("LEDSUITE_DATA_DIR");
         CardControlFixture::TearDown();
