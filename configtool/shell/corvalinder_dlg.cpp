@@ -69,12 +69,6 @@ constexpr int kPanelWidth = 260;
 constexpr int kStatusPanelHeight = 58;
 constexpr int kTabTopGap = 10;
 
-QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
-template <class W>
-W* Find(QWidget* dialog, int id) {
-    return qobject_cast<W*>(FindControl(dialog, id));
-}
 
 }  // namespace
 
@@ -92,15 +86,15 @@ CCorvalinderDlg::~CCorvalinderDlg() { DestroyWindow(); }
 
 void CCorvalinderDlg::CreateTemplate() {
     CreateTemplateControls(this, kMainDialogTemplate);
-    statusLine_ = Find<QLabel>(this, IDC_STATUS_LINE);
+    statusLine_ = ControlAs<QLabel>(this, IDC_STATUS_LINE);
     statusLine_->setWordWrap(true);
-    portCombo_ = Find<QComboBox>(this, IDC_PORT_COMBO);
-    baudCombo_ = Find<QComboBox>(this, IDC_BAUD_COMBO);
-    languageCombo_ = Find<QComboBox>(this, IDC_LANGUAGE_COMBO);
-    addressEdit_ = Find<QLineEdit>(this, IDC_ADDRESS_EDIT);
-    hostEdit_ = Find<QLineEdit>(this, IDC_HOST_EDIT);
-    ipPortEdit_ = Find<QLineEdit>(this, IDC_IP_PORT_EDIT);
-    moduleCodeEdit_ = Find<QLineEdit>(this, IDC_MODULE_CODE_EDIT);
+    portCombo_ = ControlAs<QComboBox>(this, IDC_PORT_COMBO);
+    baudCombo_ = ControlAs<QComboBox>(this, IDC_BAUD_COMBO);
+    languageCombo_ = ControlAs<QComboBox>(this, IDC_LANGUAGE_COMBO);
+    addressEdit_ = ControlAs<QLineEdit>(this, IDC_ADDRESS_EDIT);
+    hostEdit_ = ControlAs<QLineEdit>(this, IDC_HOST_EDIT);
+    ipPortEdit_ = ControlAs<QLineEdit>(this, IDC_IP_PORT_EDIT);
+    moduleCodeEdit_ = ControlAs<QLineEdit>(this, IDC_MODULE_CODE_EDIT);
 
     // Statics: text in the control colour on the frame's background (control 1226 on the
     // darker blue); edits and lists on their own light colour.

@@ -1,7 +1,10 @@
 #pragma once
+#include <QColor>
+#include <QWidget>
 #include <span>
 
-class QWidget;
+#include "platform/gdi/color.h"
+#include "platform/ui/control_id.h"
 
 namespace configtool {
 
@@ -35,5 +38,16 @@ void SetTemplateFont(QWidget* dialog);
 // dialog's font), each with its control id and text, and sizes the dialog to the template
 // (no smaller than its minimum size).
 void CreateTemplateControls(QWidget* dialog, const DialogTemplate& dialogTemplate);
+
+// The control of the id under parent as a W; nullptr when there is none of that kind.
+template <class W>
+W* ControlAs(const QWidget* parent, int id) {
+    return qobject_cast<W*>(platform::FindControl(parent, id));
+}
+
+// A COLORREF (0x00BBGGRR) as a Qt colour.
+inline QColor ToQColor(platform::COLORREF colour) {
+    return QColor(platform::GetRValue(colour), platform::GetGValue(colour), platform::GetBValue(colour));
+}
 
 }  // namespace configtool

@@ -102,12 +102,6 @@ constexpr char kInvalidBinFile[] = "Invalid Bin configure file, please check and
 
 std::atomic<int> g_endDelayMs{1500};
 
-QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
-template <class W>
-W* Find(QWidget* parent, int id) {
-    return qobject_cast<W*>(FindControl(parent, id));
-}
 
 // Text colours of a page's statics and edits.
 void ColourControls(QWidget* page, COLORREF statics, COLORREF edits, int specialId = 0, COLORREF special = 0) {
@@ -138,13 +132,13 @@ CDlg_Init_GetOrderNumber::CDlg_Init_GetOrderNumber(CDlg_Init& wizard, CCorvalind
     : QWidget(&wizard), wizard_(wizard), main_(main) {
     SetTemplateFont(this);
     CreateTemplateControls(this, {kTemplateId, 316, 160, kGetOrderNumberTemplate});
-    m_comboComPort = Find<QComboBox>(this, IDC_COM_PORT);
-    m_comboBaud = Find<QComboBox>(this, IDC_BAUD);
-    m_editAddress = Find<QLineEdit>(this, IDC_ADDRESS);
-    m_editHost = Find<QLineEdit>(this, IDC_HOST);
-    m_editPort = Find<QLineEdit>(this, IDC_PORT);
-    m_radioSerial = Find<QRadioButton>(this, IDC_SERIAL);
-    m_radioLan = Find<QRadioButton>(this, IDC_LAN);
+    m_comboComPort = ControlAs<QComboBox>(this, IDC_COM_PORT);
+    m_comboBaud = ControlAs<QComboBox>(this, IDC_BAUD);
+    m_editAddress = ControlAs<QLineEdit>(this, IDC_ADDRESS);
+    m_editHost = ControlAs<QLineEdit>(this, IDC_HOST);
+    m_editPort = ControlAs<QLineEdit>(this, IDC_PORT);
+    m_radioSerial = ControlAs<QRadioButton>(this, IDC_SERIAL);
+    m_radioLan = ControlAs<QRadioButton>(this, IDC_LAN);
     ColourControls(this, 0x800080, 0x400080);
     for (const char* rate : kBaudRates) m_comboBaud->addItem(QString::fromLatin1(rate));
 
@@ -203,7 +197,7 @@ void CDlg_Init_GetOrderNumber::OnAddressChange() {
         return;
     }
     main_.m_nCardAddress = value;
-    if (auto* edit = Find<QLineEdit>(&main_, IDC_ADDRESS_EDIT)) edit->setText(QString::number(value));
+    if (auto* edit = ControlAs<QLineEdit>(&main_, IDC_ADDRESS_EDIT)) edit->setText(QString::number(value));
     wizard_.RunVerification();
 }
 
@@ -212,7 +206,7 @@ void CDlg_Init_GetOrderNumber::OnComPortChange() {
     const std::string port = SelectedComPort();
     if (port == main_.m_strComPort) return;
     main_.m_strComPort = port;
-    if (auto* combo = Find<QComboBox>(&main_, IDC_PORT_COMBO))
+    if (auto* combo = ControlAs<QComboBox>(&main_, IDC_PORT_COMBO))
         combo->setCurrentIndex(combo->findText(QString::fromStdString(port)));
     wizard_.RunVerification();
 }
@@ -226,7 +220,7 @@ void CDlg_Init_GetOrderNumber::OnModeChange() {
 void CDlg_Init_GetOrderNumber::OnHostChange() {
     if (!m_bInitialised) return;
     main_.m_strIpAddress = m_editHost->text().toStdString();
-    if (auto* edit = Find<QLineEdit>(&main_, IDC_HOST_EDIT)) edit->setText(m_editHost->text());
+    if (auto* edit = ControlAs<QLineEdit>(&main_, IDC_HOST_EDIT)) edit->setText(m_editHost->text());
 }
 
 void CDlg_Init_GetOrderNumber::OnPortChange() {
@@ -240,7 +234,7 @@ void CDlg_Init_GetOrderNumber::OnPortChange() {
         return;
     }
     main_.m_nIpPort = value;
-    if (auto* edit = Find<QLineEdit>(&main_, IDC_IP_PORT_EDIT)) edit->setText(QString::number(value));
+    if (auto* edit = ControlAs<QLineEdit>(&main_, IDC_IP_PORT_EDIT)) edit->setText(QString::number(value));
 }
 
 void CDlg_Init_GetOrderNumber::paintEvent(QPaintEvent*) { PaintPageBrush(this); }
@@ -250,9 +244,9 @@ void CDlg_Init_GetOrderNumber::paintEvent(QPaintEvent*) { PaintPageBrush(this); 
 CDlg_Init_SendIniParam::CDlg_Init_SendIniParam(CCorvalinderDlg& main) : main_(main) {
     SetTemplateFont(this);
     CreateTemplateControls(this, {kTemplateId, 316, 160, kSendIniParamTemplate});
-    m_editPath = Find<QLineEdit>(this, IDC_PATH);
+    m_editPath = ControlAs<QLineEdit>(this, IDC_PATH);
     ColourControls(this, 0x000080, 0x400080, IDC_PROMPT, 0xFFFF00);
-    if (auto* browse = Find<QPushButton>(this, IDC_BROWSE))
+    if (auto* browse = ControlAs<QPushButton>(this, IDC_BROWSE))
         connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
     configtool::ApplyLanguageToDialog(main_.m_language, this, kTemplateId);
 }
@@ -277,13 +271,13 @@ CDlg_Init::CDlg_Init(CCorvalinderDlg& main, FirmwareNumbers& firmware, QWidget* 
     setWindowIcon(ProgramIcon());
     setWindowTitle(QStringLiteral("Corvalinder"));
     CreateTemplateControls(this, {kTemplateId, 316, 206, kWizardTemplate});
-    status_ = Find<QLabel>(this, IDC_STATUS);
+    status_ = ControlAs<QLabel>(this, IDC_STATUS);
     QPalette palette = status_->palette();
     palette.setColor(QPalette::WindowText, ToQColor(0xFF00FF));
     status_->setPalette(palette);
-    next_ = Find<QPushButton>(this, IDC_NEXT);
-    prev_ = Find<QPushButton>(this, IDC_PREV);
-    abort_ = Find<QPushButton>(this, IDC_ABORT);
+    next_ = ControlAs<QPushButton>(this, IDC_NEXT);
+    prev_ = ControlAs<QPushButton>(this, IDC_PREV);
+    abort_ = ControlAs<QPushButton>(this, IDC_ABORT);
     connect(next_, &QPushButton::clicked, this, [this] { OnNext(); });
     connect(prev_, &QPushButton::clicked, this, [this] { OnPrev(); });
     connect(abort_, &QPushButton::clicked, this, [this] { OnAbort(); });
@@ -297,7 +291,7 @@ CDlg_Init::CDlg_Init(CCorvalinderDlg& main, FirmwareNumbers& firmware, QWidget* 
         page->hide();
     }
     configtool::ApplyLanguageToDialog(main_.m_language, this, kTemplateId);
-    if (auto* version = Find<QLabel>(this, IDC_VERSION))
+    if (auto* version = ControlAs<QLabel>(this, IDC_VERSION))
         version->setText(QString::fromStdString(main_.GetStringTableText(203)));
     m_pageGetOrderNumber->OnInitDialog();
     prev_->hide();
