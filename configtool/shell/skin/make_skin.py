@@ -16,14 +16,16 @@ BAND = (0x22, 0x83, 0xD8)      # the band under the caption (COLORREF 0xD88322)
 NAVY = (0x0E, 0x3F, 0x7A)
 SKY = (0x5C, 0xB1, 0xF2)
 WHITE = (255, 255, 255)
+FRAME = (0xAE, 0xDB, 0xFC)     # the frame's background (COLORREF 0xFCDBAE)
 
 
 def mix(a, b, t):
     return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3))
 
 
-def gradient(size, top, bottom, radius=0, alpha=255):
-    """A vertical gradient, its corners rounded by radius (transparent outside)."""
+def gradient(size, top, bottom, radius=0, alpha=255, open_bottom=False):
+    """A vertical gradient, its corners rounded by radius (transparent outside); with
+    open_bottom only the upper corners are rounded."""
     w, h = size
     picture = Image.new("RGBA", size, (0, 0, 0, 0))
     strip = Image.new("RGBA", size)
@@ -33,15 +35,17 @@ def gradient(size, top, bottom, radius=0, alpha=255):
         for x in range(w):
             px[x, y] = c + (alpha,)
     mask = Image.new("L", size, 0)
-    ImageDraw.Draw(mask).rounded_rectangle((0, 0, w - 1, h - 1), radius=radius, fill=255)
+    extra = radius if open_bottom else 0
+    ImageDraw.Draw(mask).rounded_rectangle((0, 0, w - 1, h - 1 + extra), radius=radius, fill=255)
     picture.paste(strip, (0, 0), mask)
     return picture
 
 
-def outline(picture, colour, radius, width=1):
+def outline(picture, colour, radius, width=1, open_bottom=False):
     d = ImageDraw.Draw(picture)
     w, h = picture.size
-    d.rounded_rectangle((0, 0, w - 1, h - 1), radius=radius, outline=colour + (255,), width=width)
+    extra = radius if open_bottom else 0
+    d.rounded_rectangle((0, 0, w - 1, h - 1 + extra), radius=radius, outline=colour + (255,), width=width)
     return picture
 
 
@@ -140,11 +144,18 @@ def module_icon(size=16):
     return finish_icon(big, size)
 
 
-def tab_states(size, radius):
-    leave = outline(gloss(gradient(size, mix(BAND, SKY, 0.35), BAND, radius), radius), mix(BAND, NAVY, 0.4), radius)
-    hover = outline(gloss(gradient(size, mix(SKY, WHITE, 0.25), mix(BAND, SKY, 0.4), radius), radius), WHITE, radius)
-    down = outline(gradient(size, NAVY, mix(NAVY, BAND, 0.55), radius), mix(SKY, WHITE, 0.5), radius, 2)
-    return leave, hover, down
+def tab_states(size, radius, backdrop, open_bottom=False):
+    """The leave, hover and down pictures of a button, opaque on the colour it stands on
+    (a button's own memory bitmap shows black wherever a picture is transparent)."""
+    def on_backdrop(picture):
+        base = Image.new("RGBA", size, backdrop + (255,))
+        return Image.alpha_composite(base, picture)
+    leave = gloss(gradient(size, mix(BAND, SKY, 0.35), BAND, radius, open_bottom=open_bottom), radius)
+    hover = gloss(gradient(size, mix(SKY, WHITE, 0.25), mix(BAND, SKY, 0.4), radius, open_bottom=open_bottom), radius)
+    down = gradient(size, NAVY, mix(NAVY, BAND, 0.55), radius, open_bottom=open_bottom)
+    return (on_backdrop(outline(leave, mix(BAND, NAVY, 0.4), radius, open_bottom=open_bottom)),
+            on_backdrop(outline(hover, WHITE, radius, open_bottom=open_bottom)),
+            on_backdrop(outline(down, mix(SKY, WHITE, 0.5), radius, 2, open_bottom=open_bottom)))
 
 
 def sign_panel(size):
@@ -247,14 +258,15 @@ def main():
 
     tab_size = (220, 64)
     for name, icon in (("home", house_icon), ("basic", sliders_icon), ("advanced", gear_icon)):
-        leave, hover, down = tab_states(tab_size, 10)
+        # The tabs stand on the band, their lower edge on the page below.
+        leave, hover, down = tab_states(tab_size, 10, BAND, open_bottom=True)
         save(leave, f"tab-{name}-leave.png")
         save(hover, f"tab-{name}-hover.png")
         save(down, f"tab-{name}-down.png")
         save(icon(), f"tab-{name}.png")
     for prefix, size, radius in (("tab-mode", (100, 30), 6), ("tab-advanceditem", (130, 30), 6),
                                  ("changecard", (230, 34), 8), ("moduleselection", (230, 34), 8)):
-        leave, hover, down = tab_states(size, radius)
+        leave, hover, down = tab_states(size, radius, FRAME)
         save(leave, f"{prefix}-leave.png")
         save(hover, f"{prefix}-hover.png")
         save(down, f"{prefix}-down.png")
