@@ -210,10 +210,10 @@ std::string SimulatedCard::StartSerial(int baudRate) {
     return pty_->SlavePath();
 }
 
-uint16_t SimulatedCard::StartTcp() {
+uint16_t SimulatedCard::StartTcp(uint16_t port) {
     if (!tcp_) {
         tcp_ = std::make_unique<LoopbackServer>([this](platform::TcpSocket& c) { ServeTcp(c); });
-        tcp_->Start("127.0.0.1", 0);
+        tcp_->Start("127.0.0.1", port);
     }
     return tcp_->Port();
 }

@@ -32,8 +32,8 @@ public:
 
     // Starts the serial side; returns the device path for the code under test.
     std::string StartSerial(int baudRate = 115200);
-    // Starts the TCP side on 127.0.0.1; returns the port.
-    uint16_t StartTcp();
+    // Starts the TCP side on 127.0.0.1 at port (0: any free port); returns the port.
+    uint16_t StartTcp(uint16_t port = 0);
     void Stop();
 
     uint8_t Address() const { return address_; }

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "cardcontrol/control_ids.h"
-#include "cardcontrol/ui/dialog_units.h"
+#include "platform/ui/dialog_units.h"
 
 namespace cardcontrol {
 
@@ -57,7 +57,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(texts, 1);
     layout->addWidget(buttons);
 
-    setMinimumSize(DialogUnitsToPixels(*this, kTemplateWidth, kTemplateHeight));
+    setMinimumSize(platform::DialogUnitsToPixels(*this, kTemplateWidth, kTemplateHeight));
 }
 
 void ShowAboutBox() noexcept {

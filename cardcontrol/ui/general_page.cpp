@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "cardcontrol/ui/dialog_units.h"
+#include "platform/ui/dialog_units.h"
 
 namespace cardcontrol {
 
@@ -14,7 +14,7 @@ GeneralPage::GeneralPage(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(placeholder);
     layout->addStretch();
-    setFixedSize(DialogUnitsToPixels(*this, kWidth, kHeight));
+    setFixedSize(platform::DialogUnitsToPixels(*this, kWidth, kHeight));
 }
 
 }  // namespace cardcontrol

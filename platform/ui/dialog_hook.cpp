@@ -16,8 +16,11 @@ namespace platform {
 namespace {
 
 std::atomic<DialogHook*> g_hook{nullptr};
+std::atomic<bool> g_showWithoutDisplay{false};
 
-bool Headless() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+bool Headless() {
+    return !g_showWithoutDisplay.load() && QGuiApplication::platformName() == QLatin1String("offscreen");
+}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -129,6 +132,8 @@ int EscapeAnswer(UINT style) {
 }
 
 DialogHook* SetDialogHook(DialogHook* hook) { return g_hook.exchange(hook); }
+
+void ShowDialogsWithoutDisplay(bool show) { g_showWithoutDisplay = show; }
 
 int MessageBox(QWidget* parent, const std::string& text, const std::string& caption, UINT style) {
     const MessageBoxRequest request{text, caption, style};

@@ -96,6 +96,11 @@ public:
 // would and file and colour dialogs are cancelled, so nothing ever waits for a user.
 DialogHook* SetDialogHook(DialogHook* hook);
 
+// A program that a user runs calls this at start-up: its dialogs are then shown and
+// waited for even under the "offscreen" platform (where they wait until the program is
+// ended), instead of being answered at once.
+void ShowDialogsWithoutDisplay(bool show);
+
 // A message box with the Windows style; returns IDOK, IDYES ...
 int MessageBox(QWidget* parent, const std::string& text, const std::string& caption, UINT style = MB_OK);
 FileDialogResult ShowFileDialog(QWidget* parent, const FileDialogRequest& request);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <chrono>
 
 #include "platform/ui/dialog_hook.h"
@@ -83,3 +87,18 @@ TEST(DialogHookTest, WindowsFiltersBecomeQtFilters) {
 }
 
 }  // namespace
+
+// A program run by a user waits for its message box even without a display.
+TEST(DialogHookTest, ShownWithoutDisplayAMessageBoxWaitsForItsAnswer) {
+    ShowDialogsWithoutDisplay(true);
+    bool seen = false;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        seen = box->text() == "Control missing" && box->windowTitle() == "Caption";
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(MessageBox(nullptr, "Control missing", "Caption", MB_OK | MB_ICONINFORMATION), IDOK);
+    ShowDialogsWithoutDisplay(false);
+    EXPECT_TRUE(seen);
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace configtool {
+
+// The port number of a port name: the text after its leading "C", "O" and "M" characters,
+// read as a decimal (0 when it is none).
+int PortNumberOfName(const std::string& name);
+
+// Inserts name into a list kept in ascending port-number order: before the first entry
+// whose number is larger, else at the end.
+void InsertPortSorted(std::vector<std::string>& list, const std::string& name);
+
+// The serial ports the port combo boxes list: the names of the SERIALCOMM key and the
+// serial devices present ("/dev/ttyS<n>" as "COM<n+1>", as the port numbers map them),
+// names of more than five characters left out, in port-number order.
+std::vector<std::string> ListComPorts(const std::string& sysfsRoot = "/sys/class/tty");
+
+}  // namespace configtool

@@ -1,0 +1,29 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace configtool {
+
+// The card's 4,096-byte parameter memory as the tool holds it.
+constexpr size_t kConfigImageSize = 4096;
+using ConfigMemoryImage = std::array<uint8_t, kConfigImageSize>;
+// The base parameter block: the shortest image a .bin file may hold.
+constexpr size_t kBaseBlockSize = 1024;
+// The image bytes that every base send puts back as they were read (1152-1247).
+constexpr size_t kPreservedImageStart = 1152;
+constexpr size_t kPreservedImageSize = 96;
+
+// Whether the path names a .bin image by its extension, in any letter case.
+bool HasBinExtension(const std::string& path);
+
+// Reads at most 4,096 bytes of a .bin file into image, which is zeroed first. Returns the
+// number of bytes read, or -1 when the file cannot be opened or read.
+long ReadConfigBinFile(const std::string& path, ConfigMemoryImage& image);
+
+// Writes the image as a 4,096-byte .bin file through a temporary file beside it and a
+// rename, so that a failure leaves an existing file whole. False when it failed.
+bool WriteConfigBinFile(const std::string& path, const ConfigMemoryImage& image);
+
+}  // namespace configtool

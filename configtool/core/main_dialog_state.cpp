@@ -1,0 +1,56 @@
+#include "configtool/core/main_dialog_state.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "configtool/core/tool_text.h"
+
+namespace configtool {
+
+MainDialogState::MainDialogState(ToolFolders folders)
+    : m_folders(folders), m_settingsFiles(folders), m_language(folders) {
+    m_DepictColumnTable.fill(0xFF);
+    m_DepictRowTable.fill(0xFF);
+}
+
+MainDialogState::~MainDialogState() = default;
+
+int MainDialogState::ComPortNumber() const {
+    return m_strComPort.size() > 3 ? DecimalValue(std::string_view(m_strComPort).substr(3)) : 0;
+}
+
+int16_t MainDialogState::OpenTransaction() {
+    if (m_nCommMode != 0) return 1;
+    return m_wndCardControl.StartCom(static_cast<int16_t>(ComPortNumber()), m_nBaudRate);
+}
+
+void MainDialogState::CloseTransaction() {
+    if (m_nCommMode == 0) m_wndCardControl.StopCom();
+}
+
+bool MainDialogState::BeginGuarded() {
+    if (m_bBusy.exchange(1) != 0) {
+        m_bSendPending = 1;
+        return false;
+    }
+    return true;
+}
+
+void MainDialogState::EndGuarded() {
+    m_bCancelRequested = 0;
+    m_bBusy = 0;
+}
+
+void MainDialogState::RefreshPreservedBytes() {
+    std::copy_n(m_ConfigImage.begin() + kPreservedImageStart, kPreservedImageSize, m_PreservedImageBytes.begin());
+}
+
+void MainDialogState::RestorePreservedBytes() {
+    std::copy(m_PreservedImageBytes.begin(), m_PreservedImageBytes.end(), m_ConfigImage.begin() + kPreservedImageStart);
+}
+
+void MainDialogState::UpdatePositionTableValid() {
+    m_bPositionTableValid = PositionTableCheck(m_ConfigImage.data()) == m_ConfigImage[kPositionTableCheckByte] ? 1 : 0;
+}
+
+}  // namespace configtool

@@ -1,0 +1,96 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "configtool/core/card_control_wrapper.h"
+#include "configtool/core/config_image.h"
+#include "configtool/core/language_texts.h"
+#include "configtool/core/module_table.h"
+#include "configtool/core/tool_folders.h"
+#include "configtool/core/tool_param_codec.h"
+#include "configtool/core/tool_settings.h"
+
+namespace configtool {
+
+// The working state of the tool's main dialog, which the main dialog, its worker thread,
+// the settings pages and the table editors share by member name: the connection settings
+// (ToolSettings), the card control, the parameter record and its image, the flags that
+// coordinate card transactions, the module table and the table buffers. The flags that the
+// worker thread and the user-interface thread both touch are atomics.
+class MainDialogState : public ToolSettings {
+public:
+    explicit MainDialogState(ToolFolders folders);
+    virtual ~MainDialogState();
+    MainDialogState(const MainDialogState&) = delete;
+    MainDialogState& operator=(const MainDialogState&) = delete;
+
+    // The status line (control 1225); may be called from any thread.
+    virtual void SetStatusText(const std::string& text) = 0;
+    // Finds the current group and module for the record's scanning values and shows them
+    // on the selector buttons.
+    virtual void IdentifyModule() = 0;
+
+    // The status line shows string id in the current language.
+    void SetStatusString(int id) { SetStatusText(m_language.GetStringTableText(id)); }
+
+    // The port number of m_strComPort: the decimal value of the text after its first
+    // three characters.
+    int ComPortNumber() const;
+    // Opens the link for one transaction: in serial mode StartCom with the port number and
+    // m_nBaudRate (its result: 0 when the port did not open); in LAN mode the channel is
+    // already set and the result is 1. CloseTransaction ends a serial transaction.
+    int16_t OpenTransaction();
+    void CloseTransaction();
+
+    // Busy guard: true and m_bBusy set when no card operation runs; otherwise false and
+    // m_bSendPending set, so that the idle pass sends later. EndGuarded clears
+    // m_bCancelRequested and m_bBusy.
+    bool BeginGuarded();
+    void EndGuarded();
+
+    // m_PreservedImageBytes from image bytes 1152-1247, and back.
+    void RefreshPreservedBytes();
+    void RestorePreservedBytes();
+    // m_bPositionTableValid from the image's position-table check byte.
+    void UpdatePositionTableValid();
+
+    const ToolFolders m_folders;  // m_strAppDir is m_folders.program
+    SettingsFiles m_settingsFiles;
+    LanguageTexts m_language;     // m_strLanguageFilePath is m_language.LanguageFilePath()
+
+    CDCorvalinderST_MQ04 m_wndCardControl;
+    ConfigRecord m_Config{};
+    ConfigMemoryImage m_ConfigImage{};
+    std::atomic<int> m_nWorkerState{0};  // 0 idle, 1 import-and-send BIN, 2 export BIN
+    std::atomic<int> m_bStopWorker{0};
+    std::string m_strBinPath;
+    int m_bDeviceConnected = 0;
+    std::atomic<int> m_bBusy{0};
+    int m_nCurrentTab = 0;  // 0 HOME, 1 BASIC, 2 ADVANCED
+    ModuleSelection m_modules;
+    int m_bConfigRead = 0;
+    int m_bStartingUp = 1;
+
+    // The table editors' buffers.
+    std::array<uint16_t, 256> m_GammaTable{};
+    std::array<uint16_t, 256> m_GammaTableRed{};
+    std::array<uint16_t, 256> m_GammaTableGreen{};
+    std::array<uint16_t, 256> m_GammaTableBlue{};
+    std::array<uint8_t, 32> m_RedundancyTable{};
+    std::array<uint8_t, 256> m_ScanMappingTable{};
+    std::array<uint8_t, 512> m_DepictColumnTable;
+    std::array<uint8_t, 512> m_DepictRowTable;
+    uint8_t m_nDepictCount = 0;
+    std::array<uint8_t, 256> m_CabinetOrderTable{};
+
+    int m_bExplicitSend = 1;
+    std::array<uint8_t, kPreservedImageSize> m_PreservedImageBytes{};
+    std::atomic<int> m_bCancelRequested{0};
+    std::array<uint8_t, 4> m_nProtocolVersion{};
+    int m_bPositionTableValid = 1;
+    int m_bSendPending = 0;
+};
+
+}  // namespace configtool

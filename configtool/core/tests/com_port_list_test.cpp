@@ -1,0 +1,60 @@
+// The serial ports the tool's port combo boxes list.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "configtool/core/com_port_list.h"
+#include "platform/core/registry.h"
+#include "platform/core/tests/temp_dir.h"
+#include "platform/io/serial_port_names.h"
+
+using namespace configtool;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ListComPorts : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("LEDSUITE_REGISTRY_DIR", (dir_ / "registry").c_str(), 1); }
+    void TearDown() override { ::unsetenv("LEDSUITE_REGISTRY_DIR"); }
+
+    void AddPort(const std::string& name, const std::string& device) {
+        platform::Registry registry(platform::RegRoot::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey(platform::kSerialCommKey, true));
+        registry.WriteString(name, device);
+    }
+    void AddTty(const std::string& name) { fs::create_directories(fs::path(dir_ / "sys") / name / "device"); }
+    std::vector<std::string> List() { return configtool::ListComPorts(dir_ / "sys"); }
+
+    TempDir dir_;
+};
+
+TEST_F(ListComPorts, SortsByPortNumberAndLeavesOutLongNames) {
+    AddPort("COM10", "/dev/pts/7");
+    AddPort("COM2", "/dev/pts/8");
+    AddPort("COM123", "/dev/pts/9");   // six characters: too long for the list
+    AddPort("COM7", "/dev/ttyUSB0");
+    EXPECT_EQ(List(), (std::vector<std::string>{"COM2", "COM7", "COM10"}));
+}
+
+TEST_F(ListComPorts, NamesLegacyDevicesByTheirDefaultComNumber) {
+    AddPort("COM1", "/dev/pts/3");  // COM1 is mapped elsewhere: ttyS0 does not list it twice
+    AddTty("ttyS0");
+    AddTty("ttyS3");
+    AddTty("ttyUSB1");  // no COM number: needs an entry in the key
+    EXPECT_EQ(List(), (std::vector<std::string>{"COM1", "COM4"}));
+}
+
+TEST(PortNumberOfName, TrimsTheLeadingLettersAndInsertsInOrder) {
+    EXPECT_EQ(PortNumberOfName("COM12"), 12);
+    EXPECT_EQ(PortNumberOfName("MOC3"), 3);
+    EXPECT_EQ(PortNumberOfName("COM"), 0);
+    std::vector<std::string> list;
+    for (const char* name : {"COM10", "COM2", "COM3", "COM2"}) InsertPortSorted(list, name);
+    EXPECT_EQ(list, (std::vector<std::string>{"COM2", "COM2", "COM3", "COM10"}));
+}
+
+}  // namespace

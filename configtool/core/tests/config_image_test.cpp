@@ -1,0 +1,110 @@
+// .bin images of the card's parameter memory and the main dialog's shared state.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "configtool/core/config_image.h"
+#include "configtool/core/main_dialog_state.h"
+#include "platform/core/tests/temp_dir.h"
+
+using namespace configtool;
+
+namespace {
+
+TEST(HasBinExtension, TellsABinImageByItsExtensionOnly) {
+    EXPECT_TRUE(HasBinExtension("/tmp/card.bin"));
+    EXPECT_TRUE(HasBinExtension("/tmp/CARD.BIN"));
+    EXPECT_TRUE(HasBinExtension("card.Bin"));
+    EXPECT_FALSE(HasBinExtension("/opt/bin/params.ini"));
+    EXPECT_FALSE(HasBinExtension("/tmp/binary.ini"));
+    EXPECT_FALSE(HasBinExtension("/tmp/card.bin.ini"));
+    EXPECT_FALSE(HasBinExtension("/tmp/bin"));
+}
+
+TEST(ReadConfigBinFile, ReadsAtMostTheImageAndZeroesTheRest) {
+    TempDir dir;
+    ConfigMemoryImage image;
+    image.fill(0xEE);
+    WriteText(dir / "short.bin", std::string(10, '\x07'));
+    EXPECT_EQ(ReadConfigBinFile(dir / "short.bin", image), 10);
+    EXPECT_EQ(image[9], 7);
+    EXPECT_EQ(image[10], 0);
+    EXPECT_EQ(image[4095], 0);
+
+    WriteText(dir / "long.bin", std::string(5000, '\x05'));
+    EXPECT_EQ(ReadConfigBinFile(dir / "long.bin", image), 4096);
+    EXPECT_EQ(image[4095], 5);
+
+    EXPECT_EQ(ReadConfigBinFile(dir / "missing.bin", image), -1);
+    EXPECT_EQ(ReadConfigBinFile(dir.Path(), image), -1);
+}
+
+TEST(WriteConfigBinFile, ReplacesAFileWholeAndKeepsItWhenTheWriteFails) {
+    TempDir dir;
+    ConfigMemoryImage image{};
+    image[0] = 'R';
+    image[4095] = 0x42;
+    const std::string path = dir / "out.bin";
+    WriteText(path, "old");
+    ASSERT_TRUE(WriteConfigBinFile(path, image));
+    const std::string written = ReadText(path);
+    ASSERT_EQ(written.size(), 4096u);
+    EXPECT_EQ(written.front(), 'R');
+    EXPECT_EQ(static_cast<uint8_t>(written.back()), 0x42);
+    // Only the file itself is there: the temporary file went into its place.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+
+    EXPECT_FALSE(WriteConfigBinFile(dir / "no/such/folder/out.bin", image));
+}
+
+class TestState : public MainDialogState {
+public:
+    using MainDialogState::MainDialogState;
+    void SetStatusText(const std::string& text) override { status = text; }
+    void IdentifyModule() override {}
+    std::string status;
+};
+
+TEST(MainDialogState, BusyGuardPortNumberAndPreservedBytes) {
+    TempDir dir;
+    TestState state({dir / "program/", dir / "data/"});
+    EXPECT_EQ(state.m_DepictRowTable[511], 0xFF);
+    EXPECT_EQ(state.m_bPositionTableValid, 1);
+
+    state.m_strComPort = "COM12";
+    EXPECT_EQ(state.ComPortNumber(), 12);
+    state.m_strComPort = "COM";
+    EXPECT_EQ(state.ComPortNumber(), 0);
+
+    ASSERT_TRUE(state.BeginGuarded());
+    EXPECT_FALSE(state.BeginGuarded());  // a change meets the running operation
+    EXPECT_EQ(state.m_bSendPending, 1);
+    state.m_bCancelRequested = 1;
+    state.EndGuarded();
+    EXPECT_EQ(state.m_bBusy, 0);
+    EXPECT_EQ(state.m_bCancelRequested, 0);
+
+    state.m_ConfigImage[1152] = 1;
+    state.m_ConfigImage[1247] = 2;
+    state.RefreshPreservedBytes();
+    state.m_ConfigImage.fill(0);
+    state.RestorePreservedBytes();
+    EXPECT_EQ(state.m_ConfigImage[1152], 1);
+    EXPECT_EQ(state.m_ConfigImage[1247], 2);
+    EXPECT_EQ(state.m_ConfigImage[1248], 0);
+
+    state.m_ConfigImage[3072] = 0x80;
+    state.m_ConfigImage[3367] = 0x81;
+    state.m_ConfigImage[3368] = 0x01;
+    state.UpdatePositionTableValid();
+    EXPECT_EQ(state.m_bPositionTableValid, 1);
+    state.m_ConfigImage[3368] = 0x02;
+    state.UpdatePositionTableValid();
+    EXPECT_EQ(state.m_bPositionTableValid, 0);
+
+    state.SetStatusString(212);
+    EXPECT_EQ(state.status, "Get system configure parameters successfully !");
+}
+
+}  // namespace

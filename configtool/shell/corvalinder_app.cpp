@@ -1,0 +1,33 @@
+#include "configtool/shell/corvalinder_app.h"
+
+#include <QApplication>
+
+#include "configtool/shell/corvalinder_dlg.h"
+#include "platform/ui/application.h"
+
+namespace configtool {
+
+CCorvalinderApp::CCorvalinderApp(ToolFolders folders) : folders_(std::move(folders)) {}
+
+int CCorvalinderApp::InitInstance() {
+    platform::Application::Instance();
+    CCorvalinderDlg dialog(folders_, &m_firmware);
+    dialog.DoModal();
+    return dialog.CardControlMissing() ? 1 : 0;
+}
+
+int CCorvalinderApp::ExitInstance() { return 0; }
+
+int CorvalinderMain(int argc, char** argv) {
+    // The program's own QApplication, with its real arguments.
+    // QApplication keeps a reference to argc for its whole life.
+    static int arguments = argc;
+    if (!QCoreApplication::instance()) new QApplication(arguments, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvalinder"));
+    CCorvalinderApp app;
+    const int status = app.InitInstance();
+    app.ExitInstance();
+    return status;
+}
+
+}  // namespace configtool

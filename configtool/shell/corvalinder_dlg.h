@@ -1,0 +1,167 @@
+#pragma once
+#include <QRect>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "configtool/core/firmware_numbers.h"
+#include "configtool/core/main_dialog_state.h"
+#include "configtool/core/tool_folders.h"
+#include "configtool/shell/custom_dlg.h"
+#include "configtool/shell/tool_parts.h"
+#include "platform/gdi/bitmap.h"
+
+class CPngButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace platform {
+class Thread;
+}
+
+namespace configtool {
+
+// Requests of the depict-table worker, answered on the user-interface thread.
+constexpr platform::UINT WM_REQ_SETUP_WIZARD = 0x1788;
+constexpr platform::UINT WM_REQ_START_COM = 0x1789;
+constexpr platform::UINT WM_REQ_STOP_COM = 0x178A;
+// The modal loop's idle pass.
+constexpr platform::UINT WM_KICKIDLE = 0x036A;
+constexpr int IDM_ABOUTBOX = 16;
+
+// Skin buttons and the main dialog's controls.
+constexpr int IDC_TAB_HOME = 3000;
+constexpr int IDC_TAB_BASIC = 3001;
+constexpr int IDC_TAB_ADVANCED = 3002;
+constexpr int IDC_MODULE_SELECTOR = 3011;
+constexpr int IDC_PIXEL_SPACING_SELECTOR = 3016;
+constexpr int IDC_CHANGE_CARD = 3017;
+constexpr int IDC_MODE_SERIAL = 3018;
+constexpr int IDC_MODE_LAN = 3019;
+constexpr int IDC_PORT_COMBO = 1000;
+constexpr int IDC_ADDRESS_EDIT = 1002;
+constexpr int IDC_BAUD_COMBO = 1004;
+constexpr int IDC_HOST_EDIT = 1010;
+constexpr int IDC_IP_PORT_EDIT = 1012;
+constexpr int IDC_STATUS_LINE = 1225;
+constexpr int IDC_LANGUAGE_COMBO = 1227;
+constexpr int IDC_AUTO_CONNECT = 1236;
+constexpr int IDC_IMPORT_SETTINGS = 1298;
+constexpr int IDC_EXPORT_SETTINGS = 1299;
+constexpr int IDC_MODULE_CODE_EDIT = 1346;
+
+// The tool's main dialog (template 102 on the skinned frame): the connection settings of
+// the HOME view, the three tabs, the status line and the language choice; it hosts the
+// card control, runs the start-up wizard, owns the working state that the pages share
+// (MainDialogState), imports and exports the card image as a .bin file on its worker
+// thread and sends changes that met a running transaction when the loop is idle.
+class CCorvalinderDlg : public CCustomDlg, public MainDialogState {
+public:
+    static constexpr int kTemplateId = 102;
+
+    // firmware: where the start-up wizard puts the card's firmware numbers (the
+    // application's); the dialog keeps its own when none is given.
+    explicit CCorvalinderDlg(ToolFolders folders = ToolFolders::Default(), FirmwareNumbers* firmware = nullptr);
+    ~CCorvalinderDlg() override;
+
+    // Runs the dialog: its creation, its initialisation (the start-up wizard), the modal
+    // loop, then its shutdown. The dialog's result: 0 when it never opened.
+    int DoModal();
+
+    // Start-up and shutdown.
+    void OnCreate();
+    bool OnInitDialog();
+    int CreateCardControl();
+    void FillSerialPortCombo();
+    void CreateSampleWindow();
+    void CreateBasicPage();
+    void CreateAdvancedPage();
+    void ApplyConfigToPages();
+    void DestroyWindow();
+    void StopWorker();
+    // The start-up wizard (template 188), modal; its result.
+    virtual int RunStartupWizard();
+
+    // Settings and language texts.
+    void InitSettingsPaths();
+    void LoadSettings();
+    void SaveSettings();
+    void FillLanguageCombo();
+    std::string GetStringTableText(int id) const { return m_language.GetStringTableText(id); }
+    void ReloadLanguageTexts(const std::string& name);
+    void OnLanguageChange();
+
+    // Commands and messages.
+    platform::LRESULT WndProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
+    void OnPngButtonDown(int id);
+    void OnPngButtonClick(int id);
+    void UpdateTabView();
+    void UpdateConnectionModeControls();
+    void OnComPortChange();
+    void OnBaudChange();
+    void OnAddressChange();
+    void OnIpPortChange();
+    void OnCancelCommunication();
+    void OnImportBin();
+    void OnExportBin();
+    void OnKickIdle();
+    void OnModuleCodeChange();
+
+    // MainDialogState
+    void SetStatusText(const std::string& text) override;
+    void IdentifyModule() override;
+    std::string StatusText() const;
+
+    CPngButton* SkinButton(int id) const;
+    ToolPages* Pages() const { return pages_.get(); }
+    FirmwareNumbers& Firmware() { return *firmware_; }
+    // Whether start-up stopped because the card control is not registered.
+    bool CardControlMissing() const { return controlMissing_; }
+
+protected:
+    bool OnPaint(platform::DeviceContext& dc) override;
+
+private:
+    void CreateTemplate();
+    void CreateSkinButtons();
+    void SetButtonFonts();
+    void UpdateSkinButtonCaptions();
+    void ConnectControls();
+    void ShowHomeControls(bool show);
+    void LoadPagesFromRecord();
+    void AfterImport();
+    void WorkerThreadProc();
+    void ImportAndSendBin();
+    void ExportBin();
+    void WaitForWorker();
+    void ScheduleIdlePass();
+    void ShowAbout();
+    const platform::Bitmap& SkinPicture(const std::string& name);
+    std::string SkinFolder() const { return m_folders.program + "skin/blue/"; }
+
+    FirmwareNumbers ownFirmware_;
+    FirmwareNumbers* firmware_;
+    std::unique_ptr<ToolPages> pages_;
+    QWidget* basicPage_ = nullptr;
+    QWidget* advancedPage_ = nullptr;
+    std::unique_ptr<DisplayAreaFrame> sampleWindow_;
+    std::map<int, CPngButton*> skinButtons_;
+    std::unique_ptr<platform::Thread> m_pWorkerThread;
+    std::map<std::string, platform::Bitmap> skinPictures_;
+    QLabel* statusLine_ = nullptr;
+    QComboBox* portCombo_ = nullptr;
+    QComboBox* baudCombo_ = nullptr;
+    QComboBox* languageCombo_ = nullptr;
+    QLineEdit* addressEdit_ = nullptr;
+    QLineEdit* hostEdit_ = nullptr;
+    QLineEdit* ipPortEdit_ = nullptr;
+    QLineEdit* moduleCodeEdit_ = nullptr;
+    std::string statusText_;
+    bool idlePassQueued_ = false;
+    bool destroyed_ = false;
+    bool controlMissing_ = false;
+    int result_ = 0;
+};
+
+}  // namespace configtool

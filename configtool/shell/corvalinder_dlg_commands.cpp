@@ -1,0 +1,291 @@
+// The main dialog's commands and messages: skin buttons, connection controls, the frame
+// menu, the depict-table worker's requests, the timer, closing and the idle pass.
+#include <QAbstractEventDispatcher>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <span>
+
+#include "configtool/controls/png_button.h"
+#include "configtool/core/tool_text.h"
+#include "configtool/shell/about_dlg.h"
+#include "configtool/shell/corvalinder_dlg.h"
+#include "platform/core/text.h"
+#include "platform/ui/application.h"
+#include "platform/ui/control_id.h"
+
+using namespace platform;
+
+namespace configtool {
+
+namespace {
+
+constexpr int kDefaultIpPort = 8055;
+
+// The HOME view's template controls (the hidden baud controls 1004, 1005 and 1008 are not
+// among them).
+constexpr int kHomeControls[] = {1000, 1001, 1002, 1003, 1006, 1007, 1009, 1010, 1011, 1012, 1013, 1014};
+constexpr int kHomeButtons[] = {IDC_MODE_SERIAL, IDC_MODE_LAN, IDC_CHANGE_CARD};
+constexpr int kSerialControls[] = {1001, 1002, 1006, 1003, 1000, 1007, 1005, 1004, 1008};
+constexpr int kLanOnlyControls[] = {1009, 1010, 1013, 1011, 1012, 1014};
+constexpr int kSerialOnlyControls[] = {1003, 1000, 1007, 1005, 1004, 1008};
+constexpr int kLanControls[] = {1001, 1002, 1006, 1009, 1010, 1013, 1011, 1012, 1014};
+constexpr int kHintControls[] = {1007, 1008, 1013, 1014};
+
+// The corrected value goes back into the edit, whose change handler then stores it.
+void WriteBack(QLineEdit* edit, int value) { edit->setText(QString::number(value)); }
+
+}  // namespace
+
+void CCorvalinderDlg::ConnectControls() {
+    connect(portCombo_, &QComboBox::activated, this, [this] { OnComPortChange(); });
+    connect(baudCombo_, &QComboBox::activated, this, [this] { OnBaudChange(); });
+    connect(languageCombo_, &QComboBox::activated, this, [this] { OnLanguageChange(); });
+    connect(addressEdit_, &QLineEdit::textChanged, this, [this] { OnAddressChange(); });
+    connect(ipPortEdit_, &QLineEdit::textChanged, this, [this] { OnIpPortChange(); });
+    connect(hostEdit_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_strIpAddress = text.toStdString(); });
+    connect(moduleCodeEdit_, &QLineEdit::textChanged, this, [this] { OnModuleCodeChange(); });
+    if (auto* check = qobject_cast<QCheckBox*>(FindControl(this, IDC_AUTO_CONNECT)))
+        connect(check, &QCheckBox::toggled, this, [this](bool on) { m_bAutoConnect = on ? 1 : 0; });
+    // WM_KICKIDLE: the loop is about to wait for input.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ScheduleIdlePass(); });
+}
+
+LRESULT CCorvalinderDlg::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
+                ShowAbout();
+                return 0;
+            }
+            break;
+        case WM_PNGBUTTON_DOWN: OnPngButtonDown(static_cast<int>(wParam)); return 0;
+        case WM_PNGBUTTON_CLICK: OnPngButtonClick(static_cast<int>(wParam)); return 0;
+        case WM_REQ_SETUP_WIZARD:
+            return m_wndCardControl.SetupWizard(m_nCardAddress, 4, static_cast<int16_t>(wParam), 0);
+        case WM_REQ_START_COM:
+            return m_wndCardControl.StartCom(static_cast<int16_t>(ComPortNumber()), m_nBaudRate);
+        case WM_REQ_STOP_COM: m_wndCardControl.StopCom(); return 0;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case ID_MENU_OPEN_BIN: OnImportBin(); return 0;
+                case ID_MENU_SAVE_BIN: OnExportBin(); return 0;
+                case ID_MENU_CANCEL_COMMUNICATION: OnCancelCommunication(); return 0;
+                case ID_MENU_ABOUT: ShowAbout(); return 0;
+                default: return 0;
+            }
+        case WM_CLOSE:
+            m_wndCardControl.StopCom();
+            break;
+        case WM_TIMER:
+            if (wParam == 1) KillTimer(Handle(), 1);
+            return 0;
+        case WM_KICKIDLE: OnKickIdle(); return 0;
+        default: break;
+    }
+    return CCustomDlg::WndProc(message, wParam, lParam);
+}
+
+void CCorvalinderDlg::ShowAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CCorvalinderDlg::OnPngButtonDown(int id) {
+    m_nCardAddress = DecimalValue(addressEdit_->text().toStdString());
+    m_strIpAddress = hostEdit_->text().toStdString();
+    m_nIpPort = DecimalValue(ipPortEdit_->text().toStdString());
+    switch (id) {
+        case IDC_TAB_HOME:
+            if (m_nCurrentTab != 0) {
+                m_nCurrentTab = 0;
+                UpdateTabView();
+                UpdateConnectionModeControls();
+                ReloadLanguageTexts(m_language.CurrentLanguageName());
+                SetTimer(Handle(), 1, 20);
+            }
+            break;
+        case IDC_TAB_BASIC:
+            if (m_nCurrentTab != 1 && m_nCommMode != 2) {
+                m_nCurrentTab = 1;
+                UpdateTabView();
+                UpdateConnectionModeControls();
+                ReloadLanguageTexts(m_language.CurrentLanguageName());
+                if (basicPage_) basicPage_->show();
+                if (pages_) pages_->OnBasicTabShown();
+            }
+            break;
+        case IDC_TAB_ADVANCED:
+            if (m_nCurrentTab != 2 && m_nCommMode != 2) {
+                m_nCurrentTab = 2;
+                UpdateTabView();
+                ReloadLanguageTexts(m_language.CurrentLanguageName());
+                if (advancedPage_) advancedPage_->show();
+                if (pages_) pages_->OnAdvancedTabShown();
+            }
+            break;
+        case IDC_MODE_SERIAL:
+            if (m_nCommMode != 0) {
+                m_nCommMode = 0;
+                m_wndCardControl.StartCom(static_cast<int16_t>(ComPortNumber()), m_nBaudRate);
+                m_bDeviceConnected = 0;
+                UpdateConnectionModeControls();
+            }
+            break;
+        case IDC_MODE_LAN:
+            if (m_nCommMode != 1) {
+                m_nCommMode = 1;
+                m_wndCardControl.SetIPAddress(m_strIpAddress, static_cast<int16_t>(m_nIpPort));
+                m_bDeviceConnected = 0;
+                UpdateConnectionModeControls();
+            }
+            break;
+        default: break;
+    }
+    if (id == IDC_TAB_HOME || id == IDC_TAB_BASIC || id == IDC_TAB_ADVANCED) {
+        if (basicPage_ && m_nCurrentTab != 1) basicPage_->hide();
+        if (advancedPage_ && m_nCurrentTab != 2) advancedPage_->hide();
+    }
+    update();
+}
+
+void CCorvalinderDlg::OnPngButtonClick(int id) {
+    switch (id) {
+        case IDC_CHANGE_CARD: RunStartupWizard(); break;
+        // The module and pixel-spacing selectors (Part of the module selection dialogs)
+        // open their lists here once those dialogs exist.
+        default: break;
+    }
+}
+
+void CCorvalinderDlg::UpdateTabView() {
+    for (int id : {IDC_TAB_HOME, IDC_TAB_BASIC, IDC_TAB_ADVANCED})
+        if (CPngButton* tab = SkinButton(id)) {
+            tab->m_bPressed = id - IDC_TAB_HOME == m_nCurrentTab;
+            tab->Invalidate();
+        }
+    ShowHomeControls(m_nCurrentTab == 0);
+    for (int id : {1016, IDC_MODULE_CODE_EDIT})
+        if (QWidget* control = FindControl(this, id)) control->hide();
+}
+
+void CCorvalinderDlg::ShowHomeControls(bool show) {
+    for (int id : kHomeControls)
+        if (QWidget* control = FindControl(this, id)) control->setVisible(show);
+    for (int id : kHomeButtons)
+        if (CPngButton* button = SkinButton(id)) button->setVisible(show);
+    for (int id : {IDC_PIXEL_SPACING_SELECTOR, IDC_MODULE_SELECTOR})
+        if (CPngButton* button = SkinButton(id)) button->setVisible(show && m_bDisplayAdvanced == 1);
+}
+
+void CCorvalinderDlg::UpdateConnectionModeControls() {
+    if (CPngButton* serial = SkinButton(IDC_MODE_SERIAL)) {
+        serial->m_bPressed = m_nCommMode == 0;
+        serial->Invalidate();
+    }
+    if (CPngButton* lan = SkinButton(IDC_MODE_LAN)) {
+        lan->m_bPressed = m_nCommMode == 1;
+        lan->Invalidate();
+    }
+    for (int id : kHintControls)
+        if (QWidget* control = FindControl(this, id)) control->hide();
+    if (m_nCommMode != 0 && m_nCommMode != 1) return;
+    const auto enable = [this](std::span<const int> ids, bool on) {
+        for (int id : ids)
+            if (QWidget* control = FindControl(this, id)) control->setEnabled(on);
+    };
+    if (m_nCommMode == 0) {
+        enable(kSerialControls, true);
+        enable(kLanOnlyControls, false);
+    } else {
+        enable(kLanControls, true);
+        enable(kSerialOnlyControls, false);
+    }
+    constexpr int kModuleCodeControls[] = {1016, IDC_MODULE_CODE_EDIT};
+    enable(kModuleCodeControls, true);
+    for (int id : {IDC_PIXEL_SPACING_SELECTOR, IDC_MODULE_SELECTOR})
+        if (CPngButton* button = SkinButton(id)) {
+            button->LoadModuleSelectionImages(SkinFolder());
+            button->setEnabled(true);
+        }
+    if (sampleWindow_) sampleWindow_->Show();
+}
+
+void CCorvalinderDlg::OnComPortChange() {
+    m_strComPort = portCombo_->currentText().toStdString();
+    m_wndCardControl.StopCom();
+    const int16_t opened = m_wndCardControl.StartCom(static_cast<int16_t>(ComPortNumber()), m_nBaudRate);
+    SetStatusString(opened == 0 ? 339 : 358);
+}
+
+void CCorvalinderDlg::OnBaudChange() {
+    if (baudCombo_->currentIndex() < 0) return;
+    m_nBaudRate = DecimalValue(baudCombo_->currentText().toStdString());
+}
+
+void CCorvalinderDlg::OnAddressChange() {
+    const std::string text = addressEdit_->text().toStdString();
+    if (text.empty()) {
+        WriteBack(addressEdit_, 1);
+        return;
+    }
+    const int value = DecimalValue(text);
+    const int clamped = std::clamp(value, 1, 16);
+    if (clamped != value) {
+        WriteBack(addressEdit_, clamped);
+        return;
+    }
+    m_nCardAddress = clamped;
+}
+
+void CCorvalinderDlg::OnIpPortChange() {
+    const std::string text = ipPortEdit_->text().toStdString();
+    if (text.empty()) {
+        WriteBack(ipPortEdit_, kDefaultIpPort);
+        return;
+    }
+    const int value = DecimalValue(text);
+    if (value > 65535 || value < 1) {
+        WriteBack(ipPortEdit_, value > 65535 ? 65535 : kDefaultIpPort);
+        return;
+    }
+    m_nIpPort = value;
+}
+
+void CCorvalinderDlg::OnCancelCommunication() {
+    m_bCancelRequested = 1;
+    m_wndCardControl.CancelCommunication(m_nCardAddress);
+}
+
+void CCorvalinderDlg::ScheduleIdlePass() {
+    if (idlePassQueued_ || m_bSendPending != 1 || QThread::currentThread() != thread()) return;
+    idlePassQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        idlePassQueued_ = false;
+        OnKickIdle();
+    });
+}
+
+void CCorvalinderDlg::OnKickIdle() {
+    if (m_bSendPending != 1) return;
+    m_bExplicitSend = 0;
+    if (m_bBusy == 1) {
+        m_bExplicitSend = 1;
+        return;
+    }
+    m_bBusy = 1;
+    if (pages_) {
+        pages_->SendBaseConfig();
+        pages_->SendExtendedConfig();
+    }
+    EndGuarded();
+    m_bExplicitSend = 1;
+    m_bSendPending = 0;
+}
+
+}  // namespace configtool

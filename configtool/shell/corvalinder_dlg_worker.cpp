@@ -1,0 +1,140 @@
+// The main dialog's worker thread: BIN import (read a .bin file and send it to the card)
+// and BIN export (write the card image to a .bin file), while the user-interface thread
+// keeps serving its messages.
+#include <QCoreApplication>
+#include <QEvent>
+#include <chrono>
+#include <thread>
+
+#include "configtool/shell/corvalinder_dlg.h"
+#include "platform/io/thread.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialog_hook.h"
+
+using namespace platform;
+
+namespace configtool {
+
+namespace {
+
+constexpr int kImportState = 1;
+constexpr int kExportState = 2;
+constexpr char kBinFilter[] = "Bin Files (*.bin)|*.bin||";
+constexpr char kInvalidBinFile[] = "Invalid Bin configure file, please check and try again!";
+constexpr char kExportCreateFailed[] = "Export BIN configure parameters failed because of create file error!";
+
+FileDialogRequest BinFileRequest(FileDialogRequest::Kind kind) {
+    FileDialogRequest request;
+    request.kind = kind;
+    request.filter = kBinFilter;
+    request.defaultExtension = "bin";
+    return request;
+}
+
+}  // namespace
+
+void CCorvalinderDlg::WorkerThreadProc() {
+    while (!m_bStopWorker) {
+        switch (m_nWorkerState) {
+            case kImportState: ImportAndSendBin(); break;
+            case kExportState: ExportBin(); break;
+            default: break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void CCorvalinderDlg::WaitForWorker() {
+    // The worker may need this thread (status texts, a control that pumps): serve it.
+    while (m_nWorkerState != 0) {
+        Application::ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The worker's last status text is on its way here.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void CCorvalinderDlg::OnImportBin() {
+    const FileDialogResult chosen = ShowFileDialog(this, BinFileRequest(FileDialogRequest::Kind::Open));
+    if (!chosen.accepted || chosen.files.empty()) return;
+    // The import writes to the card: one card operation at a time.
+    if (m_bBusy.exchange(1) != 0) {
+        SetStatusString(224);
+        return;
+    }
+    m_strBinPath = chosen.files.front();
+    SetStatusString(546);
+    if (!m_pWorkerThread) {  // no worker yet: the work runs here
+        m_nWorkerState = kImportState;
+        ImportAndSendBin();
+    } else {
+        m_nWorkerState = kImportState;
+        WaitForWorker();
+    }
+    EndGuarded();
+    AfterImport();
+}
+
+void CCorvalinderDlg::ImportAndSendBin() {
+    ConfigMemoryImage buffer{};
+    const long count = ReadConfigBinFile(m_strBinPath, buffer);
+    if (count < static_cast<long>(kBaseBlockSize)) {
+        // Nothing is sent: a short or unreadable file would write zeros to the card.
+        SetStatusText(kInvalidBinFile);
+        m_nWorkerState = 0;
+        return;
+    }
+    // The extended buffer holds what the file has beyond the base block, zeros elsewhere.
+    const uint8_t* extended = buffer.data() + kBaseBlockSize;
+    OpenTransaction();
+    if (m_wndCardControl.SetSystemConfigureParam(m_nCardAddress, buffer.data(), kBaseBlockSize) != 0) {
+        SetStatusString(216);
+    } else if (m_wndCardControl.SetSystemConfigureParamExtra(m_nCardAddress, kBaseBlockSize,
+                                                             kConfigImageSize - kBaseBlockSize, extended) == 0) {
+        m_ConfigImage = buffer;
+        RefreshPreservedBytes();
+        SetStatusString(481);
+    } else {
+        SetStatusString(536);
+    }
+    CloseTransaction();
+    m_nWorkerState = 0;
+}
+
+void CCorvalinderDlg::AfterImport() {
+    UnpackSystemConfigureParam(m_ConfigImage.data(), &m_Config);
+    if (sampleWindow_) {
+        const auto& p = m_Config.param;
+        sampleWindow_->MoveFrame(QRect(p.SamplingPosX - 5, p.SamplingPosY - 5, p.SignWidth + 10, p.SignHeight + 10));
+    }
+    IdentifyModule();
+    LoadPagesFromRecord();
+    std::copy(std::begin(m_Config.param.ProtocolVersionNumber), std::end(m_Config.param.ProtocolVersionNumber),
+              m_nProtocolVersion.begin());
+}
+
+void CCorvalinderDlg::OnExportBin() {
+    const FileDialogResult chosen = ShowFileDialog(this, BinFileRequest(FileDialogRequest::Kind::Save));
+    if (!chosen.accepted || chosen.files.empty()) return;
+    SetStatusString(543);
+    m_strBinPath = chosen.files.front();
+    // The image as a send would write it: the pages' values, packed, the preserved bytes back.
+    if (pages_) pages_->SaveToConfig();
+    PackSystemConfigureParam(&m_Config, m_ConfigImage.data());
+    RestorePreservedBytes();
+    m_nWorkerState = kExportState;
+    if (!m_pWorkerThread)
+        ExportBin();
+    else
+        WaitForWorker();
+}
+
+void CCorvalinderDlg::ExportBin() {
+    if (WriteConfigBinFile(m_strBinPath, m_ConfigImage))
+        SetStatusString(482);
+    else
+        SetStatusText(kExportCreateFailed);
+    m_nWorkerState = 0;
+}
+
+}  // namespace configtool

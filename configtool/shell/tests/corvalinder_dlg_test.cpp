@@ -1,0 +1,359 @@
+// The main dialog over the simulated card: BIN import and export on the worker thread,
+// the connection edits, the tabs, the language switch, the idle pass and its messages.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <numeric>
+#include <thread>
+
+#include "configtool/controls/png_button.h"
+#include "configtool/shell/about_dlg.h"
+#include "configtool/shell/corvalinder_dlg.h"
+#include "configtool/shell/tests/shell_test_support.h"
+#include "platform/core/registry.h"
+#include "platform/io/serial_port_names.h"
+#include "platform/ui/control_id.h"
+#include "platform/ui/message_window.h"
+
+using namespace configtool;
+using namespace shelltest;
+using platform::FindControl;
+
+namespace {
+
+// The main dialog with a LAN link to the test's card in place of the start-up wizard.
+class TestMainDialog : public CCorvalinderDlg {
+public:
+    TestMainDialog(ToolFolders folders, uint16_t port) : CCorvalinderDlg(std::move(folders)), port_(port) {}
+
+    int RunStartupWizard() override {
+        m_nCommMode = 1;
+        m_strIpAddress = "127.0.0.1";
+        m_nIpPort = port_;
+        m_wndCardControl.SetIPAddress(m_strIpAddress, static_cast<int16_t>(port_));
+        return platform::IDOK;
+    }
+
+private:
+    uint16_t port_;
+};
+
+// Pages that count what the main dialog asks of them.
+class CountingPages : public ToolPages {
+public:
+    explicit CountingPages(MainDialogState& state) : state_(state) {}
+    QWidget* CreateBasicPage(QWidget* mainDialog) override { return new QWidget(mainDialog); }
+    QWidget* CreateAdvancedPage(QWidget* mainDialog) override { return new QWidget(mainDialog); }
+    std::optional<QRect> BasicSignRect() const override { return std::nullopt; }
+    void LoadFromConfig() override { ++loads; }
+    void SaveToConfig() override {
+        ++saves;
+        state_.m_Config.param.SignWidth = 640;  // what the page shows
+    }
+    void OnBasicTabShown() override { ++basicShown; }
+    void OnAdvancedTabShown() override {}
+    void SendBaseConfig() override { ++baseSends; }
+    void SendExtendedConfig() override { ++extendedSends; }
+    void ApplyLanguage(int) override {}
+
+    static inline int loads, saves, basicShown, baseSends, extendedSends;
+
+private:
+    MainDialogState& state_;
+};
+
+class CCorvalinderDlgTest : public ToolTest {
+protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        port_ = StartTcpCard();
+        WriteSettings(1, "COM1", port_);
+    }
+    void TearDown() override {
+        RegisterToolParts({});
+        ToolTest::TearDown();
+    }
+
+    // Runs the dialog; body acts on it once it shows, then it closes.
+    void Run(std::function<void(TestMainDialog&)> body) {
+        bool ran = false;
+        TestMainDialog dialog(Folders(), port_);
+        WhenShown<TestMainDialog>([&](TestMainDialog* shown) {
+            body(*shown);
+            ran = true;
+            platform::PostMessage(shown->Handle(), platform::WM_CLOSE);
+        });
+        dialog.DoModal();
+        EXPECT_TRUE(ran);
+    }
+    void AnswerFile(const std::string& path) { script_.AnswerFileDialog({true, {path}, 1}); }
+    int CountRequests(std::initializer_list<char> commands) {
+        int count = 0;
+        for (const auto& frame : card_.Frames())
+            for (char c : commands) count += frame[6] == c;
+        return count;
+    }
+    static ConfigMemoryImage Pattern(uint8_t seed) {
+        ConfigMemoryImage image;
+        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 31 + seed + i / 512);
+        image[128] = 'R';
+        image[129] = 'T';
+        return image;
+    }
+
+    uint16_t port_ = 0;
+};
+
+TEST_F(CCorvalinderDlgTest, ImportedBinFilesGoToTheCardWhole) {
+    Run([&](TestMainDialog& dialog) {
+        SaveShot(&dialog, "main_before_import");
+        // 1,024 bytes: the extended area goes to the card as zeros.
+        const ConfigMemoryImage full = Pattern(3);
+        WriteText(data_ / "base.bin", std::string(full.begin(), full.begin() + 1024));
+        AnswerFile(data_ / "base.bin");
+        dialog.OnImportBin();
+        EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
+        ConfigMemoryImage expected{};
+        std::copy(full.begin(), full.begin() + 1024, expected.begin());
+        EXPECT_EQ(card_.WorkingImage(), expected);
+        EXPECT_EQ(dialog.m_ConfigImage, expected);
+        EXPECT_EQ(dialog.m_bBusy, 0);
+
+        // 4,096 bytes: the card's working image equals the file.
+        const ConfigMemoryImage other = Pattern(9);
+        ASSERT_TRUE(WriteConfigBinFile(data_ / "full.bin", other));
+        AnswerFile(data_ / "full.bin");
+        dialog.OnImportBin();
+        EXPECT_EQ(card_.WorkingImage(), other);
+        EXPECT_EQ(dialog.m_ConfigImage, other);
+        EXPECT_TRUE(std::equal(dialog.m_PreservedImageBytes.begin(), dialog.m_PreservedImageBytes.end(),
+                               other.begin() + 1152));
+        ConfigRecord record{};
+        UnpackSystemConfigureParam(other.data(), &record);
+        EXPECT_EQ(dialog.m_Config.param.SignWidth, record.param.SignWidth);
+        EXPECT_EQ(dialog.m_nProtocolVersion[0], record.param.ProtocolVersionNumber[0]);
+    });
+}
+
+TEST_F(CCorvalinderDlgTest, ShortMissingOrCancelledImportsSendNothing) {
+    Run([&](TestMainDialog& dialog) {
+        const ConfigMemoryImage before = dialog.m_ConfigImage;
+        WriteText(data_ / "short.bin", std::string(1023, '\x11'));
+        card_.ClearLogs();
+        for (const std::string& path : {data_ / "short.bin", data_ / "missing.bin"}) {
+            AnswerFile(path);
+            dialog.OnImportBin();
+            EXPECT_EQ(dialog.StatusText(), "Invalid Bin configure file, please check and try again!");
+        }
+        script_.AnswerFileDialog({false, {}, 1});
+        dialog.OnImportBin();
+        EXPECT_EQ(CountRequests({'A', 'f', 'B'}), 0);
+        EXPECT_EQ(dialog.m_ConfigImage, before);
+        ASSERT_EQ(script_.FileDialogs().size(), 3u);
+        EXPECT_EQ(script_.FileDialogs()[0].filter, "Bin Files (*.bin)|*.bin||");
+        EXPECT_EQ(script_.FileDialogs()[0].defaultExtension, "bin");
+
+        // A card operation that runs keeps the import out.
+        dialog.m_bBusy = 1;
+        AnswerFile(data_ / "short.bin");
+        dialog.OnImportBin();
+        EXPECT_EQ(dialog.StatusText(), "LED and computer is communicating, please wait and retry...");
+        EXPECT_EQ(dialog.m_bBusy, 1);
+        dialog.m_bBusy = 0;
+    });
+}
+
+// Reads a few fields of an exported file at their places in the card image.
+struct ImageWalker {
+    explicit ImageWalker(const std::string& bytes) : b(bytes) {}
+    uint8_t At(size_t i) const { return static_cast<uint8_t>(b.at(i)); }
+    int SignWidth() const { return ((At(0) << 4) | (At(1) >> 4)) + 1; }  // 12 bits, stored minus 1
+    int SamplingPosX() const { return (At(7) << 8) | At(8); }
+    bool PositionTableChecks() const {
+        int sum = 0;
+        for (size_t i = 3072; i < 3368; ++i) sum += At(i);
+        return static_cast<uint8_t>(sum) == At(3368);
+    }
+    const std::string& b;
+};
+
+TEST_F(CCorvalinderDlgTest, AnExportWritesThePagesValuesAsTheImage) {
+    RegisterToolParts({[](MainDialogState& state) { return std::make_unique<CountingPages>(state); }, nullptr});
+    Run([&](TestMainDialog& dialog) {
+        dialog.m_Config.param.SamplingPosX = 333;
+        for (size_t i = 0; i < kPreservedImageSize; ++i) dialog.m_PreservedImageBytes[i] = static_cast<uint8_t>(i + 1);
+        AnswerFile(data_ / "export.bin");
+        dialog.OnExportBin();
+        EXPECT_EQ(dialog.StatusText(), "Export BIN configure parameters successfully!");
+        const std::string written = ReadText(data_ / "export.bin");
+        ASSERT_EQ(written.size(), 4096u);
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), dialog.m_ConfigImage.begin(),
+                               [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
+        const ImageWalker walker(written);
+        EXPECT_EQ(walker.SignWidth(), 640);
+        EXPECT_EQ(walker.SamplingPosX(), 333);
+        EXPECT_TRUE(walker.PositionTableChecks());
+        EXPECT_EQ(walker.At(1152), 1);
+        EXPECT_EQ(walker.At(1247), 96);
+
+        // A file that cannot be made says so, and an existing file stays whole.
+        AnswerFile(data_ / "no/such/folder/export.bin");
+        dialog.OnExportBin();
+        EXPECT_EQ(dialog.StatusText(), "Export BIN configure parameters failed because of create file error!");
+    });
+}
+
+TEST_F(CCorvalinderDlgTest, ConnectionEditsKeepTheirValuesInRange) {
+    Run([&](TestMainDialog& dialog) {
+        auto* address = qobject_cast<QLineEdit*>(FindControl(&dialog, IDC_ADDRESS_EDIT));
+        auto* port = qobject_cast<QLineEdit*>(FindControl(&dialog, IDC_IP_PORT_EDIT));
+        struct Case {
+            QLineEdit* edit;
+            const char* typed;
+            const char* shown;
+            int stored;
+            int TestMainDialog::*member;
+        };
+        const Case cases[] = {
+            {address, "0", "1", 1, &TestMainDialog::m_nCardAddress},
+            {address, "17", "16", 16, &TestMainDialog::m_nCardAddress},
+            {address, "", "1", 1, &TestMainDialog::m_nCardAddress},
+            {address, "9", "9", 9, &TestMainDialog::m_nCardAddress},
+            {port, "70000", "65535", 65535, &TestMainDialog::m_nIpPort},
+            {port, "0", "8055", 8055, &TestMainDialog::m_nIpPort},
+            {port, "", "8055", 8055, &TestMainDialog::m_nIpPort},
+            {port, "5005", "5005", 5005, &TestMainDialog::m_nIpPort},
+        };
+        for (const Case& c : cases) {
+            c.edit->setText(c.typed);
+            EXPECT_EQ(c.edit->text(), c.shown) << c.typed;
+            EXPECT_EQ(dialog.*(c.member), c.stored) << c.typed;
+        }
+        EXPECT_EQ(address->maxLength(), 3);
+    });
+}
+
+TEST_F(CCorvalinderDlgTest, TabsSwitchTheViewButNotInModeTwo) {
+    RegisterToolParts({[](MainDialogState& state) { return std::make_unique<CountingPages>(state); }, nullptr});
+    CountingPages::basicShown = 0;
+    Run([&](TestMainDialog& dialog) {
+        dialog.m_nCommMode = 2;
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        EXPECT_EQ(dialog.m_nCurrentTab, 0);
+        EXPECT_TRUE(FindControl(&dialog, 1002)->isVisible());
+
+        dialog.m_nCommMode = 1;
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        EXPECT_EQ(dialog.m_nCurrentTab, 1);
+        EXPECT_EQ(CountingPages::basicShown, 1);
+        EXPECT_TRUE(dialog.SkinButton(IDC_TAB_BASIC)->m_bPressed);
+        EXPECT_FALSE(dialog.SkinButton(IDC_TAB_HOME)->m_bPressed);
+        for (int id : {1000, 1002, 1010, 1012})
+            EXPECT_FALSE(FindControl(&dialog, id)->isVisible()) << id;
+        EXPECT_FALSE(dialog.SkinButton(IDC_CHANGE_CARD)->isVisible());
+        SaveShot(&dialog, "main_basic");
+
+        dialog.OnPngButtonDown(IDC_TAB_HOME);
+        EXPECT_EQ(dialog.m_nCurrentTab, 0);
+        EXPECT_TRUE(FindControl(&dialog, 1010)->isVisible());
+        EXPECT_TRUE(FindControl(&dialog, 1010)->isEnabled());   // LAN mode: the host edit
+        EXPECT_FALSE(FindControl(&dialog, 1000)->isEnabled());  // and not the port combo
+        EXPECT_FALSE(FindControl(&dialog, 1013)->isVisible());  // hints hidden
+        EXPECT_FALSE(FindControl(&dialog, 1346)->isVisible());
+    });
+}
+
+TEST_F(CCorvalinderDlgTest, TheLanguageSwitchShowsTheSameTextsInTheNewLanguage) {
+    std::filesystem::create_directories(Folders().DataLanguageFolder());
+    WriteText(Folders().DataLanguageFolder() + "deutsch.ini",
+              "[Setting]\r\nLanguage=Deutsch\r\n[Dialog String]\r\nIDD102_3001=GRUNDLAGEN\r\n"
+              "IDD102_1001=Kartenadresse:\r\n[String Table]\r\nIDS_STRINGTABLE_203=Corvalinder DE\r\n"
+              "IDS_STRINGTABLE_212=Parameter gelesen\r\n");
+    Run([&](TestMainDialog& dialog) {
+        dialog.SetStatusString(212);
+        auto* combo = qobject_cast<QComboBox*>(FindControl(&dialog, IDC_LANGUAGE_COMBO));
+        ASSERT_GE(combo->findText("Deutsch"), 0);
+        EXPECT_EQ(combo->currentText(), "English");
+        combo->setCurrentIndex(combo->findText("Deutsch"));
+        dialog.OnLanguageChange();
+        EXPECT_EQ(dialog.StatusText(), "Parameter gelesen");
+        EXPECT_EQ(dialog.SkinButton(IDC_TAB_BASIC)->m_strCaption, "GRUNDLAGEN");
+        EXPECT_EQ(dialog.SkinButton(IDC_TAB_ADVANCED)->m_strCaption, "ADVANCED");
+        EXPECT_EQ(platform::GetControlText(FindControl(&dialog, 1001)), "Kartenadresse:");
+        EXPECT_EQ(dialog.windowTitle(), "Corvalinder DE");
+        SaveShot(&dialog, "main_deutsch");
+    });
+    EXPECT_NE(ReadText(Folders().LanguageSettingPath()).find("Language=Deutsch"), std::string::npos);
+}
+
+TEST_F(CCorvalinderDlgTest, APendingChangeIsSentByTheIdlePassOnceTheCardIsFree) {
+    RegisterToolParts({[](MainDialogState& state) { return std::make_unique<CountingPages>(state); }, nullptr});
+    CountingPages::baseSends = CountingPages::extendedSends = 0;
+    Run([&](TestMainDialog& dialog) {
+        dialog.m_bBusy = 1;
+        dialog.m_bSendPending = 1;
+        PumpUntil([] { return false; }, 100);
+        EXPECT_EQ(CountingPages::baseSends, 0);
+        EXPECT_EQ(dialog.m_bSendPending, 1);
+        EXPECT_EQ(dialog.m_bExplicitSend, 1);
+
+        dialog.m_bBusy = 0;
+        EXPECT_TRUE(PumpUntil([] { return CountingPages::baseSends == 1; }, 2000));
+        EXPECT_EQ(CountingPages::extendedSends, 1);
+        EXPECT_EQ(dialog.m_bSendPending, 0);
+        EXPECT_EQ(dialog.m_bBusy, 0);
+    });
+}
+
+TEST_F(CCorvalinderDlgTest, TheDepictWorkersRequestsRunOnTheCardControl) {
+    Run([&](TestMainDialog& dialog) {
+        // From another thread, as the depict-table worker sends them.
+        platform::LRESULT result = -1;
+        std::thread worker([&] { result = platform::SendMessage(dialog.Handle(), WM_REQ_SETUP_WIZARD, 5); });
+        PumpUntil([&] { return result != -1; }, 5000);
+        worker.join();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(card_.LastWizardBytes(), (std::vector<uint8_t>{4, 5, 0}));
+    });
+}
+
+TEST_F(CCorvalinderDlgTest, PortsAreListedByNumberAndTheFrameMenuOpensAbout) {
+    {
+        platform::Registry registry(platform::RegRoot::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey(platform::kSerialCommKey, true));
+        registry.WriteString("COM10", "/dev/null");
+        registry.WriteString("COM2", "/dev/null");
+        registry.WriteString("COM100", "/dev/null");
+    }
+    Run([&](TestMainDialog& dialog) {
+        auto* ports = qobject_cast<QComboBox*>(FindControl(&dialog, IDC_PORT_COMBO));
+        EXPECT_LT(ports->findText("COM2"), ports->findText("COM10"));
+        EXPECT_LT(ports->findText("COM100"), 0);
+
+        // The frame's menu button opens the menu; About opens the About box.
+        bool aboutShown = false;
+        WhenShown<QMenu>([](QMenu* menu) {
+            for (QAction* action : menu->actions())
+                if (action->text() == "About") action->trigger();
+            menu->close();
+        });
+        WhenShown<CAboutDlg>([&](CAboutDlg* about) {
+            aboutShown = true;
+            SaveShot(about, "about");
+            about->accept();
+        });
+        dialog.update();
+        PumpUntil([&] { return !dialog.m_rcButton[0].IsEmpty(); }, 2000);
+        const platform::Rect menu = dialog.m_rcButton[0];
+        platform::SendMessage(dialog.Handle(), platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(menu.left + 3, 10));
+        platform::SendMessage(dialog.Handle(), platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(menu.left + 3, 10));
+        EXPECT_TRUE(PumpUntil([&] { return aboutShown; }, 5000));
+    });
+}
+
+}  // namespace

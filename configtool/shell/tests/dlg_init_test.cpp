@@ -1,0 +1,246 @@
+// The start-up wizard against the simulated card: baud detection, the LAN attempt, the
+// address edit, the card without parameters and its initialisation from a file.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "cardcontrol/params/param_codec.h"
+#include "configtool/core/config_image.h"
+#include "configtool/shell/corvalinder_dlg.h"
+#include "configtool/shell/dlg_init.h"
+#include "configtool/shell/tests/shell_test_support.h"
+#include "platform/ui/control_id.h"
+
+using namespace configtool;
+using namespace shelltest;
+
+namespace {
+
+class CDlg_InitTest : public ToolTest {
+protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        main_ = std::make_unique<CCorvalinderDlg>(Folders(), &firmware_);
+        main_->OnCreate();
+        main_->m_strIpAddress = "127.0.0.1";  // never the private default host
+        ASSERT_EQ(main_->CreateCardControl(), 1);
+    }
+    void TearDown() override {
+        main_.reset();
+        ToolTest::TearDown();
+    }
+
+    void UseSerialCard(int baudRate) {
+        main_->m_strComPort = "COM" + std::to_string(StartSerialCard(7, baudRate));
+        main_->m_nCommMode = 0;
+    }
+    void UseTcpCard() {
+        main_->m_strIpAddress = "127.0.0.1";
+        main_->m_nIpPort = StartTcpCard();
+        main_->m_nCommMode = 1;
+    }
+    // Runs the wizard; body (when given) acts on it once it shows. The wizard's result.
+    int RunWizard(std::function<void(CDlg_Init*)> body = nullptr) {
+        if (body) WhenShown<CDlg_Init>(body);
+        CDlg_Init wizard(*main_, firmware_);
+        return wizard.exec();
+    }
+    // Waits for the wizard's status text, then closes the wizard.
+    static void CloseWhenStatus(CDlg_Init* wizard, const std::string& text) {
+        EXPECT_TRUE(PumpUntil([&] { return wizard->StatusText() == text; })) << wizard->StatusText();
+        wizard->close();
+    }
+    int CountRequests(char command) {
+        int count = 0;
+        for (const auto& frame : card_.Frames()) count += frame[6] == command;
+        return count;
+    }
+
+    FirmwareNumbers firmware_;
+    std::unique_ptr<CCorvalinderDlg> main_;
+};
+
+const char kFailedToCommunicate[] = "Failed to communicate with transmitting card, please check connection and settings!";
+
+TEST_F(CDlg_InitTest, FindsACardAt9600OnTheSecondTryAndReadsItsFirmwareNumbers) {
+    card_.SetFirmwareVersion("LEDCARD PLD15MCU13");
+    UseSerialCard(9600);
+    main_->m_nBaudRate = 115200;
+    EXPECT_EQ(RunWizard(), QDialog::Accepted);
+    EXPECT_EQ(main_->m_nBaudRate, 9600);
+    EXPECT_EQ(firmware_, (FirmwareNumbers{15, 13, 0}));
+    EXPECT_EQ(main_->m_ConfigImage, card_.WorkingImage());
+    EXPECT_EQ(main_->m_nProtocolVersion, (std::array<uint8_t, 4>{4, 2, 0, 0}));
+    EXPECT_EQ(main_->StatusText(), "Get system configure parameters successfully !");
+}
+
+TEST_F(CDlg_InitTest, OverTheLanOneAttemptIsMade) {
+    UseTcpCard();
+    card_.replyTypeOverride = 'e';  // every request fails at once
+    EXPECT_EQ(RunWizard([](CDlg_Init* wizard) { CloseWhenStatus(wizard, kFailedToCommunicate); }), QDialog::Rejected);
+    EXPECT_EQ(CountRequests('Q'), 1);
+}
+
+TEST_F(CDlg_InitTest, AnAddressAbove16IsShownAs16AndVerifiedWithIt) {
+    testsupport::SimulatedCard card16(16);
+    const uint16_t port16 = card16.StartTcp();
+    UseTcpCard();
+    card_.Stop();  // nothing answers at first
+    const int result = RunWizard([&](CDlg_Init* wizard) {
+        ASSERT_TRUE(PumpUntil([&] { return wizard->StatusText() == kFailedToCommunicate; }));
+        SaveShot(wizard, "wizard_failed");
+        CDlg_Init_GetOrderNumber* page = wizard->m_pageGetOrderNumber;
+        page->m_editPort->setText(QString::number(port16));
+        page->m_editAddress->setText("20");  // the verification runs again, with 16
+        EXPECT_EQ(page->m_editAddress->text(), "16");
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(main_->m_nCardAddress, 16);
+    EXPECT_EQ(main_->m_nIpPort, port16);
+    EXPECT_EQ(main_->m_ConfigImage, card16.WorkingImage());
+}
+
+TEST_F(CDlg_InitTest, NoComPortSelectedAsksForOne) {
+    main_->m_strComPort = "COM99";
+    main_->m_nCommMode = 0;
+    EXPECT_EQ(RunWizard([](CDlg_Init* wizard) {
+                  CloseWhenStatus(wizard, "Serial port does not exist or being used, please select another serial "
+                                          "port to continue!");
+              }),
+              QDialog::Rejected);
+    EXPECT_TRUE(card_.Frames().empty());
+}
+
+TEST_F(CDlg_InitTest, ClosedWhileVerifyingItEndsWithoutOk) {
+    UseTcpCard();
+    card_.Faults().delayMs = 300;  // the firmware reply comes after the wizard closed
+    EXPECT_EQ(RunWizard([](CDlg_Init* wizard) {
+                  QTimer::singleShot(100, wizard, [wizard] { wizard->close(); });
+              }),
+              QDialog::Rejected);
+    EXPECT_EQ(CountRequests('d'), 0);
+}
+
+class CDlg_InitFileTest : public CDlg_InitTest {
+protected:
+    void SetUp() override {
+        CDlg_InitTest::SetUp();
+        // A card without a valid parameter block.
+        auto image = card_.WorkingImage();
+        image[128] = image[129] = 0;
+        card_.SetWorkingImage(image);
+        card_.SetStoredImage(image);
+        UseTcpCard();
+    }
+    // Runs the wizard up to its second page, sends path and returns the wizard's result.
+    int Initialise(const std::string& path, std::string* status = nullptr) {
+        return RunWizard([=, this](CDlg_Init* wizard) {
+            ASSERT_TRUE(PumpUntil([&] { return wizard->Step() == CDlg_Init::kInitialisation; }));
+            EXPECT_EQ(wizard->StatusText(), "Transmitting Card Initialization");
+            SaveShot(wizard, "wizard_initialisation");
+            wizard->m_pageSendIniParam->m_editPath->setText(QString::fromStdString(path));
+            wizard->OnNext();
+            if (wizard->isVisible()) {
+                if (status) *status = wizard->StatusText();
+                wizard->close();
+            }
+        });
+    }
+    static cardparams::SystemConfigureParam BaseRecord(const testsupport::SimulatedCard::Image& image) {
+        cardparams::SystemConfigureParam record{};
+        cardparams::UnpackRawParamBlock(&record, image.data(), cardparams::ProtocolVersion{});
+        return record;
+    }
+};
+
+TEST_F(CDlg_InitFileTest, AnIniFileWrittenByConfigparserInitialisesTheCard) {
+    // In a folder named "bin": still an INI file.
+    std::filesystem::create_directories(data_ / "bin");
+    const std::string path = data_ / "bin/params.ini";
+    const std::string command = "/usr/bin/python3 -c \"import configparser, sys\n"
+                                "p = configparser.ConfigParser()\n"
+                                "p.optionxform = str\n"
+                                "p['VerifyHead'] = {'verify': 'xxCORVALINDERyy'}\n"
+                                "p['VersionNumber'] = {'version': '17'}\n"
+                                "p['SystemConfigParam'] = {'SignWidth': '320', 'SignHeight': '48', 'SamplingPosX': "
+                                "'100'}\n"
+                                "p.write(open(sys.argv[1], 'w'))\n\" '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(Initialise(path), QDialog::Accepted);
+    const auto stored = BaseRecord(card_.StoredImage());
+    EXPECT_EQ(stored.SignWidth, 320);
+    EXPECT_EQ(stored.SignHeight, 48);
+    EXPECT_EQ(stored.SamplingPosX, 100);
+    // The tool's image holds what the card now holds.
+    EXPECT_EQ(BaseRecord(main_->m_ConfigImage).SignWidth, 320);
+    EXPECT_EQ(main_->StatusText(), "Send INI file configure parameters to initialize transmitting card successfully!");
+}
+
+TEST_F(CDlg_InitFileTest, BinImagesInitialiseTheCardWhateverTheExtensionsCase) {
+    for (const char* name : {"card.bin", "CARD.BIN"}) {
+        SCOPED_TRACE(name);
+        ConfigMemoryImage image;
+        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + 5);
+        image[128] = 'R';
+        image[129] = 'T';
+        ASSERT_TRUE(WriteConfigBinFile(data_ / name, image));
+        EXPECT_EQ(Initialise(data_ / name), QDialog::Accepted);
+        EXPECT_EQ(card_.StoredImage(), image);
+        EXPECT_EQ(main_->m_ConfigImage, image);
+        auto blank = image;
+        blank[128] = blank[129] = 0;
+        card_.SetWorkingImage(blank);
+        card_.SetStoredImage(blank);
+    }
+}
+
+TEST_F(CDlg_InitFileTest, BadFilesAreRefusedBeforeAnythingIsSent) {
+    WriteText(data_ / "short.bin", std::string(1000, '\x01'));
+    WriteText(data_ / "bad.ini", "no sections here\n");
+    script_.AnswerMessageBox(platform::IDOK);
+    script_.AnswerMessageBox(platform::IDOK);
+    script_.AnswerMessageBox(platform::IDOK);
+    const auto before = card_.StoredImage();
+    for (const std::string& path : {data_ / "short.bin", data_ / "bad.ini", std::string()}) {
+        card_.ClearLogs();
+        EXPECT_EQ(Initialise(path), QDialog::Rejected);
+        EXPECT_EQ(CountRequests('f') + CountRequests('A') + CountRequests('B'), 0);
+    }
+    EXPECT_EQ(card_.StoredImage(), before);
+    ASSERT_EQ(script_.MessageBoxes().size(), 3u);
+    EXPECT_EQ(script_.MessageBoxes()[0].text, "Invalid Bin configure file, please check and try again!");
+    EXPECT_EQ(script_.MessageBoxes()[1].text, "Invalid INI configure file, please check and try again!");
+    EXPECT_EQ(script_.MessageBoxes()[2].text,
+              "To initialize transmitting card, please select an valid INI file before!");
+}
+
+TEST_F(CDlg_InitTest, EnterAndEscapeCloseNeitherTheWizardNorTheMainDialog) {
+    main_->m_strComPort = "COM99";  // the wizard stays open
+    bool stillOpen = false;
+    RunWizard([&](CDlg_Init* wizard) {
+        auto* next = qobject_cast<QPushButton*>(platform::FindControl(wizard, 1354));
+        next->setFocus();
+        QTest::keyClick(next, Qt::Key_Return);
+        QTest::keyClick(wizard->m_pageGetOrderNumber->m_editAddress, Qt::Key_Escape);
+        QTest::keyClick(wizard, Qt::Key_Enter);
+        PumpUntil([] { return false; }, 100);
+        stillOpen = wizard->isVisible();
+        wizard->close();
+    });
+    EXPECT_TRUE(stillOpen);
+
+    main_->show();
+    QTest::keyClick(platform::FindControl(main_.get(), IDC_ADDRESS_EDIT), Qt::Key_Escape);
+    QTest::keyClick(platform::FindControl(main_.get(), IDC_HOST_EDIT), Qt::Key_Return);
+    QTest::keyClick(main_.get(), Qt::Key_Escape);
+    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(main_->isVisible());
+    main_->hide();
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "configtool/core/tests/card_control_fixture.h"
+#include "configtool/core/tool_folders.h"
+#include "configtool/shell/dlg_init.h"
+#include "platform/core/tests/temp_dir.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialog_hook.h"
+
+namespace shelltest {
+
+// Runs a message loop until done() holds or the time is up; returns done(). The loop
+// waits for events as the program's loop does, so idle passes happen.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer poll;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || std::chrono::steady_clock::now() >= end) loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    return done();
+}
+
+// The first shown top-level window of class W.
+template <class W>
+W* ShownWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<W*>(widget); window && window->isVisible()) return window;
+    return nullptr;
+}
+
+// The owner of the watches that WhenShown starts: a test's watches end with the test.
+inline QObject*& Watches() {
+    static QObject* owner = nullptr;
+    return owner;
+}
+
+// Calls body on the window of class W once it shows (while a modal loop runs); gives up
+// after the time-out.
+template <class W>
+void WhenShown(std::function<void(W*)> body, int timeoutMs = 20000) {
+    auto* timer = new QTimer(Watches());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    QObject::connect(timer, &QTimer::timeout, [timer, body, end] {
+        W* window = ShownWindow<W>();
+        if (!window && std::chrono::steady_clock::now() < end) return;
+        timer->stop();
+        timer->deleteLater();
+        if (window) body(window);
+    });
+    timer->start(20);
+}
+
+// When CFG_SHELL_SHOT_DIR names a folder, saves a picture of the widget there (to look at
+// the windows as a user sees them).
+inline void SaveShot(QWidget* widget, const std::string& name) {
+    const char* folder = std::getenv("CFG_SHELL_SHOT_DIR");
+    if (!folder || !widget) return;
+    widget->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+// The built card control in a private registry, a simulated card, and the tool's folders:
+// the program folder of the build (module table, skin pictures) and a data folder of the
+// test's own. Dialog boxes are answered by script_; the wizard ends without its pause.
+class ToolTest : public cfgtest::CardControlFixture {
+protected:
+    void SetUp() override {
+        CardControlFixture::SetUp();
+        Watches() = new QObject;
+        ::setenv("LEDSUITE_DATA_DIR", data_.Path().c_str(), 1);
+        configtool::CDlg_Init::SetEndDelayMs(0);
+    }
+    void TearDown() override {
+        delete Watches();
+        Watches() = nullptr;
+        configtool::CDlg_Init::SetEndDelayMs(1500);
+        ::unsetenv("LEDSUITE_DATA_DIR");
+        CardControlFixture::TearDown();
+    }
+
+    configtool::ToolFolders Folders() const { return {CORVALINDER_PROGRAM_DIR, data_.Path() + "/Corvalinder/"}; }
+    std::string SettingsPath() const { return Folders().SettingsPath(); }
+
+    // A "paramset.ini" with these connection settings.
+    void WriteSettings(int mode, const std::string& com, int port, int baud = 115200, int address = 1) {
+        std::filesystem::create_directories(Folders().data);
+        WriteText(SettingsPath(), "[CommunicationSet]\nmode=" + std::to_string(mode) +
+                                      "\naddr=" + std::to_string(address) + "\ncom=" + com +
+                                      "\nbaud=" + std::to_string(baud) + "\nip=127.0.0.1\nport=" +
+                                      std::to_string(port) + "\nautoconnect=0\n");
+    }
+
+    TempDir data_;
+    platform::DialogScript script_;
+};
+
+}  // namespace shelltest

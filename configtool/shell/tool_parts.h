@@ -1,0 +1,66 @@
+#pragma once
+#include <QRect>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace configtool {
+
+class MainDialogState;
+
+// The settings pages as the main dialog drives them: the basic page (template 139) and the
+// advanced container (template 164) with its five pages. The pages work on the main
+// dialog's state (MainDialogState) and are children of the main dialog's window.
+class ToolPages {
+public:
+    virtual ~ToolPages() = default;
+
+    // Create the page once, as a hidden child of the main dialog; return its window.
+    virtual QWidget* CreateBasicPage(QWidget* mainDialog) = 0;
+    virtual QWidget* CreateAdvancedPage(QWidget* mainDialog) = 0;
+    // The display area the basic page shows (client pixels of the sign), when it has one.
+    virtual std::optional<QRect> BasicSignRect() const = 0;
+    // The basic page and the five advanced pages load their controls from m_Config.
+    virtual void LoadFromConfig() = 0;
+    // They store their controls into m_Config, and the record's size fields are fixed up.
+    virtual void SaveToConfig() = 0;
+    // The BASIC tab became current: the page shows the record's values and refills its
+    // combo boxes. The ADVANCED tab became current: the container does the same and
+    // refreshes itself.
+    virtual void OnBasicTabShown() = 0;
+    virtual void OnAdvancedTabShown() = 0;
+    // The basic page's base and extended sends (the idle pass sends a pending change).
+    virtual void SendBaseConfig() = 0;
+    virtual void SendExtendedConfig() = 0;
+    // The language changed while tab is current: the pages of that tab take its texts.
+    virtual void ApplyLanguage(int tab) = 0;
+};
+
+// The display-area frame window: a top-most hollow frame around the part of the screen
+// that the card samples.
+class DisplayAreaFrame {
+public:
+    virtual ~DisplayAreaFrame() = default;
+    virtual void SetTitle(const std::string& title) = 0;
+    // Moves the frame to the rectangle (screen pixels) and shows it without activating it.
+    virtual void MoveFrame(const QRect& rect) = 0;
+    virtual void Show() = 0;
+};
+
+// What the program plugs into its main dialog. Either may be empty: the main dialog then
+// runs without pages or without the display-area frame.
+struct ToolParts {
+    std::function<std::unique_ptr<ToolPages>(MainDialogState& state)> pages;
+    std::function<std::unique_ptr<DisplayAreaFrame>(MainDialogState& state, const QRect& rect,
+                                                    const std::string& title)>
+        displayAreaFrame;
+};
+
+// The program registers its parts before it creates the main dialog.
+void RegisterToolParts(ToolParts parts);
+const ToolParts& RegisteredToolParts();
+
+}  // namespace configtool
