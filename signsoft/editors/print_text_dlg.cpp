@@ -124,13 +124,18 @@ TPrintTextDlg::TPrintTextDlg(QWidget* owner) : QDialog(owner) {
 
 bool TPrintTextDlg::Run() {
     if (!edit_) return false;
+    Prepare();
+    if (exec() != 1) return false;
+    Print();
+    return true;
+}
+
+void TPrintTextDlg::Prepare() {
+    if (!edit_) return;
     Settings.documentName = FileName;
     Layout.SetPages(edit_->Model().PageProperties.Width, edit_->Model().PageProperties.Height, 1,
                     edit_->GetPageCount());
     PrinterGeometry();
-    if (exec() != 1) return false;
-    Print();
-    return true;
 }
 
 void TPrintTextDlg::PrinterGeometry() {

@@ -35,9 +35,11 @@ public:
     void SetEdit(TQVEdit* edit) { edit_ = edit; }
     std::string FileName;
 
-    // All pages, the printer's geometry, the dialog; prints when closed with "Print".
-    // True when it printed. Printer errors raise platform::EPrintError.
+    // Prepare, the dialog, and printing when it was closed with "Print"; true when it
+    // printed. Printer errors raise platform::EPrintError.
     bool Run();
+    // All the control's pages, the printer's geometry and the fit.
+    void Prepare();
     // The printer's printable area and resolution from Settings, then the fit.
     void PrinterGeometry();
     // The same with a given printable area (dots) and resolution (tests, other papers).
