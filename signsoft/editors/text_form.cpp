@@ -85,7 +85,7 @@ TTextForm::TTextForm(TMainFormHooks& mainForm, QWidget* parent)
 }
 
 TTextForm::~TTextForm() {
-    if (!stateSaved_) SaveWindowState();
+    if (shown_ && !stateSaved_) SaveWindowState();
 }
 
 // ---- creation
@@ -250,6 +250,7 @@ void TTextForm::ReadDefaults() {
 // ---- the window in its MDI sub-window
 
 bool TTextForm::event(QEvent* e) {
+    if (e->type() == QEvent::Show) shown_ = true;
     if (e->type() == QEvent::ParentChange) SubWindowChanged(qobject_cast<QMdiSubWindow*>(parentWidget()));
     return QWidget::event(e);
 }

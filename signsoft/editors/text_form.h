@@ -151,6 +151,7 @@ private:
     int storedWidth_ = 0;  // from "\Text", for the window when it is placed
     int storedHeight_ = 0;
     bool maximized_ = false;
+    bool shown_ = false;  // a window never shown leaves the stored geometry alone
     bool stateSaved_ = false;
     QMdiSubWindow* subWindow_ = nullptr;
 };

@@ -11,7 +11,10 @@
 
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/editors/color_pickers.h"
+#include "signsoft/editors/document_messages.h"
+#include "signsoft/editors/insert_symbol_dlg.h"
 #include "signsoft/editors/qv_open_dialog.h"
+#include "signsoft/editors/text_form.h"
 #include "signsoft/sign/sign_colors.h"
 #include "tools/doc_host/document_kinds.h"
 
@@ -50,8 +53,11 @@ void DocHostHooks::PickBackColor() {
 
 void DocHostHooks::PanesChanged() {
     TMainFormStandIn::PanesChanged();
-    window_.ShowStatus("Fore " + Hex(Panes.RGBForeColor) + "  Back " + Hex(Panes.RGBBackColor) + "  " +
-                       Panes.ImageSizeStatus + "  " + Panes.DrawStatus);
+    std::string text = "Fore " + Hex(Panes.RGBForeColor) + "  Back " + Hex(Panes.RGBBackColor) + "  " +
+                       Panes.ImageSizeStatus + "  " + Panes.DrawStatus;
+    for (const std::string& pane : Panes.TextStatus)
+        if (!pane.empty()) text += "  " + pane;
+    window_.ShowStatus(text);
 }
 
 // ---- DocHostWindow
@@ -61,7 +67,9 @@ DocHostWindow::DocHostWindow() : hooks_(*this), area_(new QMdiArea(this)), statu
     setCentralWidget(area_);
     statusBar()->addWidget(status_, 1);
     connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
-        if (window) hooks_.ChildActivated();
+        // Text windows report their activation themselves.
+        if (window && !dynamic_cast<TTextForm*>(window->widget())) hooks_.ChildActivated();
+        MergeMenus(window ? window->widget() : nullptr);
     });
     BuildMenus();
     resize(900, 650);
@@ -86,15 +94,44 @@ bool DocHostWindow::OpenFile(const std::string& path, std::string& error) {
         return false;
     }
     try {
-        QWidget* document = kind->open(hooks_, path);
-        QMdiSubWindow* window = area_->addSubWindow(document);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->show();
+        AddDocument(kind->open(hooks_, path));
         return true;
     } catch (const std::exception& e) {
         error = e.what();
         return false;
     }
+}
+
+QWidget* DocHostWindow::AddDocument(QWidget* document) {
+    QMdiSubWindow* window = area_->addSubWindow(document);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    return document;
+}
+
+void DocHostWindow::NewText() { AddDocument(new TTextForm(hooks_)); }
+
+void DocHostWindow::SendToActive(platform::UINT message) {
+    QMdiSubWindow* window = area_->currentSubWindow();
+    if (!window) return;
+    try {
+        platform::SendMessage(platform::HandleOfWidget(window->widget()), message);
+    } catch (const std::exception& e) {
+        platform::MessageBox(this, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
+    }
+}
+
+void DocHostWindow::MergeMenus(QWidget* document) {
+    for (const QPointer<QAction>& action : merged_)
+        if (action) menuBar()->removeAction(action);
+    merged_.clear();
+    auto* text = dynamic_cast<TTextForm*>(document);
+    insertMenu_->setVisible(!text);  // a text window brings its own Insert menu
+    if (text)
+        for (QMenu* menu : text->MergedMenus()) {
+            menuBar()->insertMenu(windowMenu_, menu);
+            merged_.push_back(menu->menuAction());
+        }
 }
 
 void DocHostWindow::OpenWithDialog() {
@@ -110,7 +147,11 @@ void DocHostWindow::OpenWithDialog() {
 
 void DocHostWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("New &Text"), this, [this] { NewText(); });
     file->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this, [this] { OpenWithDialog(); });
+    file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this, [this] { SendToActive(WM_DOC_SAVE); });
+    file->addAction(QStringLiteral("Save &As..."), this, [this] { SendToActive(WM_DOC_SAVEAS); });
+    file->addAction(QStringLiteral("&Print..."), QKeySequence::Print, this, [this] { SendToActive(WM_DOC_PRINT); });
     file->addAction(QStringLiteral("&Close"), this, [this] { area_->closeActiveSubWindow(); });
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
@@ -128,7 +169,12 @@ void DocHostWindow::BuildMenus() {
     colours->addAction(QStringLiteral("&Foreground Colour..."), this, [this] { hooks_.PickForeColor(); });
     colours->addAction(QStringLiteral("&Background Colour..."), this, [this] { hooks_.PickBackColor(); });
 
+    QMenu* insert = menuBar()->addMenu(QStringLiteral("&Insert"));
+    insert->addAction(QStringLiteral("&Symbol..."), this, [this] { TInsertSymbolDlg::ShowSymbols(this); });
+    insertMenu_ = insert->menuAction();
+
     QMenu* windows = menuBar()->addMenu(QStringLiteral("&Window"));
+    windowMenu_ = windows->menuAction();
     windows->addAction(QStringLiteral("&Cascade"), area_, &QMdiArea::cascadeSubWindows);
     windows->addAction(QStringLiteral("&Tile"), area_, &QMdiArea::tileSubWindows);
 }

@@ -1,10 +1,13 @@
 #pragma once
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 #include <string>
 
 #include "signsoft/editors/tests/main_form_stand_in.h"
 
+class QAction;
 class QMdiArea;
 class QLabel;
 class DocHostWindow;
@@ -36,6 +39,10 @@ public:
     bool OpenFile(const std::string& path, std::string& error);
     // File/Open: the open-picture dialog, then OpenFile.
     void OpenWithDialog();
+    // File/New Text: an untitled text window.
+    void NewText();
+    // Sends a document message to the active document; errors are shown.
+    void SendToActive(platform::UINT message);
     // A line in the status bar.
     void ShowStatus(const std::string& text);
 
@@ -44,8 +51,15 @@ public:
 
 private:
     void BuildMenus();
+    // Shows the menus of the active document (a text window's) in the menu bar.
+    void MergeMenus(QWidget* document);
+    QWidget* AddDocument(QWidget* document);
 
     DocHostHooks hooks_;
     QMdiArea* area_;
     QLabel* status_;
+    QAction* insertMenu_ = nullptr;
+    QAction* windowMenu_ = nullptr;
+    // The active document's menus; they go with their document.
+    QList<QPointer<QAction>> merged_;
 };

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 
+#include "platform/ui/message_window.h"
+#include "signsoft/editors/document_messages.h"
+#include "signsoft/editors/text_form.h"
 #include "tools/doc_host/picture_window.h"
 
 const std::vector<DocumentKind>& DocumentKinds() {
@@ -11,6 +15,13 @@ const std::vector<DocumentKind>& DocumentKinds() {
     static const std::vector<DocumentKind> kinds = {
         {"Picture", {".bmp", ".gif", ".png", ".jpg"},
          [](TMainFormHooks& mainForm, const std::string& path) -> QWidget* { return new PictureWindow(mainForm, path); }},
+        {"Text", {".qvt"},
+         [](TMainFormHooks& mainForm, const std::string& path) -> QWidget* {
+             auto form = std::make_unique<TTextForm>(mainForm);
+             form->SetFileName(path);
+             platform::SendMessage(form->Handle(), WM_DOC_LOAD);
+             return form.release();
+         }},
     };
     return kinds;
 }

@@ -5,12 +5,15 @@
 #include <string>
 
 #include "platform/core/tests/temp_dir.h"
+#include "signsoft/text/qv_edit_model.h"
+#include "signsoft/text/qvt_file.h"
 
 namespace {
 
 // Runs doc_host --smoke on one file; its exit code.
 int Smoke(const std::string& file, const TempDir& dir) {
-    const std::string cmd = "XDG_RUNTIME_DIR='" + dir.Path() + "' QT_QPA_PLATFORM=offscreen '" DOC_HOST_PROGRAM
+    const std::string cmd = "XDG_RUNTIME_DIR='" + dir.Path() + "' LEDSUITE_REGISTRY_DIR='" + dir.Path() +
+                            "' QT_QPA_PLATFORM=offscreen '" DOC_HOST_PROGRAM
                             "' --smoke '" + file + "' 2>'" + dir / "stderr.txt" + "'";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -23,12 +26,17 @@ TEST(DocHost, OpensEveryKindOfDocumentAndRefusesWhatItCannotOpen) {
                               .c_str()),
               0);
     WriteText(dir / "notes.xyz", "text");
+    TQVEditModel message;
+    message.InsertTyped(u"Hello");
+    qvt::SaveToFile(message, dir / "Message.qvt");
+    WriteText(dir / "broken.qvt", "not a message");
     struct Case {
         const char* file;
         int exitCode;
     } cases[] = {
         {"anim3.gif", 0}, {"photo.JPG", 0}, {"pic.png", 0}, {"pic.bmp", 0},  // pictures
-        {"corrupt.png", 1}, {"notes.xyz", 1}, {"missing.gif", 1},
+        {"Message.qvt", 0},                                                    // a text message
+        {"corrupt.png", 1}, {"broken.qvt", 1}, {"notes.xyz", 1}, {"missing.gif", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
