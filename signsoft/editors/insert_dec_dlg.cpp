@@ -20,6 +20,7 @@
 
 #include "platform/core/file_time.h"
 #include "platform/core/registry.h"
+#include "signsoft/editors/dialog_parts.h"
 #include "signsoft/editors/registry_guard.h"
 #include "signsoft/editors/live_field_locales.h"
 #include "signsoft/sign/sign_address.h"
@@ -100,14 +101,10 @@ TInsertDecDlg::TInsertDecDlg(QWidget* owner, uint32_t displayLocale) : QDialog(o
     edCountInterval = DigitsEdit("1", this);
     labCountBase = new QLabel(this);
     labCountDirection = new QLabel(this);
-    Panel1 = new QLabel(this);
-    Panel1->setFrameShape(QFrame::Panel);
-    Panel1->setFrameShadow(QFrame::Sunken);
-    Panel1->setAlignment(Qt::AlignCenter);
-    Panel1->setMinimumHeight(32);
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    Panel1 = MakePreviewPanel(this);
+    const TOkCancel buttons = MakeOkCancel(this);
+    OKButton = buttons.ok;
+    CancelButton = buttons.cancel;
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
 
@@ -139,8 +136,6 @@ TInsertDecDlg::TInsertDecDlg(QWidget* owner, uint32_t displayLocale) : QDialog(o
     }
     for (QLineEdit* edit : {edCountOrigin, edCountStep, edCountInterval})
         connect(edit, &QLineEdit::textChanged, this, [this] { CounterChange(); });
-    connect(OKButton, &QPushButton::clicked, this, [this] { done(1); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
     connect(Timer1, &QTimer::timeout, this, [this] { CounterChange(); });
 
     auto* grid = new QGridLayout;
@@ -168,15 +163,11 @@ TInsertDecDlg::TInsertDecDlg(QWidget* owner, uint32_t displayLocale) : QDialog(o
     step->addWidget(edCountInterval);
     step->addWidget(new QLabel(QStringLiteral("seconds"), this));
     grid->addLayout(step, row++, 0, 1, 3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(words);
     layout->addWidget(Panel1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     TypeChange();
     CountInChange();

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/core/registry.h"
+#include "signsoft/editors/dialog_parts.h"
 #include "signsoft/editors/registry_guard.h"
 #include "signsoft/sign/sign_address.h"
 
@@ -57,37 +58,27 @@ TInsertTempDlg::TInsertTempDlg(QWidget* owner) : QDialog(owner) {
     SetUnitIndex(0);
     chkDisplayUnit = new QCheckBox(QStringLiteral("Display Unit"), this);
     chkDisplayUnit->setChecked(true);
-    pnPreview = new QLabel(this);
-    pnPreview->setFrameShape(QFrame::Panel);
-    pnPreview->setFrameShadow(QFrame::Sunken);
-    pnPreview->setAlignment(Qt::AlignCenter);
-    pnPreview->setMinimumHeight(32);
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    pnPreview = MakePreviewPanel(this);
+    const TOkCancel buttons = MakeOkCancel(this);
+    OKButton = buttons.ok;
+    CancelButton = buttons.cancel;
 
     connect(cbSensorType, &QComboBox::currentIndexChanged, this, [this] { SensorTypeChange(); });
     connect(cbPrecision, &QComboBox::currentIndexChanged, this, [this] { FormatChange(); });
     connect(TempUnits, &QButtonGroup::idClicked, this, [this] { FormatChange(); });
     connect(chkDisplayUnit, &QCheckBox::toggled, this, [this] { FormatChange(); });
-    connect(OKButton, &QPushButton::clicked, this, [this] { done(1); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Type of Sensor"), this), 0, 0);
     grid->addWidget(cbSensorType, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Precision"), this), 1, 0);
     grid->addWidget(cbPrecision, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(rgTempUnit);
     layout->addWidget(chkDisplayUnit);
     layout->addWidget(pnPreview);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     SensorTypeChange();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/core/profile_ini.h"
 #include "platform/core/registry.h"
 #include "signsoft/base/date_time_format.h"
+#include "signsoft/editors/dialog_parts.h"
 #include "signsoft/editors/registry_guard.h"
 #include "signsoft/editors/live_field_locales.h"
 #include "signsoft/sign/sign_address.h"
@@ -85,18 +86,14 @@ TInsertTimeDlg::TInsertTimeDlg(QWidget* owner, uint32_t systemLocale)
     Edit1 = new QLineEdit(QStringLiteral("yyyy.m.d"), this);
     ListBox1 = new QListWidget(this);
     ListBox1->installEventFilter(new ClearSelectionOnLeave(ListBox1));
-    Panel1 = new QLabel(this);
-    Panel1->setFrameShape(QFrame::Panel);
-    Panel1->setFrameShadow(QFrame::Sunken);
-    Panel1->setAlignment(Qt::AlignCenter);
-    Panel1->setMinimumHeight(32);
+    Panel1 = MakePreviewPanel(this);
     LanguageLabel = new QLabel(QStringLiteral("Language"), this);
     ComboBox9 = new QComboBox(this);
     Edit2 = new QLineEdit(this);
     OtherAddButton = new QPushButton(QStringLiteral("Add"), this);
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    const TOkCancel buttons = MakeOkCancel(this);
+    OKButton = buttons.ok;
+    CancelButton = buttons.cancel;
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
 
@@ -120,8 +117,6 @@ TInsertTimeDlg::TInsertTimeDlg(QWidget* owner, uint32_t systemLocale)
     connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ListClick(ListBox1->row(item)); });
     connect(ComboBox9, &QComboBox::activated, this, [this] { LanguageChange(); });
     connect(OtherAddButton, &QPushButton::clicked, this, [this] { AddOther(); });
-    connect(OKButton, &QPushButton::clicked, this, [this] { done(1); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
     connect(Timer1, &QTimer::timeout, this, [this] { RefreshPreview(); });
 
     auto* language = new QHBoxLayout;
@@ -133,14 +128,10 @@ TInsertTimeDlg::TInsertTimeDlg(QWidget* owner, uint32_t systemLocale)
     left->addWidget(ListBox1, 1);
     left->addWidget(Panel1);
     left->addLayout(language);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
     auto* right = new QVBoxLayout;
     right->addWidget(elements);
     right->addStretch();
-    right->addLayout(buttons);
+    right->addLayout(buttons.row);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
     layout->addLayout(right);

@@ -12,6 +12,7 @@
 
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/editors/color_pickers.h"
+#include "signsoft/editors/dialog_parts.h"
 #include "signsoft/editors/picture_picker.h"
 #include "signsoft/sign/sign_colors.h"
 
@@ -113,14 +114,12 @@ TPageSetupDlg::TPageSetupDlg(QWidget* owner) : QDialog(owner) {
     ClearImageButton = new QPushButton(QStringLiteral("Clear Image"), this);
     SetImageButton = new QPushButton(QStringLiteral("Set Image"), this);
     SetColorButton = new QPushButton(QStringLiteral("Set Color"), this);
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    const TOkCancel buttons = MakeOkCancel(this);
+    OKButton = buttons.ok;
+    CancelButton = buttons.cancel;
     connect(ClearImageButton, &QPushButton::clicked, this, [this] { ClearImageClick(); });
     connect(SetImageButton, &QPushButton::clicked, this, [this] { SetImageClick(); });
     connect(SetColorButton, &QPushButton::clicked, this, [this] { SetColorClick(); });
-    connect(OKButton, &QPushButton::clicked, this, [this] { done(1); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
 
     auto* alignment = new QGridLayout;
     alignment->addWidget(new QLabel(QStringLiteral("Horizontal Alignment"), this), 0, 0);
@@ -147,16 +146,12 @@ TPageSetupDlg::TPageSetupDlg(QWidget* owner) : QDialog(owner) {
     right->addWidget(Group("Extra Spacing (pixels)", {{"Char", SpinEdit5}, {"Line", SpinEdit6}}, this));
     right->addWidget(Group("Base Offset (pixels)", {{"Offset X", SpinEdit7}, {"Offset Y", SpinEdit8}}, this));
     right->addWidget(background);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);
     columns->addLayout(right);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

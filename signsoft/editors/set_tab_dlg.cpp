@@ -7,25 +7,20 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/editors/dialog_parts.h"
 
 TSetTabDlg::TSetTabDlg(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Set TAB Size"));
     Edit1 = new QLineEdit(QStringLiteral("16"), this);
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    connect(OKButton, &QPushButton::clicked, this, [this] { done(1); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
+    const TOkCancel buttons = MakeOkCancel(this);
+    OKButton = buttons.ok;
+    CancelButton = buttons.cancel;
     auto* edit = new QHBoxLayout;
     edit->addWidget(Edit1);
     edit->addWidget(new QLabel(QStringLiteral("pixels"), this));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(edit);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -377,31 +377,27 @@ void TTextForm::SetZoomLevel(int percent) {
     }
 }
 
-void TTextForm::ViewMenuPopup() {
+int TTextForm::CheckedZoomItem() const {
     int checked = 0;  // none checked counts as the first
     for (size_t i = 0; i < ZoomItems.size(); ++i)
         if (ZoomItems[i]->isChecked()) checked = static_cast<int>(i);
+    return checked;
+}
+
+void TTextForm::ViewMenuPopup() {
+    const int checked = CheckedZoomItem();
     miZoomIn->setEnabled(checked < static_cast<int>(ZoomItems.size()) - 1);
     miZoomOut->setEnabled(checked > 0);
 }
 
-void TTextForm::ZoomInClick() {
-    ViewMenuPopup();
-    if (!miZoomIn->isEnabled()) return;
-    int checked = 0;
-    for (size_t i = 0; i < ZoomItems.size(); ++i)
-        if (ZoomItems[i]->isChecked()) checked = static_cast<int>(i);
-    ZoomItems[static_cast<size_t>(checked) + 1]->trigger();
+void TTextForm::StepZoom(int step) {
+    const int next = CheckedZoomItem() + step;
+    if (next >= 0 && next < static_cast<int>(ZoomItems.size())) ZoomItems[static_cast<size_t>(next)]->trigger();
 }
 
-void TTextForm::ZoomOutClick() {
-    ViewMenuPopup();
-    if (!miZoomOut->isEnabled()) return;
-    int checked = 0;
-    for (size_t i = 0; i < ZoomItems.size(); ++i)
-        if (ZoomItems[i]->isChecked()) checked = static_cast<int>(i);
-    ZoomItems[static_cast<size_t>(checked) - 1]->trigger();
-}
+void TTextForm::ZoomInClick() { StepZoom(1); }
+
+void TTextForm::ZoomOutClick() { StepZoom(-1); }
 
 void TTextForm::ApplyFont() {
     const TMainPanes& panes = mainForm_.Panes;

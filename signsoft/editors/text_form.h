@@ -133,6 +133,9 @@ private:
     void HookControlEvents();
     void ReadDefaults();
     void ApplyPageProperties(const TPageProperties& pageProp);
+    // The Zoom item checked (0 when none is), and clicking the one step items further.
+    int CheckedZoomItem() const;
+    void StepZoom(int step);
     void StorePanes();
     void ShowAlignment(const TPageProperties& pageProp);
     void StatusChange(const TQVEditStatus& status);
