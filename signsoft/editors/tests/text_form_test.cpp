@@ -516,6 +516,34 @@ TEST_F(TTextFormTest, TheSymbolDialogTypesIntoTheActiveTextWindowEvenWhatTheFont
     EXPECT_EQ(Characters(*form).size(), 2u);
 }
 
+TEST_F(TTextFormTest, MenuShortcutsWorkInTheControl) {
+    auto form = NewForm();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->QVEdit1->setFocus();
+    Type(*form, "ab");
+    int undos = 0;
+    QObject::connect(form->miEditUndo, &QAction::triggered, [&undos] { ++undos; });
+    QTest::keyClick(form->QVEdit1, Qt::Key_Z, Qt::ControlModifier);  // Undo
+    EXPECT_EQ(undos, 1);
+    EXPECT_EQ(Characters(*form), u"");
+    QTest::keyClick(form->QVEdit1, Qt::Key_Y, Qt::ControlModifier);  // Redo
+    EXPECT_EQ(Characters(*form), u"ab");
+    form->EditMenuPopup();
+    EXPECT_TRUE(form->miEditUndo->isEnabled());
+    EXPECT_FALSE(form->miEditCut->isEnabled());  // nothing selected
+    QTest::keyClick(form->QVEdit1, Qt::Key_A, Qt::ControlModifier);  // Select All
+    form->EditMenuPopup();
+    EXPECT_TRUE(form->miEditCut->isEnabled());
+    ASSERT_EQ(TInsertSymbolDlg::Instance(), nullptr);
+    QTest::keyClick(form->QVEdit1, Qt::Key_M, Qt::ControlModifier);  // Symbol
+    ASSERT_NE(TInsertSymbolDlg::Instance(), nullptr);
+    EXPECT_TRUE(TInsertSymbolDlg::Instance()->isVisible());
+    EXPECT_EQ(Characters(*form), u"ab");
+    delete TInsertSymbolDlg::Instance();
+}
+
 TEST_F(TTextFormTest, ThePlayListHasOneFramePerPage) {
     auto form = NewForm();
     Type(*form, "a\fb");
