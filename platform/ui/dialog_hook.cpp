@@ -134,6 +134,7 @@ int EscapeAnswer(UINT style) {
 DialogHook* SetDialogHook(DialogHook* hook) { return g_hook.exchange(hook); }
 
 void ShowDialogsWithoutDisplay(bool show) { g_showWithoutDisplay = show; }
+DialogHook* CurrentDialogHook() { return g_hook.load(); }
 
 int MessageBox(QWidget* parent, const std::string& text, const std::string& caption, UINT style) {
     const MessageBoxRequest request{text, caption, style};
@@ -212,6 +213,17 @@ ColorDialogResult DialogScript::OnColorDialog(const ColorDialogRequest& request)
     }
     ColorDialogResult answer = std::move(colorAnswers_.front());
     colorAnswers_.pop_front();
+    return answer;
+}
+
+PrintDialogResult DialogScript::OnPrintDialog(const PrintDialogRequest& request) {
+    printDialogs_.push_back(request);
+    if (printAnswers_.empty()) {
+        ++unexpected_;
+        return DialogHook::OnPrintDialog(request);
+    }
+    PrintDialogResult answer = std::move(printAnswers_.front());
+    printAnswers_.pop_front();
     return answer;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/color.h"
+#include "platform/ui/print_job.h"
 #include "platform/ui/win_types.h"
 
 class QFileDialog;
@@ -89,12 +90,18 @@ public:
     virtual ColorDialogResult OnColorDialog(const ColorDialogRequest& request) {
         return {false, request.color, request.customColors};
     }
+    // Cancelled unless a hook answers it.
+    virtual PrintDialogResult OnPrintDialog(const PrintDialogRequest& request) {
+        return {false, request.settings, request.fromPage, request.toPage};
+    }
 };
 
 // Installs the hook (nullptr: the real dialogs) and returns the one before. Without a
 // hook under the "offscreen" platform nothing is shown: message boxes answer as Escape
 // would and file and colour dialogs are cancelled, so nothing ever waits for a user.
 DialogHook* SetDialogHook(DialogHook* hook);
+// The hook installed now (nullptr: none).
+DialogHook* CurrentDialogHook();
 
 // A program that a user runs calls this at start-up: its dialogs are then shown and
 // waited for even under the "offscreen" platform (where they wait until the program is
@@ -105,6 +112,8 @@ void ShowDialogsWithoutDisplay(bool show);
 int MessageBox(QWidget* parent, const std::string& text, const std::string& caption, UINT style = MB_OK);
 FileDialogResult ShowFileDialog(QWidget* parent, const FileDialogRequest& request);
 ColorDialogResult ShowColorDialog(QWidget* parent, const ColorDialogRequest& request);
+// The print dialog (print_job.cpp); the result's settings name what the user chose.
+PrintDialogResult ShowPrintDialog(QWidget* parent, const PrintDialogRequest& request);
 
 // The filter in Qt's form: "Text (*.qvt);;All (*.*)".
 std::string QtFileFilter(const std::string& windowsFilter);
@@ -120,24 +129,29 @@ public:
     void AnswerMessageBox(int answer) { boxAnswers_.push_back(answer); }
     void AnswerFileDialog(FileDialogResult result) { fileAnswers_.push_back(std::move(result)); }
     void AnswerColorDialog(ColorDialogResult result) { colorAnswers_.push_back(std::move(result)); }
+    void AnswerPrintDialog(PrintDialogResult result) { printAnswers_.push_back(std::move(result)); }
 
     const std::vector<MessageBoxRequest>& MessageBoxes() const { return boxes_; }
     const std::vector<FileDialogRequest>& FileDialogs() const { return fileDialogs_; }
     const std::vector<ColorDialogRequest>& ColorDialogs() const { return colorDialogs_; }
+    const std::vector<PrintDialogRequest>& PrintDialogs() const { return printDialogs_; }
     int Unexpected() const { return unexpected_; }
 
     int OnMessageBox(const MessageBoxRequest& request) override;
     FileDialogResult OnFileDialog(const FileDialogRequest& request) override;
     ColorDialogResult OnColorDialog(const ColorDialogRequest& request) override;
+    PrintDialogResult OnPrintDialog(const PrintDialogRequest& request) override;
 
 private:
     DialogHook* previous_;
     std::deque<int> boxAnswers_;
     std::deque<FileDialogResult> fileAnswers_;
     std::deque<ColorDialogResult> colorAnswers_;
+    std::deque<PrintDialogResult> printAnswers_;
     std::vector<MessageBoxRequest> boxes_;
     std::vector<FileDialogRequest> fileDialogs_;
     std::vector<ColorDialogRequest> colorDialogs_;
+    std::vector<PrintDialogRequest> printDialogs_;
     int unexpected_ = 0;
 };
 

@@ -1,10 +1,16 @@
 #include "platform/ui/print_job.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap_image.h"
@@ -12,8 +18,61 @@
 
 namespace platform {
 
-// The text of a page, to be laid over its pixels as invisible text.
-struct PrintedText {
+namespace {
+
+// LEDSUITE_NO_PRINTER makes the machine's printers invisible (tests).
+bool NoPrinter() {
+    return !qEnvironmentVariableIsEmpty("LEDSUITE_NO_PRINTER") || QPrinterInfo::defaultPrinter().isNull();
+}
+
+QPageSize PaperByName(const std::string& name) {
+    const QString wanted = QString::fromStdString(name);
+    for (int id = 0; id <= QPageSize::LastPageSize; ++id) {
+        const auto size = static_cast<QPageSize::PageSizeId>(id);
+        if (QPageSize::key(size).compare(wanted, Qt::CaseInsensitive) == 0 ||
+            QPageSize::name(size).compare(wanted, Qt::CaseInsensitive) == 0)
+            return QPageSize(size);
+    }
+    return {};
+}
+
+// Points the printer at what the settings name: a PDF file when there is one (or when
+// pdf is set), else the named or default printer; then the paper, orientation and resolution.
+void Configure(QPrinter& printer, const PrintSettings& settings, int resolution, bool pdf) {
+    printer.setDocName(QString::fromStdString(settings.documentName));
+    if (!settings.outputFile.empty() || pdf) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(settings.outputFile));
+    } else if (!settings.printerName.empty()) {
+        printer.setPrinterName(QString::fromStdString(settings.printerName));
+    }
+    if (!settings.paperName.empty()) {
+        const QPageSize paper = PaperByName(settings.paperName);
+        if (paper.isValid()) printer.setPageSize(paper);
+    }
+    printer.setResolution(resolution);
+    printer.setPageOrientation(settings.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+int ClampResolution(int dpi) { return std::clamp(dpi, 36, 1200); }
+
+QFont QtFont(const PrinterFont& font) {
+    QFont qfont(QString::fromStdString(font.faceName));
+    qfont.setPointSizeF(std::max(font.points, 1.0));
+    qfont.setBold(font.bold);
+    return qfont;
+}
+
+// Text the printer draws itself (TextOut).
+struct PrinterText {
+    int x;
+    int y;
+    std::string text;
+    PrinterFont font;
+};
+
+// Text the page's context drew as pixels, laid over them again as invisible text.
+struct SunkText {
     int left;
     int top;
     int ascent;
@@ -25,34 +84,35 @@ struct PrintedText {
     Rect clip;
 };
 
+}  // namespace
+
 struct PrintJob::Impl : TextSink {
     void OnText(int left, int top, std::u16string_view text, Font& font, COLORREF, const Rect& clip) override {
         int width = 0;
         for (char16_t unit : text) width += font.GlyphFor(unit).advance;
         // Text that was cut away entirely is no part of the page.
         if (Rect{left, top, left + width, top + font.Metrics().height}.Intersect(clip).IsEmpty()) return;
-        texts.push_back({left, top, font.Metrics().ascent, font.PixelSize(), QString::fromStdString(font.FamilyName()),
-                         font.Description().weight >= kFontWeightBold, font.Description().italic,
-                         QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), clip});
+        sunkTexts.push_back({left, top, font.Metrics().ascent, font.PixelSize(), QString::fromStdString(font.FamilyName()),
+                             font.Description().weight >= kFontWeightBold, font.Description().italic,
+                             QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), clip});
     }
 
-    std::vector<PrintedText> texts;
     QPrinter printer{QPrinter::HighResolution};
     QPainter painter;
     Bitmap page;
     DeviceContext dc;
+    std::vector<PrinterText> texts;
+    std::vector<SunkText> sunkTexts;
     bool inPage = false;
     bool ended = false;
     int pages = 0;
 };
 
 PrintJob::PrintJob(const PrintSettings& settings)
-    : impl_(std::make_unique<Impl>()), resolution_(std::clamp(settings.resolution, 36, 1200)),
+    : impl_(std::make_unique<Impl>()), resolution_(ClampResolution(settings.resolution)),
       outputFile_(settings.outputFile) {
     Application::Instance();
-    // LEDSUITE_NO_PRINTER makes the machine's printers invisible (tests).
-    const bool noPrinter = !qEnvironmentVariableIsEmpty("LEDSUITE_NO_PRINTER") || QPrinterInfo::defaultPrinter().isNull();
-    if (outputFile_.empty() && noPrinter) {
+    if (outputFile_.empty() && NoPrinter()) {
         FileDialogRequest request;
         request.kind = FileDialogRequest::Kind::Save;
         request.fileName = settings.documentName.empty() ? "document.pdf" : settings.documentName + ".pdf";
@@ -62,14 +122,9 @@ PrintJob::PrintJob(const PrintSettings& settings)
         if (!chosen.accepted || chosen.files.empty()) throw EPrintError("User break.");
         outputFile_ = chosen.files.front();
     }
-    QPrinter& printer = impl_->printer;
-    printer.setDocName(QString::fromStdString(settings.documentName));
-    if (!outputFile_.empty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(outputFile_));
-    }
-    printer.setResolution(resolution_);
-    printer.setPageOrientation(settings.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    PrintSettings chosen = settings;
+    chosen.outputFile = outputFile_;
+    Configure(impl_->printer, chosen, resolution_, false);
 }
 
 PrintJob::~PrintJob() {
@@ -92,8 +147,21 @@ DeviceContext& PrintJob::StartPage() {
     impl_->dc = DeviceContext(impl_->page);
     impl_->dc.SetTextSink(impl_.get());
     impl_->texts.clear();
+    impl_->sunkTexts.clear();
     impl_->inPage = true;
     return impl_->dc;
+}
+
+void PrintJob::TextOut(int x, int y, const std::string& text, const PrinterFont& font) {
+    if (!impl_->inPage) throw EPrintError("No page is started.");
+    impl_->texts.push_back({x, y, text, font});
+}
+
+Size PrintJob::TextExtent(const std::string& text, const PrinterFont& font) const {
+    const QFontMetricsF metrics(QtFont(font), &impl_->printer);
+    const double scale = static_cast<double>(resolution_) / impl_->printer.resolution();
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(QString::fromStdString(text)) * scale)),
+            static_cast<int>(std::ceil(metrics.height() * scale))};
 }
 
 void PrintJob::EndPage() {
@@ -114,7 +182,7 @@ void PrintJob::EndPage() {
     // them, nobody sees them twice.
     painter.save();
     painter.setPen(QColor(0, 0, 0, 0));
-    for (const PrintedText& t : impl_->texts) {
+    for (const SunkText& t : impl_->sunkTexts) {
         if (t.text.isEmpty()) continue;
         QFont font(t.family);
         font.setPixelSize(std::max(1, static_cast<int>(t.pixelSize * scale)));
@@ -125,6 +193,14 @@ void PrintJob::EndPage() {
         painter.drawText(QPointF(t.left * scale, (t.top + t.ascent) * scale), t.text);
     }
     painter.restore();
+    impl_->sunkTexts.clear();
+    painter.setPen(Qt::black);
+    for (const PrinterText& text : impl_->texts) {
+        const QFont font = QtFont(text.font);
+        painter.setFont(font);
+        const QFontMetricsF metrics(font, &printer);
+        painter.drawText(QPointF(text.x * scale, text.y * scale + metrics.ascent()), QString::fromStdString(text.text));
+    }
     impl_->texts.clear();
     ++impl_->pages;
     impl_->dc.SelectBitmap(nullptr);
@@ -137,6 +213,49 @@ int PrintJob::EndDoc() {
     impl_->ended = true;
     if (impl_->painter.isActive() && !impl_->painter.end()) throw EPrintError("Printing failed.");
     return impl_->pages;
+}
+
+Size PrintableArea(const PrintSettings& settings) {
+    Application::Instance();
+    QPrinter printer(QPrinter::HighResolution);
+    const int resolution = ClampResolution(settings.resolution);
+    Configure(printer, settings, resolution, settings.outputFile.empty() && NoPrinter());
+    const QRect area = printer.pageLayout().paintRectPixels(resolution);
+    return {area.width(), area.height()};
+}
+
+PrintDialogResult ShowPrintDialog(QWidget* parent, const PrintDialogRequest& request) {
+    if (DialogHook* hook = CurrentDialogHook()) return hook->OnPrintDialog(request);
+    Application::Instance();
+    PrintDialogResult result{false, request.settings, request.fromPage, request.toPage};
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return result;
+    QPrinter printer(QPrinter::HighResolution);
+    const int resolution = ClampResolution(request.settings.resolution);
+    Configure(printer, request.settings, resolution, request.settings.outputFile.empty() && NoPrinter());
+    printer.setFromTo(request.fromPage, request.toPage);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange);
+    dialog.setMinMax(request.minPage, request.maxPage);
+    if (dialog.exec() != QDialog::Accepted) return result;
+    result.accepted = true;
+    PrintSettings& chosen = result.settings;
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        chosen.outputFile = printer.outputFileName().toStdString();
+        chosen.printerName.clear();
+    } else {
+        chosen.outputFile.clear();
+        chosen.printerName = printer.printerName().toStdString();
+    }
+    chosen.paperName = QPageSize::key(printer.pageLayout().pageSize().id()).toStdString();
+    chosen.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    if (printer.printRange() == QPrinter::PageRange) {
+        result.fromPage = printer.fromPage();
+        result.toPage = printer.toPage();
+    } else {
+        result.fromPage = request.minPage;
+        result.toPage = request.maxPage;
+    }
+    return result;
 }
 
 }  // namespace platform

@@ -16,12 +16,23 @@ public:
 
 struct PrintSettings {
     std::string documentName;
-    // A PDF file to print into; empty: the default printer, or, when there is none (or the
+    // A PDF file to print into; empty: the printer, or, when there is none (or the
     // environment variable LEDSUITE_NO_PRINTER is set), a PDF file the user picks in a save
     // dialog.
     std::string outputFile;
+    // The printer by name; empty: the default printer.
+    std::string printerName;
+    // The paper by its name ("A4", "Letter"); empty: the printer's default paper.
+    std::string paperName;
     bool landscape = false;
     int resolution = 300;  // dots per inch of the pages we draw
+};
+
+// A font that the printer draws text in itself.
+struct PrinterFont {
+    std::string faceName = "Times New Roman";
+    double points = 10;
+    bool bold = false;
 };
 
 // Prints pages drawn through a device context: each page is a white bitmap of the
@@ -45,6 +56,12 @@ public:
 
     // Starts a page and returns the context to draw it with.
     DeviceContext& StartPage();
+    // Text that the printer draws itself over what the page's context drew, so that in a
+    // PDF it stays text that can be searched: the top-left corner of its cell at (x, y),
+    // in device pixels. Raises EPrintError outside a page.
+    void TextOut(int x, int y, const std::string& text, const PrinterFont& font);
+    // The advance width and the cell height of such text, in device pixels.
+    Size TextExtent(const std::string& text, const PrinterFont& font) const;
     void EndPage();
     // Ends the document; the file or the printer gets it. Returns the number of pages.
     int EndDoc();
@@ -54,6 +71,26 @@ private:
     std::unique_ptr<Impl> impl_;
     int resolution_;
     std::string outputFile_;
+};
+
+// The printable area, in device pixels at the settings' resolution, that a job with these
+// settings would get (a PDF file's when no printer is to be had), without starting one.
+Size PrintableArea(const PrintSettings& settings);
+
+// The print dialog: printer (or a PDF file), paper and the range of pages to print.
+struct PrintDialogRequest {
+    PrintSettings settings;
+    int minPage = 1;
+    int maxPage = 1;
+    int fromPage = 1;
+    int toPage = 1;
+};
+
+struct PrintDialogResult {
+    bool accepted = false;
+    PrintSettings settings;
+    int fromPage = 1;
+    int toPage = 1;
 };
 
 }  // namespace platform

@@ -330,7 +330,12 @@ std::string NormalizeTimeFormat(const std::string& pattern) {
             if (std::strchr("cegtz", lead)) literal = true;
             if (lead == 'd' && token.text.size() > 4) token.text = "dddd";
         }
-        if (literal && token.text.empty()) continue;
+        if (literal && token.text.empty()) {
+            // An empty quoted text between two format tokens keeps them apart ("m''mm" is
+            // the month twice, not "mmm").
+            if (!inLiteral) out += "''";
+            continue;
+        }
         if (literal != inLiteral) {
             out += '\'';
             inLiteral = literal;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ struct TMainPanes {
     bool GridLinesEnabled = true;
 
     // Text tools.
+    std::vector<std::string> FontNames;  // the font-name box's list; empty: any name is shown
     std::string FontName = "Times New Roman";
     std::string FontSize = "8";  // the size box's text, as typed
     bool Bold = false;
@@ -124,4 +126,7 @@ public:
     TTextDefaults TextDefaults;
     // Whether document windows open maximized; documents write their state back.
     bool MDIChildMaximized = false;
+    // The program's locale for dates in dialogs (config.ini "DefaultLocale"): 1033, 2052
+    // or 2057.
+    uint32_t DefaultLocale = 2057;
 };

@@ -10,9 +10,12 @@
 #include <filesystem>
 
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/editors/color_pickers.h"
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/image_form.h"
+#include "signsoft/editors/insert_symbol_dlg.h"
 #include "signsoft/editors/qv_open_dialog.h"
+#include "signsoft/editors/text_form.h"
 #include "signsoft/sign/sign_colors.h"
 #include "tools/doc_host/document_kinds.h"
 #include "tools/doc_host/image_panes.h"
@@ -74,6 +77,7 @@ DocHostWindow::DocHostWindow() : hooks_(*this), area_(new QMdiArea(this)), statu
     statusBar()->addWidget(status_, 1);
     connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (window && !window->property("activatesItself").toBool()) hooks_.ChildActivated();
+        MergeMenus(window ? window->widget() : nullptr);
     });
     imagePanes_ = new ImagePanes(*this, hooks_, [this] { return ActiveImage(); });
     BuildMenus();
@@ -126,17 +130,6 @@ void DocHostWindow::NewImage(bool animation) {
     }
 }
 
-void DocHostWindow::SaveActive(bool saveAs) {
-    QMdiSubWindow* window = area_->activeSubWindow();
-    const platform::HWND handle = window ? platform::HandleOfWidget(window->widget()) : 0;
-    if (!handle) return;
-    try {
-        platform::SendMessage(handle, saveAs ? WM_DOC_SAVEAS : WM_DOC_SAVE);
-    } catch (const std::exception& e) {
-        platform::MessageBox(this, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
-    }
-}
-
 bool DocHostWindow::OpenFile(const std::string& path, std::string& error) {
     if (!std::filesystem::exists(path)) {
         error = "File not found.";
@@ -156,6 +149,31 @@ bool DocHostWindow::OpenFile(const std::string& path, std::string& error) {
     }
 }
 
+void DocHostWindow::NewText() { AddDocument(new TTextForm(hooks_), true); }
+
+void DocHostWindow::SendToActive(platform::UINT message) {
+    QMdiSubWindow* window = area_->currentSubWindow();
+    if (!window) return;
+    try {
+        platform::SendMessage(platform::HandleOfWidget(window->widget()), message);
+    } catch (const std::exception& e) {
+        platform::MessageBox(this, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
+    }
+}
+
+void DocHostWindow::MergeMenus(QWidget* document) {
+    for (const QPointer<QAction>& action : merged_)
+        if (action) menuBar()->removeAction(action);
+    merged_.clear();
+    auto* text = dynamic_cast<TTextForm*>(document);
+    insertMenu_->setVisible(!text);  // a text window brings its own Insert menu
+    if (text)
+        for (QMenu* menu : text->MergedMenus()) {
+            menuBar()->insertMenu(windowMenu_, menu);
+            merged_.push_back(menu->menuAction());
+        }
+}
+
 void DocHostWindow::OpenWithDialog() {
     TQVOpenDialog dialog(this);
     std::string patterns;
@@ -171,9 +189,11 @@ void DocHostWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(QStringLiteral("New &Image"), this, [this] { NewImage(false); });
     file->addAction(QStringLiteral("New &Animation"), this, [this] { NewImage(true); });
+    file->addAction(QStringLiteral("New &Text"), this, [this] { NewText(); });
     file->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this, [this] { OpenWithDialog(); });
-    file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this, [this] { SaveActive(false); });
-    file->addAction(QStringLiteral("Save &As..."), this, [this] { SaveActive(true); });
+    file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this, [this] { SendToActive(WM_DOC_SAVE); });
+    file->addAction(QStringLiteral("Save &As..."), this, [this] { SendToActive(WM_DOC_SAVEAS); });
+    file->addAction(QStringLiteral("&Print..."), QKeySequence::Print, this, [this] { SendToActive(WM_DOC_PRINT); });
     file->addAction(QStringLiteral("&Close"), this, [this] { area_->closeActiveSubWindow(); });
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
@@ -195,7 +215,12 @@ void DocHostWindow::BuildMenus() {
     colours->addAction(QStringLiteral("&Foreground Colour..."), this, [this] { hooks_.PickForeColor(); });
     colours->addAction(QStringLiteral("&Background Colour..."), this, [this] { hooks_.PickBackColor(); });
 
+    QMenu* insert = menuBar()->addMenu(QStringLiteral("&Insert"));
+    insert->addAction(QStringLiteral("&Symbol..."), this, [this] { TInsertSymbolDlg::ShowSymbols(this); });
+    insertMenu_ = insert->menuAction();
+
     QMenu* windows = menuBar()->addMenu(QStringLiteral("&Window"));
+    windowMenu_ = windows->menuAction();
     windows->addAction(QStringLiteral("&Cascade"), area_, &QMdiArea::cascadeSubWindows);
     windows->addAction(QStringLiteral("&Tile"), area_, &QMdiArea::tileSubWindows);
 }

@@ -1,10 +1,13 @@
 #pragma once
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 #include <string>
 
 #include "signsoft/editors/tests/main_form_stand_in.h"
 
+class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QLabel;
@@ -43,8 +46,10 @@ public:
     void OpenWithDialog();
     // File/New: an untitled image or animation document.
     void NewImage(bool animation);
-    // File/Save and File/Save As on the active document; errors are shown.
-    void SaveActive(bool saveAs);
+    // File/New Text: an untitled text window.
+    void NewText();
+    // Sends a document message to the active document; errors are shown.
+    void SendToActive(platform::UINT message);
     // A line in the status bar.
     void ShowStatus(const std::string& text);
     // The panes changed: the controls show them.
@@ -63,9 +68,15 @@ private:
     // Shows a document in the MDI area. A document that reports its own activation to the
     // hooks is left to do so.
     QMdiSubWindow* AddDocument(QWidget* document, bool activatesItself);
+    // Shows the menus of the active document (a text window's) in the menu bar.
+    void MergeMenus(QWidget* document);
 
     DocHostHooks hooks_;
     QMdiArea* area_;
     QLabel* status_;
     ImagePanes* imagePanes_ = nullptr;
+    QAction* insertMenu_ = nullptr;
+    QAction* windowMenu_ = nullptr;
+    // The active document's menus; they go with their document.
+    QList<QPointer<QAction>> merged_;
 };

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-
 #include <memory>
 
 #include "platform/ui/message_window.h"
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/image_form.h"
+#include "signsoft/editors/text_form.h"
 
 const std::vector<DocumentKind>& DocumentKinds() {
     // One line per kind; the document windows join here as they are built.
@@ -19,6 +19,14 @@ const std::vector<DocumentKind>& DocumentKinds() {
              image->SetFileName(path);
              platform::SendMessage(image->Handle(), WM_DOC_LOAD);
              return image.release();
+         },
+         true},
+        {"Text", {".qvt"},
+         [](TMainFormHooks& mainForm, const std::string& path) -> QWidget* {
+             auto form = std::make_unique<TTextForm>(mainForm);
+             form->SetFileName(path);
+             platform::SendMessage(form->Handle(), WM_DOC_LOAD);
+             return form.release();
          },
          true},
     };

@@ -90,6 +90,81 @@ TEST_F(PrintJobTest, WithoutPrinterOrFileTheUserPicksAFileOrCancels) {
     unsetenv("LEDSUITE_NO_PRINTER");
 }
 
+// pdftotext's reading of a PDF file ("" when it cannot read it).
+std::string PdfText(const std::string& pdf) {
+    const std::string out = pdf + ".txt";
+    if (std::system(("pdftotext -layout '" + pdf + "' '" + out + "' 2>/dev/null").c_str()) != 0) return {};
+    return ReadAll(out);
+}
+
+TEST_F(PrintJobTest, PrinterTextStaysTextInThePdfOverTheDrawnPage) {
+    PrintSettings settings;
+    settings.outputFile = folder_ + "text.pdf";
+    settings.resolution = 150;
+    {
+        PrintJob job(settings);
+        const PrinterFont bold{"Times New Roman", 12, true};
+        const Size extent = job.TextExtent("MESSAGE.QVT 2/3", bold);
+        // 12 points at 150 dpi: a cell about 25 pixels high.
+        EXPECT_GT(extent.cy, 20);
+        EXPECT_LT(extent.cy, 40);
+        EXPECT_GT(extent.cx, 4 * extent.cy);
+        EXPECT_THROW(job.TextOut(0, 0, "no page", bold), EPrintError);
+        job.StartPage().FillRect({0, 0, 200, 200}, Brush::SolidColor(RGB(0, 0, 0)));
+        job.TextOut(40, 20, "MESSAGE.QVT 2/3", bold);
+        job.StartPage();
+        job.TextOut(40, 20, "second sheet", {"Times New Roman", 8, false});
+        EXPECT_EQ(job.EndDoc(), 2);
+    }
+    const std::string text = PdfText(settings.outputFile);
+    const size_t header = text.find("MESSAGE.QVT 2/3");
+    ASSERT_NE(header, std::string::npos) << text;
+    const size_t sheet = text.find("second sheet");
+    ASSERT_NE(sheet, std::string::npos) << text;
+    EXPECT_NE(text.find('\f', header), std::string::npos);  // the page break comes between them
+    EXPECT_LT(text.find('\f', header), sheet);
+}
+
+TEST_F(PrintJobTest, PrintableAreaFollowsPaperAndResolutionAsTheJobGetsIt) {
+    PrintSettings a4;
+    a4.outputFile = folder_ + "area.pdf";
+    a4.paperName = "A4";
+    a4.resolution = 96;
+    PrintSettings letter = a4;
+    letter.paperName = "Letter";
+    const Size a4Area = PrintableArea(a4), letterArea = PrintableArea(letter);
+    EXPECT_LE(a4Area.cx, 794);  // 210 mm at 96 dpi, less any margin
+    EXPECT_GT(a4Area.cx, 700);
+    EXPECT_LT(a4Area.cx, letterArea.cx);
+    EXPECT_GT(a4Area.cy, letterArea.cy);
+    PrintSettings a4Fine = a4;
+    a4Fine.resolution = 192;
+    EXPECT_NEAR(PrintableArea(a4Fine).cx, 2 * a4Area.cx, 2);
+    PrintJob job(a4);
+    EXPECT_EQ(job.PageWidth(), a4Area.cx);
+    EXPECT_EQ(job.PageHeight(), a4Area.cy);
+}
+
+TEST_F(PrintJobTest, ThePrintDialogAsksThroughTheHook) {
+    DialogScript script;
+    PrintDialogRequest request;
+    request.settings.paperName = "A4";
+    request.maxPage = 9;
+    request.toPage = 9;
+    PrintSettings chosen = request.settings;
+    chosen.outputFile = folder_ + "chosen.pdf";
+    script.AnswerPrintDialog({true, chosen, 2, 4});
+    const PrintDialogResult result = ShowPrintDialog(nullptr, request);
+    EXPECT_TRUE(result.accepted);
+    EXPECT_EQ(result.settings.outputFile, chosen.outputFile);
+    EXPECT_EQ(result.fromPage, 2);
+    EXPECT_EQ(result.toPage, 4);
+    ASSERT_EQ(script.PrintDialogs().size(), 1u);
+    EXPECT_EQ(script.PrintDialogs()[0].maxPage, 9);
+    EXPECT_FALSE(ShowPrintDialog(nullptr, request).accepted);  // unanswered: cancelled
+    EXPECT_EQ(script.Unexpected(), 1);
+}
+
 }  // namespace
 
 TEST_F(PrintJobTest, TextDrawnOnAPageCanBeFoundInThePdf) {

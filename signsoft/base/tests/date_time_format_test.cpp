@@ -126,6 +126,8 @@ TEST(NormalizeTimeFormat, Patterns) {
         {"\"it's\" hh", "'it'\"'\"'s 'hh", false},
         {"", "", false},
         {"yyyy年", "yyyy'年'", false},
+        {"yyyy.m''mm", "yyyy'.'m''mm", false},
+        {"''hh", "''hh", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NormalizeTimeFormat(c.in), c.out) << c.in;
@@ -136,6 +138,8 @@ TEST(NormalizeTimeFormat, Patterns) {
     EXPECT_EQ(EnUs(NormalizeTimeFormat("\"it's\" hh"), t), "it's 13");
     // Letters of the format set stay tokens: the m of "Time" is the month.
     EXPECT_EQ(EnUs(NormalizeTimeFormat("Time: hh"), t), "Ti3e: 13");
+    // An empty quoted text keeps two runs of one letter two fields.
+    EXPECT_EQ(EnUs(NormalizeTimeFormat("m''mm"), t), "303");
 }
 
 TEST(NextFormatToken, CutsAndKeepsAtMost255Characters) {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/core/tests/temp_dir.h"
+#include "signsoft/text/qv_edit_model.h"
+#include "signsoft/text/qvt_file.h"
 
 namespace {
 
@@ -24,6 +26,10 @@ TEST(DocHost, OpensEveryKindOfDocumentAndRefusesWhatItCannotOpen) {
                               .c_str()),
               0);
     WriteText(dir / "notes.xyz", "text");
+    TQVEditModel message;
+    message.InsertTyped(u"Hello");
+    qvt::SaveToFile(message, dir / "Message.qvt");
+    WriteText(dir / "broken.qvt", "not a message");
     struct Case {
         const char* file;
         int exitCode;
@@ -31,6 +37,8 @@ TEST(DocHost, OpensEveryKindOfDocumentAndRefusesWhatItCannotOpen) {
         {"anim3.gif", 0}, {"photo.JPG", 0}, {"pic.png", 0}, {"pic.bmp", 0},  // pictures
         {"corrupt.png", 1}, {"notes.xyz", 1}, {"missing.gif", 1},
         {"--new-image --new-animation", 0},  // untitled image documents
+        {"Message.qvt", 0},                                                    // a text message
+        {"corrupt.png", 1}, {"broken.qvt", 1}, {"notes.xyz", 1}, {"missing.gif", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

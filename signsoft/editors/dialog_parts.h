@@ -1,0 +1,21 @@
+#pragma once
+
+class QDialog;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// Parts the editing dialogs share.
+
+// "OK" (the default button, modal result 1) and "Cancel" (modal result 2) of a dialog, and
+// the row that holds them at its right.
+struct TOkCancel {
+    QPushButton* ok;
+    QPushButton* cancel;
+    QHBoxLayout* row;
+};
+TOkCancel MakeOkCancel(QDialog* dialog);
+
+// A sunken panel that shows a live field's preview text, centred.
+QLabel* MakePreviewPanel(QWidget* parent);

@@ -1,0 +1,557 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+
+#include "platform/gdi/bmp_file.h"
+#include "platform/ui/dialog_hook.h"
+#include "signsoft/base/date_time_format.h"
+#include "signsoft/editors/document_messages.h"
+#include "signsoft/editors/insert_symbol_dlg.h"
+#include "signsoft/editors/insert_time_dlg.h"
+#include "signsoft/editors/page_setup_dlg.h"
+#include "signsoft/editors/qv_edit.h"
+#include "signsoft/editors/set_tab_dlg.h"
+#include "signsoft/editors/symbol_grid.h"
+#include "signsoft/editors/tests/editor_test_support.h"
+#include "signsoft/editors/tests/main_form_stand_in.h"
+#include "signsoft/editors/tests/picture_fixtures.h"
+#include "signsoft/editors/text_form.h"
+#include "signsoft/schedule/play_list.h"
+#include "signsoft/sign/color_lists.h"
+#include "signsoft/sign/sign_colors.h"
+#include "signsoft/text/text_cell.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class TTextFormTest : public IsolatedSettingsTest {
+protected:
+    void SetUp() override {
+        IsolatedSettingsTest::SetUp();
+        oldColorType_ = SignColorType;
+        SignColorType = 5;  // three colours with shades: the custom pair is on the colour list
+    }
+    void TearDown() override {
+        SignColorType = oldColorType_;
+        IsolatedSettingsTest::TearDown();
+    }
+
+    std::unique_ptr<TTextForm> NewForm() {
+        auto form = std::make_unique<TTextForm>(main);
+        form->QVEdit1->SetFontFile(kPinnedFont);
+        form->resize(400, 300);
+        return form;
+    }
+    // Types into the control; "\f" is a page break.
+    static void Type(TTextForm& form, const std::string& text) {
+        for (const char c : text) {
+            if (c == '\f')
+                QTest::keyClick(form.QVEdit1, Qt::Key_Return, Qt::ControlModifier);
+            else
+                QTest::keyClicks(form.QVEdit1, QString(QChar(c)));
+        }
+    }
+    // The characters of the message.
+    static std::u16string Characters(TTextForm& form) {
+        std::u16string text;
+        const TCellBuffer& b = form.QVEdit1->Model().Buffer();
+        for (int p = 1; p < form.QVEdit1->Model().EndPosition(); ++p) {
+            const uint32_t c = b.At(b.ToPhysical(p));
+            if (qvcell::IsCharacter(c)) text += static_cast<char16_t>(c);
+        }
+        return text;
+    }
+    std::string Path(const std::string& name) const { return dir_ / name; }
+
+    TMainFormStandIn main;
+    int oldColorType_ = 0;
+};
+
+TEST_F(TTextFormTest, ANeverSavedMessageGoesThroughTheSaveDialog) {
+    auto form = NewForm();
+    EXPECT_EQ(form->FileName(), "Untitled.qvt");
+    EXPECT_EQ(form->windowTitle(), "Untitled.qvt");
+    Type(*form, "Hello");
+    EXPECT_EQ(SendMessage(form->Handle(), WM_DOC_QUERYMODIFIED), 1);
+    DialogScript script;
+    script.AnswerFileDialog({false, {}, 1});
+    EXPECT_EQ(SendMessage(form->Handle(), WM_DOC_SAVE), 0);  // cancelled
+    ASSERT_EQ(script.FileDialogs().size(), 1u);
+    EXPECT_EQ(script.FileDialogs()[0].kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(script.FileDialogs()[0].fileName, "Untitled.qvt");
+    EXPECT_EQ(script.FileDialogs()[0].filter, "QV Rich Text (*.qvt)|*.qvt");
+    EXPECT_EQ(script.FileDialogs()[0].defaultExtension, "qvt");
+
+    // Yes in the close question, then Cancel in the save dialog: the window stays.
+    script.AnswerMessageBox(IDYES);
+    script.AnswerFileDialog({false, {}, 1});
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script.MessageBoxes()[0].text, "Save changes to Untitled.qvt?");
+    EXPECT_EQ(script.MessageBoxes()[0].caption, "Close File");
+    EXPECT_EQ(MessageBoxButtons(script.MessageBoxes()[0].style), MB_YESNOCANCEL);
+    EXPECT_EQ(main.CallCount("ChildClosed"), 0);
+    // Cancel in the question keeps it too.
+    script.AnswerMessageBox(IDCANCEL);
+    EXPECT_FALSE(form->close());
+
+    // Yes and a name: saved, remembered, closed.
+    script.AnswerMessageBox(IDYES);
+    script.AnswerFileDialog({true, {Path("Hello.qvt")}, 1});
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(form->FileName(), Path("Hello.qvt"));
+    EXPECT_EQ(form->windowTitle().toStdString(), Path("Hello.qvt"));
+    EXPECT_TRUE(std::filesystem::exists(Path("Hello.qvt")));
+    EXPECT_EQ(main.RecentFiles, std::vector<std::string>{Path("Hello.qvt")});
+    EXPECT_EQ(main.CallCount("ChildClosed"), 1);
+    EXPECT_FALSE(form->QVEdit1->Modified());
+    EXPECT_EQ(script.Unexpected(), 0);
+
+    // No closes without saving.
+    auto other = NewForm();
+    Type(*other, "x");
+    script.AnswerMessageBox(IDNO);
+    EXPECT_TRUE(other->close());
+    EXPECT_EQ(script.FileDialogs().size(), 3u);
+}
+
+TEST_F(TTextFormTest, AMessageNamedUntitledInAFolderIsSavedInPlace) {
+    auto form = NewForm();
+    Type(*form, "A");
+    form->SetFileName(Path("Untitled.qvt"));
+    DialogScript script;
+    EXPECT_EQ(SendMessage(form->Handle(), WM_DOC_SAVE), 1);
+    EXPECT_TRUE(script.FileDialogs().empty());
+    EXPECT_TRUE(std::filesystem::exists(Path("Untitled.qvt")));
+    EXPECT_EQ(SendMessage(form->Handle(), WM_DOC_QUERYMODIFIED), 0);
+
+    // Loading it into a new window: the text comes back and the name is remembered.
+    auto loaded = NewForm();
+    loaded->SetFileName(Path("Untitled.qvt"));
+    EXPECT_EQ(SendMessage(loaded->Handle(), WM_DOC_LOAD), 1);
+    EXPECT_EQ(Characters(*loaded), u"A");
+    EXPECT_EQ(main.RecentFiles.front(), Path("Untitled.qvt"));
+    EXPECT_STREQ(reinterpret_cast<const char*>(SendMessage(loaded->Handle(), WM_DOC_GETFILENAME)),
+                 Path("Untitled.qvt").c_str());
+    loaded->SetFileName(Path("UNTITLED.QVT"));  // the same name, case aside: kept as it was
+    EXPECT_EQ(loaded->FileName(), Path("Untitled.qvt"));
+}
+
+TEST_F(TTextFormTest, EachWindowKeepsItsColoursAndANewOneStartsFromTheDefaults) {
+    main.TextDefaults.Color = 0;
+    main.TextDefaults.ForeColor = 0x0000FF;
+    main.TextDefaults.BackColor = 0x000000;
+    const int custom = ColorIndexToListIndex(TQVEditModel::kCustomColorIndex);
+
+    auto a = NewForm();
+    a->FormActivate();
+    EXPECT_EQ(main.Panes.RGBForeColor, 0x0000FFu);
+    EXPECT_EQ(main.Panes.ColorListIndex, ColorIndexToListIndex(0));
+    main.Panes.ColorListIndex = custom;
+    main.Panes.RGBForeColor = 0x00FF00;
+    main.Panes.RGBBackColor = 0x202020;
+    a->ApplyColor();
+    EXPECT_EQ(a->QVEdit1->SelectedColor(), TQVEditModel::kCustomColorIndex);
+    a->FormDeactivate();
+
+    auto b = NewForm();
+    b->FormActivate();
+    EXPECT_EQ(main.Panes.RGBForeColor, 0x0000FFu);  // the defaults, not a's colours
+    EXPECT_EQ(main.Panes.ColorListIndex, ColorIndexToListIndex(0));
+    main.Panes.ColorListIndex = custom;
+    main.Panes.RGBForeColor = 0xFF0000;
+    b->ApplyColor();
+    b->FormDeactivate();
+
+    a->FormActivate();
+    EXPECT_EQ(main.Panes.RGBForeColor, 0x00FF00u);
+    EXPECT_EQ(main.Panes.RGBBackColor, 0x202020u);
+    EXPECT_EQ(main.Panes.ColorListIndex, custom);
+    EXPECT_EQ(a->QVEdit1->CustomForeColor(), 0x00FF00u);
+    a->FormDeactivate();
+    b->FormActivate();
+    EXPECT_EQ(main.Panes.RGBForeColor, 0xFF0000u);
+    EXPECT_EQ(b->QVEdit1->CustomForeColor(), 0xFF0000u);
+    EXPECT_EQ(main.CallCount("ChildActivated"), 4);
+}
+
+TEST_F(TTextFormTest, ActivationAppliesThePanesWithoutMarkingTheMessageModified) {
+    auto form = NewForm();
+    Type(*form, "abc");
+    SendMessage(form->QVEdit1->Handle(), QVE_SELECTALL);
+    form->QVEdit1->SetModified(false);
+    main.Panes.FontSize = "14";
+    main.Panes.Bold = true;
+    main.Panes.Outline = true;
+    form->FormActivate();
+    EXPECT_EQ(form->QVEdit1->SelectedFont().Size, 14u);
+    EXPECT_EQ(form->QVEdit1->SelectedFont().Style, 1);
+    EXPECT_TRUE(form->QVEdit1->CanUndo());  // the selection took the font
+    EXPECT_FALSE(form->QVEdit1->Modified());
+    EXPECT_EQ(SendMessage(form->Handle(), WM_DOC_QUERYMODIFIED), 0);
+
+    // A size that is no number changes nothing.
+    main.Panes.FontSize = "big";
+    form->ApplyFont();
+    EXPECT_EQ(form->QVEdit1->SelectedFont().Size, 14u);
+}
+
+TEST_F(TTextFormTest, TypedZoomLevelsUncheckTheMenuAndAreStoredAsTheDefault) {
+    struct Case {
+        const char* typed;
+        int zoom;          // the control's afterwards
+        int checked;       // the Zoom item checked (0: none)
+        const char* box;   // the zoom box's text afterwards
+        int stored;        // "Zoom" after closing
+    } cases[] = {
+        {"125%", 125, 0, "125%", 100},
+        {" 200% ", 200, 200, "200%", 200},
+        {"50 %", 50, 50, "50%", 50},
+        {"abc", 100, 100, "abc", 100},  // not understood: nothing changes
+        {"150", 100, 100, "150", 100},  // no "%"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        {
+            Registry registry;
+            Key(registry, "Text").WriteInteger("Zoom", 100);
+        }
+        auto form = NewForm();
+        main.Panes.TextZoom = c.typed;
+        form->ApplyZoom();
+        EXPECT_EQ(form->QVEdit1->Zoom(), c.zoom);
+        int checked = 0;
+        for (QAction* item : form->ZoomItems)
+            if (item->isChecked()) checked = item->data().toInt();
+        EXPECT_EQ(checked, c.checked);
+        EXPECT_EQ(main.Panes.TextZoom, c.box);
+        form->ViewMenuPopup();
+        EXPECT_EQ(form->miZoomOut->isEnabled(), c.checked != 0 && c.checked != 25);
+        EXPECT_TRUE(form->close());
+        Registry registry;
+        EXPECT_EQ(Key(registry, "Text").ReadInteger("Zoom"), c.stored);
+    }
+    // Zoom In and Out walk the items; a new window starts at the stored level.
+    auto form = NewForm();
+    EXPECT_EQ(form->QVEdit1->Zoom(), 100);
+    form->ZoomInClick();
+    EXPECT_EQ(form->QVEdit1->Zoom(), 150);
+    EXPECT_EQ(main.Panes.TextZoom, "150%");
+    form->ZoomOutClick();
+    form->ZoomOutClick();
+    EXPECT_EQ(form->QVEdit1->Zoom(), 75);
+}
+
+TEST_F(TTextFormTest, PageImagesAreNamedAfterTheChosenFileAndHoldThePages) {
+    PictureFixtures fixtures;
+    ASSERT_TRUE(fixtures.Made());
+    auto form = NewForm();
+    Type(*form, "One\fTwo\fThree");
+    ASSERT_EQ(form->PageCount(), 3);
+    ASSERT_EQ(form->CurrentPage(), 3);
+    DialogScript script;
+
+    struct Case {
+        const char* chosen;
+        std::vector<std::string> written;
+    } cases[] = {
+        {"Page1.bmp", {"Page1.bmp", "Page2.bmp", "Page3.bmp"}},
+        {"Sign21.bmp", {"Sign21 1.bmp", "Sign21 2.bmp", "Sign21 3.bmp"}},
+        {"My sign.bmp", {"My sign 1.bmp", "My sign 2.bmp", "My sign 3.bmp"}},
+        {"1.bmp", {"1.bmp", "2.bmp", "3.bmp"}},  // the folder's "/" is no digit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        script.AnswerFileDialog({true, {fixtures / c.chosen}, 1});
+        form->SaveAllPagesImages->trigger();
+        EXPECT_EQ(script.FileDialogs().back().fileName, "Page1");
+        EXPECT_EQ(script.FileDialogs().back().filter, "Bitmap Files (*.bmp)|*.bmp");
+        for (size_t i = 0; i < c.written.size(); ++i) {
+            SCOPED_TRACE(c.written[i]);
+            ASSERT_TRUE(std::filesystem::exists(fixtures / c.written[i]));
+            Bitmap page(1, 1, 24);
+            form->QVEdit1->DrawPageToBitmap(page, static_cast<int>(i));
+            EXPECT_EQ(PictureFixtures::MaxDifference(page, fixtures.PilPixels(c.written[i])), 0);
+        }
+    }
+    // The current page alone, proposed by its number.
+    script.AnswerFileDialog({true, {fixtures / "current.bmp"}, 1});
+    form->SaveCurrentPageImage->trigger();
+    EXPECT_EQ(script.FileDialogs().back().fileName, "Page3");
+    Bitmap third(1, 1, 24);
+    form->QVEdit1->DrawPageToBitmap(third, 2);
+    EXPECT_EQ(PictureFixtures::MaxDifference(third, fixtures.PilPixels("current.bmp")), 0);
+    EXPECT_TRUE(script.MessageBoxes().empty());
+    EXPECT_EQ(script.Unexpected(), 0);
+}
+
+TEST_F(TTextFormTest, SavingAllPagesAsksOnceBeforeReplacingTheOtherPagesFiles) {
+    auto form = NewForm();
+    Type(*form, "One\fTwo\fThree");
+    WriteText(Path("Page2.bmp"), "keep");
+    WriteText(Path("Page3.bmp"), "keep");
+    DialogScript script;
+    script.AnswerFileDialog({true, {Path("Page1.bmp")}, 1});
+    script.AnswerMessageBox(IDNO);
+    form->SaveAllPagesImagesClick();
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    const MessageBoxRequest& question = script.MessageBoxes()[0];
+    EXPECT_EQ(MessageBoxButtons(question.style), MB_YESNO);
+    EXPECT_NE(question.text.find(Path("Page2.bmp")), std::string::npos);
+    EXPECT_NE(question.text.find(Path("Page3.bmp")), std::string::npos);
+    EXPECT_EQ(question.text.find(Path("Page1.bmp")), std::string::npos);  // the dialog asked about that one
+    EXPECT_FALSE(std::filesystem::exists(Path("Page1.bmp")));  // No writes nothing
+    EXPECT_EQ(ReadText(Path("Page2.bmp")), "keep");
+
+    script.AnswerFileDialog({true, {Path("Page1.bmp")}, 1});
+    script.AnswerMessageBox(IDYES);
+    form->SaveAllPagesImagesClick();
+    EXPECT_EQ(BmpFile::Load(Path("Page2.bmp")).Width(), form->QVEdit1->Model().PageProperties.Width);
+    EXPECT_TRUE(std::filesystem::exists(Path("Page1.bmp")));
+    // Nothing in the way: no question.
+    script.AnswerFileDialog({true, {Path("Fresh.bmp")}, 1});
+    form->SaveAllPagesImagesClick();
+    EXPECT_EQ(script.MessageBoxes().size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(Path("Fresh 3.bmp")));
+    EXPECT_EQ(script.Unexpected(), 0);
+}
+
+TEST_F(TTextFormTest, NewMessagesTakeTheStoredPageDefaultsAndTheSignsSize) {
+    {
+        Registry registry;
+        Key(registry, "Config");
+        registry.WriteInteger("PageWidth", 999);  // written for new pages, never read back
+        registry.WriteInteger("MarginLeft", 2);
+        registry.WriteInteger("MarginRight", 3);
+        registry.WriteInteger("MarginTop", 4);
+        registry.WriteInteger("MarginBottom", 5);
+        registry.WriteInteger("BkgndColor", 0x0000FF);
+        registry.WriteInteger("CharSpace", 1);
+        registry.WriteInteger("LineSpace", -1);
+        registry.WriteInteger("OffsetX", 6);
+        registry.WriteString("OffsetY", "seven");  // unreadable: passed over
+        registry.WriteInteger("TabSize", 40);
+        registry.WriteInteger("HorzAlign", 3);
+        registry.WriteInteger("VertAlign", 6);
+        registry.WriteBool("WordWrap", false);
+        registry.OpenKey(RegistryRoot, true);
+        registry.WriteInteger("SignWidth", 160);
+        registry.WriteInteger("SignHeight", 32);
+    }
+    auto form = NewForm();
+    const TPageProperties& p = form->QVEdit1->Model().PageProperties;
+    EXPECT_EQ(p.Width, 160);
+    EXPECT_EQ(p.Height, 32);
+    EXPECT_EQ(p.LeftMargin, 2);
+    EXPECT_EQ(p.RightMargin, 3);
+    EXPECT_EQ(p.TopMargin, 4);
+    EXPECT_EQ(p.BottomMargin, 5);
+    EXPECT_EQ(p.BackColor, ToSignColor(0x0000FF));
+    EXPECT_EQ(p.CharSpacing, 1);
+    EXPECT_EQ(p.LineSpacing, -1);
+    EXPECT_EQ(p.OffsetX, 6);
+    EXPECT_EQ(p.OffsetY, 0);
+    EXPECT_EQ(p.TabWidth, 40);
+    EXPECT_EQ(p.HorzAlignment, 3);
+    EXPECT_EQ(p.VertAlignment, 6);
+    EXPECT_FALSE(p.IsWordWrap());
+    EXPECT_FALSE(form->miWordWrap->isChecked());
+    EXPECT_FALSE(form->QVEdit1->Modified());
+    EXPECT_FALSE(form->QVEdit1->CanUndo());
+    form->FormActivate();
+    EXPECT_EQ(main.Panes.HorzAlign, 3);
+    EXPECT_EQ(main.Panes.VertAlign, 6);
+
+    // An alignment from the main window is applied, undoable, and stored for new pages.
+    main.Panes.HorzAlign = 2;
+    form->ApplyHorzAlign();
+    main.Panes.VertAlign = 0;
+    form->ApplyVertAlign();
+    EXPECT_EQ(p.HorzAlignment, 2);
+    EXPECT_EQ(p.VertAlignment, 0);
+    EXPECT_TRUE(form->QVEdit1->CanUndo());
+    form->miWordWrap->trigger();  // on again
+    EXPECT_TRUE(p.IsWordWrap());
+    Registry registry;
+    Key(registry, "Config");
+    EXPECT_EQ(registry.ReadInteger("HorzAlign"), 2);
+    EXPECT_EQ(registry.ReadInteger("VertAlign"), 0);
+    EXPECT_EQ(registry.ReadInteger("PageWidth"), 160);
+    EXPECT_EQ(registry.ReadInteger("TabSize"), 40);
+    EXPECT_TRUE(registry.ReadBool("WordWrap"));
+}
+
+TEST_F(TTextFormTest, TheControlsEventsReachTheMainWindowsPanes) {
+    main.Panes.FontNames = {"Times New Roman", "DejaVu Sans"};
+    auto form = NewForm();
+    form->SetFileName(Path("m.qvt"));
+    form->AlreadySent = true;
+    Type(*form, "abc");
+    EXPECT_FALSE(form->AlreadySent);
+    QApplication::processEvents();
+    EXPECT_NE(std::find(main.Received.begin(), main.Received.end(), TMainFormStandIn::Message{WM_MAIN_REFRESHMENU, 0, 0}),
+              main.Received.end());
+    EXPECT_EQ(main.Panes.TextStatus[0], "Page 1/1");
+    EXPECT_EQ(main.Panes.TextStatus[1], "Row 1, Col 4");
+    EXPECT_EQ(main.Panes.TextStatus[2], "Insert");
+    QTest::keyClick(form->QVEdit1, Qt::Key_Insert);
+    EXPECT_EQ(main.Panes.TextStatus[2], "Overwrite");
+
+    // A font the list lacks leaves the name; size and style follow the caret.
+    TQVFont font;
+    font.FaceName = "Nowhere Sans";
+    font.Size = 20;
+    font.Style = 2 | 4;
+    form->QVEdit1->OnFontChange(form->QVEdit1, font);
+    EXPECT_EQ(main.Panes.FontName, "Times New Roman");
+    EXPECT_EQ(main.Panes.FontSize, "20");
+    EXPECT_FALSE(main.Panes.Bold);
+    EXPECT_TRUE(main.Panes.Italic);
+    EXPECT_TRUE(main.Panes.Underline);
+    font.FaceName = "DejaVu Sans";
+    form->QVEdit1->OnFontChange(form->QVEdit1, font);
+    EXPECT_EQ(main.Panes.FontName, "DejaVu Sans");
+
+    form->QVEdit1->OnColorChange(form->QVEdit1, TQVEditModel::kCustomColorIndex, 0x123456, 0x654321);
+    EXPECT_EQ(main.Panes.RGBForeColor, 0x123456u);
+    EXPECT_EQ(main.Panes.RGBBackColor, 0x654321u);
+    EXPECT_EQ(main.Panes.ColorListIndex, ColorIndexToListIndex(TQVEditModel::kCustomColorIndex));
+    EXPECT_GE(main.CallCount("UpdateRGBColorPane"), 1);
+    form->QVEdit1->OnColorChange(form->QVEdit1, 3, 0, 0);  // not the custom pair: the RGB panes stay
+    EXPECT_EQ(main.Panes.RGBForeColor, 0x123456u);
+    form->QVEdit1->OnOutLineChange(form->QVEdit1, 1);
+    EXPECT_TRUE(main.Panes.Outline);
+    form->QVEdit1->OnOutLineColorChange(form->QVEdit1, 0x00FF00);
+    EXPECT_EQ(main.Panes.OutlineColor, 0x00FF00u);
+
+    form->AlreadySent = true;
+    SendMessage(form->Handle(), WM_DOC_RESETSENT);
+    EXPECT_FALSE(form->AlreadySent);
+    EXPECT_EQ(SendMessage(form->Handle(), WM_DOC_BEFORESEND), 0);  // a text window never refuses
+}
+
+TEST_F(TTextFormTest, PageSetupAndTabSizeApplyToTheMessageAndBecomeDefaults) {
+    auto form = NewForm();
+    TQVEditModel& model = form->QVEdit1->Model();
+    model.Background = TQVBitmap::FromBitmap(Bitmap(8, 8, 24));
+    form->QVEdit1->SetModified(false);
+    QTimer::singleShot(0, form.get(), [] {
+        auto* dialog = dynamic_cast<TPageSetupDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Background.Width(), 8);
+        dialog->ClearImageButton->click();
+        dialog->ComboBox1->setEditText("64");
+        dialog->OKButton->click();
+    });
+    form->PageSetup1->trigger();
+    EXPECT_TRUE(model.Background.Picture.empty());
+    EXPECT_FALSE(form->QVEdit1->HasBackground());
+    EXPECT_EQ(model.PageProperties.Width, 64);
+    EXPECT_TRUE(form->QVEdit1->Modified());
+    Registry registry;
+    EXPECT_EQ(Key(registry, "Config").ReadInteger("PageWidth"), 64);
+
+    QTimer::singleShot(0, form.get(), [] {
+        auto* dialog = dynamic_cast<TSetTabDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Edit1->text(), "32");  // the control's width
+        dialog->Edit1->setText("48");
+        dialog->OKButton->click();
+    });
+    form->ABsize1->trigger();
+    EXPECT_EQ(model.PageProperties.TabWidth, 48);
+    EXPECT_EQ(registry.ReadInteger("TabSize"), 48);
+}
+
+TEST_F(TTextFormTest, InsertedDateTimeFieldsTakeTheDialogsFormatAndLanguage) {
+    auto form = NewForm();
+    QTimer::singleShot(0, form.get(), [] {
+        auto* dialog = dynamic_cast<TInsertTimeDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->Edit1->setText("  hh:nn Uhr ");
+        dialog->OKButton->click();
+    });
+    form->DateTime1->trigger();
+    const TQVEditModel& model = form->QVEdit1->Model();
+    ASSERT_EQ(model.TimeFormats.Count(), 1u);
+    EXPECT_EQ(model.TimeFormats.Items(0).Format(), NormalizeTimeFormat("hh:nn Uhr"));
+    EXPECT_EQ(model.TimeFormats.Items(0).Flags & TQVTimeFormat::kSystemLocale, TQVTimeFormat::kSystemLocale);
+    EXPECT_TRUE(form->QVEdit1->Modified());
+}
+
+TEST_F(TTextFormTest, TheSymbolDialogTypesIntoTheActiveTextWindowEvenWhatTheFontLacks) {
+    auto form = NewForm();
+    TInsertSymbolDlg dialog;
+    dialog.SetFontFile(kPinnedFont);
+    dialog.ActiveTextForm = [&form] { return form.get(); };
+    // A code of the enabled blocks that the pinned font has no glyph for.
+    const Font font(LogFont{"x", -13}, kPinnedFont);
+    int missingCell = -1;
+    for (int cell = 0; cell < dialog.Layout.CellCount() && missingCell < 0; ++cell)
+        if (!font.HasGlyph(static_cast<char32_t>(dialog.Layout.CodeOfCell(cell)))) missingCell = cell;
+    ASSERT_GE(missingCell, 0);
+    const int missing = dialog.Layout.CodeOfCell(missingCell);
+    EXPECT_FALSE(dialog.DrawsCode(missing));
+    EXPECT_TRUE(dialog.DrawsCode('A'));
+
+    dialog.DrawGrid1->SetCurrent(missingCell);
+    dialog.Button1->click();
+    dialog.DrawGrid1->SetCurrent('A' - 0x20);
+    dialog.Button1->click();
+    EXPECT_EQ(Characters(*form), std::u16string({static_cast<char16_t>(missing), u'A'}));
+    // Without a text window "Insert" does nothing.
+    dialog.ActiveTextForm = [] { return static_cast<TTextForm*>(nullptr); };
+    dialog.Button1->click();
+    EXPECT_EQ(Characters(*form).size(), 2u);
+}
+
+TEST_F(TTextFormTest, MenuShortcutsWorkInTheControl) {
+    auto form = NewForm();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->QVEdit1->setFocus();
+    Type(*form, "ab");
+    int undos = 0;
+    QObject::connect(form->miEditUndo, &QAction::triggered, [&undos] { ++undos; });
+    QTest::keyClick(form->QVEdit1, Qt::Key_Z, Qt::ControlModifier);  // Undo
+    EXPECT_EQ(undos, 1);
+    EXPECT_EQ(Characters(*form), u"");
+    QTest::keyClick(form->QVEdit1, Qt::Key_Y, Qt::ControlModifier);  // Redo
+    EXPECT_EQ(Characters(*form), u"ab");
+    form->EditMenuPopup();
+    EXPECT_TRUE(form->miEditUndo->isEnabled());
+    EXPECT_FALSE(form->miEditCut->isEnabled());  // nothing selected
+    QTest::keyClick(form->QVEdit1, Qt::Key_A, Qt::ControlModifier);  // Select All
+    form->EditMenuPopup();
+    EXPECT_TRUE(form->miEditCut->isEnabled());
+    ASSERT_EQ(TInsertSymbolDlg::Instance(), nullptr);
+    QTest::keyClick(form->QVEdit1, Qt::Key_M, Qt::ControlModifier);  // Symbol
+    ASSERT_NE(TInsertSymbolDlg::Instance(), nullptr);
+    EXPECT_TRUE(TInsertSymbolDlg::Instance()->isVisible());
+    EXPECT_EQ(Characters(*form), u"ab");
+    delete TInsertSymbolDlg::Instance();
+}
+
+TEST_F(TTextFormTest, ThePlayListHasOneFramePerPage) {
+    auto form = NewForm();
+    Type(*form, "a\fb");
+    MemoryStream expected, written;
+    WriteTextAutorunRdf(expected, 2, form->QVEdit1->Model().PageProperties.Width,
+                        form->QVEdit1->Model().PageProperties.Height);
+    form->WriteAutorunRdf(written);
+    EXPECT_EQ(written.Bytes(), expected.Bytes());
+}
+
+}  // namespace
