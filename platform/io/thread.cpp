@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/io/synchronize.h"
+
 namespace platform {
 
 namespace {
@@ -14,7 +16,10 @@ Thread::Thread(Body body) : body_(std::move(body)) {}
 
 Thread::~Thread() {
     Terminate();
-    if (thread_.joinable()) thread_.join();
+    // WaitFor rather than a bare join: on the dispatch thread the body may be waiting in
+    // Synchronize.
+    while (!WaitFor(std::chrono::hours(1))) {
+    }
 }
 
 bool Thread::Start() {
@@ -23,6 +28,7 @@ bool Thread::Start() {
         thread_ = std::thread([this] {
             body_(*this);
             finished_.Set();
+            NotifyWaiters();
         });
     } catch (const std::system_error&) {
         return false;
@@ -38,7 +44,9 @@ void Thread::Terminate() {
 
 bool Thread::WaitFor(std::chrono::milliseconds timeout) {
     if (!started_) return true;
-    if (!finished_.Wait(timeout)) return false;
+    const bool finished = IsDispatchThread() ? WaitServing([this] { return finished_.IsSet(); }, timeout)
+                                             : finished_.Wait(timeout);
+    if (!finished) return false;
     if (thread_.joinable()) thread_.join();
     return true;
 }

@@ -11,7 +11,9 @@ namespace platform {
 
 // A worker thread that is created without running, started explicitly, asked to terminate
 // and waited for with a time-out. The body polls Terminated() and may add Cancel().Fd()
-// to its poll sets so that Terminate() wakes its blocking waits.
+// to its poll sets so that Terminate() wakes its blocking waits. Waiting on the dispatch
+// thread (WaitFor, the destructor) runs the calls the body hands over with Synchronize
+// meanwhile, so the two never wait for each other.
 class Thread {
 public:
     using Body = std::function<void(Thread&)>;

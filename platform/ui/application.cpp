@@ -8,16 +8,22 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/ui/qt_dispatcher.h"
+
 namespace platform {
 
 QApplication& Application::Instance() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
-    // QApplication keeps references to argc and argv for its whole life.
-    static int argc = 1;
-    static char name[] = "ledsuite";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: widgets and statics that outlive main must still find it.
-    return *new QApplication(argc, argv);
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) {
+        // QApplication keeps references to argc and argv for its whole life.
+        static int argc = 1;
+        static char name[] = "ledsuite";
+        static char* argv[] = {name, nullptr};
+        // Never destroyed: widgets and statics that outlive main must still find it.
+        app = new QApplication(argc, argv);
+    }
+    QtDispatcher::Install();
+    return *app;
 }
 
 int Application::Run() { return Instance().exec(); }

@@ -13,7 +13,8 @@ class Application {
 public:
     // The process's QApplication; created (with the program's name as its only argument)
     // when none exists yet. Must first be called on the thread that becomes the
-    // user-interface thread.
+    // user-interface thread. Installs the Qt dispatcher of Synchronize when no dispatcher
+    // is installed.
     static QApplication& Instance();
     // Runs the message loop until Terminate; returns the exit code.
     static int Run();

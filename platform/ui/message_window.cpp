@@ -13,6 +13,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/io/synchronize.h"
 #include "platform/ui/application.h"
 
 namespace platform {
@@ -142,18 +143,16 @@ HWND HandleOfWidget(const QWidget* widget) {
 bool IsWindow(HWND window) { return FindWindowObject(window) != nullptr; }
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (Application::IsUiThread()) {
-        MessageWindow* target = FindWindowObject(window);
-        return target ? target->WndProc(message, wParam, lParam) : 0;
+    if (!IsDispatchThread()) {
+        if (!IsWindow(window)) return 0;
+        Application::Instance();  // the dispatcher that runs the call
     }
-    if (!IsWindow(window)) return 0;
     LRESULT result = 0;
-    QMetaObject::invokeMethod(
-        &TheDispatcher(),
-        [&] {
-            if (MessageWindow* target = FindWindowObject(window)) result = target->WndProc(message, wParam, lParam);
-        },
-        Qt::BlockingQueuedConnection);
+    // Handed over like any Synchronize call, so a user-interface thread that waits for the
+    // sending worker still delivers it.
+    Synchronize([&] {
+        if (MessageWindow* target = FindWindowObject(window)) result = target->WndProc(message, wParam, lParam);
+    });
     return result;
 }
 
@@ -167,9 +166,9 @@ namespace {
 // Runs f on the user-interface thread (where the timers live) and returns its result.
 template <typename F>
 bool OnUiThread(F f) {
-    if (Application::IsUiThread()) return f();
+    if (!IsDispatchThread()) Application::Instance();
     bool result = false;
-    QMetaObject::invokeMethod(&TheDispatcher(), [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    Synchronize([&] { result = f(); });
     return result;
 }
 }  // namespace

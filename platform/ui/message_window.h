@@ -38,7 +38,9 @@ HWND HandleOfWidget(const QWidget* widget);
 bool IsWindow(HWND window);
 
 // Calls the window's handler and returns its result (0 when the window is gone). From
-// another thread the call runs on the user-interface thread while the caller waits.
+// another thread the call is handed over as Synchronize does: it runs on the
+// user-interface thread while the caller waits, also while that thread waits for the
+// caller.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // Queues the message for the window on the user-interface thread and returns at once
 // (any thread). False when the window is gone.
