@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -124,4 +125,8 @@ public:
     TTextDefaults TextDefaults;
     // Whether document windows open maximized; documents write their state back.
     bool MDIChildMaximized = false;
+    // The locale of the live-field dialogs' dates (config.ini "DefaultLocale") and the
+    // second language they offer.
+    uint32_t DefaultLocale = 2057;
+    uint32_t AlternateLocale = 1033;
 };
