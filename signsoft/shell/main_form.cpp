@@ -692,11 +692,13 @@ void TMainForm::OnSubWindowActivated(QMdiSubWindow* window) {
 // ---------------------------------------------------------------- closing and settings
 
 bool TMainForm::WaitForHangUp() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangUpWaitMs);
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(HangUpWaitMs);
     while (services_.ModemConnected && services_.ModemConnected()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0) return false;  // the modem does not answer: close all the same
         platform::Application::ProcessMessages();
-        QThread::msleep(services_.Now ? 50 : 500);
+        QThread::msleep(static_cast<unsigned long>(std::min<int64_t>(left, 500)));
     }
     return true;
 }

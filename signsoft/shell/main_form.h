@@ -161,6 +161,9 @@ public:
     // The custom colours to \Image (each one that is set).
     void WriteCustomColors();
 
+    // How long closing waits for the modem to hang up.
+    int HangUpWaitMs = kHangUpWaitMs;
+
     // The long-lived sign specification dialog (made on first use when start-up did not).
     TSignSpecDlg* SignSpecDlg = nullptr;
 
