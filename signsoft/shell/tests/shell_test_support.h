@@ -43,19 +43,20 @@ inline void Drain() {
 }
 
 // Acts on the next modal dialog of type D once it is shown (a dialog's exec() runs its
-// own loop; this runs in it).
+// own loop; this runs in it). Gives up after a few seconds.
 template <typename D>
 void WhenShown(std::function<void(D&)> act) {
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [act, attempt] {
+    auto attempt = std::make_shared<std::function<void(int)>>();
+    *attempt = [act, weak = std::weak_ptr<std::function<void(int)>>(attempt)](int left) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = dynamic_cast<D*>(w); d && d->isVisible()) {
                 act(*d);
                 return;
             }
-        QTimer::singleShot(5, *attempt);
+        if (left <= 0) return;
+        if (auto next = weak.lock()) QTimer::singleShot(5, [next, left] { (*next)(left - 1); });
     };
-    QTimer::singleShot(0, *attempt);
+    QTimer::singleShot(0, [attempt] { (*attempt)(1000); });
 }
 
 // The environment of one test: its own registry, data, runtime, font and installation
