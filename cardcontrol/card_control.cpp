@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cardcontrol/control_ids.h"
 #include "cardcontrol/link/card_status.h"
 #include "cardcontrol/link/module_state.h"
 #include "cardcontrol/params/param_bin_files.h"
@@ -26,6 +27,9 @@ using cardparams::kRawParamBlockSize;
 using cardparams::SystemConfigureParam;
 using cardparams::SystemConfigureParamExtend;
 using cardparams::SystemConfigureParamPro;
+
+// Hosts size their reply buffers by the published bound.
+static_assert(kLargestReply == kFrameBufferSize);
 
 constexpr int kAreaHeaderSize = 3;
 // The protocol version's place in the parameter image.

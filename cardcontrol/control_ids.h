@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+
 #include "platform/com/guid.h"
 
 // The fixed identifiers of the card control, shared by the control library and its hosts
@@ -26,6 +28,10 @@ constexpr const char* kEventInterfaceName = "_DCorvalinderST_MQ04Events";
 constexpr uint16_t kTypeLibraryMajor = 1;
 constexpr uint16_t kTypeLibraryMinor = 0;
 constexpr uint32_t kTypeLibraryLocale = 0x409;
+
+// The longest reply the control hands to a host: a read that only the card's frame bounds
+// (firmware version, gamma table, parameter block) can fill this many bytes.
+constexpr size_t kLargestReply = 9216;
 
 // Activate when visible, set client site first, inside-out, cannot link inside, recompose
 // on resize.

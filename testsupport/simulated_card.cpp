@@ -169,8 +169,7 @@ std::vector<uint8_t> SimulatedCard::Execute(uint8_t command, const std::vector<u
             return {};
         case 'Q': {
             type = 'E';
-            const std::string text = FirmwareVersion();
-            return {text.begin(), text.end()};
+            return {firmware_.begin(), firmware_.end()};
         }
         case 'J':
             type = 'E';
@@ -276,6 +275,16 @@ void SimulatedCard::ServeTcp(platform::TcpSocket& connection) {
             });
         }
     }
+}
+
+std::string SimulatedCard::FirmwareVersion() const {
+    std::lock_guard lock(mutex_);
+    return firmware_;
+}
+
+void SimulatedCard::SetFirmwareVersion(std::string text) {
+    std::lock_guard lock(mutex_);
+    firmware_ = std::move(text);
 }
 
 SimulatedCard::Image SimulatedCard::StoredImage() const {

@@ -46,7 +46,9 @@ public:
     void SetStoredImage(const Image& image);
     void SetWorkingImage(const Image& image);
     std::vector<uint8_t> FlashPage(uint32_t index) const;
-    std::string FirmwareVersion() const { return "SIMCARD V1.00"; }
+    // The text of the firmware-version reply ("SIMCARD V1.00" until set).
+    std::string FirmwareVersion() const;
+    void SetFirmwareVersion(std::string text);
 
     // Faults of what the card sends.
     FaultSwitches& Faults() { return faults_; }
@@ -94,6 +96,7 @@ private:
     std::map<uint32_t, std::vector<uint8_t>> flashPages_;
     std::vector<uint8_t> bios_;
     std::vector<uint8_t> wizard_;
+    std::string firmware_ = "SIMCARD V1.00";
     std::vector<std::vector<uint8_t>> frames_;
     std::atomic<int> badSums_{0};
     std::atomic<int> serialReplies_{0};

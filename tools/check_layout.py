@@ -2,7 +2,7 @@
 """Fails when a quoted #include crosses the folders' allowed direction.
 
 Every product folder lists the folders it may use directly; what those may use, it may use
-too. A folder's tests/ may use what the folder may, the folder itself, testsupport and the
+too. An entry may also name one header of a folder the folder may not use as a whole. A folder's tests/ may use what the folder may, the folder itself, testsupport and the
 test helpers of those folders. bench/, fuzz/ and tools/ may use any product folder, but no
 product folder may use them, tests or testsupport. A folder missing from the table is an
 error, so a new folder states its place when it is added.
@@ -35,7 +35,8 @@ USES = {
     "cardcontrol/ui": ["cardcontrol", "platform/ui"],
     "cardcontrol/module": ["cardcontrol/ui"],
     "configtool/controls": ["platform/ui"],
-    "configtool/core": ["cardcontrol/params", "platform/com", "platform/io"],
+    # The tool creates the card control by its identifiers only, never linking it.
+    "configtool/core": ["cardcontrol/params", "platform/com", "platform/io", "cardcontrol/control_ids.h"],
     "configtool/pages": ["configtool/core", "configtool/controls"],
     "configtool/shell": ["configtool/pages"],
     "testsupport": ["platform/io"],
@@ -93,6 +94,8 @@ def check(root):
                 if not target_dir or not os.path.exists(os.path.join(root, included)):
                     continue  # same folder, or a generated or system header
                 target, target_is_test = owner(target_dir)
+                if included in allowed:
+                    continue
                 if free:
                     ok = top(target) not in FREE or target_dir == rel or top(target) == top(rel)
                 elif is_test or top(folder) in SUPPORT:

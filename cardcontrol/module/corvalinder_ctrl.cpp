@@ -3,11 +3,14 @@
 #include <new>
 
 #include "cardcontrol/control_ids.h"
+#include "cardcontrol/module/host_event_pump.h"
 #include "cardcontrol/ui/about_dialog.h"
 
 namespace cardcontrol {
 
 using namespace platform::com;
+
+CCorvalinderST_MQ04Ctrl::CCorvalinderST_MQ04Ctrl() { InstallHostEventPump(); }
 
 const DispatchTable<CardControl>& CCorvalinderST_MQ04Ctrl::Table() {
     using C = CardControl;

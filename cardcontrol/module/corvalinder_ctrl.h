@@ -17,6 +17,8 @@ namespace cardcontrol {
 class CCorvalinderST_MQ04Ctrl
     : public platform::com::ComObject<platform::com::IDispatch, ISpecifyPropertyPages> {
 public:
+    CCorvalinderST_MQ04Ctrl();
+
     // The card's methods.
     static const platform::com::DispatchTable<CardControl>& Table();
     // The stock members of the control itself.

@@ -245,6 +245,23 @@ void DeviceContext::FillDeviceRect(const Rect& rect, uint32_t raw, bool useMix) 
             for (int x = r.left; x < r.right; ++x) Plot(clip, x, y, raw);
         return;
     }
+    const int bpp = bitmap_->BitsPerPixel();
+    if (bpp == 24 || bpp == 32 || bpp == 8) {
+        // Whole-byte pixels: the first pixel of a row is set, the rest copied from it.
+        const size_t size = static_cast<size_t>(bpp / 8);
+        uint8_t pixel[4];
+        bitmap_->SetRaw(r.left, r.top, raw);
+        std::memcpy(pixel, bitmap_->Row(r.top) + r.left * size, size);
+        for (int y = r.top; y < r.bottom; ++y) {
+            uint8_t* p = bitmap_->Row(y) + r.left * size;
+            if (size == 1) {
+                std::memset(p, pixel[0], static_cast<size_t>(r.Width()));
+                continue;
+            }
+            for (int x = r.left; x < r.right; ++x, p += size) std::memcpy(p, pixel, size);
+        }
+        return;
+    }
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) bitmap_->SetRaw(x, y, raw);
 }

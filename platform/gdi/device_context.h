@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -36,6 +37,50 @@ enum class RasterOp {
     Whiteness    // all ones
 };
 
+// DrawText formats.
+constexpr uint32_t DT_TOP = 0x0000;
+constexpr uint32_t DT_LEFT = 0x0000;
+constexpr uint32_t DT_CENTER = 0x0001;
+constexpr uint32_t DT_RIGHT = 0x0002;
+constexpr uint32_t DT_VCENTER = 0x0004;  // single line only, as DT_BOTTOM
+constexpr uint32_t DT_BOTTOM = 0x0008;
+constexpr uint32_t DT_WORDBREAK = 0x0010;
+constexpr uint32_t DT_SINGLELINE = 0x0020;
+constexpr uint32_t DT_NOCLIP = 0x0100;
+constexpr uint32_t DT_CALCRECT = 0x0400;
+constexpr uint32_t DT_NOPREFIX = 0x0800;
+constexpr uint32_t DT_END_ELLIPSIS = 0x8000;
+
+// DrawEdge borders: the outer and inner line, each raised or sunken.
+constexpr uint32_t BDR_RAISEDOUTER = 0x0001;
+constexpr uint32_t BDR_SUNKENOUTER = 0x0002;
+constexpr uint32_t BDR_RAISEDINNER = 0x0004;
+constexpr uint32_t BDR_SUNKENINNER = 0x0008;
+constexpr uint32_t EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+constexpr uint32_t EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+constexpr uint32_t EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+constexpr uint32_t EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+// DrawEdge sides and options.
+constexpr uint32_t BF_LEFT = 0x0001;
+constexpr uint32_t BF_TOP = 0x0002;
+constexpr uint32_t BF_RIGHT = 0x0004;
+constexpr uint32_t BF_BOTTOM = 0x0008;
+constexpr uint32_t BF_TOPLEFT = BF_TOP | BF_LEFT;
+constexpr uint32_t BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT;
+constexpr uint32_t BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+constexpr uint32_t BF_MIDDLE = 0x0800;  // fill the inside with the button face colour
+constexpr uint32_t BF_ADJUST = 0x2000;  // leave the rectangle as the inside
+
+// Learns of the text drawn through a context, as text: a printer puts it into its
+// document beside the pixels, so that the words can be found and copied.
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    // (left, top): the text cell's top-left corner in the bitmap; clip: the part of the
+    // bitmap that the drawing reached.
+    virtual void OnText(int left, int top, std::u16string_view text, Font& font, COLORREF color, const Rect& clip) = 0;
+};
+
 // Draws into the bitmap selected into it. Coordinates are logical: device = logical +
 // the viewport origin. Everything drawn is cut to the clip rectangle and the bitmap.
 // Colours map to a palette bitmap's nearest entry. Raster operations on two bitmaps
@@ -50,6 +95,8 @@ public:
     // rectangle is reset; the other state stays.
     Bitmap* SelectBitmap(Bitmap* bitmap);
     Bitmap* GetBitmap() const { return bitmap_; }
+    // The sink that hears of every text drawn from now on (nullptr: none).
+    void SetTextSink(TextSink* sink) { textSink_ = sink; }
 
     Pen SelectPen(const Pen& pen);
     const Pen& GetPen() const { return s_.pen; }
@@ -143,6 +190,19 @@ public:
     Size GetTextExtent(std::u16string_view text);
     Size GetTextExtentA(std::string_view text);
     TextMetrics GetTextMetrics();
+    // Text formatted in a rectangle by the DT_ flags: left, centred or right; top, or
+    // (single line only) vertically centred or at the bottom; lines broken at line feeds
+    // and, with DT_WORDBREAK, between words (a word longer than the line stays whole);
+    // lines too wide end in "..." with DT_END_ELLIPSIS; drawing is cut to the rectangle
+    // unless DT_NOCLIP. Without DT_NOPREFIX "&" underlines the next character and "&&" is
+    // one "&". With DT_CALCRECT nothing is drawn: the rectangle's right and bottom are set
+    // to fit the text. Returns the height of the text.
+    int DrawText(std::u16string_view text, Rect& rect, uint32_t format);
+    // The 3-D border lines of a rectangle in the system's 3-D colours (platform/gdi/sys_color.h):
+    // an outer and an inner line (BDR_ flags) on the sides BF_ names; the bottom and right
+    // lines own the corners they share with the others. With BF_ADJUST the rectangle
+    // becomes the inside.
+    void DrawEdge(Rect& rect, uint32_t edge, uint32_t flags);
     std::vector<AbcWidth> GetCharABCWidths(char32_t first, char32_t last);
     std::vector<AbcWidth> GetCharABCWidthsA(uint8_t first, uint8_t last);
 
@@ -177,6 +237,7 @@ private:
     State s_;
     std::vector<State> saved_;
     std::shared_ptr<Font> defaultFont_;
+    TextSink* textSink_ = nullptr;
 };
 
 }  // namespace platform

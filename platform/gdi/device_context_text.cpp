@@ -23,6 +23,65 @@ void ForEachCodePoint(std::u16string_view text, F&& f) {
     }
 }
 
+// One line of DrawText: its glyphs and the character of each.
+struct TextLine {
+    std::vector<char32_t> chars;
+    std::vector<const Glyph*> glyphs;
+    int underline = -1;  // the glyph a "&" marked
+
+    int Width() const {
+        int w = 0;
+        for (const Glyph* g : glyphs) w += g->advance;
+        return w;
+    }
+    TextLine Part(size_t from, size_t to) const {
+        TextLine part;
+        part.chars.assign(chars.begin() + from, chars.begin() + to);
+        part.glyphs.assign(glyphs.begin() + from, glyphs.begin() + to);
+        if (underline >= static_cast<int>(from) && underline < static_cast<int>(to))
+            part.underline = underline - static_cast<int>(from);
+        while (!part.chars.empty() && part.chars.back() == U' ') {
+            part.chars.pop_back();
+            part.glyphs.pop_back();
+        }
+        if (part.underline >= static_cast<int>(part.glyphs.size())) part.underline = -1;
+        return part;
+    }
+};
+
+// Breaks a paragraph into lines of at most width pixels between words. The spaces
+// where a line breaks are dropped.
+void WrapParagraph(const TextLine& paragraph, int width, std::vector<TextLine>& lines) {
+    const size_t n = paragraph.chars.size();
+    size_t start = 0;
+    if (n == 0) {
+        lines.push_back(paragraph);
+        return;
+    }
+    while (start < n) {
+        int w = 0;
+        size_t i = start;
+        size_t lastSpace = std::string::npos;
+        for (; i < n; ++i) {
+            const int advance = paragraph.glyphs[i]->advance;
+            if (i > start && w + advance > width) break;
+            if (paragraph.chars[i] == U' ') lastSpace = i;
+            w += advance;
+        }
+        size_t end = i;
+        if (i < n && paragraph.chars[i] != U' ') {
+            if (lastSpace != std::string::npos && lastSpace > start) {
+                end = lastSpace;
+            } else {
+                while (end < n && paragraph.chars[end] != U' ') ++end;  // a word longer than the line
+            }
+        }
+        lines.push_back(paragraph.Part(start, end));
+        start = end;
+        while (start < n && paragraph.chars[start] == U' ') ++start;
+    }
+}
+
 uint8_t Blend(uint8_t fore, uint8_t back, int coverage) {
     return static_cast<uint8_t>((fore * coverage + back * (255 - coverage) + 127) / 255);
 }
@@ -47,9 +106,16 @@ std::vector<const Glyph*> DeviceContext::GlyphsOfAnsi(std::string_view text) {
     return glyphs;
 }
 
-void DeviceContext::TextOut(int x, int y, std::u16string_view text) { DrawGlyphs(x, y, GlyphsOf(text)); }
+void DeviceContext::TextOut(int x, int y, std::u16string_view text) {
+    DrawGlyphs(x, y, GlyphsOf(text));
+    if (textSink_ && bitmap_) textSink_->OnText(x + s_.origin.x, y + s_.origin.y, text, GetFont(), s_.textColor, DeviceClip());
+}
 
-void DeviceContext::TextOutA(int x, int y, std::string_view text) { DrawGlyphs(x, y, GlyphsOfAnsi(text)); }
+void DeviceContext::TextOutA(int x, int y, std::string_view text) {
+    DrawGlyphs(x, y, GlyphsOfAnsi(text));
+    if (textSink_ && bitmap_)
+        textSink_->OnText(x + s_.origin.x, y + s_.origin.y, AnsiToUtf16(text), GetFont(), s_.textColor, DeviceClip());
+}
 
 void DeviceContext::DrawGlyphs(int x, int y, const std::vector<const Glyph*>& glyphs) {
     Font& font = GetFont();
@@ -110,6 +176,117 @@ Size DeviceContext::GetTextExtentA(std::string_view text) {
     int cx = 0;
     for (const Glyph* g : GlyphsOfAnsi(text)) cx += g->advance;
     return {cx, GetFont().Metrics().height};
+}
+
+int DeviceContext::DrawText(std::u16string_view text, Rect& rect, uint32_t format) {
+    Font& font = GetFont();
+    const bool single = format & DT_SINGLELINE;
+    const bool prefixes = !(format & DT_NOPREFIX);
+
+    // Paragraphs, with the prefix marks taken out.
+    std::vector<TextLine> paragraphs;
+    if (!text.empty()) paragraphs.emplace_back();
+    bool afterAmpersand = false;
+    bool afterCr = false;
+    ForEachCodePoint(text, [&](char32_t c) {
+        const bool cr = afterCr;
+        afterCr = false;
+        if (c == U'\r' || c == U'\n') {
+            if (!single && !(c == U'\n' && cr)) paragraphs.emplace_back();
+            afterCr = c == U'\r';
+            afterAmpersand = false;
+            return;
+        }
+        if (prefixes && c == U'&' && !afterAmpersand) {
+            afterAmpersand = true;
+            return;
+        }
+        TextLine& line = paragraphs.back();
+        if (afterAmpersand && c != U'&' && line.underline < 0) line.underline = static_cast<int>(line.glyphs.size());
+        afterAmpersand = false;
+        if (c < 0x20) return;  // other control characters show nothing
+        line.chars.push_back(c);
+        line.glyphs.push_back(&font.GlyphFor(c));
+    });
+
+    std::vector<TextLine> lines;
+    if ((format & DT_WORDBREAK) && !single) {
+        for (const TextLine& paragraph : paragraphs) WrapParagraph(paragraph, rect.Width(), lines);
+    } else {
+        lines = std::move(paragraphs);
+    }
+
+    if (format & DT_END_ELLIPSIS) {
+        std::vector<const Glyph*> dots;
+        for (int i = 0; i < 3; ++i) dots.push_back(&font.GlyphFor(U'.'));
+        const int dotsWidth = 3 * dots.front()->advance;
+        for (TextLine& line : lines) {
+            if (line.Width() <= rect.Width()) continue;
+            size_t keep = 0;
+            for (int w = dotsWidth; keep < line.glyphs.size(); ++keep) {
+                w += line.glyphs[keep]->advance;
+                if (w > rect.Width()) break;
+            }
+            line.glyphs.resize(keep);
+            line.chars.resize(keep);
+            if (line.underline >= static_cast<int>(keep)) line.underline = -1;
+            line.glyphs.insert(line.glyphs.end(), dots.begin(), dots.end());
+            line.chars.insert(line.chars.end(), 3, U'.');
+        }
+    }
+
+    const TextMetrics& tm = font.Metrics();
+    const int height = static_cast<int>(lines.size()) * tm.height;
+    if (format & DT_CALCRECT) {
+        int width = 0;
+        for (const TextLine& line : lines) width = std::max(width, line.Width());
+        rect.right = rect.left + width;
+        rect.bottom = rect.top + height;
+        return height;
+    }
+    if (!bitmap_) return height;
+
+    int y = rect.top;
+    if (single && (format & DT_VCENTER))
+        y = rect.top + (rect.Height() - height) / 2;
+    else if (single && (format & DT_BOTTOM))
+        y = rect.bottom - height;
+
+    const bool clipped = s_.clipped;
+    const Rect clip = s_.clip;
+    if (!(format & DT_NOCLIP)) IntersectClipRect(rect);
+    for (const TextLine& line : lines) {
+        const int width = line.Width();
+        int x = rect.left;
+        if (format & DT_CENTER)
+            x = rect.left + (rect.Width() - width) / 2;
+        else if (format & DT_RIGHT)
+            x = rect.right - width;
+        DrawGlyphs(x, y, line.glyphs);
+        if (textSink_) {
+            std::u16string units;
+            for (char32_t c : line.chars) {
+                if (c >= 0x10000) {
+                    units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+                    units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+                } else {
+                    units += static_cast<char16_t>(c);
+                }
+            }
+            textSink_->OnText(x + s_.origin.x, y + s_.origin.y, units, font, s_.textColor, DeviceClip());
+        }
+        if (line.underline >= 0) {
+            int ux = x + s_.origin.x;
+            for (int i = 0; i < line.underline; ++i) ux += line.glyphs[i]->advance;
+            const int uy = y + s_.origin.y + tm.ascent + font.UnderlinePosition() - font.UnderlineThickness() / 2;
+            FillDeviceRect({ux, uy, ux + line.glyphs[line.underline]->advance, uy + font.UnderlineThickness()},
+                           bitmap_->RawFromColor(s_.textColor), false);
+        }
+        y += tm.height;
+    }
+    s_.clipped = clipped;
+    s_.clip = clip;
+    return height;
 }
 
 TextMetrics DeviceContext::GetTextMetrics() { return GetFont().Metrics(); }

@@ -20,6 +20,11 @@ namespace platform {
 
 namespace {
 constexpr char kIdProperty[] = "ledsuite_control_id";
+constexpr char kClassProperty[] = "ledsuite_window_class";
+}
+
+void SetControlClassName(QWidget* control, const std::string& className) {
+    if (control) control->setProperty(kClassProperty, QString::fromStdString(className));
 }
 
 void SetControlId(QWidget* control, int id) {
@@ -58,6 +63,7 @@ QWidget* FindControl(const QWidget* parent, int id) {
 
 std::string ControlClassName(const QWidget* control) {
     if (!control) return {};
+    if (const QVariant name = control->property(kClassProperty); name.isValid()) return name.toString().toStdString();
     if (qobject_cast<const QLabel*>(control)) return "STATIC";
     if (qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QGroupBox*>(control)) return "BUTTON";
     if (qobject_cast<const QLineEdit*>(control) || qobject_cast<const QTextEdit*>(control) ||

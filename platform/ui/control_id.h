@@ -19,7 +19,12 @@ QWidget* FindControl(const QWidget* parent, int id);
 // The direct child widgets of parent in their stacking order (bottom first).
 std::vector<QWidget*> ChildControls(const QWidget* parent);
 
-// The class name a dialog template would give the control: "STATIC" for labels and
+// Gives a control the window class name that ControlClassName answers for it (a custom
+// control's registered class, "CfgGridCtrl" and the like).
+void SetControlClassName(QWidget* control, const std::string& className);
+
+// The class name a dialog template would give the control: the name given by
+// SetControlClassName; "STATIC" for labels and
 // pictures, "BUTTON" for push, check and radio buttons and group boxes, "EDIT",
 // "COMBOBOX", "LISTBOX", "SCROLLBAR", "msctls_trackbar32", "SysTabControl32"; otherwise
 // the widget's own class name.

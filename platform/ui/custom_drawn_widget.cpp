@@ -99,6 +99,12 @@ Bitmap CustomDrawnWidget::PaintToBitmap() {
     return bitmap;
 }
 
+void CustomDrawnWidget::SetTransparent(bool on) {
+    transparent_ = on;
+    setAttribute(Qt::WA_OpaquePaintEvent, !on);
+    update();
+}
+
 void CustomDrawnWidget::paintEvent(QPaintEvent* event) {
     PaintScrollCorner();
     const Rect client = ClientRect();
@@ -108,14 +114,18 @@ void CustomDrawnWidget::paintEvent(QPaintEvent* event) {
     const QRect dirty = event->rect().intersected(QRect(0, 0, client.Width(), client.Height()));
     if (dirty.isEmpty()) return;
     const Rect rect{dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1};
+    if (transparent_)
+        for (int y = rect.top; y < rect.bottom; ++y)
+            std::fill_n(backing_.Row(y) + rect.left * 4, static_cast<size_t>(rect.Width()) * 4, uint8_t{0});
     {
         DeviceContext dc(backing_);
         dc.SetClipRect(rect);
         Paint(dc, rect);
     }
-    // Our 32-bit rows are blue, green, red, alpha: the memory order of Format_RGB32.
+    // Our 32-bit rows are blue, green, red, alpha: the memory order of Format_RGB32 (and
+    // of Format_ARGB32, whose alpha our drawing sets to opaque).
     const QImage view(backing_.Bits(), backing_.Width(), backing_.Height(), static_cast<qsizetype>(backing_.Stride()),
-                      QImage::Format_RGB32);
+                      transparent_ ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     QPainter painter(this);
     painter.drawImage(dirty, view, dirty);
 }

@@ -52,6 +52,9 @@ public:
     void UpdateWindow() { repaint(); }
     // Paints the client area into a new 32-bit bitmap, as the screen would show it.
     Bitmap PaintToBitmap();
+    // With transparency on, each paint starts from transparent pixels, and what Paint
+    // leaves untouched shows the parent beneath (frames drawn over a picture).
+    void SetTransparent(bool on);
 
     // The width of a vertical scroll bar, the height of a horizontal one.
     static int ScrollBarThickness();
@@ -108,6 +111,7 @@ private:
     void SendSize();
 
     Bitmap backing_;
+    bool transparent_ = false;
     Bar horz_;
     Bar vert_;
     Rect imeCaret_;

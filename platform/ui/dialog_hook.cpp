@@ -1,9 +1,11 @@
 #include "platform/ui/dialog_hook.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -74,6 +76,10 @@ FileDialogResult RealFileDialog(QWidget* parent, const FileDialogRequest& reques
         dialog.selectNameFilter(filters[request.filterIndex - 1]);
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
     if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (request.customize) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        request.customize(dialog);
+    }
     if (request.kind == FileDialogRequest::Kind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -86,6 +92,26 @@ FileDialogResult RealFileDialog(QWidget* parent, const FileDialogRequest& reques
     result.accepted = true;
     for (const QString& file : dialog.selectedFiles()) result.files.push_back(file.toStdString());
     result.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return result;
+}
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+COLORREF FromQColor(const QColor& c) {
+    return RGB(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue()));
+}
+
+ColorDialogResult RealColorDialog(QWidget* parent, const ColorDialogRequest& request) {
+    // The custom colours are the dialog's process-wide table.
+    const int count = std::min(static_cast<int>(request.customColors.size()), QColorDialog::customCount());
+    for (int i = 0; i < count; ++i)
+        if (request.customColors[static_cast<size_t>(i)] != kClrInvalid)
+            QColorDialog::setCustomColor(i, ToQColor(request.customColors[static_cast<size_t>(i)]));
+    const QColor chosen = QColorDialog::getColor(ToQColor(request.color), parent);
+    ColorDialogResult result{chosen.isValid(), chosen.isValid() ? FromQColor(chosen) : request.color, {}};
+    for (int i = 0; i < QColorDialog::customCount(); ++i) {
+        const QColor custom = QColorDialog::customColor(i);
+        result.customColors.push_back(custom.isValid() ? FromQColor(custom) : kClrInvalid);
+    }
     return result;
 }
 
@@ -120,6 +146,13 @@ FileDialogResult ShowFileDialog(QWidget* parent, const FileDialogRequest& reques
     Application::Instance();
     if (Headless()) return FileDialogResult{false, {}, request.filterIndex};
     return RealFileDialog(parent, request);
+}
+
+ColorDialogResult ShowColorDialog(QWidget* parent, const ColorDialogRequest& request) {
+    if (DialogHook* hook = g_hook.load()) return hook->OnColorDialog(request);
+    Application::Instance();
+    if (Headless()) return ColorDialogResult{false, request.color, request.customColors};
+    return RealColorDialog(parent, request);
 }
 
 std::string QtFileFilter(const std::string& windowsFilter) {
@@ -163,6 +196,17 @@ FileDialogResult DialogScript::OnFileDialog(const FileDialogRequest& request) {
     }
     FileDialogResult answer = std::move(fileAnswers_.front());
     fileAnswers_.pop_front();
+    return answer;
+}
+
+ColorDialogResult DialogScript::OnColorDialog(const ColorDialogRequest& request) {
+    colorDialogs_.push_back(request);
+    if (colorAnswers_.empty()) {
+        ++unexpected_;
+        return ColorDialogResult{false, request.color, request.customColors};
+    }
+    ColorDialogResult answer = std::move(colorAnswers_.front());
+    colorAnswers_.pop_front();
     return answer;
 }
 

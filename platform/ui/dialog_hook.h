@@ -1,10 +1,13 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/color.h"
 #include "platform/ui/win_types.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace platform {
@@ -52,6 +55,9 @@ struct FileDialogRequest {
     std::string filter;
     int filterIndex = 1;  // counting from 1
     std::string defaultExtension;  // without the dot; added to a saved name that has none
+    // Called with the dialog before it shows, to add controls of one's own (the dialog is
+    // then Qt's own, not the desktop's). Hooks never call it.
+    std::function<void(QFileDialog&)> customize;
 };
 
 struct FileDialogResult {
@@ -60,22 +66,40 @@ struct FileDialogResult {
     int filterIndex = 1;
 };
 
-// Answers message boxes and file dialogs in place of the user (tests install one).
+// The colour dialog: it starts from color; customColors are its 16 custom colours
+// (kClrInvalid: unset), which the user may change.
+struct ColorDialogRequest {
+    COLORREF color = 0;
+    std::vector<COLORREF> customColors;
+};
+
+struct ColorDialogResult {
+    bool accepted = false;
+    COLORREF color = 0;
+    std::vector<COLORREF> customColors;
+};
+
+// Answers message boxes, file and colour dialogs in place of the user (tests install one).
 class DialogHook {
 public:
     virtual ~DialogHook() = default;
     virtual int OnMessageBox(const MessageBoxRequest& request) = 0;
     virtual FileDialogResult OnFileDialog(const FileDialogRequest& request) = 0;
+    // Cancelled unless a hook answers it.
+    virtual ColorDialogResult OnColorDialog(const ColorDialogRequest& request) {
+        return {false, request.color, request.customColors};
+    }
 };
 
 // Installs the hook (nullptr: the real dialogs) and returns the one before. Without a
 // hook under the "offscreen" platform nothing is shown: message boxes answer as Escape
-// would and file dialogs are cancelled, so nothing ever waits for a user.
+// would and file and colour dialogs are cancelled, so nothing ever waits for a user.
 DialogHook* SetDialogHook(DialogHook* hook);
 
 // A message box with the Windows style; returns IDOK, IDYES ...
 int MessageBox(QWidget* parent, const std::string& text, const std::string& caption, UINT style = MB_OK);
 FileDialogResult ShowFileDialog(QWidget* parent, const FileDialogRequest& request);
+ColorDialogResult ShowColorDialog(QWidget* parent, const ColorDialogRequest& request);
 
 // The filter in Qt's form: "Text (*.qvt);;All (*.*)".
 std::string QtFileFilter(const std::string& windowsFilter);
@@ -90,20 +114,25 @@ public:
 
     void AnswerMessageBox(int answer) { boxAnswers_.push_back(answer); }
     void AnswerFileDialog(FileDialogResult result) { fileAnswers_.push_back(std::move(result)); }
+    void AnswerColorDialog(ColorDialogResult result) { colorAnswers_.push_back(std::move(result)); }
 
     const std::vector<MessageBoxRequest>& MessageBoxes() const { return boxes_; }
     const std::vector<FileDialogRequest>& FileDialogs() const { return fileDialogs_; }
+    const std::vector<ColorDialogRequest>& ColorDialogs() const { return colorDialogs_; }
     int Unexpected() const { return unexpected_; }
 
     int OnMessageBox(const MessageBoxRequest& request) override;
     FileDialogResult OnFileDialog(const FileDialogRequest& request) override;
+    ColorDialogResult OnColorDialog(const ColorDialogRequest& request) override;
 
 private:
     DialogHook* previous_;
     std::deque<int> boxAnswers_;
     std::deque<FileDialogResult> fileAnswers_;
+    std::deque<ColorDialogResult> colorAnswers_;
     std::vector<MessageBoxRequest> boxes_;
     std::vector<FileDialogRequest> fileDialogs_;
+    std::vector<ColorDialogRequest> colorDialogs_;
     int unexpected_ = 0;
 };
 

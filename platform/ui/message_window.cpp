@@ -15,6 +15,7 @@
 
 #include "platform/io/synchronize.h"
 #include "platform/ui/application.h"
+#include "platform/ui/qt_dispatcher.h"
 
 namespace platform {
 
@@ -49,9 +50,9 @@ public:
 };
 
 // Lives on the user-interface thread: delivers posted messages and owns the timers.
-class Dispatcher : public QObject {
+class MessageRouter : public QObject {
 public:
-    Dispatcher() { moveToThread(Application::Instance().thread()); }
+    MessageRouter() { moveToThread(Application::Instance().thread()); }
 
     void customEvent(QEvent* event) override {
         if (event->type() != PostedMessageEvent::TypeId()) return;
@@ -93,9 +94,15 @@ private:
     std::map<std::pair<HWND, uintptr_t>, QTimer*> timers_;
 };
 
-Dispatcher& TheDispatcher() {
-    static Dispatcher* dispatcher = new Dispatcher;  // lives as long as the process
-    return *dispatcher;
+// A program that made its QApplication itself has no dispatcher yet: the Qt one serves it.
+// (Headless programs install a plain dispatcher; without any, Synchronize refuses.)
+void EnsureDispatcher() {
+    if (QCoreApplication::instance()) QtDispatcher::Install();
+}
+
+MessageRouter& TheRouter() {
+    static MessageRouter* router = new MessageRouter;  // lives as long as the process
+    return *router;
 }
 
 }  // namespace
@@ -115,7 +122,7 @@ MessageWindow::~MessageWindow() {
         std::lock_guard lock(table.mutex);
         table.windows.erase(handle_);
     }
-    if (QCoreApplication::instance()) TheDispatcher().KillTimers(handle_);
+    if (QCoreApplication::instance()) TheRouter().KillTimers(handle_);
 }
 
 LRESULT MessageWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -145,7 +152,7 @@ bool IsWindow(HWND window) { return FindWindowObject(window) != nullptr; }
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!IsDispatchThread()) {
         if (!IsWindow(window)) return 0;
-        Application::Instance();  // the dispatcher that runs the call
+        EnsureDispatcher();
     }
     LRESULT result = 0;
     // Handed over like any Synchronize call, so a user-interface thread that waits for the
@@ -158,7 +165,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!IsWindow(window)) return false;
-    QCoreApplication::postEvent(&TheDispatcher(), new PostedMessageEvent(window, message, wParam, lParam));
+    QCoreApplication::postEvent(&TheRouter(), new PostedMessageEvent(window, message, wParam, lParam));
     return true;
 }
 
@@ -166,7 +173,7 @@ namespace {
 // Runs f on the user-interface thread (where the timers live) and returns its result.
 template <typename F>
 bool OnUiThread(F f) {
-    if (!IsDispatchThread()) Application::Instance();
+    if (!IsDispatchThread()) EnsureDispatcher();
     bool result = false;
     Synchronize([&] { result = f(); });
     return result;
@@ -174,11 +181,11 @@ bool OnUiThread(F f) {
 }  // namespace
 
 bool SetTimer(HWND window, uintptr_t id, UINT intervalMs) {
-    return OnUiThread([=] { return IsWindow(window) && TheDispatcher().SetTimer(window, id, intervalMs); });
+    return OnUiThread([=] { return IsWindow(window) && TheRouter().SetTimer(window, id, intervalMs); });
 }
 
 bool KillTimer(HWND window, uintptr_t id) {
-    return OnUiThread([=] { return TheDispatcher().KillTimer(window, id); });
+    return OnUiThread([=] { return TheRouter().KillTimer(window, id); });
 }
 
 }  // namespace platform

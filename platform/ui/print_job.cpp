@@ -12,7 +12,31 @@
 
 namespace platform {
 
-struct PrintJob::Impl {
+// The text of a page, to be laid over its pixels as invisible text.
+struct PrintedText {
+    int left;
+    int top;
+    int ascent;
+    int pixelSize;
+    QString family;
+    bool bold;
+    bool italic;
+    QString text;
+    Rect clip;
+};
+
+struct PrintJob::Impl : TextSink {
+    void OnText(int left, int top, std::u16string_view text, Font& font, COLORREF, const Rect& clip) override {
+        int width = 0;
+        for (char16_t unit : text) width += font.GlyphFor(unit).advance;
+        // Text that was cut away entirely is no part of the page.
+        if (Rect{left, top, left + width, top + font.Metrics().height}.Intersect(clip).IsEmpty()) return;
+        texts.push_back({left, top, font.Metrics().ascent, font.PixelSize(), QString::fromStdString(font.FamilyName()),
+                         font.Description().weight >= kFontWeightBold, font.Description().italic,
+                         QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), clip});
+    }
+
+    std::vector<PrintedText> texts;
     QPrinter printer{QPrinter::HighResolution};
     QPainter painter;
     Bitmap page;
@@ -66,6 +90,8 @@ DeviceContext& PrintJob::StartPage() {
     impl_->page.Create(std::max(PageWidth(), 1), std::max(PageHeight(), 1), 24);
     impl_->page.Fill(0xFFFFFF);
     impl_->dc = DeviceContext(impl_->page);
+    impl_->dc.SetTextSink(impl_.get());
+    impl_->texts.clear();
     impl_->inPage = true;
     return impl_->dc;
 }
@@ -82,7 +108,24 @@ void PrintJob::EndPage() {
     const QImage image = ToQImage(impl_->page);
     // The page was drawn at the job's resolution; the painter works in the printer's.
     const double scale = static_cast<double>(printer.resolution()) / resolution_;
-    impl_->painter.drawImage(QRectF(0, 0, image.width() * scale, image.height() * scale), image);
+    QPainter& painter = impl_->painter;
+    painter.drawImage(QRectF(0, 0, image.width() * scale, image.height() * scale), image);
+    // The words go over the picture of them in a transparent pen: readers find and copy
+    // them, nobody sees them twice.
+    painter.save();
+    painter.setPen(QColor(0, 0, 0, 0));
+    for (const PrintedText& t : impl_->texts) {
+        if (t.text.isEmpty()) continue;
+        QFont font(t.family);
+        font.setPixelSize(std::max(1, static_cast<int>(t.pixelSize * scale)));
+        font.setBold(t.bold);
+        font.setItalic(t.italic);
+        painter.setFont(font);
+        painter.setClipRect(QRectF(t.clip.left * scale, t.clip.top * scale, t.clip.Width() * scale, t.clip.Height() * scale));
+        painter.drawText(QPointF(t.left * scale, (t.top + t.ascent) * scale), t.text);
+    }
+    painter.restore();
+    impl_->texts.clear();
     ++impl_->pages;
     impl_->dc.SelectBitmap(nullptr);
     impl_->page = Bitmap();

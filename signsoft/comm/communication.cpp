@@ -9,7 +9,6 @@
 #include "signsoft/base/program_info.h"
 #include "signsoft/base/qvapp_exception.h"
 
-std::atomic<TCommunication*> ActiveCommunication{nullptr};
 std::atomic<int> DefaultTimeout{1000};
 std::atomic<bool> HalfDuplex{false};
 std::atomic<uint32_t> RxFrameCount{0};

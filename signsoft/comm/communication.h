@@ -12,9 +12,8 @@
 
 class TCommunication;
 
-// Link state shared by the job threads and the user-interface thread.
-// The one open link of the program; a job takes it only while it is null.
-extern std::atomic<TCommunication*> ActiveCommunication;
+// Link state shared by the job threads and the user-interface thread (the open link
+// itself: active_link.h).
 // Read and connect time-out of every transport in ms; restored after each shorter wait.
 extern std::atomic<int> DefaultTimeout;
 // The line carries one direction at a time (set by the transport choice).

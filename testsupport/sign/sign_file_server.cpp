@@ -69,6 +69,39 @@ SimulatedSign::Handler SignFileServer::Handler() {
     return [this](const Bytes& payload) { return OnPayload(payload); };
 }
 
+SimulatedSign::RawCommandHandler SignFileServer::RawCommandHandler() {
+    return [this](const std::string& command) {
+        std::lock_guard lock(mutex_);
+        rawCommands_.push_back(command);
+        if (command.compare(0, 6, "^clear") == 0) {
+            RunCommand("clear ");
+            commands_.pop_back();  // a raw command, not a command file
+        }
+    };
+}
+
+void SignFileServer::Attach(SimulatedSign& sign) {
+    sign.SetHandler(Handler());
+    sign.SetRawCommandHandler(RawCommandHandler());
+}
+
+std::vector<std::string> SignFileServer::RawCommands() const {
+    std::lock_guard lock(mutex_);
+    return rawCommands_;
+}
+
+void SignFileServer::SetDirectoryOverride(Bytes root, Bytes byteListing) {
+    std::lock_guard lock(mutex_);
+    overrideListing_ = true;
+    rootOverride_ = std::move(root);
+    byteListingOverride_ = std::move(byteListing);
+}
+
+void SignFileServer::SetDiskSize(uint32_t bytes) {
+    std::lock_guard lock(mutex_);
+    diskSize_ = bytes;
+}
+
 Bytes SignFileServer::MakeHeader(const std::string& name, const Bytes& data, uint8_t attribute) {
     Bytes header(28, 0);
     std::memcpy(header.data(), name.data(), std::min<size_t>(name.size(), 12));
@@ -366,13 +399,36 @@ Bytes SignFileServer::FileForReading(const std::string& name, bool& found) const
     return found ? it->second.data : Bytes{};
 }
 
-Bytes SignFileServer::DirectoryListing() const {
-    Bytes listing;
+Bytes SignFileServer::ListingEntries(uint32_t& count) const {
+    Bytes entries;
+    count = 0;
     for (const auto& [name, file] : files_) {
         if (name[0] == '$') continue;
-        listing.insert(listing.end(), file.header.begin(), file.header.end());
-        Append32(listing, 0);
+        entries.insert(entries.end(), file.header.begin(), file.header.end());
+        Append32(entries, 0);
+        ++count;
     }
+    return entries;
+}
+
+uint32_t SignFileServer::FreeBytes() const {
+    uint64_t used = 0;
+    for (const auto& [name, file] : files_)
+        if (name[0] != '$') used += file.data.size();
+    return used >= diskSize_ ? 0 : static_cast<uint32_t>(diskSize_ - used);
+}
+
+Bytes SignFileServer::DirectoryListing() const {
+    if (overrideListing_) return rootOverride_;
+    uint32_t count = 0;
+    const Bytes entries = ListingEntries(count);
+    Bytes listing;
+    Append32(listing, 16);
+    Append32(listing, count);
+    Append32(listing, 32);
+    Append32(listing, diskSize_);
+    Append32(listing, FreeBytes());
+    listing.insert(listing.end(), entries.begin(), entries.end());
     return listing;
 }
 
@@ -382,7 +438,7 @@ std::vector<Bytes> SignFileServer::OnByteStream() {
         if (pending_.empty()) return frames;
         size_t need = 0;
         switch (pending_[0]) {
-        case '!': case 'A': case 'C': need = 1; break;
+        case '!': case 'A': case 'C': case '0': case '1': case '@': need = 1; break;
         case '2': case '4': need = 13; break;
         case '5': need = 25; break;
         case '6': need = 3; break;
@@ -406,6 +462,21 @@ Bytes SignFileServer::ExecuteByteCommand(const Bytes& c) {
     const uint8_t ok = refuseByte_ > 0 ? (--refuseByte_, 0) : 1;
     switch (code) {
     case '!': ++programming_; answer.push_back(ok); break;
+    case '0': {
+        if (overrideListing_) {
+            answer.insert(answer.end(), byteListingOverride_.begin(), byteListingOverride_.end());
+            break;
+        }
+        uint32_t count = 0;
+        const Bytes entries = ListingEntries(count);
+        answer.push_back(static_cast<uint8_t>(count));
+        answer.push_back(static_cast<uint8_t>(count >> 8));
+        answer.push_back(32);
+        answer.insert(answer.end(), entries.begin(), entries.end());
+        break;
+    }
+    case '1': Append32(answer, FreeBytes()); break;
+    case '@': Append32(answer, diskSize_); break;
     case '2': {
         const std::string name = NameOf(c.data() + 1);
         bool found = false;

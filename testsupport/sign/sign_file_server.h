@@ -12,10 +12,16 @@ namespace testsupport {
 
 // The sign's command side with an in-memory file system, plugged into a SimulatedSign as
 // its handler. It answers the byte commands of protocol versions 0-2 (a command may span
-// several frames) and the sequenced packets of version 3: create, write, open, read and
-// close. It offers "$INF$", "$BRIGHT$", "$MAXBRIGHT$", "screen.bmp", "$ERROR$" and
-// "$ROOT$", and carries out the "$CMD$" commands clear, rename and remove. A repeated
-// packet id is answered again from memory without being carried out twice.
+// several frames), among them the directory ('0'), free space ('1') and disk size ('@'),
+// and the sequenced packets of version 3: create, write, open, read and close. It offers
+// "$INF$", "$BRIGHT$", "$MAXBRIGHT$", "screen.bmp", "$ERROR$" and "$ROOT$", carries out
+// the "$CMD$" commands clear, rename and remove, and records the raw commands "^clear"
+// (which clears) and "^restart". A repeated packet id is answered again from memory
+// without being carried out twice.
+//
+// "$ROOT$" is a 32-bit header length (16), the header (count, entry size 32, disk size,
+// free bytes) and one entry per file: its 28-byte header and four zero bytes. The answer
+// to '0' is a 16-bit count, the entry size and the same entries.
 class SignFileServer {
 public:
     struct StoredFile {
@@ -29,6 +35,9 @@ public:
 
     // The handler for SimulatedSign::SetHandler; the server must outlive the sign's use of it.
     SimulatedSign::Handler Handler();
+    SimulatedSign::RawCommandHandler RawCommandHandler();
+    // Both handlers at once.
+    void Attach(SimulatedSign& sign);
 
     void PutFile(const std::string& name, Bytes data, uint8_t attribute = 0);
     bool HasFile(const std::string& name) const;
@@ -37,6 +46,7 @@ public:
 
     // What the sign was told.
     std::vector<std::string> Commands() const;  // "$CMD$" texts in order
+    std::vector<std::string> RawCommands() const;  // "^clear0001" and the like, in order
     std::string Configuration() const;          // the last "D" or "$CFG$" text
     Bytes ClockArguments() const;               // the 8 bytes of the last "B"
     std::vector<char> ByteCommandCodes() const;
@@ -52,6 +62,10 @@ public:
     void SetReadFault(ReadFault fault, int n);  // read replies give a wrong count
     void RefuseByteCommands(int n);             // byte command results are 0
     void KeepErrorFile(bool keep);              // commands leave "$ERROR$" as it is
+    // Replaces the listing the sign gives: the whole "$ROOT$" file, and what follows "/0"
+    // in the answer to '0' (hostile signs).
+    void SetDirectoryOverride(Bytes root, Bytes byteListing);
+    void SetDiskSize(uint32_t bytes);
 
 private:
     struct OpenFile {
@@ -69,6 +83,8 @@ private:
     void RunCommand(const std::string& text);
     Bytes FileForReading(const std::string& name, bool& found) const;
     Bytes DirectoryListing() const;
+    Bytes ListingEntries(uint32_t& count) const;
+    uint32_t FreeBytes() const;
     static Bytes MakeHeader(const std::string& name, const Bytes& data, uint8_t attribute);
 
     mutable std::mutex mutex_;
@@ -83,6 +99,10 @@ private:
     uint32_t packetsReceived_ = 0, repliesSent_ = 0;
 
     std::vector<std::string> commands_;
+    std::vector<std::string> rawCommands_;
+    bool overrideListing_ = false;
+    Bytes rootOverride_, byteListingOverride_;
+    uint32_t diskSize_ = 1 << 20;
     std::string configuration_;
     Bytes clock_;
     std::vector<char> codes_;

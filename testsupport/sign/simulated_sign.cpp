@@ -114,6 +114,16 @@ void SimulatedSign::SetHandler(Handler handler) {
     handler_ = std::move(handler);
 }
 
+void SimulatedSign::SetRawCommandHandler(RawCommandHandler handler) {
+    std::lock_guard lock(mutex_);
+    rawHandler_ = std::move(handler);
+}
+
+std::vector<std::string> SimulatedSign::RawCommands() const {
+    std::lock_guard lock(mutex_);
+    return rawCommands_;
+}
+
 void SimulatedSign::SetAckTimeoutMs(int ms) {
     std::lock_guard lock(mutex_);
     ackTimeoutMs_ = ms;
@@ -291,7 +301,32 @@ void SimulatedSign::ParseInput() {
     }
 }
 
+void SimulatedSign::CollectRawCommand(uint8_t b) {
+    if (b == '^') {
+        rawText_.assign(1, '^');
+        return;
+    }
+    if (rawText_.empty()) return;
+    if (b < 0x20 || b > 0x7E || rawText_.size() > 16) {
+        rawText_.clear();
+        return;
+    }
+    rawText_ += static_cast<char>(b);
+    for (const char* verb : {"^clear", "^restart"}) {
+        const size_t n = std::strlen(verb);
+        if (rawText_.size() != n + 4 || rawText_.compare(0, n, verb) != 0) continue;
+        if (!std::all_of(rawText_.begin() + static_cast<long>(n), rawText_.end(),
+                         [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }))
+            continue;
+        rawCommands_.push_back(rawText_);
+        if (rawHandler_) rawHandler_(rawText_);
+        rawText_.clear();
+        return;
+    }
+}
+
 void SimulatedSign::HandleBareByte(uint8_t b) {
+    CollectRawCommand(b);
     if (b == kReady) {
         readyPending_ = true;
         return;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <random>
 #include <thread>
 #include <vector>
@@ -44,6 +45,9 @@ public:
     // Answers to a delivered payload: each becomes a frame of its own. The handler runs on
     // the sign's thread with the sign locked, so it must not call back into the sign.
     using Handler = std::function<std::vector<Bytes>(const Bytes& payload)>;
+    // Receives a raw command outside framing ("^clear" or "^restart" and four upper-case
+    // hexadecimal digits of group and address); runs like Handler, with the sign locked.
+    using RawCommandHandler = std::function<void(const std::string& command)>;
 
     // Takes ownership of fd.
     explicit SimulatedSign(int fd);
@@ -61,6 +65,7 @@ public:
     // The version the sign puts into its headers; -1 (default) echoes the link's.
     void SetReportedVersion(int version);
     void SetHandler(Handler handler);
+    void SetRawCommandHandler(RawCommandHandler handler);
     // Time the sign waits for an acknowledgement before sending again.
     void SetAckTimeoutMs(int ms);
 
@@ -79,6 +84,7 @@ public:
     // What the sign saw and did.
     std::vector<Bytes> Delivered() const;
     std::vector<SignFrame> FramesSeen() const;  // every well-formed frame, repeats included
+    std::vector<std::string> RawCommands() const;  // raw commands in order of arrival
     bool WaitForDelivered(size_t count, int timeoutMs) const;
     // True once nothing is queued or waiting for an acknowledgement.
     bool WaitIdle(int timeoutMs) const;
@@ -99,6 +105,7 @@ private:
     void Run();
     void ParseInput();
     void HandleBareByte(uint8_t b);
+    void CollectRawCommand(uint8_t b);
     void HandleFrame(const SignFrame& frame, uint16_t check, bool checkOk);
     void CompleteInflight();
     void SendControl(uint8_t b, const SignFrame& answered);
@@ -120,6 +127,7 @@ private:
     int reportedVersion_ = -1;
     int ackTimeoutMs_ = 300;
     Handler handler_;
+    RawCommandHandler rawHandler_;
     int dropIncoming_ = 0, dropAcks_ = 0, corruptOutgoing_ = 0, repeatOutgoing_ = 0;
     bool silent_ = false;
 
@@ -144,6 +152,8 @@ private:
 
     std::vector<Bytes> delivered_;
     std::vector<SignFrame> seen_;
+    std::string rawText_;  // a raw command being received
+    std::vector<std::string> rawCommands_;
     int acksSent_ = 0, naksSent_ = 0, acksReceived_ = 0, naksReceived_ = 0;
     Bytes rawIn_, rawOut_;
 };

@@ -67,6 +67,9 @@ TEST(ControlIdTest, ClassNamesAndTextsOfCommonControls) {
     EXPECT_EQ(ControlClassName(group), "BUTTON");
     EXPECT_EQ(ControlClassName(edit), "EDIT");
     EXPECT_EQ(ControlClassName(combo), "COMBOBOX");
+    auto* custom = new QWidget(&dialog);
+    SetControlClassName(custom, "CfgGridCtrl");
+    EXPECT_EQ(ControlClassName(custom), "CfgGridCtrl");
 
     struct Case {
         QWidget* control;

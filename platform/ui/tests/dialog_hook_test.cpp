@@ -48,6 +48,26 @@ TEST(DialogHookTest, ScriptUninstallsItselfAndOfflineDialogsNeverWait) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+TEST(DialogHookTest, ColourDialogsAreAnsweredByScriptAndCancelledOffline) {
+    const std::vector<COLORREF> custom(16, kClrInvalid);
+    {
+        DialogScript script;
+        script.AnswerColorDialog({true, 0x123456, {0xABCDEF}});
+        const ColorDialogResult picked = ShowColorDialog(nullptr, {0x0000FF, custom});
+        EXPECT_TRUE(picked.accepted);
+        EXPECT_EQ(picked.color, 0x123456u);
+        EXPECT_EQ(picked.customColors, std::vector<COLORREF>{0xABCDEF});
+        EXPECT_FALSE(ShowColorDialog(nullptr, {0x00FF00, custom}).accepted);
+        ASSERT_EQ(script.ColorDialogs().size(), 2u);
+        EXPECT_EQ(script.ColorDialogs()[0].color, 0x0000FFu);
+        EXPECT_EQ(script.ColorDialogs()[0].customColors, custom);
+        EXPECT_EQ(script.Unexpected(), 1);
+    }
+    const ColorDialogResult offline = ShowColorDialog(nullptr, {0x0000FF, custom});
+    EXPECT_FALSE(offline.accepted);
+    EXPECT_EQ(offline.color, 0x0000FFu);
+}
+
 TEST(DialogHookTest, WindowsFiltersBecomeQtFilters) {
     struct Case {
         const char* windows;

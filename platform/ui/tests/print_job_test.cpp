@@ -91,3 +91,32 @@ TEST_F(PrintJobTest, WithoutPrinterOrFileTheUserPicksAFileOrCancels) {
 }
 
 }  // namespace
+
+TEST_F(PrintJobTest, TextDrawnOnAPageCanBeFoundInThePdf) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/pdftotext")) << "poppler-utils is needed";
+    PrintSettings settings;
+    settings.outputFile = folder_ + "text.pdf";
+    settings.resolution = 150;
+    {
+        PrintJob job(settings);
+        DeviceContext& dc = job.StartPage();
+        LogFont lf;
+        lf.faceName = "DejaVu Sans";
+        lf.height = -30;
+        dc.SelectFont(std::make_shared<Font>(lf, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        dc.TextOut(50, 50, u"First words");
+        Rect r{50, 120, 600, 200};
+        dc.DrawText(u"Second line", r, DT_SINGLELINE);
+        dc.SetClipRect({0, 0, 40, 40});
+        dc.TextOut(400, 400, u"Hidden");  // cut away by the clip
+        job.StartPage();
+        job.EndDoc();
+    }
+    const std::string out = folder_ + "text.txt";
+    ASSERT_EQ(std::system(("/usr/bin/pdftotext '" + settings.outputFile + "' '" + out + "'").c_str()), 0);
+    const std::string text = ReadAll(out);
+    EXPECT_NE(text.find("First words"), std::string::npos) << text;
+    EXPECT_NE(text.find("Second line"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Hidden"), std::string::npos) << text;
+    EXPECT_EQ(CountPages(ReadAll(settings.outputFile)), 2);
+}

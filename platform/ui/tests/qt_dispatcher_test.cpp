@@ -74,4 +74,15 @@ TEST(MessageWindowTest, SendFromAWorkerTheUiThreadWaitsForIsDelivered) {
     EXPECT_TRUE(timerSet);
 }
 
+// A program without a message loop: its plain dispatcher runs the worker's message.
+TEST(MessageWindowTest, SendFromAWorkerGoesThroughAPlainDispatcher) {
+    PlainDispatcher plain;
+    CountingWindow window;
+    std::atomic<LRESULT> result{0};
+    Thread worker([&](Thread&) { result = SendMessage(window.Handle(), WM_USER); });
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(worker.WaitFor(kPatience));
+    EXPECT_EQ(result.load(), 42);
+}
+
 }  // namespace

@@ -107,9 +107,13 @@ TEST(SignFiles, SnapshotAndDirectoryAreOffered) {
     SendFile(rig.Link(), MakeFile("p.png", {9, 9}));
     platform::MemoryStream root;
     ReadFile(rig.Link(), "$ROOT$", root);
-    ASSERT_EQ(root.Size() % 32, 0u);
+    // A header length, the header (count, entry size, ...), then the entries.
+    ASSERT_GE(root.Size(), 20u);
+    const auto& bytes = root.Bytes();
+    const uint32_t first = 4 + Le32(bytes, 0), count = Le32(bytes, 4), size = Le32(bytes, 8);
+    ASSERT_EQ(root.Size(), first + count * size);
     bool listed = false;
-    for (size_t at = 0; at < root.Size(); at += 32)
+    for (size_t at = first; at < root.Size(); at += size)
         listed |= std::string(reinterpret_cast<const char*>(root.Data() + at)) == "p.png";
     EXPECT_TRUE(listed);
 }

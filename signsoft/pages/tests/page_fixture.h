@@ -8,7 +8,12 @@
 #include "signsoft/text/edit_glyph_source.h"
 #include "signsoft/pages/page_compiler.h"
 #include "signsoft/sign/sign_colors.h"
-#include "signsoft/pages/tests/page_stream_walker.h"
+#include "testsupport/page_stream_walker.h"
+
+using testsupport::PageStreamWalker;
+using testsupport::WalkedField;
+using testsupport::WalkedGlyph;
+using testsupport::WalkedPage;
 
 constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 

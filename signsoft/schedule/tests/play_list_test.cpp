@@ -9,99 +9,20 @@
 #include <vector>
 
 #include "platform/core/exception.h"
+#include "testsupport/play_list_reader.h"
 
 namespace fs = std::filesystem;
 using platform::MemoryStream;
 
 namespace {
 
-// ---- an independent reader of the play list -----------------------------------------
-
 using Bytes = std::vector<uint8_t>;
+using FrameRec = testsupport::PlayListFrame;
+using TaskRec = testsupport::PlayListTask;
+using testsupport::PlayList;
+using testsupport::ReadPlayList;
 
-uint32_t U32(const Bytes& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
-}
-
-struct FrameRec {
-    Bytes raw;
-    std::string Name() const {
-        const auto end = std::find(raw.begin(), raw.begin() + 12, 0);
-        return std::string(raw.begin(), end);
-    }
-    // The name field holds the name, then nothing but zeros.
-    bool NamePaddedWithZeros() const {
-        return std::all_of(raw.begin() + static_cast<long>(Name().size()), raw.begin() + 12, [](uint8_t c) { return c == 0; });
-    }
-    uint32_t EntryId() const { return U32(raw, 12); }
-    Bytes Entry() const { return Bytes(raw.begin() + 16, raw.begin() + 28); }
-    uint32_t ExitId() const { return U32(raw, 28); }
-    Bytes Exit() const { return Bytes(raw.begin() + 32, raw.begin() + 44); }
-    int32_t Pause() const { return static_cast<int32_t>(U32(raw, 44)); }
-};
-
-struct TaskRec {
-    Bytes raw;
-    std::vector<FrameRec> frames;
-    std::vector<TaskRec> members;
-    uint32_t Flags() const { return U32(raw, 0); }
-    uint32_t Count() const { return U32(raw, 4); }
-};
-
-struct PlayList {
-    uint32_t version = 0, taskCount = 0, taskSize = 0, frameSize = 0;
-    std::vector<TaskRec> tasks;
-};
-
-class Reader {
-public:
-    explicit Reader(const Bytes& b) : b_(b) {}
-
-    // Walks the whole file; every byte must belong to exactly one record.
-    PlayList Read() {
-        PlayList p;
-        const Bytes magic = Take(8);
-        EXPECT_EQ(magic, (Bytes{0x8B, 'R', 'D', 'F', 0x0D, 0x0A, 0x1A, 0x0A}));
-        EXPECT_EQ(Word(), 16u);
-        p.version = Word();
-        p.taskCount = Word();
-        p.taskSize = Word();
-        p.frameSize = Word();
-        taskSize_ = p.taskSize;
-        frameSize_ = p.frameSize;
-        for (uint32_t i = 0; i < p.taskCount; ++i) p.tasks.push_back(ReadTask(true));
-        EXPECT_EQ(pos_, b_.size()) << "bytes left after the last record";
-        return p;
-    }
-
-private:
-    TaskRec ReadTask(bool topLevel) {
-        TaskRec t;
-        t.raw = Take(taskSize_);
-        const bool sequence = (t.Flags() & 64) != 0;
-        EXPECT_TRUE(topLevel || !sequence) << "a sequence inside a sequence";
-        for (uint32_t i = 0; i < t.Count(); ++i) {
-            if (sequence)
-                t.members.push_back(ReadTask(false));
-            else
-                t.frames.push_back(FrameRec{Take(frameSize_)});
-        }
-        return t;
-    }
-    uint32_t Word() { return U32(Take(4), 0); }
-    Bytes Take(size_t n) {
-        if (pos_ + n > b_.size()) throw std::runtime_error("play list ends inside a record");
-        Bytes r(b_.begin() + static_cast<long>(pos_), b_.begin() + static_cast<long>(pos_ + n));
-        pos_ += n;
-        return r;
-    }
-
-    const Bytes& b_;
-    size_t pos_ = 0;
-    uint32_t taskSize_ = 0, frameSize_ = 0;
-};
-
-PlayList ReadPlayList(const Bytes& b) { return Reader(b).Read(); }
+uint32_t U32(const Bytes& b, size_t at) { return testsupport::PlayListU32(b, at); }
 
 class TempDir {
 public:

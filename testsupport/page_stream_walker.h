@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 struct WalkedGlyph {
     uint32_t code = 0;
     int width = 0, a = 0, b = 0, c = 0;
@@ -131,3 +133,5 @@ private:
     int type_;
     size_t pos_ = 0;
 };
+
+}  // namespace testsupport

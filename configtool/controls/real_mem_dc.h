@@ -1,0 +1,26 @@
+#pragma once
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/device_context.h"
+
+// An off-screen device context of a given size, compatible with a source context: its
+// bitmap has the source bitmap's depth and palette and starts black. It never draws to
+// the source; the owner copies the finished picture there with one BitBlt.
+class CRealMemDC : public platform::DeviceContext {
+public:
+    // source must have a bitmap selected (without one, the memory bitmap has 32 bits).
+    CRealMemDC(platform::DeviceContext* source, int width, int height);
+    ~CRealMemDC();
+    CRealMemDC(const CRealMemDC&) = delete;
+    CRealMemDC& operator=(const CRealMemDC&) = delete;
+
+    platform::Bitmap& GetMemBitmap() { return m_bitmap; }
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
+
+private:
+    platform::Bitmap m_bitmap;
+    platform::Bitmap* m_pOldBitmap = nullptr;
+    platform::DeviceContext* m_pSourceDC;
+    int m_nWidth;
+    int m_nHeight;
+};

@@ -1,0 +1,160 @@
+#include "grid_test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/gdi/bmp_file.h"
+#include "platform/gdi/sys_color.h"
+
+using namespace platform;
+using gridtest::Fixture;
+
+namespace {
+
+// The pixels of a 24-bit copy, for comparing against a stored picture.
+Bitmap As24(const Bitmap& b) {
+    Bitmap out(b.Width(), b.Height(), 24);
+    DeviceContext dc(out);
+    dc.BitBlt(0, 0, b.Width(), b.Height(), b, 0, 0);
+    return out;
+}
+
+int Differences(const Bitmap& a, const Bitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) n += a.GetPixel(x, y) != b.GetPixel(x, y);
+    return n;
+}
+
+}  // namespace
+
+TEST(CGridCtrl, SmallGridLooksAsStored) {
+    Fixture f(4, 4, 230, 90);
+    f.Fill();
+    f.grid->SetItemText(2, 2, u"a text too long for its cell");
+    f.grid->SortItems(1, true);
+    f.grid->SetSelectedRange(1, 2, 2, 3);
+    f.grid->SetFocusCell(2, 3);
+    const Bitmap painted = As24(f.grid->PaintToBitmap());
+    const std::string stored = LEDSUITE_TEST_DATA "/small_grid.bmp";
+    if (std::getenv("LEDSUITE_UPDATE_PICTURES")) BmpFile::Save(stored, painted);
+    ASSERT_TRUE(std::filesystem::exists(stored));
+    EXPECT_EQ(Differences(painted, BmpFile::Load(stored)), 0);
+
+    // What the picture shows, in words: fixed cells on the button face with their raised
+    // edge, the grid background right of the last column, selected cells filled.
+    EXPECT_EQ(painted.GetPixel(0, 5), GetSysColor(COLOR_3DHIGHLIGHT));
+    EXPECT_EQ(painted.GetPixel(30, 10), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(painted.GetPixel(225, 50), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(painted.GetPixel(60 + 50 + 3, 20 + 3), COLORREF(0xFFFF00));
+}
+
+TEST(CGridCtrl, HiddenColumnIsNeitherDrawnNorHitNorScrolledOver) {
+    Fixture f(5, 8, 200, 120);
+    f.Fill();
+    f.grid->SetColumnWidth(2, 0);
+    // Column 1 ends at 110; column 3 starts there.
+    EXPECT_EQ(f.grid->GetCellFromPt({115, 30}), CCellID(1, 3));
+    EXPECT_EQ(f.grid->GetCellFromPt({109, 30}), CCellID(1, 1));
+    Rect r;
+    ASSERT_TRUE(f.grid->GetCellRect(1, 3, r));
+    EXPECT_EQ(r.left, 110);
+
+    // Painting passes it by: no text of column 2 anywhere.
+    Bitmap withHidden = f.grid->PaintToBitmap();
+    f.grid->SetItemText(1, 2, u"XXXXXXXX");
+    EXPECT_EQ(Differences(withHidden, f.grid->PaintToBitmap()), 0);
+
+    // Line scrolling steps from column 1 straight to column 3.
+    f.grid->SetColumnWidth(1, 0);
+    f.grid->SetColumnWidth(2, 0);
+    f.Send(WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0));
+    EXPECT_EQ(f.grid->GetTopleftNonFixedCell().col, 4);
+    f.Send(WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0));
+    EXPECT_EQ(f.grid->GetTopleftNonFixedCell().col, 3);
+    EXPECT_EQ(f.grid->GetScrollPos32(SB_HORZ), 0);
+}
+
+TEST(CGridCtrl, ScrollRangesFollowWhatDoesNotFit) {
+    const int bar = CustomDrawnWidget::ScrollBarThickness();
+    struct Case {
+        int rows, cols, width, height;
+        bool horz, vert;
+        int horzRange, vertRange;
+    } cases[] = {
+        // 1 fixed row and column (60 x 20), data cells 50 x 20.
+        {5, 4, 300, 200, false, false, 0, 0},                      // all fits
+        {20, 4, 300, 200, false, true, 0, 19 * 20 - 1},            // rows do not fit
+        {5, 10, 300, 200, true, false, 9 * 50 - 1, 0},             // columns do not fit
+        {5, 5, 60 + 200 + 1, 20 + 80 + 1, false, false, 0, 0},     // just fits
+        {5, 5, 60 + 200 - 1, 20 + 80 + 1, true, true, 199, 79},    // a horizontal bar takes height: both
+        {20, 5, 60 + 200 + bar, 150, false, true, 0, 19 * 20 - 1}, // the vertical bar's width was left
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.rows, c.cols, c.width, c.height);
+        SCOPED_TRACE(testing::Message() << c.rows << "x" << c.cols << " in " << c.width << "x" << c.height);
+        EXPECT_EQ(f.grid->IsScrollBarShown(SB_HORZ), c.horz);
+        EXPECT_EQ(f.grid->IsScrollBarShown(SB_VERT), c.vert);
+        EXPECT_EQ(f.grid->GetScrollInfo(SB_HORZ).max, c.horzRange);
+        EXPECT_EQ(f.grid->GetScrollInfo(SB_VERT).max, c.vertRange);
+    }
+}
+
+TEST(CGridCtrl, PagingAtTheEndStaysAndTheWheelScrollsLines) {
+    Fixture f(100, 3, 200, 200);
+    const int last = f.grid->GetScrollInfo(SB_VERT).max - f.grid->GetScrollInfo(SB_VERT).page + 1;
+    f.Send(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0));
+    EXPECT_EQ(f.grid->GetScrollPos32(SB_VERT), last);
+    f.Send(WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0));
+    EXPECT_EQ(f.grid->GetScrollPos32(SB_VERT), last);
+    EXPECT_EQ(f.grid->GetVisibleNonFixedCellRange().maxRow, 99);
+
+    // Sideways the same.
+    Fixture wide(3, 40, 300, 100);
+    wide.Send(WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0));
+    const int right = wide.grid->GetScrollPos32(SB_HORZ);
+    EXPECT_EQ(right, 39 * 50 - (300 - 60));
+    wide.Send(WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0));
+    EXPECT_EQ(wide.grid->GetScrollPos32(SB_HORZ), right);
+    EXPECT_EQ(wide.grid->GetVisibleNonFixedCellRange().maxCol, 39);
+
+    f.Send(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0));
+    f.grid->SetMouseScrollLines(3);
+    f.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA));
+    EXPECT_EQ(f.grid->GetTopleftNonFixedCell().row, 4);
+    f.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA));
+    EXPECT_EQ(f.grid->GetTopleftNonFixedCell().row, 1);
+
+    // Small touchpad deltas add up until they make a line.
+    f.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, -30));
+    EXPECT_EQ(f.grid->GetTopleftNonFixedCell().row, 1);
+    f.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, -30));
+    EXPECT_EQ(f.grid->GetTopleftNonFixedCell().row, 2);
+
+    // Wheel lines of -1 scroll by pages.
+    f.grid->SetMouseScrollLines(-1);
+    f.Send(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0));
+    f.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA));
+    EXPECT_EQ(f.grid->GetScrollPos32(SB_VERT), 200 - 20);
+}
+
+TEST(CGridCtrl, VirtualGridAsksForTheVisibleCellsAroundEachPaint) {
+    Fixture f(0, 0, 200, 100);
+    f.grid->SetVirtualMode(true);
+    f.grid->SetColumnCount(3);
+    f.grid->SetRowCount(1000);
+    f.grid->SetFixedRowCount(1);
+    f.grid->ResetScrollBars();
+    int asked = 0;
+    f.dialog.fill = [&](GV_ITEM& item) {
+        ++asked;
+        item.strText = QString::number(item.row).toStdU16String();
+    };
+    f.grid->PaintToBitmap();
+    ASSERT_EQ(f.dialog.hints.size(), 2u);
+    EXPECT_EQ(f.dialog.hints[0].minRow, 1);
+    EXPECT_LE(f.dialog.hints[0].maxRow, 10);
+    EXPECT_EQ(f.dialog.hints[1], CCellRange());
+    EXPECT_LT(asked, 3 * 12) << "only the cells on show";
+}

@@ -1,0 +1,237 @@
+#include "configtool/core/language_texts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "configtool/core/builtin_language.h"
+#include "configtool/core/tool_strings.h"
+#include "configtool/core/tool_text.h"
+#include "platform/core/exception.h"
+#include "platform/core/file_lock.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile_ini.h"
+#include "platform/core/stream.h"
+#include "platform/core/text.h"
+
+namespace configtool {
+
+namespace {
+
+constexpr char kSettingSection[] = "Setting";
+constexpr char kLanguageKey[] = "Language";
+constexpr char kDialogSection[] = "Dialog String";
+constexpr char kStringSection[] = "String Table";
+constexpr char kDefaultLanguage[] = "English";
+constexpr char kBuiltInFileName[] = "Corvalin_eng.ini";
+
+// Text buffers of the lookups, in characters, without the terminating NUL.
+constexpr size_t kTextUnits = 999;
+constexpr size_t kCompareUnits = 1023;
+constexpr size_t kNameUnits = 99;
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+bool WholeFileIsUtf8(const std::string& path) {
+    std::string bytes;
+    return platform::ReadWholeFile(path, bytes) == 0 && IsValidUtf8(bytes);
+}
+
+// One value of a language file in UTF-8, decided by the encoding of the whole file.
+std::string ReadFileValue(const std::string& path, const char* section, const char* key, size_t maxUnits) {
+    platform::IniFile file(path);
+    const std::string raw = file.ReadString(section, key, "");
+    if (raw.empty()) return raw;
+    return CutUtf16Units(WholeFileIsUtf8(path) ? raw : platform::AnsiToUtf8(raw), maxUnits);
+}
+
+bool HasIniExtension(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".ini";
+}
+
+// The "*.ini" files of folder in file-name order (directory order is not stable).
+std::vector<std::string> IniFilesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || !HasIniExtension(it->path())) continue;
+        files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string RecordedLanguage(const std::string& settingPath) {
+    platform::IniFile settings(settingPath);
+    const std::string name = DecodeIniText(settings.ReadString(kSettingSection, kLanguageKey, kDefaultLanguage));
+    return name.empty() ? kDefaultLanguage : name;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (prefix.size() > text.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string ConvertLanguageEscapes(std::string text) {
+    ReplaceAll(text, "\\n", "\n");
+    ReplaceAll(text, "\\r", "\r");
+    ReplaceAll(text, "\\t", "\t");
+    return text;
+}
+
+std::string DecodeIniText(const std::string& bytes) {
+    return IsValidUtf8(bytes) ? bytes : platform::AnsiToUtf8(bytes);
+}
+
+LanguageTexts::LanguageTexts(ToolFolders folders) : folders_(std::move(folders)) {}
+
+LanguageTexts::~LanguageTexts() = default;
+
+std::string LanguageTexts::LanguageFilePath() const {
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
+std::string LanguageTexts::ReadRaw(const char* section, const std::string& key, size_t maxUnits) const {
+    std::lock_guard lock(mutex_);
+    if (!file_) return {};
+    const std::string raw = file_->ReadString(section, key, "");
+    if (raw.empty()) return raw;
+    const platform::FileStamp stamp = platform::FileStamp::Of(path_);
+    if (!(stamp == stamp_)) {
+        stamp_ = stamp;
+        utf8_ = WholeFileIsUtf8(path_);
+    }
+    return CutUtf16Units(utf8_ ? raw : platform::AnsiToUtf8(raw), maxUnits);
+}
+
+std::string LanguageTexts::ReadLanguageText(int kind, const std::string& key) const {
+    const char* section = kind == kDialogString ? kDialogSection : kind == kStringTable ? kStringSection : nullptr;
+    if (!section) return {};
+    return ConvertLanguageEscapes(ReadRaw(section, key, kTextUnits));
+}
+
+std::string LanguageTexts::GetDialogItemText(int dialogId, int controlId) const {
+    return TrimText(ReadLanguageText(kDialogString, "IDD" + std::to_string(dialogId) + "_" + std::to_string(controlId)));
+}
+
+std::string LanguageTexts::GetStringTableText(int id) const {
+    std::string text = TrimText(ReadLanguageText(kStringTable, "IDS_STRINGTABLE_" + std::to_string(id)));
+    if (text.empty()) {
+        if (const char* own = ProgramString(id)) text = TrimText(own);
+    }
+    return text;
+}
+
+void LanguageTexts::ApplyLanguageToDialog(LanguageDialogView& window, int dialogId) const {
+    const std::string prefix = "IDD" + std::to_string(dialogId) + "_";
+    const std::string title = ReadRaw(kDialogSection, prefix + "Title", kTextUnits);
+    if (!title.empty()) window.SetTitle(title);
+
+    for (int tab = 0, count = window.TabCount(); tab < count; ++tab) {
+        const std::string caption = ReadRaw(kDialogSection, prefix + "Sheet_Caption_" + std::to_string(tab + 1), kTextUnits);
+        if (!caption.empty()) window.SetTabText(tab, caption);
+    }
+
+    for (int index = 0, count = window.ChildCount(); index < count; ++index) {
+        const LanguageDialogView::Child child = window.ChildAt(index);
+        std::string className = child.className.substr(0, 50);
+        std::transform(className.begin(), className.end(), className.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (className != "STATIC" && className != "BUTTON") continue;
+        if (child.id == -1 || child.id == 65535 || !child.visible) continue;
+        const std::string text = ReadRaw(kDialogSection, prefix + std::to_string(child.id), kTextUnits);
+        if (!text.empty()) window.SetChildText(index, ConvertLanguageEscapes(text));
+    }
+}
+
+std::vector<std::string> LanguageTexts::LanguageFiles() const {
+    std::vector<std::string> files = IniFilesIn(folders_.ProgramLanguageFolder());
+    for (std::string& file : IniFilesIn(folders_.DataLanguageFolder())) files.push_back(std::move(file));
+    return files;
+}
+
+void LanguageTexts::SelectLanguageFile(std::string name) {
+    if (name.empty()) name = RecordedLanguage(folders_.LanguageSettingPath());
+
+    std::string chosen;
+    for (const std::string& file : LanguageFiles()) {
+        const std::string language = ReadFileValue(file, kSettingSection, kLanguageKey, kTextUnits);
+        if (!language.empty() && language == name) {
+            chosen = file;
+            break;
+        }
+    }
+    if (chosen.empty()) {
+        // Without a usable folder the path still names the file: every lookup then finds
+        // nothing and the program's own texts show.
+        platform::ForceDirectories(folders_.DataLanguageFolder());
+        chosen = folders_.DataLanguageFolder() + kBuiltInFileName;
+        WriteDefaultLanguageFile(chosen);
+        name = kDefaultLanguage;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        path_ = chosen;
+        file_ = std::make_unique<platform::IniFile>(chosen);
+        stamp_ = {};
+    }
+    // The tool's settings are written in UTF-8, so that any language name survives.
+    platform::ForceDirectories(folders_.data);
+    platform::IniFile settings(folders_.LanguageSettingPath());
+    settings.WriteString(kSettingSection, kLanguageKey, name);
+}
+
+LanguageTexts::LanguageList LanguageTexts::FillLanguageCombo() const {
+    LanguageList list;
+    for (const std::string& file : LanguageFiles()) {
+        const std::string language = ReadFileValue(file, kSettingSection, kLanguageKey, kNameUnits);
+        if (language.empty()) continue;
+        if (std::find(list.names.begin(), list.names.end(), language) == list.names.end())
+            list.names.push_back(language);
+    }
+    const std::string recorded = RecordedLanguage(folders_.LanguageSettingPath());
+    for (size_t i = 0; i < list.names.size(); ++i) {
+        if (StartsWithNoCase(list.names[i], recorded)) {
+            list.selected = static_cast<int>(i);
+            break;
+        }
+    }
+    return list;
+}
+
+int LanguageTexts::WriteDefaultLanguageFile(const std::string& path) {
+    const std::string& text = BuiltInLanguageFile();
+    try {
+        platform::WriteFileAtomically(path, text.data(), text.size());
+        return 1;
+    } catch (const platform::EStreamError&) {
+        return 0;
+    }
+}
+
+int LanguageTexts::FindStringTableId(const std::string& text, int first, int last) const {
+    // An empty text (a cleared status line) is no text of the table.
+    if (text.empty()) return 0;
+    for (int id = first; id <= last; ++id) {
+        if (ReadRaw(kStringSection, "IDS_STRINGTABLE_" + std::to_string(id), kCompareUnits) == text) return id;
+    }
+    return 0;
+}
+
+std::string LanguageTexts::CurrentLanguageName() const { return ReadRaw(kSettingSection, kLanguageKey, kNameUnits); }
+
+}  // namespace configtool

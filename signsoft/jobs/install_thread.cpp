@@ -1,0 +1,431 @@
+#include "signsoft/jobs/install_thread.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/core/file_time.h"
+#include "platform/core/paths.h"
+#include "platform/core/registry.h"
+#include "platform/core/stream.h"
+#include "signsoft/base/qvapp_exception.h"
+#include "signsoft/comm/active_link.h"
+#include "signsoft/comm/adv_comm_thread.h"
+#include "signsoft/comm/communication.h"
+#include "signsoft/comm/create_communication.h"
+#include "signsoft/comm/file_transfer.h"
+#include "signsoft/comm/packet_io.h"
+#include "signsoft/comm/sign_commands.h"
+#include "signsoft/comm/transports.h"
+#include "signsoft/jobs/config_texts.h"
+#include "signsoft/jobs/modem_dialer.h"
+#include "signsoft/jobs/sign_error_list.h"
+#include "signsoft/sign/sign_address.h"
+
+namespace {
+
+constexpr uint32_t kMinEntrySize = 28;
+const char* const kBadListing = "The sign sent a malformed directory listing.";
+
+// A byte command without arguments whose answer the caller then reads.
+void AskByteCommand(TCommunication& link, char code) {
+    link.ResetState();
+    link.WriteByte(static_cast<uint8_t>(code));
+    link.SendFrame();
+    link.WaitReply(code);
+}
+
+uint32_t ReadU32Answer(TCommunication& link, char code) {
+    AskByteCommand(link, code);
+    const uint32_t value = ReadLinkU32(link);
+    link.WaitReady();
+    return value;
+}
+
+// Names go into "$CMD$" texts separated by blanks: a blank would split one name in two.
+void CheckNoBlank(const std::string& name) {
+    if (name.empty() || name.find(' ') != std::string::npos)
+        throw platform::Exception("The sign file name \"" + name + "\" is empty or contains a blank.");
+}
+
+std::string LowerExtension(const std::string& name) {
+    const size_t dot = name.find_last_of('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+}  // namespace
+
+void ParseDirectoryEntries(const uint8_t* data, size_t size, uint32_t count, uint32_t entrySize, TQVFileList& list) {
+    list.Clear();
+    if (entrySize < kMinEntrySize || uint64_t(count) * entrySize > size) throw platform::Exception(kBadListing);
+    TQVFileList entries;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = data + size_t(i) * entrySize;
+        platform::MemoryStream header(std::vector<uint8_t>(entry, entry + kMinEntrySize));
+        entries.Add().LoadHeader(header);
+    }
+    list = std::move(entries);
+}
+
+void CheckSignFileName(const std::string& name) {
+    bool bad = name.empty() || name.size() > kSignNameSize || name.find('/') != std::string::npos ||
+               name.find('\\') != std::string::npos || name.find("..") != std::string::npos;
+    for (char c : name) bad |= static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    if (bad) throw platform::Exception("The sign file name \"" + name + "\" cannot be stored here.");
+}
+
+TInstallThread::~TInstallThread() {
+    // The worker must end before the members it uses go.
+    Terminate();
+    WaitFor(std::chrono::hours(24));
+}
+
+void TInstallThread::Execute() {
+    AdvComm().Reset();
+    AdvComm().SetProgress(TransferProgress());
+    SignErrorList.Clear();
+    FailedSigns.clear();
+
+    const std::string group = TargetGroup();
+    if (group.empty()) {
+        RunJob(nullptr);
+        AdvComm().SetProgress({});
+        return;
+    }
+    if (ModemConnected) HangUp();
+    TCommSignList signs;
+    Book->GetSigns(group, signs);
+    // A maintenance job serves the first sign of the group only.
+    if (signs.Count() > 0) {
+        const TCommSign& sign = signs.Items(0);
+        SetSignLine(FormatSignLine(sign.Address, sign.Name, sign.Group));
+        Report();
+        bool ready = true;
+        if (sign.IsModem()) {
+            // A modem that did not connect is recorded; the sign protocol must not go to it.
+            ready = DialSign(sign);
+            if (ready) {
+                if (TCommunication* link = ActiveCommunication.Get()) {
+                    try {
+                        link->Address = std::stoi(sign.Address);
+                    } catch (const std::exception&) {
+                    }
+                }
+            }
+        }
+        if (ready) RunJob(&sign);
+        if (ModemConnected) HangUp();
+    }
+    if (SignErrorList.Empty()) {
+        DetachWindow(true);
+    } else {
+        SetState(2);
+        std::string failed;
+        for (const std::string& address : FailedSigns) failed += address + ",";
+        SetStatus(failed);
+        Report();
+        DetachWindow(false);
+    }
+    AdvComm().SetProgress({});
+}
+
+void TInstallThread::RunJob(const TCommSign* sign) {
+    AdvComm().Reset();
+    LastError = -1;
+    try {
+        TCommunication& link = TakeLink(sign);
+        if (!sign) SetSignLine(FormatSignLine(std::to_string(link.Address), "", ""));
+        SetState(0);
+        SetStatus("Connecting...");
+        SetProgress(0, 100);
+        Report();
+        link.Open(true);
+        CheckTerminated();
+        UpdateHalfDuplex(link, sign);
+        SetState(1);
+        DoJob(link);
+        EndSession(link);
+        if (!sign) DetachWindow(true);
+    } catch (const std::exception& e) {
+        const std::string message = FailureMessage(e);
+        SetState(2);
+        SetStatus(message);
+        Report();
+        // With a target group the failure goes to the error report, so that the window
+        // stays open with it.
+        if (sign)
+            RecordFailure(sign->Address, message);
+        else
+            DetachWindow(false);
+    }
+    ReleaseLink();
+}
+
+void TInstallThread::DoJob(TCommunication& link) {
+    switch (JobType) {
+    case 1:
+        throw platform::Exception("The firmware installation is not available.");
+    case jtChangeBaudRate:
+        ChangeBaudRate(link);
+        break;
+    case jtClearMemory:
+    case jtRestart:
+        SetStatus(JobType == jtClearMemory ? "Clearing memory..." : "Restarting the sign...");
+        Report();
+        link.ResetState();
+        SendRawSignCommand(link, JobType == jtClearMemory ? "^clear" : "^restart");
+        link.SendFrame();
+        break;
+    case jtPowerOn:
+    case jtPowerOff:
+        SetStatus(JobType == jtPowerOn ? "Turning power ON..." : "Turning power OFF...");
+        Report();
+        // A broadcast is answered by nobody.
+        SendConfiguration(link, PowerText(JobType == jtPowerOff), link.Address != 0);
+        break;
+    case jtSendFiles:
+        SendFiles(link);
+        break;
+    case jtReadFiles:
+        ReadFiles(link);
+        break;
+    case jtReadDirectory:
+        ReadDirectory(link);
+        break;
+    case jtRename:
+        Rename(link);
+        break;
+    case jtRemove:
+        Remove(link);
+        break;
+    case jtBrightness:
+        SetStatus("Writing Brightness...");
+        Report();
+        SendConfiguration(link, BrightnessText());
+        break;
+    case jtTemperatureOffset:
+        SendConfiguration(link, TemperatureOffsetText());
+        break;
+    case jtScanBrightness:
+        SetStatus("Writing Brightness...");
+        Report();
+        if (link.GetProtocolVersionOfLink() >= 3)
+            SendCommandFile(link, "$CMD$", ScanBrightnessCommand(), TransferProgress());
+        break;
+    default:
+        SetStatus("Writing configuration...");
+        Report();
+        SendConfiguration(link, ConfigurationText(ProductLevel, ConfigColourType));
+        break;
+    }
+}
+
+void TInstallThread::EndSession(TCommunication& link) {
+    const int t = JobType;
+    const bool v3 = link.GetProtocolVersionOfLink() >= 3;
+    if (t != 1 && t != jtClearMemory && t != jtRestart && t != jtReadFiles && t != jtReadDirectory)
+        AdvComm().WaitTransferDone();
+    switch (t) {
+    case jtSendFiles:
+    case jtReadFiles:
+    case jtReadDirectory:
+    case jtRename:
+    case jtRemove:
+    case jtBrightness:
+    case jtScanBrightness:
+        CloseSession(link, false);
+        break;
+    case jtConfiguration:
+    case jtPowerOn:
+    case jtPowerOff:
+        if (v3) CloseSession(link, true);
+        break;
+    case jtClearMemory:
+    case jtRestart:
+        break;
+    default:
+        CloseSession(link, true);
+        break;
+    }
+}
+
+void TInstallThread::SendConfiguration(TCommunication& link, const std::string& text, bool awaitAnswer) {
+    if (link.GetProtocolVersionOfLink() >= 3)
+        SendCommandFile(link, "$CFG$", text, TransferProgress());
+    else
+        SendConfigurationText(link, text, awaitAnswer);
+}
+
+void TInstallThread::ChangeBaudRate(TCommunication& link) {
+    SetStatus("Changing baudrate...");
+    Report();
+    auto* serial = dynamic_cast<TSerialComms*>(&link);
+    auto* tcp = dynamic_cast<TTCPIPComms*>(&link);
+    // The box's serial side runs at the rate of the settings.
+    const int current = serial ? serial->GetBaudRate() : tcp ? TLinkSettings::Read().BaudRate : 0;
+    if ((serial || tcp) && current == BaudRate) throw platform::Exception("This baudrate is currently used.");
+    auto switchLocal = [&] {
+        if (serial) serial->SetBaudRate(BaudRate);
+        if (tcp) tcp->ChangeTcpBoxBaudRate(BaudRate);
+    };
+    if (link.GetProtocolVersionOfLink() < 3) {
+        link.ResetState();
+        link.WriteByte('9');
+        uint8_t rate[4];
+        PutLE32(rate, static_cast<uint32_t>(BaudRate));
+        link.WriteBytes(rate, 4);
+        link.SendFrame();
+        switchLocal();
+        if (link.Address != 0) {
+            link.WaitReply('9');
+            uint8_t result = 0;
+            link.ReadBytes(&result, 1);
+            if (result == 0) throw EQvappException(qeTimeout);
+            link.WaitReady();
+        }
+    } else {
+        SendCommandFile(link, "$CMD$", "baud " + std::to_string(BaudRate), TransferProgress());
+        if (tcp) {
+            link.Close();
+            SetStatus("Changing TCPIP/IP baudrate...");
+            Report();
+        }
+        Pause(500);
+        CheckTerminated();
+        switchLocal();
+        if (tcp) {
+            SetProgress(100, 100);
+            Report();
+            SetStatus("Waiting TCP/IP connect");
+            SetProgress(0, 100);
+            Report();
+            int position = 0;
+            for (int i = 0; i < kReconnectRounds; ++i) {
+                if (link.UserBreakPending() || Terminated()) throw EQvappException(qeUserBreak);
+                Pause(1000);
+                position += i % 3 == 0 ? 4 : 3;
+                SetProgress(position, 100);
+                Report();
+            }
+            link.Open(true);
+        }
+        Pause(500);
+        CheckTerminated();
+        SetStatus("Confirming baudrate...");
+        Report();
+        SendCommandFile(link, "$CMD$", "confirm", TransferProgress());
+    }
+    platform::Registry registry;
+    if (registry.OpenKey(RegistryRoot, true)) registry.WriteInteger("BaudRate", BaudRate);
+}
+
+void TInstallThread::SendFiles(TCommunication& link) {
+    for (const std::string& path : FileNames) {
+        CheckTerminated();
+        const std::string name = std::filesystem::path(path).filename().string();
+        // The sign keeps 12 characters: a longer name would be cut and could meet another.
+        if (name.size() > kSignNameSize)
+            throw platform::Exception("The file name \"" + name + "\" is longer than 12 characters.");
+        SetStatus("Transfering " + name + "...");
+        Report();
+        TQVFile file;
+        file.Name = name;
+        file.Attribute = LowerExtension(name) == ".sys" ? TQVFile::kSystemAttribute : 0;
+        platform::FileTime time;
+        if (platform::GetFileWriteTime(path, time)) file.Time.SetFromFileTime(time);
+        file.KeepCase = true;
+        file.SetData(platform::ReadFileBytes(path));
+        file.Size = static_cast<uint32_t>(file.DataSize());
+        SendFile(link, file, TransferProgress());
+    }
+}
+
+void TInstallThread::ReadFiles(TCommunication& link) {
+    for (const std::string& name : FileNames) {
+        CheckTerminated();
+        CheckSignFileName(name);
+        const std::string target = (std::filesystem::path(LocalFolder) / name).string();
+        // Read beside the target and put in its place only when whole, so a failed read
+        // keeps the file that was there.
+        const std::string temp = platform::CreateExclusiveTempFile("." + name + ".", ".part", LocalFolder);
+        try {
+            {
+                platform::FileStream out(temp, platform::FileMode::Create);
+                ReadFile(link, name, out, TransferProgress());
+            }
+            std::filesystem::rename(temp, target);
+        } catch (...) {
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            throw;
+        }
+    }
+}
+
+void TInstallThread::ReadDirectory(TCommunication& link) {
+    SetStatus("Reading directory...");
+    Report();
+    FileList.Clear();
+    if (link.GetProtocolVersionOfLink() < 3) {
+        ReadDirectoryByCommand(link);
+        return;
+    }
+    platform::MemoryStream root;
+    ReadFile(link, "$ROOT$", root, TransferProgress());
+    const std::vector<uint8_t>& b = root.Bytes();
+    if (b.size() < 4) throw platform::Exception(kBadListing);
+    const uint32_t headerLength = GetLE32(b.data());
+    if (headerLength < 16 || uint64_t(headerLength) + 4 > b.size()) throw platform::Exception(kBadListing);
+    DirCount = GetLE32(b.data() + 4);
+    DirEntrySize = GetLE32(b.data() + 8);
+    DirTotal = GetLE32(b.data() + 12);
+    DirFree = GetLE32(b.data() + 16);
+    const size_t first = 4 + size_t(headerLength);
+    ParseDirectoryEntries(b.data() + first, b.size() - first, DirCount, DirEntrySize, FileList);
+}
+
+void TInstallThread::ReadDirectoryByCommand(TCommunication& link) {
+    AskByteCommand(link, '0');
+    uint8_t head[3];
+    link.ReadBytes(head, 3);
+    const uint32_t count = head[0] | head[1] << 8;
+    const uint32_t entrySize = head[2];
+    if (entrySize < kMinEntrySize) throw platform::Exception(kBadListing);
+    std::vector<uint8_t> entries(size_t(count) * entrySize);
+    if (!entries.empty()) link.ReadBytes(entries.data(), static_cast<int>(entries.size()));
+    link.WaitReady();
+    ParseDirectoryEntries(entries.data(), entries.size(), count, entrySize, FileList);
+    SetProgress(0, count);
+    for (size_t i = 0; i < FileList.Count(); ++i) {
+        const TQVFile& file = FileList.Items(i);
+        EntryName = file.Name;
+        EntryTime = file.Time.Text();
+        EntrySize = file.Size;
+        if (OnDirectoryEntry) OnMainThread([&] { OnDirectoryEntry(EntryName, EntryTime, EntrySize); });
+        SetProgress(static_cast<int64_t>(i + 1), count);
+        Report();
+    }
+    const uint32_t free = ReadU32Answer(link, '1');
+    const uint32_t total = ReadU32Answer(link, '@');
+    char summary[96];
+    std::snprintf(summary, sizeof summary, "Total %u bytes (%u bytes free)", total, free);
+    SummaryText = summary;
+    if (OnDirectorySummary) OnMainThread([&] { OnDirectorySummary(SummaryText); });
+}
+
+void TInstallThread::Rename(TCommunication& link) {
+    SetStatus("Renaming " + OldName + " to " + NewName);
+    Report();
+    CheckNoBlank(OldName);
+    CheckNoBlank(NewName);
+    LastError = RenameSignFile(link, OldName, NewName);
+}
+
+void TInstallThread::Remove(TCommunication& link) {
+    SetStatus("Removing files...");
+    Report();
+    for (const std::string& name : FileNames) CheckNoBlank(name);
+    RemoveSignFiles(link, FileNames);
+}

@@ -1,0 +1,86 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "signsoft/comm/sign_files.h"
+#include "signsoft/jobs/sign_job.h"
+
+class TCommunication;
+
+// The maintenance job: one operation on the sign of the communication settings, or on the
+// first sign of the target group: configuration, baud rate, clear, power, restart, the
+// file manager's operations, brightness and temperature offset. Protocol versions below 3
+// use byte commands; version 3 writes command files ("$CMD$", "$CFG$").
+class TInstallThread : public TSignJob {
+public:
+    enum TJobType {
+        jtConfiguration = 0,
+        jtChangeBaudRate = 2,
+        jtClearMemory = 3,
+        jtPowerOn = 4,
+        jtPowerOff = 5,
+        jtRestart = 6,
+        jtSendFiles = 8,
+        jtReadFiles = 9,
+        jtReadDirectory = 10,
+        jtRename = 11,
+        jtRemove = 12,
+        jtBrightness = 13,
+        jtTemperatureOffset = 14,
+        jtScanBrightness = 15,
+    };
+
+    TInstallThread() = default;
+    ~TInstallThread() override;
+
+    // Job fields, set before the job starts.
+    int JobType = jtConfiguration;
+    int BaudRate = 0;                    // job 2
+    std::vector<std::string> FileNames;  // job 8: local paths; 9 and 12: sign file names
+    std::string LocalFolder;             // job 9
+    std::string OldName, NewName;        // job 11
+    // The product-target level of the main window (0 end user, 1 dealer, 2 manufacturer).
+    int ProductLevel = 0;
+    // config.ini "ColourType" (-1: the registry's colour type).
+    int ConfigColourType = -1;
+
+    // Results.
+    int32_t LastError = -1;  // job 11
+    TQVFileList FileList;    // job 10
+    uint32_t DirCount = 0, DirEntrySize = 0, DirTotal = 0, DirFree = 0;  // job 10, version 3
+    // Job 10 below version 3: each entry and the summary go to the file manager window.
+    std::string EntryName, EntryTime, SummaryText;
+    uint32_t EntrySize = 0;
+    std::function<void(const std::string& name, const std::string& time, uint32_t size)> OnDirectoryEntry;
+    std::function<void(const std::string& summary)> OnDirectorySummary;
+
+    // The 31 one-second rounds of the TCP/IP box's reconnect after a baud change.
+    static constexpr int kReconnectRounds = 31;
+
+protected:
+    void Execute() override;
+
+private:
+    void RunJob(const TCommSign* sign);
+    void DoJob(TCommunication& link);
+    void SendConfiguration(TCommunication& link, const std::string& text, bool awaitAnswer = true);
+    void ChangeBaudRate(TCommunication& link);
+    void SendFiles(TCommunication& link);
+    void ReadFiles(TCommunication& link);
+    void ReadDirectory(TCommunication& link);
+    void ReadDirectoryByCommand(TCommunication& link);
+    void Rename(TCommunication& link);
+    void Remove(TCommunication& link);
+    // Waits before the closing frame, then closes the session as the job type asks.
+    void EndSession(TCommunication& link);
+};
+
+// The entries of a sign directory listing (count entries of entrySize bytes, at least 28,
+// as "$ROOT$" and the answer to '0' hold them) into list. Raises platform::Exception and
+// leaves list empty when the entries overrun the data or are too small.
+void ParseDirectoryEntries(const uint8_t* data, size_t size, uint32_t count, uint32_t entrySize, TQVFileList& list);
+// Checks a sign file name the program stores locally: no folder parts ("/", "\", ".."),
+// no control characters, at most 12 characters. Raises platform::Exception.
+void CheckSignFileName(const std::string& name);

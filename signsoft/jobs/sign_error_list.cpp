@@ -1,0 +1,32 @@
+#include "signsoft/jobs/sign_error_list.h"
+
+TSignErrorList SignErrorList;
+
+void TSignErrorList::Add(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(line);
+}
+
+void TSignErrorList::Clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+}
+
+bool TSignErrorList::Empty() const {
+    std::lock_guard lock(mutex_);
+    return lines_.empty();
+}
+
+int TSignErrorList::Count() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(lines_.size());
+}
+
+std::vector<std::string> TSignErrorList::Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+std::string SignErrorLine(const std::string& address, const std::string& message) {
+    return std::string("Sign") + "#" + address + ":" + message;
+}

@@ -1,0 +1,214 @@
+#include "signsoft/jobs/sign_job.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/io/synchronize.h"
+#include "signsoft/base/qvapp_exception.h"
+#include "signsoft/comm/active_link.h"
+#include "signsoft/comm/adv_comm_thread.h"
+#include "signsoft/comm/communication.h"
+#include "signsoft/comm/create_communication.h"
+#include "signsoft/comm/transports.h"
+#include "signsoft/jobs/modem_dialer.h"
+#include "signsoft/jobs/sign_error_list.h"
+
+TSignJob::TSignJob()
+    : thread_([this](platform::Thread&) {
+          // Nothing escapes a worker: a job records its failures, and a window that is
+          // gone cannot be told anything more.
+          try {
+              Execute();
+          } catch (...) {
+          }
+      }) {}
+
+TSignJob::~TSignJob() = default;
+
+void TSignJob::Cancel() {
+    AdvComm().Cancel();
+    thread_.Terminate();
+    ActiveCommunication.UserBreak();
+}
+
+TJobDisplay TSignJob::Display() const {
+    std::lock_guard lock(displayMutex_);
+    return display_;
+}
+
+void TSignJob::SetState(int state) {
+    std::lock_guard lock(displayMutex_);
+    display_.State = state;
+}
+
+void TSignJob::SetStatus(const std::string& text) {
+    std::lock_guard lock(displayMutex_);
+    display_.StatusText = text;
+}
+
+void TSignJob::SetProgress(int64_t position, int64_t total) {
+    std::lock_guard lock(displayMutex_);
+    display_.Position = position;
+    display_.Total = total;
+}
+
+void TSignJob::SetSignLine(const std::string& line) {
+    std::lock_guard lock(displayMutex_);
+    display_.SignLine = line;
+}
+
+int TSignJob::State() const {
+    std::lock_guard lock(displayMutex_);
+    return display_.State;
+}
+
+void TSignJob::OnMainThread(const std::function<void()>& fn) { platform::Synchronize(fn); }
+
+void TSignJob::Report() {
+    if (Terminated() || !window_) return;
+    const TJobDisplay display = Display();
+    OnMainThread([&] {
+        // A cancelled job no longer shows anything.
+        if (!Terminated()) window_->ShowJob(display);
+    });
+}
+
+void TSignJob::DetachWindow(bool close) {
+    if (!window_) return;
+    OnMainThread([&] { window_->DetachJob(*this, close); });
+}
+
+void TSignJob::CheckTerminated() const {
+    if (Terminated()) throw EQvappException(qeUserBreak);
+}
+
+void TSignJob::Pause(int ms) {
+    if (SleepHook) {
+        SleepHook(ms);
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!Terminated() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void TSignJob::PauseAlways(int ms) {
+    if (SleepHook)
+        SleepHook(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+TTransferProgress TSignJob::TransferProgress() {
+    return [this](int state, const std::string& text, int64_t total, int64_t done) {
+        {
+            std::lock_guard lock(displayMutex_);
+            display_.State = state;
+            // Command files carry no text: the job's own status stays.
+            if (!text.empty()) display_.StatusText = text;
+            display_.Total = total;
+            display_.Position = done;
+        }
+        Report();
+    };
+}
+
+std::string TSignJob::FormatSignLine(const std::string& address, const std::string& name, const std::string& group) {
+    return "Sign #" + address + ", " + name + ", " + group;
+}
+
+void TSignJob::RecordFailure(const std::string& address, const std::string& message) {
+    SignErrorList.Add(SignErrorLine(address, message));
+    FailedSigns.push_back(address);
+}
+
+TCommunication& TSignJob::TakeLink(const TCommSign* sign) {
+    if (ModemConnected) {
+        TCommunication* modem = ActiveCommunication.Get();
+        if (!modem) throw platform::Exception("The modem connection is gone.");
+        return *modem;
+    }
+    // Built first, so that a bad entry fails without waiting for the link.
+    std::unique_ptr<TCommunication> link = CreateCommunication(sign);
+    TCommunication* taken = ActiveCommunication.Take(std::move(link), [this] { return Terminated(); });
+    tookLink_ = true;
+    return *taken;
+}
+
+void TSignJob::ReleaseLink() {
+    if (!tookLink_ || ModemConnected) return;
+    tookLink_ = false;
+    ActiveCommunication.Free();
+}
+
+bool TSignJob::DialSign(const TCommSign& sign) {
+    std::string line;
+    bool took = false;
+    try {
+        const int baud = [&] {
+            try {
+                return std::stoi(sign.Para2);
+            } catch (const std::exception&) {
+                return 9600;
+            }
+        }();
+        auto serial = std::make_unique<TSerialComms>(sign.Para1, baud);
+        try {
+            serial->Address = std::stoi(sign.Address);
+        } catch (const std::exception&) {
+        }
+        // Another job's link is waited for, never freed under it.
+        TCommunication* link = ActiveCommunication.Take(std::move(serial), [this] { return Terminated(); });
+        took = true;
+        try {
+            link->Open(false);
+        } catch (const EQvappException& e) {
+            if (e.Code() == qeUserBreak) throw;
+            throw platform::Exception("Can not open " + sign.Para1 + ".");
+        } catch (const std::exception&) {
+            throw platform::Exception("Can not open " + sign.Para1 + ".");
+        }
+        link->SetTimeout(DefaultTimeout);
+        SetState(3);
+        line = ModemDial(
+            *link, sign.Para3,
+            [this](const std::string& text) {
+                SetStatus(text);
+                Report();
+            },
+            [this] { return Terminated(); });
+    } catch (const std::exception& e) {
+        line = FailureMessage(e);
+    }
+    if (ModemConnected) return true;
+    if (took) ActiveCommunication.Free();
+    RecordFailure(sign.Address, line);
+    return false;
+}
+
+void TSignJob::HangUp() {
+    try {
+        if (TCommunication* link = ActiveCommunication.Get()) {
+            SetState(3);
+            ModemHangUp(
+                *link,
+                [this](const std::string& text) {
+                    SetStatus(text);
+                    Report();
+                },
+                [this](int ms) { PauseAlways(ms); });
+        }
+    } catch (const std::exception&) {
+    }
+    ModemConnected = false;
+    tookLink_ = false;
+    ActiveCommunication.Free();
+}
+
+std::string TSignJob::TargetGroup() const {
+    TAddressBook* book = Book;
+    return GetTargetGroup([book](const std::string& group) { return book && book->GroupExists(group); });
+}
+
+std::string FailureMessage(const std::exception& e) { return e.what(); }

@@ -1,0 +1,110 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/io/thread.h"
+#include "signsoft/comm/comm_sign.h"
+#include "signsoft/comm/file_transfer.h"
+#include "signsoft/jobs/address_book.h"
+#include "signsoft/jobs/job_window.h"
+
+class TCommunication;
+
+// The base of the send and maintenance jobs: a worker thread, created without running,
+// that serves one sign or a target group over the program's one link and reports to the
+// progress window through synchronised calls. The creator owns the job: it fills the job
+// fields, hands the job to the window (SetWindow), starts it, runs the window and frees
+// the job afterwards (which waits for the worker, serving its calls). The job's calls go
+// through Synchronize, so the program (or test) installs a dispatcher: the Qt one with a
+// user interface, platform::PlainDispatcher without.
+class TSignJob {
+public:
+    TSignJob();
+    virtual ~TSignJob();
+    TSignJob(const TSignJob&) = delete;
+    TSignJob& operator=(const TSignJob&) = delete;
+
+    // The window the job reports to (null: none).
+    void SetWindow(TJobWindow* window) { window_ = window; }
+    TJobWindow* Window() const { return window_; }
+    // The address book whose groups the job serves (the program's by default).
+    TAddressBook* Book = &ProgramAddressBook();
+
+    bool Start() { return thread_.Start(); }
+    void Terminate() { thread_.Terminate(); }
+    bool Terminated() const { return thread_.Terminated(); }
+    bool Finished() const { return thread_.Finished(); }
+    // True once the worker ended; on the user-interface thread its calls run meanwhile.
+    bool WaitFor(std::chrono::milliseconds timeout) { return thread_.WaitFor(timeout); }
+
+    // The user's Cancel: stops the windowed transfer, ends the worker at its next check
+    // and breaks the running exchange on the open link. Any thread.
+    void Cancel();
+
+    // Shown by the window.
+    TJobDisplay Display() const;
+    // Addresses of the signs that failed.
+    std::vector<std::string> FailedSigns;
+
+    // How the job waits (tests make it fast): by default the real time, cut short when
+    // the job is terminated.
+    std::function<void(int ms)> SleepHook;
+
+protected:
+    virtual void Execute() = 0;
+
+    // Display fields (the transfer thread writes them too, hence the lock).
+    void SetState(int state);
+    void SetStatus(const std::string& text);
+    void SetProgress(int64_t position, int64_t total);
+    void SetSignLine(const std::string& line);
+    int State() const;
+    // Sends the display to the window unless the job was terminated.
+    void Report();
+    // Lets go of the window; with close the window closes as after success.
+    void DetachWindow(bool close);
+    // Raises "User break." when the job was terminated.
+    void CheckTerminated() const;
+    // Waits ms, cut short when the job is terminated.
+    void Pause(int ms);
+    // Waits ms even when terminated (guard times a modem needs).
+    void PauseAlways(int ms);
+    // Runs fn on the user-interface thread and waits for it.
+    void OnMainThread(const std::function<void()>& fn);
+
+    // The progress callback of the file transfer: copies into the display and reports.
+    TTransferProgress TransferProgress();
+
+    // "Sign #%s, %s, %s".
+    static std::string FormatSignLine(const std::string& address, const std::string& name, const std::string& group);
+    // Adds the sign's line to the error report and its address to FailedSigns.
+    void RecordFailure(const std::string& address, const std::string& message);
+
+    // The link of a session: the open modem link while a call is up, else a new link for
+    // sign (the registry settings when null), taken when no other job holds the link.
+    TCommunication& TakeLink(const TCommSign* sign);
+    // Frees the link taken by TakeLink unless a modem call keeps it.
+    void ReleaseLink();
+
+    // Dials the modem of a modem entry; true when connected. The modem's line (or the
+    // failure) is recorded as the sign's failure when the call does not connect.
+    bool DialSign(const TCommSign& sign);
+    // Hangs up an open modem call and frees its link; never raises.
+    void HangUp();
+    // The address-book target group of the job; empty when there is none.
+    std::string TargetGroup() const;
+
+private:
+    platform::Thread thread_;
+    TJobWindow* window_ = nullptr;
+    mutable std::mutex displayMutex_;
+    TJobDisplay display_;
+    bool tookLink_ = false;
+};
+
+// The text of a failure as the job records it.
+std::string FailureMessage(const std::exception& e);

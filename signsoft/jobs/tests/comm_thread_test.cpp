@@ -1,0 +1,484 @@
+#include "signsoft/jobs/comm_thread.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "job_test_support.h"
+#include "platform/gdi/bmp_file.h"
+#include "signsoft/jobs/emb_file.h"
+#include "signsoft/pictures/png_image.h"
+#include "signsoft/schedule/rdf_objects.h"
+#include "signsoft/sign/sign_colors.h"
+#include "signsoft/text/qvt_file.h"
+#include "testsupport/page_stream_walker.h"
+#include "testsupport/play_list_reader.h"
+
+namespace fs = std::filesystem;
+using jobtest::Bytes;
+using jobtest::JobEnvironment;
+using jobtest::ModemRig;
+using jobtest::RecordingWindow;
+using jobtest::RunToEnd;
+using jobtest::SignPeer;
+
+namespace {
+
+// A message of three pages: text, a page break, two letters, a page break, more text.
+std::string WriteThreePageMessage(const std::string& path) {
+    TQVEditModel model;
+    model.Fonts.Items(0).FaceName = "DejaVu Sans";
+    model.Fonts.Items(0).Size = 9;
+    model.PageProperties.Width = 48;
+    model.PageProperties.Height = 16;
+    model.PageProperties.BackColor = 0x000080;
+    auto text = [&](const std::u16string& s) {
+        for (char16_t ch : s) model.Buffer().Store(ch);
+    };
+    text(u"Hello");
+    model.Buffer().Store(qvcell::kPageBreak);
+    text(u"AB");
+    model.Buffer().Store(qvcell::kPageBreak);
+    text(u"Wy 42");
+    qvt::SaveToFile(model, path);
+    return path;
+}
+
+// The page streams the command-line compiler makes of a message.
+std::vector<Bytes> QvtcPages(const std::string& message, const std::string& outDir) {
+    const std::string command = std::string(QVTC_PROGRAM) + " --color-type " + std::to_string(SignColorType.load()) +
+                                " '" + message + "' '" + outDir + "' > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::vector<Bytes> pages;
+    for (int i = 0;; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%04d.page", i);
+        if (!fs::exists(outDir + name)) break;
+        pages.push_back(platform::ReadFileBytes(outDir + name));
+    }
+    return pages;
+}
+
+uint32_t Le32(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
+
+// zlib inflates the raw deflate data; the Adler-32 trailer (big-endian) must match.
+Bytes InflateRaw(const Bytes& data) {
+    EXPECT_GE(data.size(), 4u);
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+    Bytes out(1 << 20);
+    z.next_in = const_cast<Bytes::value_type*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size() - 4);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    const size_t t = data.size() - 4;
+    const uint32_t trailer = uint32_t(data[t]) << 24 | data[t + 1] << 16 | data[t + 2] << 8 | data[t + 3];
+    EXPECT_EQ(trailer, adler32(adler32(0, nullptr, 0), out.data(), static_cast<uInt>(out.size())));
+    return out;
+}
+
+// Checks one page file against the page qvtc made of it.
+void ExpectPageFile(const Bytes& emb, const Bytes& expectedPage, int width, int height) {
+    ASSERT_GT(emb.size(), kEmbHeaderSize);
+    EXPECT_TRUE(std::equal(kEmbMagic.begin(), kEmbMagic.end(), emb.begin()));
+    EXPECT_EQ(Le32(emb, 8), 0x01330000u);
+    EXPECT_EQ(emb[12] | emb[13] << 8, width);
+    EXPECT_EQ(emb[14] | emb[15] << 8, height);
+    EXPECT_EQ(Le32(emb, 16), static_cast<uint32_t>(SignColorType.load()));
+    EXPECT_EQ(Le32(emb, 20), 0u);
+    const Bytes page = InflateRaw(Bytes(emb.begin() + kEmbHeaderSize, emb.end()));
+    EXPECT_EQ(page, expectedPage);
+    EXPECT_NO_THROW(testsupport::PageStreamWalker(page, SignColorType).Walk());
+}
+
+enum class Road { Serial, Tcp, Modem };
+
+const char* NameOf(Road road) {
+    switch (road) {
+    case Road::Serial: return "pseudo-terminal";
+    case Road::Tcp: return "TCP";
+    default: return "modem";
+    }
+}
+
+// A send job to one sign, by the registry settings or through a modem entry.
+struct SendRig {
+    SendRig(Road road, int version) : road(road) {
+        testsupport::UseProtocolVersion(version);
+        if (road == Road::Modem) {
+            modem = std::make_unique<ModemRig>(version);
+            server = &modem->AddSign("5551234", 1);
+            env.Book.AddRow(modem->Entry("5551234", 1, "Far"));
+            env.env.UseTargetGroup("Far");
+        } else {
+            peer = std::make_unique<SignPeer>(road == Road::Serial ? SignPeer::Serial : SignPeer::Tcp, version);
+            server = &peer->server;
+            peer->UseAsSettings(env.env);
+        }
+        job.Book = &env.Book;
+    }
+    std::vector<Bytes> Delivered() {
+        if (peer) return peer->Delivered();
+        auto signs = modem->Signs();
+        return signs.empty() ? std::vector<Bytes>{} : signs.back()->Delivered();
+    }
+
+    struct Env {
+        JobEnvironment env;
+        TAddressBook Book;
+    } env;
+    Road road;
+    std::unique_ptr<SignPeer> peer;
+    std::unique_ptr<ModemRig> modem;
+    testsupport::SignFileServer* server = nullptr;
+    TCommThread job;
+    RecordingWindow window;
+};
+
+std::vector<std::string> SentFiles(const testsupport::SignFileServer& server) {
+    std::vector<std::string> names;
+    for (const auto& name : server.FileNames())
+        if (name[0] != '$' && name != "screen.bmp") names.push_back(name);
+    return names;
+}
+
+}  // namespace
+
+TEST(TCommThread, SendOfAThreePageMessageArrivesWholeOnEveryRoad) {
+    for (Road road : {Road::Serial, Road::Tcp, Road::Modem}) {
+        for (int version : {1, 3}) {
+            SCOPED_TRACE(std::string(NameOf(road)) + ", version " + std::to_string(version));
+            SendRig rig(road, version);
+            const std::string message = WriteThreePageMessage(rig.env.env.Path("news.qvt"));
+            const std::vector<Bytes> expected = QvtcPages(message, rig.env.env.Path("qvtc"));
+            ASSERT_EQ(expected.size(), 3u);
+            TTextSendDocument document(message);
+            rig.job.JobType = TCommThread::jtSend;
+            rig.job.Document = &document;
+            ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+
+            EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+            EXPECT_TRUE(rig.window.closed);
+            EXPECT_TRUE(document.Sent());
+            if (version >= 3) {
+                const auto commands = rig.server->Commands();
+                ASSERT_EQ(commands.size(), 2u);
+                EXPECT_EQ(commands[0], "clear ");
+                EXPECT_EQ(commands[1].rfind("settime ", 0), 0u);
+            } else {
+                const auto codes = rig.server->ByteCommandCodes();
+                ASSERT_GE(codes.size(), 2u);
+                EXPECT_EQ(codes[0], 'A');
+                EXPECT_EQ(codes[1], 'B');
+                EXPECT_EQ(rig.server->ClockArguments().size(), 8u);
+            }
+            EXPECT_EQ(SentFiles(*rig.server),
+                      (std::vector<std::string>{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"}));
+            for (int i = 0; i < 3; ++i)
+                ExpectPageFile(rig.server->File("000" + std::to_string(i) + ".emb").data, expected[i], 48, 16);
+            const auto list = testsupport::ReadPlayList(rig.server->File("autorun.rdf").data);
+            EXPECT_EQ(list.FrameNames(), (std::vector<std::string>{"0000.emb", "0001.emb", "0002.emb"}));
+            EXPECT_EQ(jobtest::LastPayload(rig.Delivered()), "z");
+            if (road == Road::Modem) {
+                EXPECT_EQ(rig.modem->Modem().Dialled(), (std::vector<std::string>{"5551234"}));
+                EXPECT_EQ(rig.modem->Modem().HangUps(), 1);
+                EXPECT_FALSE(ModemConnected);
+            }
+            EXPECT_FALSE(ActiveCommunication.Held());
+        }
+    }
+}
+
+namespace {
+
+// A picture of a few sign colours.
+platform::Bitmap SmallPicture(int width, int height) {
+    platform::Bitmap bitmap(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) bitmap.SetPixel(x, y, kPureColors[(x / 4 + y) % 8]);
+    return bitmap;
+}
+
+// libpng reads the PNG; returns its width and height (0 x 0 when it cannot).
+std::pair<int, int> LibpngSize(const Bytes& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {0, 0};
+    image.format = PNG_FORMAT_RGB;
+    Bytes pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {0, 0};
+    return {static_cast<int>(image.width), static_cast<int>(image.height)};
+}
+
+TRdfNode* AddNode(TRdfNode& parent, const std::string& name, std::unique_ptr<TRdfObject> data) {
+    return parent.Add(std::make_unique<TRdfNode>(name, std::move(data)));
+}
+
+// A schedule of a three-page message task and a picture task with a PNG and a BMP frame.
+std::string WriteSchedule(JobEnvironment& env) {
+    const std::string qvt = WriteThreePageMessage(env.Path("text.qvt"));
+    const std::string png = env.Path("logo.png");
+    SavePngFile(png, SmallPicture(16, 8));
+    const std::string bmp = env.Path("Photo.BMP");
+    platform::BmpFile::Save(bmp, SmallPicture(12, 6));
+    TRdfSchedule s;
+    EXPECT_EQ(s.Sources().AddMessage(qvt, false, 0), 0);
+    EXPECT_EQ(s.Sources().AddFile(png, false), 1);
+    EXPECT_EQ(s.Sources().AddFile(bmp, false), 2);
+    auto text = std::make_unique<TRdfTask>();
+    text->TaskKind = tkTextPages;
+    text->SourceFile = qvt;
+    TRdfNode* textTask = AddNode(s.Root(), "News", std::move(text));
+    for (int i = 0; i < 3; ++i) {
+        auto frame = std::make_unique<TRdfFrame>();
+        frame->FrameKind = fkTextPage;
+        frame->PageIndex = static_cast<uint16_t>(i);
+        AddNode(*textTask, "Frame" + std::to_string(i + 1), std::move(frame));
+    }
+    TRdfNode* pictures = AddNode(s.Root(), "Pictures", std::make_unique<TRdfTask>());
+    for (const std::string& file : {png, bmp}) {
+        auto frame = std::make_unique<TRdfFrame>();
+        frame->SourceFile = file;
+        AddNode(*pictures, "Frame" + file.substr(file.size() - 5), std::move(frame));
+    }
+    const std::string path = env.Path("show.rdf");
+    s.SaveToFile(path);
+    return path;
+}
+
+}  // namespace
+
+TEST(TCommThread, ImageAndScheduleArriveAsTheirFilesAndPlayList) {
+    for (int version : {1, 3}) {
+        SCOPED_TRACE(version);
+        {
+            SendRig rig(Road::Serial, version);
+            const std::string bmp = rig.env.env.Path("Image.BMP");
+            platform::BmpFile::Save(bmp, SmallPicture(20, 10));
+            TImageSendDocument document(bmp);
+            rig.job.JobType = TCommThread::jtSend;
+            rig.job.Document = &document;
+            ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+            EXPECT_TRUE(SignErrorList.Empty());
+            EXPECT_EQ(SentFiles(*rig.server), (std::vector<std::string>{"0000.png", "autorun.rdf"}));
+            EXPECT_EQ(LibpngSize(rig.server->File("0000.png").data), std::make_pair(20, 10));
+            const auto list = testsupport::ReadPlayList(rig.server->File("autorun.rdf").data);
+            EXPECT_EQ(list.FrameNames(), (std::vector<std::string>{"0000.png"}));
+            EXPECT_EQ(testsupport::PlayListU32(list.tasks[0].raw, 40), 20u);
+            // The picture was written to a temporary file that is gone again.
+            for (const auto& entry : fs::directory_iterator(platform::TempFolder()))
+                EXPECT_EQ(entry.path().filename().string().rfind("kvtsend", 0), std::string::npos);
+        }
+        {
+            SendRig rig(Road::Serial, version);
+            TScheduleSendDocument document(WriteSchedule(rig.env.env));
+            document.BeforeSend();
+            const std::vector<Bytes> expected = QvtcPages(rig.env.env.Path("text.qvt"), rig.env.env.Path("qvtc"));
+            rig.job.JobType = TCommThread::jtSend;
+            rig.job.Document = &document;
+            ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+            EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+            EXPECT_EQ(SentFiles(*rig.server), (std::vector<std::string>{"00000000.emb", "00000001.emb", "00000002.emb",
+                                                                        "0001.png", "0002.png", "autorun.rdf"}));
+            for (int i = 0; i < 3; ++i)
+                ExpectPageFile(rig.server->File("0000000" + std::to_string(i) + ".emb").data, expected[i], 48, 16);
+            EXPECT_EQ(LibpngSize(rig.server->File("0001.png").data), std::make_pair(16, 8));
+            EXPECT_EQ(LibpngSize(rig.server->File("0002.png").data), std::make_pair(12, 6));
+            const auto list = testsupport::ReadPlayList(rig.server->File("autorun.rdf").data);
+            EXPECT_EQ(list.FrameNames(), (std::vector<std::string>{"00000000.emb", "00000001.emb", "00000002.emb",
+                                                                   "0001.png", "0002.png"}));
+            EXPECT_TRUE(document.Sent());
+            EXPECT_TRUE(document.Schedule()->Sources().GetSource(0)->Sent);
+        }
+    }
+}
+
+TEST(TCommThread, QuickSendOfASentDocumentSendsNothingAndEndsWithY) {
+    SendRig rig(Road::Serial, 3);
+    TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
+    document.MarkSent();
+    rig.job.JobType = TCommThread::jtQuickSend;
+    rig.job.Document = &document;
+    ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+    EXPECT_TRUE(SignErrorList.Empty());
+    EXPECT_TRUE(rig.window.closed);
+    EXPECT_TRUE(SentFiles(*rig.server).empty());
+    EXPECT_TRUE(rig.server->Commands().empty());
+    EXPECT_EQ(jobtest::LastPayload(rig.Delivered()), "y");
+    EXPECT_FALSE(rig.job.DataSent);
+}
+
+TEST(TCommThread, GroupWithAFailingSecondSignServesTheOthersAndReportsIt) {
+    JobEnvironment env;
+    testsupport::UseProtocolVersion(3);
+    SignPeer first(SignPeer::Serial, 3, 1);
+    SignPeer third(SignPeer::Tcp, 3, 3);
+    TAddressBook book;
+    book.AddRow(first.Entry("Shop", "Door"));
+    // A host that refuses every connection.
+    TCommSign dead = third.Entry("Shop", "Roof");
+    dead.Address = "2";
+    {
+        platform::TcpListener closed;
+        dead.Para2 = std::to_string(closed.Listen("127.0.0.1", 0));
+    }
+    book.AddRow(dead);
+    book.AddRow(third.Entry("Shop", "Hall"));
+    env.UseTargetGroup("Shop");
+    TTextSendDocument document(WriteThreePageMessage(env.Path("news.qvt")));
+    TCommThread job;
+    job.Book = &book;
+    job.JobType = TCommThread::jtSend;
+    job.Document = &document;
+    RecordingWindow window;
+    ASSERT_TRUE(RunToEnd(job, window));
+
+    EXPECT_EQ(SentFiles(first.server).size(), 4u);
+    EXPECT_EQ(SentFiles(third.server).size(), 4u);
+    EXPECT_EQ(job.FailedSigns, (std::vector<std::string>{"2"}));
+    ASSERT_EQ(SignErrorList.Count(), 1);
+    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#2:Connect timeout");
+    // The window stays open with the failed addresses; it was told nothing after that.
+    EXPECT_FALSE(window.closed);
+    EXPECT_EQ(window.detaches, 1);
+    EXPECT_EQ(window.Last().State, 2);
+    EXPECT_EQ(window.Last().StatusText, "2,");
+    bool sawLines = false;
+    for (const auto& d : window.shown) sawLines |= d.SignLine == "Sign #2, Roof, Shop";
+    EXPECT_TRUE(sawLines);
+}
+
+TEST(TCommThread, ModemEntriesSharingANumberAreServedOverOneCall) {
+    JobEnvironment env;
+    testsupport::UseProtocolVersion(3);
+    ModemRig modem(3);
+    auto& a = modem.AddSign("100", 1);
+    auto& b = modem.AddSign("100", 2);
+    TAddressBook book;
+    book.AddRow(modem.Entry("100", 1, "Road"));
+    book.AddRow(modem.Entry("200", 3, "Road"));  // nobody answers
+    book.AddRow(modem.Entry("100", 2, "Road"));
+    env.UseTargetGroup("Road");
+    TTextSendDocument document(WriteThreePageMessage(env.Path("news.qvt")));
+    TCommThread job;
+    job.Book = &book;
+    job.JobType = TCommThread::jtSend;
+    job.Document = &document;
+    RecordingWindow window;
+    ASSERT_TRUE(RunToEnd(job, window));
+
+    EXPECT_EQ(SentFiles(a).size(), 4u);
+    EXPECT_EQ(SentFiles(b).size(), 4u);
+    // The entries of one number follow each other: one call for both, one for the other.
+    EXPECT_EQ(modem.Modem().Dialled(), (std::vector<std::string>{"100", "200"}));
+    EXPECT_EQ(modem.Modem().HangUps(), 1);
+    // A call that does not connect is a failed sign, with the modem's words.
+    EXPECT_EQ(job.FailedSigns, (std::vector<std::string>{"3"}));
+    ASSERT_EQ(SignErrorList.Count(), 1);
+    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#3:NO CARRIER");
+    EXPECT_TRUE(window.Showed("Dialing...NO CARRIER"));
+    EXPECT_TRUE(window.Showed("Hanging up...OK"));
+    EXPECT_FALSE(ModemConnected);
+    EXPECT_FALSE(ActiveCommunication.Held());
+}
+
+TEST(TCommThread, ReadJobsServeTheFirstEntryOnly) {
+    struct Case {
+        int job;
+        int version;
+    };
+    for (const Case& c : {Case{TCommThread::jtReadInfo, 1}, Case{TCommThread::jtReadInfo, 3},
+                          Case{TCommThread::jtReadSnapshot, 3}, Case{TCommThread::jtReadBrightness, 3},
+                          Case{TCommThread::jtReadMaxBrightness, 3}, Case{TCommThread::jtAdjustTime, 3}}) {
+        SCOPED_TRACE("job " + std::to_string(c.job) + ", version " + std::to_string(c.version));
+        JobEnvironment env;
+        testsupport::UseProtocolVersion(c.version);
+        SignPeer first(SignPeer::Serial, c.version, 1);
+        SignPeer second(SignPeer::Serial, c.version, 2);
+        TAddressBook book;
+        book.AddRow(first.Entry("Pair"));
+        book.AddRow(second.Entry("Pair"));
+        env.UseTargetGroup("Pair");
+        env.SetConfig([](platform::Registry& r) {
+            r.WriteBool("UseSystemTime", false);
+            r.WriteDateTime("Time", platform::EncodeDate(2024, 2, 29) + platform::EncodeTime(13, 5, 9, 0));
+        });
+        TCommThread job;
+        job.Book = &book;
+        job.JobType = c.job;
+        RecordingWindow window;
+        ASSERT_TRUE(RunToEnd(job, window));
+        EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+        EXPECT_TRUE(second.Sign()->Delivered().empty());
+        switch (c.job) {
+        case TCommThread::jtReadInfo:
+            EXPECT_EQ(job.InfoLines, (std::vector<std::string>{"Model: test sign", "Size: 128 x 32"}));
+            break;
+        case TCommThread::jtReadSnapshot:
+            EXPECT_EQ(job.Snapshot.Width(), 2);
+            // Stored bottom-up: the first row of the file is the bottom one.
+            EXPECT_EQ(job.Snapshot.GetPixel(0, 1), 0x0000FFu);
+            EXPECT_EQ(job.Snapshot.GetPixel(0, 0), 0xFF0000u);
+            break;
+        case TCommThread::jtReadBrightness:
+            EXPECT_TRUE(job.BrightnessRead);
+            ASSERT_EQ(job.Brightness.size(), 159u);
+            EXPECT_EQ(job.Brightness[100], 100);
+            break;
+        case TCommThread::jtReadMaxBrightness:
+            EXPECT_EQ(job.MaxBrightness, 0x352u);
+            break;
+        case TCommThread::jtAdjustTime:
+            EXPECT_EQ(first.server.Commands(), (std::vector<std::string>{"settime 202402291305094"}));
+            break;
+        }
+    }
+}
+
+TEST(TCommThread, CancelDuringTheTransferIsAUserBreakAndTheWorkerEndsPromptly) {
+    SendRig rig(Road::Serial, 3);
+    TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
+    rig.job.JobType = TCommThread::jtSend;
+    rig.job.Document = &document;
+    // The user presses Cancel as soon as the first page file is on its way.
+    rig.window.onShow = [&](const TJobDisplay& d) {
+        if (d.StatusText.rfind("sending file", 0) == 0) rig.job.Cancel();
+    };
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunToEnd(rig.job, rig.window, 5000));
+    EXPECT_LT(testsupport::MsSince(start), 3000);
+    EXPECT_EQ(rig.job.FailedSigns, (std::vector<std::string>{"1"}));
+    ASSERT_EQ(SignErrorList.Count(), 1);
+    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#1:User break.");
+    EXPECT_FALSE(document.Sent());
+    EXPECT_FALSE(rig.server->HasFile("autorun.rdf"));
+    EXPECT_FALSE(ActiveCommunication.Held());
+}
+
+TEST(TCommThread, ASecondJobWaitsForTheLinkThenRuns) {
+    SendRig rig(Road::Serial, 3);
+    // Another job holds the link.
+    struct HeldLink : TCommunication {
+        void Read(void*, int) override {}
+        void Write(const void*, int) override {}
+    };
+    ActiveCommunication.Take(std::make_unique<HeldLink>(), {});
+    rig.job.JobType = TCommThread::jtAdjustTime;
+    platform::PlainDispatcher dispatcher;
+    rig.job.SetWindow(&rig.window);
+    rig.job.SleepHook = jobtest::FastSleep;
+    ASSERT_TRUE(rig.job.Start());
+    EXPECT_FALSE(rig.job.WaitFor(std::chrono::milliseconds(700)));
+    EXPECT_TRUE(rig.server->Commands().empty());
+    ActiveCommunication.Free();
+    ASSERT_TRUE(rig.job.WaitFor(std::chrono::seconds(10)));
+    EXPECT_TRUE(SignErrorList.Empty());
+    EXPECT_EQ(rig.server->Commands().size(), 1u);
+}

@@ -1,0 +1,234 @@
+#include "signsoft/jobs/progress_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include "job_test_support.h"
+#include "signsoft/jobs/comm_thread.h"
+#include "signsoft/jobs/error_report_form.h"
+#include "signsoft/jobs/install_thread.h"
+#include "signsoft/pictures/png_image.h"
+
+using jobtest::JobEnvironment;
+using jobtest::SignPeer;
+
+namespace {
+
+// Runs check every few milliseconds on the user-interface thread while a modal window runs,
+// until it returns true.
+void WhileModal(std::function<bool()> check) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, check] {
+        if (check()) timer->deleteLater();
+    });
+    timer->start();
+}
+
+QString Text(const QLabel* label) { return label->text(); }
+
+}  // namespace
+
+TEST(TProgressForm, DisplayFollowsTheJobsState) {
+    JobEnvironment env;
+    struct Case {
+        TJobDisplay display;
+        bool failures;
+        const char* label1;
+        const char* label2;
+        const char* page;
+        const char* button;
+        int bar;
+        bool detail;
+    };
+    const Case cases[] = {
+        {{0, "ignored", 0, 0, "Sign #1, , "}, false, "", "Connecting...", "Info", "Cancel", 0, false},
+        {{1, "sending file 0001.emb...", 50, 200, "Sign #1, , "}, false, "", "sending file 0001.emb...", "Progress",
+         "Cancel", 25, false},
+        {{1, "no total", 40, 0, ""}, false, "", "no total", "Progress", "Cancel", 40, false},
+        {{1, "past the end", 104, 100, ""}, false, "", "past the end", "Progress", "Cancel", 100, false},
+        {{3, "Dialing...", 0, 0, "Sign #4, Far, Road"}, false, "", "Dialing...", "Info", "Cancel", 0, false},
+        {{2, "Communication timeout.", 0, 0, ""}, false, "Communication timeout.", "", "Info", "Close", 0, false},
+        {{2, "3,7,", 0, 0, ""}, true, "Fail with signs: 3,7,", "", "Info", "Close", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display.StatusText);
+        TProgressForm form;
+        SignErrorList.Clear();
+        if (c.failures) SignErrorList.Add("Sign#3:x");
+        form.ShowJob(c.display);
+        EXPECT_EQ(Text(form.Label3), QString::fromStdString(c.display.SignLine));
+        if (c.display.State == 2) {
+            EXPECT_EQ(Text(form.Label1), c.label1);
+        } else {
+            EXPECT_EQ(Text(form.Label2), c.label2);
+            EXPECT_EQ(Text(form.Label1), "");
+        }
+        EXPECT_EQ(form.Notebook1->currentWidget()->objectName(), c.page);
+        EXPECT_EQ(form.Button1->text(), c.button);
+        if (c.display.State == 1) {
+            EXPECT_EQ(form.ProgressBar1->value(), c.bar);
+        }
+        EXPECT_EQ(form.bnDetail->isVisibleTo(&form), c.detail);
+    }
+}
+
+TEST(TProgressForm, AJobWithoutFailuresClosesTheWindowByItself) {
+    JobEnvironment env;
+    testsupport::UseProtocolVersion(3);
+    SignPeer peer(SignPeer::Serial, 3);
+    peer.UseAsSettings(env);
+    TAddressBook book;
+    TInstallThread job;
+    job.Book = &book;
+    job.JobType = TInstallThread::jtTemperatureOffset;
+    job.SleepHook = jobtest::FastSleep;
+    TProgressForm form;
+    form.SetWorker(&job);
+    job.SetWindow(&form);
+    ASSERT_TRUE(job.Start());
+    EXPECT_TRUE(form.Execute());
+    EXPECT_EQ(form.Worker(), nullptr);
+    EXPECT_TRUE(job.WaitFor(std::chrono::seconds(5)));
+    EXPECT_EQ(peer.server.Configuration(), "temperatureoffset=50\r\n\r\n");
+}
+
+TEST(TProgressForm, FailedSignsStayWithCloseAndDetail) {
+    JobEnvironment env;
+    testsupport::UseProtocolVersion(3);
+    SignPeer first(SignPeer::Serial, 3, 1);
+    SignPeer third(SignPeer::Serial, 3, 3);
+    TAddressBook book;
+    book.AddRow(first.Entry("G"));
+    TCommSign dead = first.Entry("G");
+    dead.Address = "2";
+    dead.Para1 = env.Path("no-such-port");
+    book.AddRow(dead);
+    book.AddRow(third.Entry("G"));
+    env.UseTargetGroup("G");
+    // A Quick Send of a document that was sent: every sign gets its session, nothing more.
+    const std::string picture = env.Path("p.png");
+    SavePngFile(picture, platform::Bitmap(4, 4, 24));
+    TImageSendDocument document(picture);
+    document.MarkSent();
+    TCommThread job;
+    job.Book = &book;
+    job.JobType = TCommThread::jtQuickSend;
+    job.Document = &document;
+    job.SleepHook = jobtest::FastSleep;
+    TProgressForm form;
+    form.SetWorker(&job);
+    job.SetWindow(&form);
+
+    QString result, report;
+    bool detailShown = false;
+    WhileModal([&] {
+        if (!job.Finished()) return false;
+        QApplication::processEvents();
+        result = form.Label1->text();
+        detailShown = form.bnDetail->isVisible();
+        // Detail... opens the error report; read it and close it.
+        WhileModal([&] {
+            auto* reportForm = dynamic_cast<TErrorReportForm*>(QApplication::activeModalWidget());
+            if (!reportForm) return false;
+            report = reportForm->Memo1->toPlainText();
+            QTest::mouseClick(reportForm->Button1, Qt::LeftButton);
+            return true;
+        });
+        QTest::mouseClick(form.bnDetail, Qt::LeftButton);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        return true;
+    });
+    ASSERT_TRUE(job.Start());
+    // Closed after the job let go: that is OK, not a cancel.
+    EXPECT_TRUE(form.Execute());
+    EXPECT_EQ(result, "Fail with signs: 2,");
+    EXPECT_TRUE(detailShown);
+    EXPECT_EQ(form.Button1->text(), "Close");
+    EXPECT_EQ(report, "Sign#2:Can not open. " + QString::fromStdString(env.Path("no-such-port")) + " does not exists.");
+    EXPECT_EQ(jobtest::LastPayload(first.Delivered()), "y");
+    EXPECT_EQ(jobtest::LastPayload(third.Delivered()), "y");
+}
+
+TEST(TProgressForm, CancelDuringATransferEndsTheJobWithUserBreak) {
+    JobEnvironment env;
+    testsupport::UseProtocolVersion(1);
+    SignPeer peer(SignPeer::Serial, 1);
+    peer.UseAsSettings(env);
+    // Files long enough that the transfer is still running when Cancel comes.
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back(env.Path("f" + std::to_string(i) + ".bin"));
+        platform::WriteFileAtomically(files.back(), jobtest::Bytes(60000, static_cast<uint8_t>(i)));
+    }
+    TAddressBook book;
+    auto job = std::make_unique<TInstallThread>();
+    job->Book = &book;
+    job->JobType = TInstallThread::jtSendFiles;
+    job->FileNames = files;
+    job->SleepHook = jobtest::FastSleep;
+    TProgressForm form;
+    form.SetWorker(job.get());
+    job->SetWindow(&form);
+    WhileModal([&] {
+        if (!form.Label2->text().startsWith("sending file")) return false;
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        return true;
+    });
+    ASSERT_TRUE(job->Start());
+    EXPECT_FALSE(form.Execute());
+    EXPECT_EQ(form.Worker(), nullptr);
+    // Freeing the job waits for its worker, serving its calls meanwhile.
+    const auto start = std::chrono::steady_clock::now();
+    job.reset();
+    EXPECT_LT(testsupport::MsSince(start), 2000);
+    EXPECT_FALSE(peer.server.HasFile("f3.bin"));
+    EXPECT_FALSE(ActiveCommunication.Held());
+}
+
+TEST(TErrorReportForm, ListsEveryFailedSign) {
+    JobEnvironment env;
+    SignErrorList.Add("Sign#3:Communication timeout.");
+    SignErrorList.Add("Sign#7:User break.");
+    TErrorReportForm report;
+    QString shown;
+    WhileModal([&] {
+        if (!report.isVisible()) return false;
+        shown = report.Memo1->toPlainText();
+        QTest::mouseClick(report.Button1, Qt::LeftButton);
+        return true;
+    });
+    report.Execute();
+    EXPECT_EQ(shown, "Sign#3:Communication timeout.\nSign#7:User break.");
+    EXPECT_EQ(report.windowTitle(), "Errors Report");
+    EXPECT_TRUE(report.Memo1->isReadOnly());
+}
+
+TEST(TProgressForm, OnlyTheAttachedJobClosesTheWindow) {
+    JobEnvironment env;
+    TAddressBook book;
+    TInstallThread cancelled, other;
+    TProgressForm form;
+    form.SetWorker(&cancelled);
+    form.reject();  // the user's Cancel lets the job go
+    EXPECT_EQ(form.Worker(), nullptr);
+    EXPECT_TRUE(cancelled.Terminated());
+    // Its late "ended well" must not close the window for the next job.
+    form.DetachJob(cancelled, true);
+    form.SetWorker(&other);
+    WhileModal([&] {
+        if (!form.isVisible()) return false;
+        form.DetachJob(other, true);
+        return true;
+    });
+    EXPECT_TRUE(form.Execute());
+    EXPECT_EQ(form.Worker(), nullptr);
+}

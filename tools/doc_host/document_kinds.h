@@ -1,0 +1,20 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+class TMainFormHooks;
+
+// The kinds of document doc_host opens, by file extension (lower case, with the dot).
+// A kind makes the document's window (which the host puts in its MDI area) from the file,
+// or throws with the reason it cannot.
+struct DocumentKind {
+    std::string name;
+    std::vector<std::string> extensions;
+    std::function<QWidget*(TMainFormHooks& mainForm, const std::string& path)> open;
+};
+
+const std::vector<DocumentKind>& DocumentKinds();
+// The kind of a file by its extension; nullptr when none opens it.
+const DocumentKind* KindOfFile(const std::string& path);

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/tests/temp_dir.h"
+
+namespace {
+
+// Runs doc_host --smoke on one file; its exit code.
+int Smoke(const std::string& file, const TempDir& dir) {
+    const std::string cmd = "XDG_RUNTIME_DIR='" + dir.Path() + "' QT_QPA_PLATFORM=offscreen '" DOC_HOST_PROGRAM
+                            "' --smoke '" + file + "' 2>'" + dir / "stderr.txt" + "'";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(DocHost, OpensEveryKindOfDocumentAndRefusesWhatItCannotOpen) {
+    TempDir dir;
+    ASSERT_EQ(std::system(("/usr/bin/python3 " LEDSUITE_SOURCE_DIR "/signsoft/editors/tests/data/pictures_pil.py make '" +
+                           dir.Path() + "'")
+                              .c_str()),
+              0);
+    WriteText(dir / "notes.xyz", "text");
+    struct Case {
+        const char* file;
+        int exitCode;
+    } cases[] = {
+        {"anim3.gif", 0}, {"photo.JPG", 0}, {"pic.png", 0}, {"pic.bmp", 0},  // pictures
+        {"corrupt.png", 1}, {"notes.xyz", 1}, {"missing.gif", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(Smoke(dir / c.file, dir), c.exitCode) << ReadText(dir / "stderr.txt");
+    }
+}
+
+}  // namespace

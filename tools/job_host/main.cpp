@@ -1,0 +1,114 @@
+// Sends a document (message, schedule or picture) to the sign of the communication
+// settings, or to the target group of the address book, with Send, Quick Send and Adjust
+// Time, each behind the progress window: job_host [document]
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cctype>
+#include <exception>
+#include <memory>
+
+#include "platform/ui/application.h"
+#include "platform/ui/dialog_hook.h"
+#include "signsoft/comm/comm_sign.h"
+#include "signsoft/jobs/address_book.h"
+#include "signsoft/jobs/comm_thread.h"
+#include "signsoft/jobs/progress_form.h"
+#include "signsoft/jobs/send_document.h"
+
+namespace {
+
+std::unique_ptr<TSendDocument> OpenDocument(const std::string& path) {
+    std::string ext = path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".qvt") return std::make_unique<TTextSendDocument>(path);
+    if (ext == ".rdf") {
+        auto schedule = std::make_unique<TScheduleSendDocument>(path);
+        schedule->BeforeSend();
+        return schedule;
+    }
+    return std::make_unique<TImageSendDocument>(path);
+}
+
+class HostWindow : public QMainWindow {
+public:
+    HostWindow() {
+        auto* central = new QWidget(this);
+        auto* layout = new QVBoxLayout(central);
+        documentLabel_ = new QLabel("No document", central);
+        resultLabel_ = new QLabel(central);
+        auto* buttons = new QHBoxLayout;
+        auto add = [&](const char* caption, auto handler) {
+            auto* button = new QPushButton(caption, central);
+            connect(button, &QPushButton::clicked, this, handler);
+            buttons->addWidget(button);
+        };
+        add("Open...", [this] {
+            platform::FileDialogRequest request;
+            request.title = "Open";
+            request.filter = "Documents (*.qvt;*.rdf;*.bmp;*.png;*.gif;*.jpg)|*.qvt;*.rdf;*.bmp;*.png;*.gif;*.jpg";
+            const platform::FileDialogResult result = platform::ShowFileDialog(this, request);
+            if (result.accepted && !result.files.empty()) Open(result.files.front());
+        });
+        add("Send", [this] { Run(TCommThread::jtSend); });
+        add("Quick Send", [this] { Run(TCommThread::jtQuickSend); });
+        add("Adjust Time", [this] { Run(TCommThread::jtAdjustTime); });
+        layout->addWidget(documentLabel_);
+        layout->addLayout(buttons);
+        layout->addWidget(resultLabel_);
+        setCentralWidget(central);
+        setWindowTitle("Send job");
+        progress_ = new TProgressForm(this);
+    }
+
+    void Open(const std::string& path) {
+        try {
+            document_ = OpenDocument(path);
+            documentLabel_->setText(QString::fromStdString(path));
+        } catch (const std::exception& e) {
+            documentLabel_->setText(QString::fromStdString(path + ": " + e.what()));
+        }
+    }
+
+private:
+    void Run(int jobType) {
+        if (jobType != TCommThread::jtAdjustTime && !document_) {
+            resultLabel_->setText("Open a document first.");
+            return;
+        }
+        TCommThread job;
+        job.JobType = jobType;
+        job.Document = document_.get();
+        progress_->SetWorker(&job);
+        job.SetWindow(progress_);
+        job.Start();
+        const bool ended = progress_->Execute();
+        resultLabel_->setText(!ended ? "Cancelled."
+                              : job.FailedSigns.empty() ? "Done."
+                                                        : "Failed signs: " + QString::number(job.FailedSigns.size()));
+    }
+
+    QLabel* documentLabel_;
+    QLabel* resultLabel_;
+    TProgressForm* progress_;
+    std::unique_ptr<TSendDocument> document_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::Application::Instance();
+    try {
+        ProgramAddressBook().LoadFromFile(AddressBookPath());
+    } catch (const std::exception&) {
+        // An unreadable book leaves the address book empty.
+    }
+    HostWindow window;
+    if (argc > 1) window.Open(argv[1]);
+    window.resize(480, 140);
+    window.show();
+    return platform::Application::Run();
+}
