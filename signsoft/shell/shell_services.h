@@ -44,6 +44,10 @@ using TShowDialog = std::function<void(QWidget* owner)>;
 // the program fills in what it provides; a menu item or tool whose service is missing is
 // disabled, and start-up skips what it would create. Tests fill them with stand-ins.
 struct TShellServices {
+    // Makes the long-lived windows of the other parts (the progress window, the address
+    // book) once the main window exists.
+    std::function<void(QWidget* main)> CreateForms;
+
     // Document windows.
     TDocumentFactory TextForm;
     TDocumentFactory ImageForm;

@@ -97,6 +97,7 @@ int KvtsoftMain(int argc, char** argv, TShellServices services) {
 
     QApplication application(argc, argv);
     application.setApplicationName("kvtsoft");
+    platform::Application::Instance();  // also the dispatcher of the jobs' synchronised calls
     std::vector<std::string> arguments;
     for (const QString& argument : QCoreApplication::arguments().mid(1)) arguments.push_back(argument.toStdString());
     const std::string fileName = GetCommandLineFileName(arguments);
@@ -117,11 +118,13 @@ int KvtsoftMain(int argc, char** argv, TShellServices services) {
     }
 
     const bool hasTextForm = static_cast<bool>(services.TextForm);
+    const auto createForms = services.CreateForms;
     auto main = std::make_unique<TMainForm>(std::move(services));
     if (channel) channel->SetTarget(main->Handle());
     main->SignSpecDlg = new TSignSpecDlg(main.get());
     main->show();
     ApplyStartupSignSpec(*main);
+    if (createForms) createForms(main.get());
     if (hasTextForm) main->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
     if (!fileName.empty()) {
         main->CloseAllDocuments();
