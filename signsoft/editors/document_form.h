@@ -9,10 +9,11 @@ class QKeyEvent;
 class QWidget;
 class TMainFormHooks;
 
-// A document window as the main window sees it. Text (TTextForm), image (TImageForm)
-// and schedule (TRdfForm) windows implement it besides answering the document messages
-// (document_messages.h) at their handle. The tool operations read the main window's
-// panes (TMainFormHooks::Panes, TextDefaults); each kind overrides those it has.
+// A document window as the main window sees it: the window itself (TTextForm, TImageForm,
+// TRdfForm) or a small object that speaks for it and goes with it. The window answers the
+// document messages (document_messages.h) at DocumentHandle. The tool operations read the
+// main window's panes (TMainFormHooks::Panes, TextDefaults); each kind overrides those it
+// has.
 class TDocumentForm {
 public:
     enum TKind { dkText, dkImage, dkSchedule };
@@ -55,6 +56,7 @@ public:
 
 // Makes a document window of one kind for the main window: fileName is the name it takes
 // ("Untitled.qvt" for a new one); animation asks an image window for animation mode. The
-// main window places the widget in its MDI area and owns it.
+// main window places FormWidget in its MDI area and owns it; a TDocumentForm that is not
+// the widget itself is deleted when the widget goes.
 using TDocumentFactory =
     std::function<TDocumentForm*(TMainFormHooks& main, const std::string& fileName, bool animation)>;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMdiArea>
@@ -146,7 +147,9 @@ TMainForm::~TMainForm() {
     } catch (...) {
     }
     // Document windows go first: they still call the hooks while they close.
-    for (QMdiSubWindow* window : MdiArea->subWindowList()) delete window;
+    // Closed ones may still wait for their deletion.
+    for (auto& [widget, entry] : documents_) entry.closing = true;
+    for (QMdiSubWindow* window : MdiArea->findChildren<QMdiSubWindow*>()) delete window;
 }
 
 // ---------------------------------------------------------------- menus
@@ -255,13 +258,30 @@ void TMainForm::CreateMenus() {
 std::vector<TDocumentForm*> TMainForm::Documents() const {
     std::vector<TDocumentForm*> documents;
     for (QMdiSubWindow* window : MdiArea->subWindowList(QMdiArea::CreationOrder))
-        if (auto* document = dynamic_cast<TDocumentForm*>(window->widget())) documents.push_back(document);
+        if (TDocumentForm* document = DocumentOf(window)) documents.push_back(document);
     return documents;
+}
+
+TDocumentForm* TMainForm::DocumentOf(QMdiSubWindow* window) const {
+    if (!window) return nullptr;
+    const auto found = documents_.find(window->widget());
+    if (found == documents_.end() || found->second.closing) return nullptr;
+    // A window that is its own document is one only until its destruction begins.
+    if (!found->second.separate && !dynamic_cast<TDocumentForm*>(window->widget())) return nullptr;
+    return found->second.document;
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    // A document window on its way out is no longer asked anything.
+    if (event->type() == QEvent::DeferredDelete)
+        if (auto* window = qobject_cast<QMdiSubWindow*>(watched))
+            if (auto found = documents_.find(window->widget()); found != documents_.end()) found->second.closing = true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 TDocumentForm* TMainForm::ActiveDocument() const {
     QMdiSubWindow* window = MdiArea->currentSubWindow();
-    return window ? dynamic_cast<TDocumentForm*>(window->widget()) : nullptr;
+    return DocumentOf(window);
 }
 
 void TMainForm::ActivateDocument(TDocumentForm* document) {
@@ -292,7 +312,18 @@ TDocumentForm* TMainForm::NewDocument(TDocumentForm::TKind kind, const std::stri
     if (!factory) return nullptr;
     TDocumentForm* document = factory(*this, fileName, animation);
     if (!document) return nullptr;
-    QMdiSubWindow* window = MdiArea->addSubWindow(document->FormWidget());
+    QWidget* widget = document->FormWidget();
+    // A document is its window, or an object of its own that speaks for the window and
+    // goes with it.
+    const bool separate = dynamic_cast<QWidget*>(document) != widget;
+    documents_[widget] = TDocumentEntry{document, separate, false};
+    connect(widget, &QObject::destroyed, this, [this, widget, document, separate] {
+        documents_.erase(widget);
+        if (separate) delete document;
+    });
+    QMdiSubWindow* window = MdiArea->addSubWindow(widget);
+    window->setAttribute(Qt::WA_DeleteOnClose);  // a closed document window goes with its document
+    window->installEventFilter(this);
     window->setWindowIcon(DocumentKindIcon(kind == TDocumentForm::dkText    ? 0
                                            : kind == TDocumentForm::dkImage ? (animation ? 3 : 1)
                                                                             : 2));
@@ -686,7 +717,7 @@ void TMainForm::OnApplicationStateChanged(bool active) {
 }
 
 void TMainForm::OnSubWindowActivated(QMdiSubWindow* window) {
-    if (window && dynamic_cast<TDocumentForm*>(window->widget())) ChildActivated();
+    if (DocumentOf(window)) ChildActivated();
 }
 
 // ---------------------------------------------------------------- closing and settings

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ public:
     // The documents in the order they were made; the active one (null when none).
     std::vector<TDocumentForm*> Documents() const;
     TDocumentForm* ActiveDocument() const;
+    // The document of an MDI child; null for a window that is none.
+    TDocumentForm* DocumentOf(QMdiSubWindow* window) const;
     void ActivateDocument(TDocumentForm* document);
     // Sends a document message and returns the answer.
     platform::LRESULT SendToDocument(TDocumentForm* document, platform::UINT message, platform::WPARAM wParam = 0,
@@ -276,6 +279,7 @@ public:
     std::vector<platform::COLORREF> CustomColors;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -305,5 +309,12 @@ private:
     bool created_ = false;
     bool applyingZoom_ = false;
     bool syncing_ = false;
-    std::string fileNameBuffer_;
+    // The document of each document window's widget; separate when it is an object of its
+    // own (deleted with the widget); closing once the window is on its way out.
+    struct TDocumentEntry {
+        TDocumentForm* document;
+        bool separate;
+        bool closing;
+    };
+    std::map<QWidget*, TDocumentEntry> documents_;
 };

@@ -536,3 +536,48 @@ TEST_F(TMainFormTest, TheWindowMenuFollowsTheDocumentsStates) {
     EXPECT_FALSE(form_->miCascade->isEnabled());
     EXPECT_TRUE(form_->miArrangeIcons->isEnabled());
 }
+
+namespace {
+
+// A window that knows nothing of the main window, and a document object that speaks for it.
+class PlainWindow : public QWidget, public platform::MessageWindow {
+public:
+    PlainWindow() : platform::MessageWindow(this) {}
+    LRESULT WndProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override {
+        return message == WM_DOC_QUERYMODIFIED ? 1 : DefWindowProc(message, wParam, lParam);
+    }
+};
+
+class Speaker : public TDocumentForm {
+public:
+    Speaker(bool& gone) : gone_(gone) {}
+    ~Speaker() override { gone_ = true; }
+    TKind DocumentKind() const override { return dkImage; }
+    QWidget* FormWidget() override { return window_; }
+    platform::HWND DocumentHandle() const override { return window_->Handle(); }
+    void SetFileName(const std::string&) override {}
+
+private:
+    PlainWindow* window_ = new PlainWindow;
+    bool& gone_;
+};
+
+}  // namespace
+
+TEST_F(TMainFormTest, ADocumentMaySpeakForAWindowOfItsOwn) {
+    bool gone = false;
+    TShellServices services;
+    services.ImageForm = [&gone](TMainFormHooks&, const std::string&, bool) { return new Speaker(gone); };
+    TMainForm form(services);
+    TDocumentForm* document = form.NewDocument(TDocumentForm::dkImage, "x.png");
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(form.Documents(), std::vector<TDocumentForm*>{document});
+    EXPECT_EQ(form.ActiveDocument(), document);
+    EXPECT_EQ(form.Notebook3->ActivePage(), "Image");
+    form.RefreshFileMenu();
+    EXPECT_TRUE(form.miFileSave->isEnabled());  // the window answered for it
+    form.CloseAllDocuments();
+    Drain();
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(form.Documents().empty());
+}

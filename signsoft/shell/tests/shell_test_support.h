@@ -37,9 +37,13 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     return done();
 }
 
-// Lets the posted messages of the user-interface thread run.
+// Lets the posted messages of the user-interface thread run, and the deletions that a
+// running event loop would carry out.
 inline void Drain() {
-    for (int i = 0; i < 3; ++i) platform::Application::ProcessMessages();
+    for (int i = 0; i < 3; ++i) {
+        platform::Application::ProcessMessages();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Acts on the next modal dialog of type D once it is shown (a dialog's exec() runs its
