@@ -1,5 +1,6 @@
 // The main window: commands, documents, recent files, menus, jobs and closing.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -580,4 +581,35 @@ TEST_F(TMainFormTest, ADocumentMaySpeakForAWindowOfItsOwn) {
     Drain();
     EXPECT_TRUE(gone);
     EXPECT_TRUE(form.Documents().empty());
+}
+
+TEST_F(TMainFormTest, TheApplicationsActivationReachesTheDocuments) {
+    TTestDocument* text = Open(TDocumentForm::dkText, "a.qvt");
+    TTestDocument* schedule = Open(TDocumentForm::dkSchedule, "b.rdf");
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    Drain();
+    EXPECT_EQ(text->Count(WM_DOC_PAUSEPREVIEW), 1);
+    EXPECT_EQ(schedule->Count(WM_DOC_PAUSEPREVIEW), 1);
+    EXPECT_EQ(schedule->Count(WM_DOC_APPACTIVATED), 1);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    Drain();
+    EXPECT_EQ(schedule->Count(WM_DOC_REFRESH), 1);
+    EXPECT_EQ(schedule->Count(WM_DOC_APPACTIVATED), 2);
+    EXPECT_EQ(text->Count(WM_DOC_REFRESH), 0);
+    EXPECT_EQ(text->Count(WM_DOC_APPACTIVATED), 0);
+}
+
+TEST_F(TMainFormTest, ANewSignSpecificationReachesEveryDocument) {
+    TTestDocument* text = Open(TDocumentForm::dkText, "a.qvt");
+    TTestDocument* image = Open(TDocumentForm::dkImage, "b.png");
+    WhenShown<TSignSpecDlg>([](TSignSpecDlg& d) {
+        d.cbColorType->setCurrentIndex(6);
+        d.OKButton->click();
+    });
+    form_->Setup1->trigger();
+    Drain();
+    EXPECT_EQ(SignColorType, 6);
+    EXPECT_FALSE(form_->pnRGBColorPane->isHidden());  // a full-colour image
+    EXPECT_EQ(text->Count(WM_DOC_COLORTYPECHANGED), 1);
+    EXPECT_EQ(image->Count(WM_DOC_COLORTYPECHANGED), 1);
 }
