@@ -41,6 +41,7 @@ USES = {
     "configtool/shell": ["configtool/pages"],
     "testsupport": ["platform/io"],
     "testsupport/sign": ["signsoft/comm", "testsupport"],
+    "testsupport/help_viewer": ["platform/ui"],
 }
 FREE = ("bench", "fuzz", "tools")  # may use any product folder; nothing uses them
 SUPPORT = ("testsupport",)

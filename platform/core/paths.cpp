@@ -51,6 +51,11 @@ std::string ProgramFolder() {
     return WithSlash(exe.parent_path().string());
 }
 
+std::string InstallFolder() {
+    const std::string folder = AbsoluteEnv("LEDSUITE_INSTALL_DIR");
+    return folder.empty() ? ProgramFolder() : WithSlash(folder);
+}
+
 std::string UserDataFolder() {
     std::string folder = AbsoluteEnv("LEDSUITE_DATA_DIR");
     if (folder.empty()) folder = AbsoluteEnv("XDG_DATA_HOME");

@@ -7,6 +7,9 @@ namespace platform {
 
 // The folder of the running program (of /proc/self/exe).
 std::string ProgramFolder();
+// Where the installation's own files lie (settings file, fonts, helper programs):
+// LEDSUITE_INSTALL_DIR when set to an absolute folder, else the program's folder.
+std::string InstallFolder();
 // Per-user data: LEDSUITE_DATA_DIR, else $XDG_DATA_HOME, else ~/.local/share.
 std::string UserDataFolder();
 // Per-user settings: $XDG_CONFIG_HOME, else ~/.config.

@@ -134,6 +134,11 @@ std::vector<std::string> FontCatalog::FamilyNames() {
     return names;
 }
 
+bool FontCatalog::RescanSystemFonts() {
+    std::lock_guard lock(FontconfigMutex());
+    return FcInitReinitialize() == FcTrue;
+}
+
 std::vector<std::string> EnumFontFamilies() { return FontCatalog::Instance().FamilyNames(); }
 
 }  // namespace platform

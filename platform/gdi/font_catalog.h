@@ -42,6 +42,10 @@ public:
     // each once.
     std::vector<std::string> FamilyNames();
 
+    // Reads the system's font folders again, so that font files installed since this
+    // process started are found by name. True when fontconfig reloaded.
+    bool RescanSystemFonts();
+
 private:
     FontCatalog() = default;
     std::mutex mutex_;

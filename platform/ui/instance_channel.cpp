@@ -25,7 +25,7 @@ namespace platform {
 
 // Frames in both directions: the magic "LSCH", the payload's length, the payload; all
 // numbers little-endian.
-// Request payload: kind (1 WM_COPYDATA, 2 registered message, 3 activate), target window
+// Request payload: kind (1 WM_COPYDATA, 2 registered message, 3 activate, 4 WM_CLOSE), target window
 // (u64, 0 = the channel's target), then for 1: wParam u64, dwData u64, count u32, bytes;
 // for 2: name length u16, UTF-8 name, wParam u64, lParam i64.
 // Reply payload: status (0 done, 1 no such window, 2 bad request), result i64.
@@ -36,6 +36,7 @@ constexpr uint32_t kMaxPayload = 1 << 20;
 constexpr uint8_t kCopyData = 1;
 constexpr uint8_t kRegistered = 2;
 constexpr uint8_t kActivate = 3;
+constexpr uint8_t kClose = 4;
 constexpr uint8_t kDone = 0;
 constexpr uint8_t kNoWindow = 1;
 constexpr uint8_t kBadRequest = 2;
@@ -112,6 +113,11 @@ Reply Handle(Stream& in, HWND defaultTarget) {
                 top->activateWindow();
             }
             return {kDone, 1};
+        }
+        case kClose: {
+            if (in.Remaining() != 0) return reply;
+            if (!IsWindow(window)) return {kNoWindow, 0};
+            return {kDone, SendMessage(window, WM_CLOSE, 0, 0)};
         }
         default: return reply;
     }
@@ -344,6 +350,13 @@ bool InstanceChannelClient::Activate(HWND window) const {
     out.WriteU8(kActivate);
     out.WriteU64(window);
     return Exchange(out.Bytes()).has_value();
+}
+
+std::optional<LRESULT> InstanceChannelClient::SendClose(HWND window) const {
+    MemoryStream out;
+    out.WriteU8(kClose);
+    out.WriteU64(window);
+    return Exchange(out.Bytes());
 }
 
 }  // namespace platform

@@ -33,7 +33,8 @@ std::string ChannelFolder();
 //   during the call);
 // - a registered message by name, numbered by RegisterWindowMessage on this side;
 // - activation: the target window is restored unless it is maximized, raised and
-//   activated.
+//   activated;
+// - WM_CLOSE, sent to the window.
 // Only peers of the same user are served.
 class InstanceChannel {
 public:
@@ -75,6 +76,8 @@ public:
     std::optional<LRESULT> SendRegisteredMessage(const std::string& messageName, WPARAM wParam, LPARAM lParam,
                                                  HWND window = 0) const;
     bool Activate(HWND window = 0) const;
+    // Sends WM_CLOSE to the window and returns its result.
+    std::optional<LRESULT> SendClose(HWND window = 0) const;
 
 private:
     std::optional<LRESULT> Exchange(const std::vector<uint8_t>& payload) const;

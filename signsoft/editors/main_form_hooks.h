@@ -126,7 +126,8 @@ public:
     TTextDefaults TextDefaults;
     // Whether document windows open maximized; documents write their state back.
     bool MDIChildMaximized = false;
-    // The program's locale for dates in dialogs (config.ini "DefaultLocale"): 1033, 2052
-    // or 2057.
+    // The locale of the live-field dialogs' dates (config.ini "DefaultLocale") and the
+    // second language they offer.
     uint32_t DefaultLocale = 2057;
+    uint32_t AlternateLocale = 1033;
 };

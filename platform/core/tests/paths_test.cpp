@@ -52,6 +52,16 @@ TEST(Paths, ProgramFolderHoldsTheRunningProgram) {
     EXPECT_TRUE(FileExists(folder + "platform_core_tests"));
 }
 
+TEST(Paths, InstallFolderIsTheProgramsUnlessTheEnvironmentNamesOne) {
+    EnvGuard env;
+    env.Set("LEDSUITE_INSTALL_DIR", nullptr);
+    EXPECT_EQ(InstallFolder(), ProgramFolder());
+    env.Set("LEDSUITE_INSTALL_DIR", "relative/ignored");
+    EXPECT_EQ(InstallFolder(), ProgramFolder());
+    env.Set("LEDSUITE_INSTALL_DIR", "/opt/kvt");
+    EXPECT_EQ(InstallFolder(), "/opt/kvt/");
+}
+
 TEST(Paths, FoldersFollowTheEnvironment) {
     EnvGuard env;
     env.Set("HOME", "/home/someone");

@@ -34,9 +34,11 @@ public:
             return 1;
         }
         if (message == RegisterWindowMessage("QVWinCommMsg")) return lParam == 0x49544547 ? 0x54564B : 0x4B4F;
+        if (message == WM_CLOSE) return ++closes;
         return DefWindowProc(message, wParam, lParam);
     }
     std::vector<std::string> texts;
+    int closes = 0;
     WPARAM lastWParam = 0;
     uintptr_t lastDwData = 0;
 };
@@ -174,6 +176,19 @@ TEST_F(InstanceChannelTest, MessagesToNoWindowFailInsteadOfPretending) {
     channel.SetTarget(main.Handle());
     EXPECT_FALSE(WhileServing([&] { return client.SendCopyDataText("open=x", 0, main.Handle() + 2); }).has_value());
     EXPECT_EQ(WhileServing([&] { return client.SendCopyDataText("open=x", 0, main.Handle()); }), 1);
+}
+
+TEST_F(InstanceChannelTest, CloseReachesOnlyTheNamedWindow) {
+    InstanceChannel channel("kvthelp");
+    MainWindow viewer;
+    MainWindow other;
+    channel.SetTarget(other.Handle());
+    InstanceChannelClient client("kvthelp");
+    EXPECT_EQ(WhileServing([&] { return client.SendClose(viewer.Handle()); }), 1);
+    EXPECT_EQ(viewer.closes, 1);
+    EXPECT_EQ(other.closes, 0);
+    EXPECT_FALSE(WhileServing([&] { return client.SendClose(viewer.Handle() + 100); }).has_value());
+    EXPECT_EQ(viewer.closes + other.closes, 1);
 }
 
 TEST_F(InstanceChannelTest, NoRunningCopyMeansNoAnswer) {

@@ -1,0 +1,59 @@
+#include "signsoft/shell/file_types.h"
+
+#include "platform/core/exception.h"
+#include "platform/core/registry.h"
+
+namespace {
+
+using platform::RegRoot;
+using platform::Registry;
+
+struct TFileType {
+    const char* extension;
+    const char* progId;
+    int icon;
+};
+constexpr TFileType kFileTypes[] = {{".qvt", "QV.RichText", 1}, {".rdf", "QV.RunningDescript", 2}};
+const std::string kClasses = "\\Software\\Classes\\";
+
+// Sets the key's default value (the value with the empty name); a key that cannot be
+// written is passed over.
+void WriteDefault(const std::string& key, const std::string& value, bool onlyWhenEmpty) {
+    try {
+        Registry registry(RegRoot::LocalMachine);
+        if (!registry.OpenKey(key, true)) return;
+        if (onlyWhenEmpty && registry.ValueExists("") && !registry.ReadString("").empty()) return;
+        registry.WriteString("", value);
+    } catch (const platform::Exception&) {
+    }
+}
+
+}  // namespace
+
+void RegisterFileTypes(const std::string& programPath) {
+    const std::string command = "\"" + programPath + "\" \"%1\"";
+    for (const TFileType& type : kFileTypes) {
+        WriteDefault(kClasses + type.extension, type.progId, true);
+        WriteDefault(kClasses + type.progId + "\\shell\\open\\command", command, false);
+        WriteDefault(kClasses + type.progId + "\\DefaultIcon", programPath + "," + std::to_string(type.icon), false);
+    }
+}
+
+void UnregisterFileTypes() {
+    for (const TFileType& type : kFileTypes) {
+        try {
+            Registry registry(RegRoot::LocalMachine);
+            if (registry.OpenKeyReadOnly(kClasses + type.extension) && registry.ValueExists("") &&
+                registry.ReadString("") == type.progId) {
+                registry.CloseKey();
+                registry.DeleteKey(kClasses + type.extension);
+            }
+        } catch (const platform::Exception&) {
+        }
+        try {
+            Registry registry(RegRoot::LocalMachine);
+            registry.DeleteKey(kClasses + type.progId);
+        } catch (const platform::Exception&) {
+        }
+    }
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+// The document types the program opens, as the system's file-type classes know them:
+// ".qvt" as "QV.RichText" and ".rdf" as "QV.RunningDescript", under the local-machine
+// root's "\Software\Classes" of the registry store.
+
+// Writes the two extension keys (only while their default value is empty, so another
+// program's type is kept), the open commands and the icons, for the program at programPath.
+// A key that cannot be opened or created is skipped.
+void RegisterFileTypes(const std::string& programPath);
+// Removes each extension key that still names this program's type, and the two type
+// keys with everything below them.
+void UnregisterFileTypes();

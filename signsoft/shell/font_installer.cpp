@@ -1,0 +1,125 @@
+#include "signsoft/shell/font_installer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/exception.h"
+#include "platform/core/paths.h"
+#include "platform/core/registry.h"
+#include "platform/gdi/font_catalog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Join(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// Settings written for the other system name files with "\".
+std::string LocalPath(std::string path) {
+    for (char& ch : path)
+        if (ch == '\\') ch = '/';
+    return path;
+}
+
+// Copies through a temporary file beside the target, so a failed copy leaves no half
+// font that fontconfig would find. errno tells why it failed.
+bool CopyFile(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return false;
+    std::string temp;
+    try {
+        temp = platform::CreateExclusiveTempFile(".font", ".tmp", fs::path(to).parent_path().string());
+    } catch (const platform::Exception&) {
+        return false;
+    }
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.close();
+    if (!out || std::rename(temp.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        std::remove(temp.c_str());
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string TWindowsFontInstaller::FontFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string folder = data && data[0] == '/' ? std::string(data) : std::string();
+    if (folder.empty()) {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home && home[0] == '/' ? home : "/tmp") + "/.local/share";
+    }
+    if (folder.back() != '/') folder += '/';
+    return folder + "fonts/";
+}
+
+TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<TFontEntry>& entries,
+                                                              const std::string& sourceFolder,
+                                                              const std::string& fontFolder) {
+    TResult result;
+    platform::Registry registry(platform::RegRoot::LocalMachine);
+    bool keyOpen = false;
+    try {
+        keyOpen = registry.OpenKey(kFontsKey, true);
+    } catch (const platform::Exception&) {
+    }
+    if (!keyOpen) {
+        result.Error = "Can not record the installed fonts: the settings store can not be written.";
+        return result;
+    }
+    if (!platform::ForceDirectories(fontFolder)) {
+        result.Error = "Can not copy files to " + fontFolder + ", access denied.";
+        for (const auto& entry : entries) result.Failed.push_back(entry.Name);
+        return result;
+    }
+    bool added = false;
+    for (const auto& entry : entries) {
+        const std::string source = sourceFolder + LocalPath(entry.File);
+        const std::string fileName = fs::path(LocalPath(entry.File)).filename().string();
+        if (!platform::FileExists(source) || fileName.empty()) {
+            result.Failed.push_back(entry.Name);
+            continue;
+        }
+        const std::string target = fontFolder + fileName;
+        if (!CopyFile(source, target)) {
+            if (errno == EACCES || errno == EPERM || errno == EROFS) {
+                result.Failed.push_back(entry.Name);
+                result.Error = "Can not copy files to " + fontFolder + ", access denied.";
+                break;
+            }
+            result.Failed.push_back(entry.Name);
+            continue;
+        }
+        try {
+            // The family the file holds tells whether it is a font at all.
+            platform::FontCatalog::Instance().AddFontFile(target);
+            registry.WriteString(entry.Name, fileName);
+            result.Installed.push_back(entry.Name);
+            added = true;
+        } catch (const platform::Exception&) {
+            std::remove(target.c_str());
+            result.Failed.push_back(entry.Name);
+        }
+    }
+    if (added) platform::FontCatalog::Instance().RescanSystemFonts();
+    return result;
+}
+
+std::string TWindowsFontInstaller::ReportText(const std::vector<TFontEntry>& entries, const TResult& result) {
+    if (entries.empty()) return "No fonts to install";
+    std::string text;
+    if (!result.Installed.empty())
+        text += "The following fonts are successfully installed:\r\n" + Join(result.Installed) + ".\r\n";
+    if (!result.Failed.empty()) text += "\r\nFailed to install these fonts:\r\n" + Join(result.Failed) + ".\r\n";
+    return text;
+}

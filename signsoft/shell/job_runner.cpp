@@ -1,0 +1,86 @@
+#include "signsoft/shell/job_runner.h"
+
+#include <exception>
+#include <memory>
+
+#include "platform/ui/dialog_hook.h"
+#include "signsoft/comm/comm_sign.h"
+#include "signsoft/editors/color_pickers.h"
+#include "signsoft/jobs/address_book.h"
+#include "signsoft/jobs/comm_thread.h"
+#include "signsoft/jobs/install_thread.h"
+#include "signsoft/jobs/modem_dialer.h"
+#include "signsoft/jobs/progress_form.h"
+#include "signsoft/jobs/send_document.h"
+#include "signsoft/shell/shell_settings.h"
+
+namespace {
+
+// Hands the job to the window, starts it and shows the window until the job ended.
+void RunBehind(TProgressForm& progress, TSignJob& job) {
+    progress.SetWorker(&job);
+    job.SetWindow(&progress);
+    if (!job.Start()) {
+        progress.SetWorker(nullptr);
+        platform::MessageBox(progress.parentWidget(), "The job could not be started.", "Error",
+                             platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
+    progress.Execute();
+}
+
+}  // namespace
+
+TProgressForm* TJobRunner::ProgressForm(QWidget* owner) {
+    if (!progress_) progress_ = new TProgressForm(owner);
+    return progress_;
+}
+
+void TJobRunner::RunSend(QWidget* owner, int jobType, TDocumentForm* document) {
+    auto* sendable = dynamic_cast<TSendDocument*>(document);
+    if (jobType != TCommThread::jtAdjustTime && !sendable) return;
+    TCommThread job;
+    job.JobType = jobType;
+    job.Document = sendable;
+    job.ConvertBmpToPng = ConvertBmpToPng;
+    RunBehind(*ProgressForm(owner), job);
+}
+
+void TJobRunner::RunMaintenance(QWidget* owner, const TMaintenanceRequest& request) {
+    TInstallThread job;
+    job.JobType = request.JobType;
+    job.BaudRate = request.BaudRate;
+    job.ProductLevel = ProductLevel;
+    job.ConfigColourType = ConfigColourType;
+    RunBehind(*ProgressForm(owner), job);
+}
+
+void TJobRunner::Provide(TShellServices& services) {
+    services.SendJob = [this](QWidget* owner, int jobType, TDocumentForm* document) {
+        RunSend(owner, jobType, document);
+    };
+    services.MaintenanceJob = [this](QWidget* owner, const TMaintenanceRequest& request) {
+        RunMaintenance(owner, request);
+    };
+    services.ModemConnected = [] { return ModemConnected.load(); };
+    services.ModemConnectedTime = [] { return ModemConnectedTime.load(); };
+}
+
+TShellServices ProgramServices() {
+    static TJobRunner runner;
+    TShellServices services;
+    runner.Provide(services);
+    services.PickColor = [](int colorType, QWidget* owner, platform::COLORREF& color,
+                            std::vector<platform::COLORREF>* customColors) {
+        return ExecuteColorPicker(colorType, owner, color, customColors);
+    };
+    services.CreateForms = [](QWidget* main) {
+        try {
+            ProgramAddressBook().LoadFromFile(AddressBookPath());
+        } catch (const std::exception&) {
+            // An unreadable book leaves the address book empty; its window says why.
+        }
+        runner.ProgressForm(main);
+    };
+    return services;
+}

@@ -1,0 +1,136 @@
+#include "signsoft/shell/startup.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "platform/core/exception.h"
+#include "platform/core/registry.h"
+#include "platform/ui/application.h"
+#include "platform/ui/instance_channel.h"
+#include "signsoft/base/program_info.h"
+#include "signsoft/shell/file_types.h"
+#include "signsoft/shell/main_form.h"
+#include "signsoft/shell/shell_settings.h"
+#include "signsoft/shell/sign_spec_dlg.h"
+#include "signsoft/sign/sign_address.h"
+#include "signsoft/sign/sign_colors.h"
+
+namespace {
+
+constexpr const char* kChannel = "kvtsoft";
+
+bool IsSwitch(const std::string& argument) {
+    return !argument.empty() && (argument[0] == '-' || argument[0] == '/');
+}
+
+std::string ProgramPath(const char* argv0) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) return self.string();
+    return std::filesystem::absolute(argv0, error).string();
+}
+
+std::string AbsolutePath(const std::string& fileName) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(fileName, error);
+    return error ? fileName : path.lexically_normal().string();
+}
+
+}  // namespace
+
+TStartupSwitch FindStartupSwitch(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (!IsSwitch(argument)) continue;
+        const std::string word = LowerText(argument.substr(1));
+        if (word == "register") return TStartupSwitch::Register;
+        if (word == "unreg") return TStartupSwitch::Unregister;
+    }
+    return TStartupSwitch::None;
+}
+
+std::string GetCommandLineFileName(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments)
+        if (!argument.empty() && !IsSwitch(argument)) return argument;
+    return {};
+}
+
+std::string HandOverText(const std::string& fileName) { return "open=" + AbsolutePath(fileName); }
+
+bool HandOverToRunningCopy(const std::string& fileName) {
+    const platform::InstanceChannelClient running(kChannel);
+    const bool answered = running.Activate();
+    if (!fileName.empty()) return running.SendCopyDataText(HandOverText(fileName)).has_value() || answered;
+    return answered;
+}
+
+void ApplyStartupSignSpec(TMainForm& main) {
+    bool hide = false;
+    try {
+        platform::Registry registry;
+        if (registry.OpenKeyReadOnly(RegistryRoot)) {
+            if (registry.ValueExists("HideSignSpec")) hide = registry.ReadBool("HideSignSpec");
+            if (ConfigColourType < 0 && registry.ValueExists("ColorType"))
+                SignColorType = NormalizeColorType(registry.ReadInteger("ColorType"));
+        }
+    } catch (const platform::Exception&) {
+        // Unreadable values count as missing.
+    }
+    if (!hide) {
+        if (!main.SignSpecDlg) main.SignSpecDlg = new TSignSpecDlg(&main);
+        main.SignSpecDlg->Execute();
+    }
+    main.ApplySignColorType();
+}
+
+int KvtsoftMain(int argc, char** argv, TShellServices services) {
+    QVWinCommMsg = platform::RegisterWindowMessage("QVWinCommMsg");
+
+    // The file-type switches end the program before any window exists.
+    const std::vector<std::string> rawArguments(argv + 1, argv + argc);
+    switch (FindStartupSwitch(rawArguments)) {
+    case TStartupSwitch::Register: RegisterFileTypes(ProgramPath(argv[0])); return 0;
+    case TStartupSwitch::Unregister: UnregisterFileTypes(); return 0;
+    case TStartupSwitch::None: break;
+    }
+
+    QApplication application(argc, argv);
+    application.setApplicationName("kvtsoft");
+    platform::Application::Instance();  // also the dispatcher of the jobs' synchronised calls
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments().mid(1)) arguments.push_back(argument.toStdString());
+    const std::string fileName = GetCommandLineFileName(arguments);
+
+    // One running copy per user: the first copy holds the channel.
+    std::unique_ptr<platform::InstanceChannel> channel;
+    try {
+        channel = std::make_unique<platform::InstanceChannel>(kChannel);
+    } catch (const platform::EChannelError& e) {
+        std::fprintf(stderr, "kvtsoft: %s Other programs can not reach this copy.\n", e.what());
+    }
+    if (channel && !channel->IsFirstInstance()) {
+        channel.reset();
+        if (!ReadMultriProgram(ConfigIniPath())) {
+            HandOverToRunningCopy(fileName);
+            return 0;
+        }
+    }
+
+    const bool hasTextForm = static_cast<bool>(services.TextForm);
+    const auto createForms = services.CreateForms;
+    auto main = std::make_unique<TMainForm>(std::move(services));
+    if (channel) channel->SetTarget(main->Handle());
+    main->SignSpecDlg = new TSignSpecDlg(main.get());
+    main->show();
+    ApplyStartupSignSpec(*main);
+    if (createForms) createForms(main.get());
+    if (hasTextForm) main->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
+    if (!fileName.empty()) {
+        main->CloseAllDocuments();
+        main->OpenFile(AbsolutePath(fileName));
+    }
+    const int code = platform::Application::Run();
+    main.reset();
+    return code;
+}

@@ -1,0 +1,115 @@
+// Installing the installation's screen fonts for the user.
+#include <QListWidget>
+#include <QPushButton>
+#include <cstdio>
+#include <filesystem>
+
+#include "signsoft/shell/font_installer.h"
+#include "signsoft/shell/install_win_fonts_dlg.h"
+#include "signsoft/shell/main_form.h"
+#include "signsoft/shell/tests/shell_test_support.h"
+
+using namespace shelltest;
+
+namespace {
+
+const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What fontconfig lists from the user's font folder: "family|file" lines.
+std::string FontconfigListing(const ShellEnvironment& env) {
+    const std::string command = "fc-list --format='%{family}|%{file}\\n' 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe))
+            if (std::string(buffer).find(env.Root()) != std::string::npos) output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+class TWindowsFontInstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!platform::FileExists(kFontFile)) GTEST_SKIP() << "no DejaVu Sans Mono";
+        std::filesystem::create_directories(env_.Install() + "Fonts");
+        std::filesystem::copy_file(kFontFile, env_.Install() + "Fonts/mono.ttf");
+        env_.WriteFile(env_.Install() + "broken.ttf", "not a font at all");
+        env_.WriteConfigIni("[Fonts]\ncount=5\nFont1= Mono Sign , Fonts\\mono.ttf\nFont2=Gone, gone.ttf\n"
+                            "Font3=NoComma\nFont4= , empty.ttf\nFont5=Broken,broken.ttf\n");
+    }
+
+    ShellEnvironment env_;
+};
+
+}  // namespace
+
+TEST_F(TWindowsFontInstallerTest, ReadsTheEntriesWithACommaAndBothParts) {
+    const std::vector<TFontEntry> entries = ReadFontEntries();
+    EXPECT_EQ(entries, (std::vector<TFontEntry>{{"Mono Sign", "Fonts\\mono.ttf"}, {"Gone", "gone.ttf"},
+                                                {"Broken", "broken.ttf"}}));
+}
+
+TEST_F(TWindowsFontInstallerTest, TheGoodFileLandsInTheUsersFontsAndFontconfigListsIt) {
+    EXPECT_EQ(FontconfigListing(env_), "");
+    RecordingServices services;
+    TMainForm form(services.Make());
+    platform::DialogScript script;
+    std::vector<std::string> listed;
+    WhenShown<TInstallWinFontsDlg>([&](TInstallWinFontsDlg& d) {
+        for (int i = 0; i < d.ListBox1->count(); ++i) listed.push_back(d.ListBox1->item(i)->text().toStdString());
+        d.OKButton->click();
+    });
+    form.InstallFonts1->trigger();
+    EXPECT_EQ(listed, (std::vector<std::string>{"Mono Sign", "Gone", "Broken"}));
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script.MessageBoxes()[0].caption, "Install Fonts");
+    EXPECT_EQ(script.MessageBoxes()[0].text,
+              "The following fonts are successfully installed:\r\nMono Sign.\r\n\r\n"
+              "Failed to install these fonts:\r\nGone, Broken.\r\n");
+
+    const std::string installed = env_.Root() + "xdg/fonts/mono.ttf";
+    EXPECT_EQ(ReadAll(installed), ReadAll(kFontFile));
+    EXPECT_FALSE(platform::FileExists(env_.Root() + "xdg/fonts/broken.ttf"));
+    platform::Registry machine(platform::RegRoot::LocalMachine);
+    ASSERT_TRUE(machine.OpenKeyReadOnly(TWindowsFontInstaller::kFontsKey));
+    EXPECT_EQ(machine.ReadString("Mono Sign"), "mono.ttf");
+    EXPECT_EQ(FontconfigListing(env_), "DejaVu Sans Mono|" + installed + "\n");
+}
+
+TEST_F(TWindowsFontInstallerTest, CancelInstallsNothing) {
+    TMainForm form;
+    platform::DialogScript script;
+    WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.CancelButton->click(); });
+    form.InstallFonts1->trigger();
+    EXPECT_TRUE(script.MessageBoxes().empty());
+    EXPECT_FALSE(platform::FileExists(env_.Root() + "xdg/fonts/mono.ttf"));
+}
+
+TEST_F(TWindowsFontInstallerTest, AFontFolderThatCannotBeMadeStopsWithTheError) {
+    env_.WriteFile(env_.Root() + "plain", "");
+    env_.Set("XDG_DATA_HOME", env_.Root() + "plain");
+    TMainForm form;
+    platform::DialogScript script;
+    WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.OKButton->click(); });
+    form.InstallFonts1->trigger();
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script.MessageBoxes()[0].caption, "Error");
+    EXPECT_EQ(script.MessageBoxes()[0].text, "Can not copy files to " + env_.Root() + "plain/fonts/, access denied.");
+}
+
+TEST(TWindowsFontInstaller, NoListedFontsSaySo) {
+    ShellEnvironment env;
+    EXPECT_EQ(TWindowsFontInstaller::ReportText({}, {}), "No fonts to install");
+    TMainForm form;
+    platform::DialogScript script;
+    WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.OKButton->click(); });
+    form.InstallFonts1->trigger();
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script.MessageBoxes()[0].text, "No fonts to install");
+}

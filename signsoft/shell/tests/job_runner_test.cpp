@@ -1,0 +1,48 @@
+// The main window's jobs behind the program's progress window, with a simulated sign.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "signsoft/jobs/progress_form.h"
+#include "signsoft/jobs/tests/job_test_support.h"
+#include "signsoft/shell/job_runner.h"
+#include "signsoft/shell/main_form.h"
+
+namespace {
+
+// Closes the progress window if a job has not ended it in time, so a failing test ends.
+void Watchdog(TJobRunner& runner, QWidget* owner) {
+    QTimer::singleShot(20000, owner, [&runner, owner] {
+        if (TProgressForm* form = runner.ProgressForm(owner); form->isVisible()) form->done(0);
+    });
+}
+
+}  // namespace
+
+TEST(TJobRunner, PowerOffFromTheMenuRunsBehindTheProgressWindow) {
+    jobtest::JobEnvironment env;
+    jobtest::SignPeer peer(jobtest::SignPeer::Serial, 2);
+    testsupport::UseProtocolVersion(2);
+    peer.UseAsSettings(env);
+    TJobRunner runner;
+    TShellServices services;
+    runner.Provide(services);
+    TMainForm form(std::move(services));
+    form.RefreshCommMenu();
+    ASSERT_TRUE(form.miPowerOff->isEnabled());
+    Watchdog(runner, &form);
+    form.miPowerOff->trigger();  // returns when the progress window closed
+    EXPECT_EQ(peer.server.Configuration(), "poweroff=1\r\n\r\n");
+    EXPECT_FALSE(runner.ProgressForm(&form)->isVisible());
+}
+
+TEST(TJobRunner, ASendWithoutASendableDocumentStartsNothing) {
+    jobtest::JobEnvironment env;
+    TJobRunner runner;
+    QWidget owner;
+    runner.RunSend(&owner, 1, nullptr);
+    EXPECT_FALSE(runner.ProgressForm(&owner)->isVisible());
+}

@@ -1,0 +1,161 @@
+// The sign specification dialog.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "signsoft/shell/main_form.h"
+#include "signsoft/shell/sign_spec_dlg.h"
+#include "signsoft/shell/startup.h"
+#include "signsoft/shell/tests/shell_test_support.h"
+#include "signsoft/shell/tool_panes.h"
+
+using namespace shelltest;
+
+namespace {
+
+// Runs Execute with act working the shown dialog; returns Execute's result.
+bool RunDialog(TSignSpecDlg& dialog, std::function<void(TSignSpecDlg&)> act) {
+    WhenShown<TSignSpecDlg>(std::move(act));
+    return dialog.Execute();
+}
+
+}  // namespace
+
+TEST(TSignSpecDlg, TheFirstStartShowsTheDefaultsAndStoresThem) {
+    ShellEnvironment env;
+    TSignSpecDlg dialog;
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Default Sign Specifications");
+    std::string shown;
+    EXPECT_TRUE(RunDialog(dialog, [&](TSignSpecDlg& d) {
+        shown = d.cbColorType->currentText().toStdString() + "," + d.edSignWidth->text().toStdString() + "," +
+                d.edSignHeight->text().toStdString() + "," + (d.whirlCheck->isChecked() ? "1" : "0") +
+                (d.chkHideSignSpec->isChecked() ? "1" : "0");
+        d.OKButton->click();
+    }));
+    EXPECT_EQ(shown, "Tri-Colour,128,32,01");
+    EXPECT_EQ(ShellEnvironment::ReadRoot("ColorType"), 2);
+    EXPECT_EQ(ShellEnvironment::ReadRoot("SignWidth"), 128);
+    EXPECT_EQ(ShellEnvironment::ReadRoot("SignHeight"), 32);
+    EXPECT_EQ(ShellEnvironment::ReadRoot("SignRotate"), 0);
+    EXPECT_EQ(ShellEnvironment::ReadRoot("HideSignSpec"), 1);
+}
+
+TEST(TSignSpecDlg, StoredValuesFillTheControlsAndCancelStoresNothing) {
+    ShellEnvironment env;
+    ShellEnvironment::WriteRoot("ColorType", 7);
+    ShellEnvironment::WriteRoot("SignWidth", 96);
+    ShellEnvironment::WriteRoot("SignRotate", 1);
+    ShellEnvironment::WriteRoot("HideSignSpec", 0);
+    TSignSpecDlg dialog;
+    EXPECT_FALSE(RunDialog(dialog, [](TSignSpecDlg& d) {
+        EXPECT_EQ(d.cbColorType->currentText().toStdString(), "Bi-Colour 65536");
+        EXPECT_EQ(d.edSignWidth->text().toStdString(), "96");
+        EXPECT_EQ(d.edSignHeight->text().toStdString(), "32");  // missing: the control keeps its text
+        EXPECT_TRUE(d.whirlCheck->isChecked());
+        EXPECT_FALSE(d.chkHideSignSpec->isChecked());
+        EXPECT_TRUE(d.cbColorType->isEnabled());
+        d.edSignWidth->setText("64");
+        d.CancelButton->click();
+    }));
+    EXPECT_EQ(ShellEnvironment::ReadRoot("SignWidth"), 96);
+    EXPECT_FALSE(ShellEnvironment::ReadRoot("SignHeight").has_value());
+}
+
+TEST(TSignSpecDlg, AFixedColourTypeDisablesTheChoice) {
+    ShellEnvironment env;
+    env.WriteConfigIni("[Settings]\nColourType=4\n");
+    ShellEnvironment::WriteRoot("ColorType", 1);
+    TSignSpecDlg dialog;
+    EXPECT_EQ(ConfigColourType, 4);
+    EXPECT_FALSE(dialog.cbColorType->isEnabled());
+    RunDialog(dialog, [](TSignSpecDlg& d) {
+        EXPECT_EQ(d.cbColorType->currentIndex(), 4);
+        EXPECT_EQ(d.cbColorType->currentText().toStdString(), "Bi-Colour 64");
+        d.OKButton->click();
+    });
+    // The main window takes the fixed type whatever the registry holds.
+    TMainForm form;
+    form.ApplySignColorType();
+    EXPECT_EQ(SignColorType, 4);
+}
+
+TEST(TSignSpecDlg, WithEightShadesAStoredFiveShowsTriColourAndStaysFive) {
+    ShellEnvironment env;
+    env.WriteConfigIni("[Settings]\nColourShades=8\n");
+    ShellEnvironment::WriteRoot("ColorType", 5);
+    TSignSpecDlg dialog;
+    EXPECT_EQ(dialog.cbColorType->count(), 3);
+    RunDialog(dialog, [](TSignSpecDlg& d) {
+        EXPECT_EQ(d.cbColorType->currentText().toStdString(), "Tri-Colour");
+        d.OKButton->click();
+    });
+    EXPECT_EQ(ShellEnvironment::ReadRoot("ColorType"), 5);
+    RunDialog(dialog, [](TSignSpecDlg& d) {
+        d.cbColorType->setCurrentIndex(0);
+        d.OKButton->click();
+    });
+    EXPECT_EQ(ShellEnvironment::ReadRoot("ColorType"), 3);
+}
+
+TEST(TSignSpecDlg, WithShadesAndNothingChosenTheStoredTypeStays) {
+    ShellEnvironment env;
+    env.WriteConfigIni("[Settings]\nColourShades=256\n");
+    TSignSpecDlg dialog;
+    EXPECT_EQ(dialog.cbColorType->currentIndex(), -1);
+    RunDialog(dialog, [](TSignSpecDlg& d) { d.OKButton->click(); });
+    EXPECT_FALSE(ShellEnvironment::ReadRoot("ColorType").has_value());
+    EXPECT_EQ(ShellEnvironment::ReadRoot("SignWidth"), 128);
+}
+
+TEST(TSignSpecDlg, ASizeThatIsNoWholeNumberInRangeIsRefusedAndNothingWritten) {
+    const char* const bad[] = {"abc", "", "0", "-5", "32768", "12.5", "1e3", "99999999999"};
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        ShellEnvironment env;
+        TSignSpecDlg dialog;
+        platform::DialogScript script;
+        bool stayed = false;
+        const bool ok = RunDialog(dialog, [&](TSignSpecDlg& d) {
+            d.edSignHeight->setText(text);
+            d.OKButton->click();
+            stayed = d.isVisible();
+            d.edSignHeight->setText(" 16 ");
+            d.OKButton->click();
+        });
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(ok);
+        ASSERT_EQ(script.MessageBoxes().size(), 1u);
+        EXPECT_EQ(script.MessageBoxes()[0].caption, "Error");
+        EXPECT_EQ(script.MessageBoxes()[0].text, "The height must be a whole number from 1 to 32767.");
+        EXPECT_EQ(ShellEnvironment::ReadRoot("SignHeight"), 16);
+    }
+    ShellEnvironment env;
+    TSignSpecDlg dialog;
+    dialog.edSignWidth->setText("wide");
+    std::string error;
+    EXPECT_FALSE(dialog.StoreToRegistry(error));
+    EXPECT_EQ(error, "The width must be a whole number from 1 to 32767.");
+    EXPECT_FALSE(ShellEnvironment::ReadRoot("ColorType").has_value());
+    dialog.edSignWidth->setText("32767");
+    EXPECT_TRUE(dialog.StoreToRegistry(error));
+}
+
+TEST(TSignSpecDlg, StartUpShowsItUntilItIsHidden) {
+    ShellEnvironment env;
+    RecordingServices services;
+    TMainForm form(services.Make());
+    int shown = 0;
+    WhenShown<TSignSpecDlg>([&](TSignSpecDlg& d) {
+        ++shown;
+        d.cbColorType->setCurrentIndex(0);
+        d.OKButton->click();
+    });
+    ApplyStartupSignSpec(form);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(SignColorType, 0);  // applied to the main window
+    EXPECT_TRUE(form.pnColor[2]->isHidden());
+    ApplyStartupSignSpec(form);  // "Do not show this next time" was ticked
+    Drain();
+    EXPECT_EQ(shown, 1);
+}

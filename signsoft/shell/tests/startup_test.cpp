@@ -1,0 +1,199 @@
+// The program's start-up: switches, file types, one running copy and the hand-over.
+#include <QMdiArea>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "platform/ui/instance_channel.h"
+#include "signsoft/shell/file_types.h"
+#include "signsoft/shell/main_form.h"
+#include "signsoft/shell/startup.h"
+#include "signsoft/shell/tests/process_support.h"
+#include "signsoft/shell/tests/shell_test_support.h"
+
+using namespace shelltest;
+using platform::RegRoot;
+using platform::Registry;
+
+namespace {
+
+std::optional<std::string> ClassesDefault(const std::string& key) {
+    Registry registry(RegRoot::LocalMachine);
+    if (!registry.OpenKeyReadOnly("\\Software\\Classes\\" + key) || !registry.ValueExists("")) return std::nullopt;
+    return registry.ReadString("");
+}
+
+void SetClassesDefault(const std::string& key, const std::string& value) {
+    Registry registry(RegRoot::LocalMachine);
+    registry.OpenKey("\\Software\\Classes\\" + key, true);
+    registry.WriteString("", value);
+}
+
+bool ClassesKeyExists(const std::string& key) {
+    Registry registry(RegRoot::LocalMachine);
+    return registry.KeyExists("\\Software\\Classes\\" + key);
+}
+
+// Waits for a child while the message loop serves the channel.
+std::optional<int> WaitServing(ChildProcess& child, int timeoutMs = 15000) {
+    PumpUntil([&] { return child.Poll().has_value(); }, timeoutMs);
+    return child.Poll();
+}
+
+}  // namespace
+
+TEST(Kvtsoft, SwitchesAndTheFileNameComeFromTheArguments) {
+    struct Case {
+        std::vector<std::string> arguments;
+        TStartupSwitch expectedSwitch;
+        std::string expectedFile;
+    };
+    const Case cases[] = {
+        {{"/REGISTER"}, TStartupSwitch::Register, ""},
+        {{"-Register", "a.qvt"}, TStartupSwitch::Register, "a.qvt"},
+        {{"-Unreg"}, TStartupSwitch::Unregister, ""},
+        {{"/unreg"}, TStartupSwitch::Unregister, ""},
+        {{"register"}, TStartupSwitch::None, "register"},  // no prefix: a file name
+        {{"-x", "a.qvt"}, TStartupSwitch::None, "a.qvt"},   // an unknown switch is passed over
+        {{"", "-", "b.rdf", "c.qvt"}, TStartupSwitch::None, "b.rdf"},
+        {{"-unreg", "/register"}, TStartupSwitch::Unregister, ""},  // the first one counts
+        {{}, TStartupSwitch::None, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindStartupSwitch(c.arguments), c.expectedSwitch) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(GetCommandLineFileName(c.arguments), c.expectedFile) << ::testing::PrintToString(c.arguments);
+    }
+}
+
+TEST(Kvtsoft, RegisterWritesTheSixRowsAndKeepsAnotherProgramsExtension) {
+    ShellEnvironment env;
+    SetClassesDefault(".rdf", "Other.Schedule");
+    RegisterFileTypes("/opt/kvt/kvtsoft");
+    EXPECT_EQ(ClassesDefault(".qvt"), "QV.RichText");
+    EXPECT_EQ(ClassesDefault(".rdf"), "Other.Schedule");
+    EXPECT_EQ(ClassesDefault("QV.RichText\\shell\\open\\command"), "\"/opt/kvt/kvtsoft\" \"%1\"");
+    EXPECT_EQ(ClassesDefault("QV.RichText\\DefaultIcon"), "/opt/kvt/kvtsoft,1");
+    EXPECT_EQ(ClassesDefault("QV.RunningDescript\\shell\\open\\command"), "\"/opt/kvt/kvtsoft\" \"%1\"");
+    EXPECT_EQ(ClassesDefault("QV.RunningDescript\\DefaultIcon"), "/opt/kvt/kvtsoft,2");
+
+    UnregisterFileTypes();
+    EXPECT_FALSE(ClassesKeyExists(".qvt"));
+    EXPECT_EQ(ClassesDefault(".rdf"), "Other.Schedule");
+    EXPECT_FALSE(ClassesKeyExists("QV.RichText"));
+    EXPECT_FALSE(ClassesKeyExists("QV.RunningDescript"));
+}
+
+TEST(Kvtsoft, TheSwitchesEndTheProgramWithoutAWindow) {
+    ShellEnvironment env;
+    env.Set("QT_QPA_PLATFORM", "no-such-platform");  // a window would abort the program
+    {
+        ChildProcess child(KVTSOFT_PROGRAM, {"/REGISTER", "later.qvt"});
+        ASSERT_TRUE(child.Started());
+        EXPECT_EQ(WaitServing(child), 0);
+    }
+    EXPECT_EQ(ClassesDefault(".qvt"), "QV.RichText");
+    const std::string program = std::filesystem::canonical(KVTSOFT_PROGRAM).string();
+    EXPECT_EQ(ClassesDefault("QV.RichText\\shell\\open\\command"), "\"" + program + "\" \"%1\"");
+    {
+        ChildProcess child(KVTSOFT_PROGRAM, {"-Unreg"});
+        EXPECT_EQ(WaitServing(child), 0);
+    }
+    EXPECT_FALSE(ClassesKeyExists(".qvt"));
+    EXPECT_FALSE(ClassesKeyExists("QV.RichText"));
+}
+
+// The copy that runs is this test's main window; the second copy is the real program.
+class KvtsoftSecondCopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        channel_ = std::make_unique<platform::InstanceChannel>("kvtsoft");
+        ASSERT_TRUE(channel_->IsFirstInstance());
+        form_ = std::make_unique<TMainForm>(services_.Make());
+        channel_->SetTarget(form_->Handle());
+        std::filesystem::create_directories(env_.Root() + "work/sub");
+        env_.WriteFile(env_.Root() + "work/sub/a.qvt", "");
+    }
+    void TearDown() override {
+        form_.reset();
+        channel_.reset();
+    }
+
+    ShellEnvironment env_;
+    RecordingServices services_;
+    std::unique_ptr<platform::InstanceChannel> channel_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(KvtsoftSecondCopy, EndsAtOnceAndTheRunningCopyOpensTheFileByItsFullPath) {
+    ChildProcess second(KVTSOFT_PROGRAM, {"-x", "sub/a.qvt"}, env_.Root() + "work");
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(WaitServing(second), 0);
+    ASSERT_EQ(services_.documents.size(), 1u);
+    EXPECT_EQ(services_.documents[0]->FileName(), env_.Root() + "work/sub/a.qvt");
+    EXPECT_EQ(services_.documents[0]->Count(WM_DOC_LOAD), 1);
+}
+
+TEST_F(KvtsoftSecondCopy, HandsOverUtf8Names) {
+    const std::string name = "Ständer ß.qvt";
+    env_.WriteFile(env_.Root() + "work/" + name, "");
+    ChildProcess second(KVTSOFT_PROGRAM, {name}, env_.Root() + "work");
+    EXPECT_EQ(WaitServing(second), 0);
+    ASSERT_EQ(services_.documents.size(), 1u);
+    EXPECT_EQ(services_.documents[0]->FileName(), env_.Root() + "work/" + name);
+}
+
+TEST_F(KvtsoftSecondCopy, WithoutAFileOnlyBringsTheRunningCopyForward) {
+    form_->showMinimized();
+    ChildProcess second(KVTSOFT_PROGRAM, {}, env_.Root() + "work");
+    EXPECT_EQ(WaitServing(second), 0);
+    EXPECT_FALSE(form_->isMinimized());
+    EXPECT_TRUE(services_.documents.empty());
+}
+
+TEST_F(KvtsoftSecondCopy, RunsBesideItWhenTheInstallationAllowsIt) {
+    env_.WriteConfigIni("[Settings]\nMultriProgram= 1 \n");
+    env_.Set("QT_QPA_PLATFORM", "offscreen");
+    ShellEnvironment::WriteRoot("HideSignSpec", 1);
+    ChildProcess second(KVTSOFT_PROGRAM, {"sub/a.qvt"}, env_.Root() + "work");
+    // A copy that hands over ends within moments; this one keeps running.
+    PumpUntil([&] { return second.Poll().has_value(); }, 2500);
+    EXPECT_FALSE(second.Poll().has_value());
+    EXPECT_TRUE(services_.documents.empty());
+    second.Kill();
+}
+
+TEST(Kvtsoft, OpensItsMainWindowAndStaysUp) {
+    ShellEnvironment env;
+    env.Set("QT_QPA_PLATFORM", "offscreen");
+    ChildProcess program(KVTSOFT_PROGRAM, {});
+    ASSERT_TRUE(program.Started());
+    const platform::InstanceChannelClient client("kvtsoft", 2000);
+    ASSERT_TRUE(PumpUntil([&] { return program.Poll().has_value() || client.IsRunning(); }, 20000));
+    EXPECT_FALSE(program.Poll().has_value());
+    // The first start shows the sign specification over the main window; the main window
+    // answers all the same.
+    std::optional<platform::LRESULT> identity;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            identity = client.SendRegisteredMessage("QVWinCommMsg", 0, TMainForm::kIdentify);
+            return identity.has_value();
+        },
+        10000));
+    EXPECT_EQ(*identity, TMainForm::kIdentity);
+    EXPECT_FALSE(program.Poll().has_value());
+}
+
+TEST(Kvtsoft, ClosesWhenItsMainWindowIsAskedTo) {
+    ShellEnvironment env;
+    env.Set("QT_QPA_PLATFORM", "offscreen");
+    ShellEnvironment::WriteRoot("HideSignSpec", 1);
+    ChildProcess program(KVTSOFT_PROGRAM, {});
+    const platform::InstanceChannelClient client("kvtsoft", 2000);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return client.SendRegisteredMessage("QVWinCommMsg", 0, TMainForm::kIdentify).has_value(); }, 20000));
+    EXPECT_TRUE(client.SendClose().has_value());
+    EXPECT_EQ(WaitServing(program), 0);
+    // Its window settings went to the registry as it ended.
+    EXPECT_TRUE(ShellEnvironment::ReadRoot("Width", "\\Main").has_value());
+    EXPECT_TRUE(ShellEnvironment::ReadRoot("SoftwareVersion").has_value());
+}
