@@ -156,6 +156,7 @@ void SimulatedBootLoader::Run() {
 }
 
 void SimulatedBootLoader::OnBootByte(uint8_t b) {
+    ++bootBytes_;
     if (inMessage_) {
         message_.push_back(static_cast<char>(b));
         if (prev_ == '^' && b == 'C') {
@@ -347,6 +348,11 @@ int SimulatedBootLoader::SyncAnswers() const {
 int SimulatedBootLoader::WritesStored() const {
     std::lock_guard lock(mutex_);
     return writesStored_;
+}
+
+uint64_t SimulatedBootLoader::BootBytesReceived() const {
+    std::lock_guard lock(mutex_);
+    return bootBytes_;
 }
 
 int SimulatedBootLoader::BadMessages() const {

@@ -56,6 +56,7 @@ public:
     int SyncAnswers() const;
     int WritesStored() const;
     int BadMessages() const;
+    uint64_t BootBytesReceived() const;  // bytes the boot loader (not the firmware) took in
     std::vector<uint8_t> RawReceived() const { return received_.Bytes(); }
     std::vector<uint8_t> RawSent() const { return sent_.Bytes(); }
 
@@ -91,6 +92,7 @@ private:
     std::vector<std::string> commands_;
     std::vector<uint32_t> programCounts_;
     int syncAnswers_ = 0, writesStored_ = 0, badMessages_ = 0;
+    uint64_t bootBytes_ = 0;
     uint32_t noiseSeed_ = 7;
 
     int ignoreSync_ = 0, resendWrites_ = 0, wrongNumbers_ = 0, badChecksum_ = 0, resendErase_ = 0;
