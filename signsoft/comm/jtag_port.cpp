@@ -61,6 +61,16 @@ void ForEachUnit(uint32_t address, size_t length, Unit unit) {
     for (; done < length; ++done) unit(address + static_cast<uint32_t>(done), done, 1);
 }
 
+// Polls ready until it holds, DefaultTimeout ms pass or cancelled says so.
+template <typename Ready>
+bool PollReady(Ready ready, const std::function<bool()>& cancelled) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(DefaultTimeout.load());
+    for (;;) {
+        if (ready()) return true;
+        if ((cancelled && cancelled()) || std::chrono::steady_clock::now() >= end) return false;
+    }
+}
+
 }  // namespace
 
 // ---- TJTAGPort ----
@@ -394,20 +404,6 @@ bool TICEController::DccCanRead() {
     const uint32_t control = ReadIceRegister(kDccControl);
     return control != 0xFFFFFFFF && (control & 2);
 }
-
-namespace {
-
-// Polls ready until it holds, DefaultTimeout ms pass or cancelled says so.
-template <typename Ready>
-bool PollReady(Ready ready, const std::function<bool()>& cancelled) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(DefaultTimeout.load());
-    for (;;) {
-        if (ready()) return true;
-        if ((cancelled && cancelled()) || std::chrono::steady_clock::now() >= end) return false;
-    }
-}
-
-}  // namespace
 
 bool TICEController::DccWrite(uint32_t word) {
     if (!PollReady([this] { return DccCanWrite(); }, Cancelled)) return false;
