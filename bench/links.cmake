@@ -12,3 +12,5 @@ target_link_libraries(bench_sign_link PRIVATE kvt_comm testsupport_sign testsupp
 target_link_libraries(bench_page_compiler PRIVATE kvt_pages ZLIB::ZLIB)
 target_link_libraries(bench_send_job PRIVATE kvt_jobs testsupport_sign testsupport)
 target_link_libraries(bench_grid PRIVATE cfg_controls)
+target_link_libraries(bench_boot_loader PRIVATE kvt_jobs testsupport_sign testsupport)
+target_link_libraries(bench_jtag_link PRIVATE kvt_comm testsupport_sign testsupport)

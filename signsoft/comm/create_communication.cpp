@@ -6,6 +6,7 @@
 
 #include "platform/core/registry.h"
 #include "platform/io/serial_port_names.h"
+#include "signsoft/comm/ice_comms.h"
 #include "signsoft/comm/transports.h"
 
 namespace {
@@ -92,7 +93,7 @@ std::unique_ptr<TCommunication> CreateCommunication(const TCommSign* sign) {
         link = std::make_unique<TTCPIPComms>(host,
                                              CheckedPort(settings.RemotePort, std::to_string(settings.RemotePort)));
     } else if (port == "JTAG") {
-        throw platform::Exception("The JTAG cable link is not available.");
+        link = std::make_unique<TICEComms>();
     } else if (port == "GPRS") {
         link = std::make_unique<TGPRSComms>(settings.GPRSClient);
     } else {

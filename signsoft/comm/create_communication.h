@@ -25,7 +25,8 @@ struct TLinkSettings {
 // Builds the transport for an address-book entry, or from the registry settings when
 // sign is null. The caller owns the result. A TCP entry or setting whose port is not a
 // number from 1 to 65,535, and an entry whose address is not a number, raise
-// platform::Exception; the JTAG link raises platform::Exception as not available.
+// platform::Exception; the JTAG cable raises platform::EPortDriverMissing when this machine
+// offers no parallel port the user may use.
 std::unique_ptr<TCommunication> CreateCommunication(const TCommSign* sign);
 
 // Sets the program-wide HalfDuplex for a link to sign (or to the registry's interface).

@@ -13,7 +13,7 @@
 #include "signsoft/base/crc.h"
 #include "signsoft/base/file_routines.h"
 #include "signsoft/base/qvapp_exception.h"
-#include "signsoft/base/reply_reader.h"
+#include "signsoft/comm/font_list.h"
 #include "signsoft/sign/sign_font.h"
 
 namespace {
@@ -79,21 +79,6 @@ bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
-}
-
-std::vector<std::string> SplitLines(const std::vector<uint8_t>& bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (uint8_t b : bytes) {
-        if (b == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else if (b != '\r') {
-            line.push_back(static_cast<char>(b));
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
 }
 
 }  // namespace
@@ -321,35 +306,20 @@ void TQVFileManager::AddFile(const std::string& path, const std::string& name) {
     AddStream(header, source);
 }
 
-// Each line of "fontlist.txt" names a font and its file: "name = file", "name" (the file
-// is name.qvf) or "file.ext" (the name is the part before the last dot). A font goes into
-// the image only when the font inside the file carries that name.
+// A font goes into the image only when the font inside the file carries its list name.
 std::vector<std::string> TQVFileManager::AddFonts() {
     std::vector<std::string> names;
-    for (const std::string& line : SplitLines(platform::ReadFileBytes(fontFolder_ + "fontlist.txt"))) {
-        std::string name, file;
-        SplitKeyValue(line, name, file);
-        if (name.empty() && file.empty()) continue;
-        if (file.empty()) {
-            const size_t dot = name.find_last_of('.');
-            if (dot != std::string::npos) {
-                file = name;
-                name = name.substr(0, dot);
-            } else {
-                file = name + ".qvf";
-            }
-        }
-        file = platform::AnsiToUtf8(file);
-        const std::string path = file[0] == '/' ? file : fontFolder_ + file;
+    for (const TFontListEntry& entry : ReadFontList(fontFolder_)) {
         TQVSignFont font;
-        if (!font.LoadFromFile(path)) {
+        if (!font.LoadFromFile(entry.Path)) {
             if (!font.ErrorText().empty()) throw platform::EStreamError(font.ErrorText());
-            throw platform::Exception("The font file " + path + " is not a sign font.");
+            throw platform::Exception("The font file " + entry.Path + " is not a sign font.");
         }
-        if (!SameText(platform::AnsiToUtf8(name), font.Name())) continue;
+        if (!SameText(platform::AnsiToUtf8(entry.Name), font.Name())) continue;
         const std::string fontName = platform::Utf8ToAnsi(font.Name());
+        CheckFontFileName(entry, fontName);
         names.push_back(fontName);
-        AddFile(path, fontName + ".qvf");
+        AddFile(entry.Path, fontName + ".qvf");
     }
     return names;
 }

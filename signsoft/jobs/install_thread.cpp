@@ -165,8 +165,9 @@ void TInstallThread::RunJob(const TCommSign* sign) {
 
 void TInstallThread::DoJob(TCommunication& link) {
     switch (JobType) {
-    case 1:
-        throw platform::Exception("The firmware installation is not available.");
+    case jtInstall:
+        Install(link);
+        break;
     case jtChangeBaudRate:
         ChangeBaudRate(link);
         break;
@@ -244,6 +245,11 @@ void TInstallThread::EndSession(TCommunication& link) {
         break;
     case jtClearMemory:
     case jtRestart:
+        break;
+    case jtInstall:
+        // The boot loader takes no link frames: only the fonts, sent by the firmware,
+        // end with one.
+        if (!BootLoader || FontsInstalled) CloseSession(link, true);
         break;
     default:
         CloseSession(link, true);
@@ -328,18 +334,23 @@ void TInstallThread::SendFiles(TCommunication& link) {
         // The sign keeps 12 characters: a longer name would be cut and could meet another.
         if (name.size() > kSignNameSize)
             throw platform::Exception("The file name \"" + name + "\" is longer than 12 characters.");
-        SetStatus("Transfering " + name + "...");
-        Report();
-        TQVFile file;
-        file.Name = name;
-        file.Attribute = LowerExtension(name) == ".sys" ? TQVFile::kSystemAttribute : 0;
-        platform::FileTime time;
-        if (platform::GetFileWriteTime(path, time)) file.Time.SetFromFileTime(time);
-        file.KeepCase = true;
-        file.SetData(platform::ReadFileBytes(path));
-        file.Size = static_cast<uint32_t>(file.DataSize());
-        SendFile(link, file, TransferProgress());
+        SendLocalFile(link, path, name, LowerExtension(name) == ".sys" ? TQVFile::kSystemAttribute : 0);
     }
+}
+
+void TInstallThread::SendLocalFile(TCommunication& link, const std::string& path, const std::string& name,
+                                   uint8_t attribute) {
+    SetStatus("Transfering " + name + "...");
+    Report();
+    TQVFile file;
+    file.Name = name;
+    file.Attribute = attribute;
+    platform::FileTime time;
+    if (platform::GetFileWriteTime(path, time)) file.Time.SetFromFileTime(time);
+    file.KeepCase = true;
+    file.SetData(platform::ReadFileBytes(path));
+    file.Size = static_cast<uint32_t>(file.DataSize());
+    SendFile(link, file, TransferProgress());
 }
 
 void TInstallThread::ReadFiles(TCommunication& link) {

@@ -4,19 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "signsoft/comm/boot_loader.h"
 #include "signsoft/comm/sign_files.h"
 #include "signsoft/jobs/sign_job.h"
 
 class TCommunication;
+class TICEComms;
 
 // The maintenance job: one operation on the sign of the communication settings, or on the
-// first sign of the target group: configuration, baud rate, clear, power, restart, the
-// file manager's operations, brightness and temperature offset. Protocol versions below 3
-// use byte commands; version 3 writes command files ("$CMD$", "$CFG$").
+// first sign of the target group: configuration, firmware and fonts, baud rate, clear,
+// power, restart, the file manager's operations, brightness and temperature offset.
+// Protocol versions below 3 use byte commands; version 3 writes command files ("$CMD$",
+// "$CFG$").
 class TInstallThread : public TSignJob {
 public:
     enum TJobType {
         jtConfiguration = 0,
+        jtInstall = 1,
         jtChangeBaudRate = 2,
         jtClearMemory = 3,
         jtPowerOn = 4,
@@ -45,6 +49,15 @@ public:
     int ProductLevel = 0;
     // config.ini "ColourType" (-1: the registry's colour type).
     int ConfigColourType = -1;
+    // Job 1: what to install (the install dialog offers one of the three), the firmware
+    // file, and the road: the sign's boot loader, or the sign's disk image.
+    bool FormatDisk = false, UpdateOS = false, UpdateFonts = false;
+    std::string FirmwareFile;
+    bool BootLoader = false;
+    // The "config.ini" with the installation's settings (empty: beside the program).
+    std::string ConfigIniPath;
+    // The number of the programming-mode request, 0 to 2^31 - 2 (random when not set).
+    std::function<uint32_t()> IapNumber;
 
     // Results.
     int32_t LastError = -1;  // job 11
@@ -75,6 +88,29 @@ private:
     void Remove(TCommunication& link);
     // Waits before the closing frame, then closes the session as the job type asks.
     void EndSession(TCommunication& link);
+    // Sends a local file under name with the file's time, keeping the name's case.
+    void SendLocalFile(TCommunication& link, const std::string& path, const std::string& name, uint8_t attribute);
+
+    // Job 1 (install_firmware.cpp).
+    void Install(TCommunication& link);
+    void EnterProgrammingMode(TCommunication& link);
+    void SynchronizeBootLoader(TCommunication& link);
+    void WriteFirmwareBlocks(TCommunication& link);
+    void SendProgramCommand(TCommunication& link);
+    void EraseFlash(TCommunication& link);
+    // Sends the message up to 10 times until the boot loader gives the awaited reply.
+    void SendBootCommand(TCommunication& link, const std::string& command, const std::string& word, uint32_t a = 0,
+                         uint32_t b = 0);
+    void AwaitBootReply(TCommunication& link);
+    void InstallDiskImage(TCommunication& link);
+    void LoadInstaller(TICEComms& link);
+    void SendFirmware(TCommunication& link);
+    void InstallFonts(TCommunication& link);
+    std::string ConfigPath() const;
+
+    TBootReplyParser BootReply;
+    // The fonts step of job 1 ran (the boot-loader road closes the session only then).
+    bool FontsInstalled = false;
 };
 
 // The entries of a sign directory listing (count entries of entrySize bytes, at least 28,

@@ -102,6 +102,16 @@ void SignFileServer::SetDiskSize(uint32_t bytes) {
     diskSize_ = bytes;
 }
 
+void SignFileServer::RefuseSectors(int n) {
+    std::lock_guard lock(mutex_);
+    refuseSectors_ = n;
+}
+
+std::map<uint32_t, Bytes> SignFileServer::Sectors() const {
+    std::lock_guard lock(mutex_);
+    return sectors_;
+}
+
 Bytes SignFileServer::MakeHeader(const std::string& name, const Bytes& data, uint8_t attribute) {
     Bytes header(28, 0);
     std::memcpy(header.data(), name.data(), std::min<size_t>(name.size(), 12));
@@ -442,6 +452,7 @@ std::vector<Bytes> SignFileServer::OnByteStream() {
         case '2': case '4': need = 13; break;
         case '5': need = 25; break;
         case '6': need = 3; break;
+        case '7': need = 3 + 512; break;
         case '9': need = 5; break;
         case 'B': need = 9; break;
         case 'D': need = pending_.size() >= 3 ? 3 + (pending_[1] | pending_[2] << 8) : 3; break;
@@ -517,6 +528,13 @@ Bytes SignFileServer::ExecuteByteCommand(const Bytes& c) {
         const char name[] = "os.bin";
         std::memcpy(block.data() + 52, name, sizeof name - 1);
         answer.insert(answer.end(), block.begin(), block.end());
+        break;
+    }
+    case '7': {
+        const bool good = ok && refuseSectors_ == 0;
+        if (refuseSectors_ > 0) --refuseSectors_;
+        if (good) sectors_[uint32_t(c[1]) | uint32_t(c[2]) << 8] = Bytes(c.begin() + 3, c.end());
+        answer.push_back(good ? 1 : 0);
         break;
     }
     case '9': baudRate_ = Get32(c.data() + 1); answer.push_back(ok); break;

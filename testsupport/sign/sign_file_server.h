@@ -12,7 +12,8 @@ namespace testsupport {
 
 // The sign's command side with an in-memory file system, plugged into a SimulatedSign as
 // its handler. It answers the byte commands of protocol versions 0-2 (a command may span
-// several frames), among them the directory ('0'), free space ('1') and disk size ('@'),
+// several frames), among them the directory ('0'), free space ('1'), disk size ('@') and
+// the installer's sector writes ('7': a 16-bit sector number and 512 bytes, kept apart),
 // and the sequenced packets of version 3: create, write, open, read and close. It offers
 // "$INF$", "$BRIGHT$", "$MAXBRIGHT$", "screen.bmp", "$ERROR$" and "$ROOT$", carries out
 // the "$CMD$" commands clear, rename and remove, and records the raw commands "^clear"
@@ -66,6 +67,10 @@ public:
     // in the answer to '0' (hostile signs).
     void SetDirectoryOverride(Bytes root, Bytes byteListing);
     void SetDiskSize(uint32_t bytes);
+    void RefuseSectors(int n);  // '7' answers 0 and keeps nothing
+
+    // The sectors written with '7', by number.
+    std::map<uint32_t, Bytes> Sectors() const;
 
 private:
     struct OpenFile {
@@ -103,6 +108,8 @@ private:
     bool overrideListing_ = false;
     Bytes rootOverride_, byteListingOverride_;
     uint32_t diskSize_ = 1 << 20;
+    std::map<uint32_t, Bytes> sectors_;
+    int refuseSectors_ = 0;
     std::string configuration_;
     Bytes clock_;
     std::vector<char> codes_;

@@ -1,11 +1,17 @@
 // Sends a document (message, schedule or picture) to the sign of the communication
 // settings, or to the target group of the address book, with Send, Quick Send and Adjust
-// Time, each behind the progress window: job_host [document]
+// Time, and installs firmware and fonts, each behind the progress window:
+// job_host [document]
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <cctype>
 #include <exception>
@@ -13,9 +19,11 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/base/file_routines.h"
 #include "signsoft/comm/comm_sign.h"
 #include "signsoft/jobs/address_book.h"
 #include "signsoft/jobs/comm_thread.h"
+#include "signsoft/jobs/install_thread.h"
 #include "signsoft/jobs/progress_form.h"
 #include "signsoft/jobs/send_document.h"
 
@@ -32,6 +40,48 @@ std::unique_ptr<TSendDocument> OpenDocument(const std::string& path) {
     }
     return std::make_unique<TImageSendDocument>(path);
 }
+
+// What to install: the sign's file system formatted, a firmware file, or the fonts that
+// "fontlist.txt" in the per-user folder lists; through the sign's boot loader or as the
+// sign's disk image.
+class InstallChoice : public QDialog {
+public:
+    explicit InstallChoice(QWidget* parent) : QDialog(parent) {
+        setWindowTitle("Update Firmware & MCS Fonts");
+        auto* layout = new QVBoxLayout(this);
+        format = new QRadioButton("Format the file system of the sign", this);
+        firmware = new QRadioButton("I want to update Firmware on the sign.", this);
+        fonts = new QRadioButton("I want to update MCS fonts on the sign.", this);
+        fonts->setChecked(true);
+        file = new QLineEdit(this);
+        auto* browse = new QPushButton("Browse", this);
+        connect(browse, &QPushButton::clicked, this, [this] {
+            platform::FileDialogRequest request;
+            request.title = "Firmware file";
+            request.filter = "System Files(*.sys)|*.sys|All Files(*.*)|*.*";
+            const platform::FileDialogResult result = platform::ShowFileDialog(this, request);
+            if (result.accepted && !result.files.empty()) file->setText(QString::fromStdString(result.files.front()));
+        });
+        bootLoader = new QCheckBox("Through the sign's boot loader", this);
+        bootLoader->setChecked(true);
+        auto* fileRow = new QHBoxLayout;
+        fileRow->addWidget(new QLabel("Firmware file:", this));
+        fileRow->addWidget(file);
+        fileRow->addWidget(browse);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        for (QWidget* w : std::initializer_list<QWidget*>{format, firmware, fonts}) layout->addWidget(w);
+        layout->addLayout(fileRow);
+        layout->addWidget(new QLabel(QString::fromStdString("Fonts: " + GetAppDataDir() + "fontlist.txt"), this));
+        layout->addWidget(bootLoader);
+        layout->addWidget(buttons);
+    }
+
+    QRadioButton *format, *firmware, *fonts;
+    QLineEdit* file;
+    QCheckBox* bootLoader;
+};
 
 class HostWindow : public QMainWindow {
 public:
@@ -56,6 +106,7 @@ public:
         add("Send", [this] { Run(TCommThread::jtSend); });
         add("Quick Send", [this] { Run(TCommThread::jtQuickSend); });
         add("Adjust Time", [this] { Run(TCommThread::jtAdjustTime); });
+        add("Update Firmware && MCS Fonts...", [this] { Install(); });
         layout->addWidget(documentLabel_);
         layout->addLayout(buttons);
         layout->addWidget(resultLabel_);
@@ -89,6 +140,23 @@ private:
         resultLabel_->setText(!ended ? "Cancelled."
                               : job.FailedSigns.empty() ? "Done."
                                                         : "Failed signs: " + QString::number(job.FailedSigns.size()));
+    }
+
+    void Install() {
+        InstallChoice choice(this);
+        if (choice.exec() != QDialog::Accepted) return;
+        TInstallThread job;
+        job.JobType = TInstallThread::jtInstall;
+        job.FormatDisk = choice.format->isChecked();
+        job.UpdateOS = choice.firmware->isChecked();
+        job.UpdateFonts = choice.fonts->isChecked();
+        job.FirmwareFile = choice.file->text().toStdString();
+        job.BootLoader = choice.bootLoader->isChecked();
+        progress_->SetWorker(&job);
+        job.SetWindow(progress_);
+        job.Start();
+        const bool ended = progress_->Execute();
+        resultLabel_->setText(!ended ? "Cancelled." : job.Display().State == 2 ? "Failed." : "Done.");
     }
 
     QLabel* documentLabel_;

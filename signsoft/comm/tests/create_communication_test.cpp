@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "exception_test_support.h"
+#include "platform/io/port_io.h"
 #include "platform/io/serial_port_names.h"
 #include "signsoft/comm/create_communication.h"
+#include "signsoft/comm/ice_comms.h"
 #include "transport_test_support.h"
 
 namespace {
@@ -94,8 +98,27 @@ TEST(CreateCommunication, FromTheRegistrySettings) {
     }
     settings.Set([](platform::Registry& r) { r.WriteString("ComPort", "GPRS"); r.WriteString("GPRSClient", "dtu"); });
     EXPECT_EQ(dynamic_cast<TGPRSComms&>(*CreateCommunication(nullptr)).GetClientName(), "dtu");
-    settings.Set([](platform::Registry& r) { r.WriteString("ComPort", "JTAG"); });
-    EXPECT_EQ(MessageOf([] { CreateCommunication(nullptr); }), "The JTAG cable link is not available.");
+    settings.Set([](platform::Registry& r) { r.WriteString("ComPort", "jtag"); });
+    {
+        // Building the link checks only that a parallel port can be used here.
+        platform::SetParallelPortOpener([](uint16_t) -> std::unique_ptr<platform::PortIo> {
+            throw platform::EIoError("no port");
+        });
+        auto jtag = CreateCommunication(nullptr);
+        EXPECT_NE(dynamic_cast<TICEComms*>(jtag.get()), nullptr);
+        EXPECT_EQ(jtag->Address, 9);
+        platform::SetParallelPortOpener(nullptr);
+        // Without one the message names the device and what the user needs.
+        std::error_code ec;
+        bool anyPort = false;
+        for (const char* device : {"/dev/parport0", "/dev/parport1", "/dev/parport2"})
+            anyPort |= std::filesystem::exists(device, ec);
+        if (!anyPort) {
+            const std::string message = MessageOf([] { CreateCommunication(nullptr); });
+            EXPECT_NE(message.find("/dev/parport0"), std::string::npos) << message;
+            EXPECT_NE(message.find("read and write access"), std::string::npos) << message;
+        }
+    }
     settings.Set([](platform::Registry& r) {
         r.WriteString("ComPort", "COM3");
         r.WriteInteger("BaudRate", 57600);

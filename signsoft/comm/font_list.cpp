@@ -1,0 +1,50 @@
+#include "signsoft/comm/font_list.h"
+
+#include <cctype>
+
+#include "platform/core/stream.h"
+#include "platform/core/text.h"
+#include "signsoft/base/reply_reader.h"
+#include "signsoft/comm/file_transfer.h"
+
+std::vector<TFontListEntry> ReadFontList(const std::string& folder) {
+    std::vector<TFontListEntry> entries;
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(folder + "fontlist.txt");
+    std::vector<std::string> lines(1);
+    for (uint8_t b : bytes) {
+        if (b == '\n')
+            lines.emplace_back();
+        else if (b != '\r')
+            lines.back().push_back(static_cast<char>(b));
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string name, file;
+        SplitKeyValue(lines[i], name, file);
+        if (name.empty() && file.empty()) continue;
+        if (file.empty()) {
+            const size_t dot = name.find_last_of('.');
+            if (dot != std::string::npos) {
+                file = name;
+                name = name.substr(0, dot);
+            } else {
+                file = name + ".qvf";
+            }
+        }
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        TFontListEntry entry;
+        entry.Name = name;
+        file = platform::AnsiToUtf8(file);
+        entry.Path = file[0] == '/' ? file : folder + file;
+        entry.Line = static_cast<int>(i) + 1;
+        entry.Text = lines[i];
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void CheckFontFileName(const TFontListEntry& entry, const std::string& name) {
+    if (name.size() + 4 <= static_cast<size_t>(kSignNameSize)) return;
+    throw platform::Exception("Line " + std::to_string(entry.Line) + " of fontlist.txt (\"" +
+                              platform::AnsiToUtf8(entry.Text) + "\"): the font name \"" + platform::AnsiToUtf8(name) +
+                              "\" is longer than 8 characters, and the sign keeps file names of at most 12.");
+}
