@@ -1,11 +1,13 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/ui/win_types.h"
 
 class QKeyEvent;
+class QMenu;
 class QWidget;
 class TMainFormHooks;
 
@@ -26,6 +28,8 @@ public:
     virtual platform::HWND DocumentHandle() const = 0;
     // Sets the full file name before WM_DOC_LOAD.
     virtual void SetFileName(const std::string& fileName) = 0;
+    // The window's own menus, shown in the main window's menu bar while it is active.
+    virtual std::vector<QMenu*> DocumentMenus() const { return {}; }
 
     // Image documents.
     virtual bool AnimationMode() const { return false; }

@@ -12,6 +12,7 @@
 #include "signsoft/jobs/modem_dialer.h"
 #include "signsoft/jobs/progress_form.h"
 #include "signsoft/jobs/send_document.h"
+#include "signsoft/shell/document_windows.h"
 #include "signsoft/shell/shell_settings.h"
 
 namespace {
@@ -74,6 +75,8 @@ TShellServices ProgramServices() {
                             std::vector<platform::COLORREF>* customColors) {
         return ExecuteColorPicker(colorType, owner, color, customColors);
     };
+    services.TextForm = MakeTextDocument;
+    services.ImageForm = MakeImageDocument;
     services.CreateForms = [](QWidget* main) {
         try {
             ProgramAddressBook().LoadFromFile(AddressBookPath());

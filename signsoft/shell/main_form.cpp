@@ -90,6 +90,9 @@ const char* KindName(TDocumentForm::TKind kind) {
 const char* const kCustomColorNames[] = {"ColorA", "ColorB", "ColorC", "ColorD", "ColorE", "ColorF",
                                          "ColorG", "ColorH", "ColorI", "ColorJ", "ColorK", "ColorL",
                                          "ColorM", "ColorN", "ColorO", "ColorP"};
+// The smallest document window that opens as it is.
+constexpr int kMinDocumentWidth = 240;
+constexpr int kMinDocumentHeight = 160;
 constexpr platform::COLORREF kNoCustomColor = 0xFFFFFFFF;
 
 }  // namespace
@@ -327,10 +330,15 @@ TDocumentForm* TMainForm::NewDocument(TDocumentForm::TKind kind, const std::stri
     window->setWindowIcon(DocumentKindIcon(kind == TDocumentForm::dkText    ? 0
                                            : kind == TDocumentForm::dkImage ? (animation ? 3 : 1)
                                                                             : 2));
-    if (MDIChildMaximized)
+    if (MDIChildMaximized) {
         window->showMaximized();
-    else
+    } else {
         window->show();
+        // A window without a workable size of its own takes two thirds of the area.
+        if (window->width() < kMinDocumentWidth || window->height() < kMinDocumentHeight)
+            window->resize(std::max(window->width(), std::max(kMinDocumentWidth, MdiArea->width() * 2 / 3)),
+                           std::max(window->height(), std::max(kMinDocumentHeight, MdiArea->height() * 2 / 3)));
+    }
     MdiArea->setActiveSubWindow(window);
     ChildActivated();
     return document;
@@ -360,7 +368,14 @@ void TMainForm::OpenFile(const std::string& path) {
         return;
     }
     document->SetFileName(path);
-    SendToDocument(document, WM_DOC_LOAD);
+    try {
+        SendToDocument(document, WM_DOC_LOAD);
+    } catch (const std::exception& e) {
+        // A file that does not load leaves no empty window behind.
+        if (QWidget* widget = document->FormWidget())
+            if (QWidget* window = widget->parentWidget()) window->close();
+        ErrorBox(this, e.what());
+    }
 }
 
 void TMainForm::CloseAllDocuments() {

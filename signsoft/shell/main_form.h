@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <map>
 #include <memory>
 #include <string>
@@ -302,6 +303,9 @@ private:
     void UpdateTextDefaults();
     void ApplyColorTool();
     void ShowAnimationPane(TDocumentForm* document);
+    // Shows the document's own menus in the menu bar, before the Window menu, in place of
+    // those of the document shown before (none: only the main window's menus).
+    void MergeDocumentMenus(TDocumentForm* document);
     bool WaitForHangUp();
 
     TShellServices services_;
@@ -317,4 +321,5 @@ private:
         bool closing;
     };
     std::map<QWidget*, TDocumentEntry> documents_;
+    std::vector<QPointer<QAction>> mergedMenus_;
 };

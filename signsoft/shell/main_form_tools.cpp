@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -405,6 +406,7 @@ void TMainForm::ChildActivated() {
     Notebook2->SetActivePage(text || image ? "Image" : "Default");
     Notebook3->SetActivePage(image ? "Image" : document && kind == TDocumentForm::dkSchedule ? "Rdf" : "Text");
     ShowAnimationPane(image && document->AnimationMode() ? document : nullptr);
+    MergeDocumentMenus(document);
     pnImageTools->setVisible(image);
     tbImageSubToolBar->setVisible(image);
     UpdateRGBColorPane();
@@ -420,12 +422,24 @@ void TMainForm::ChildClosed() {
     miCommQuickSend->setEnabled(false);
     miCommSendAll->setEnabled(false);
     ShowAnimationPane(nullptr);
+    MergeDocumentMenus(nullptr);
     tbImageSubToolBar->setVisible(false);
     RefreshFileMenu();
     // The next document comes to the front once the closed one is gone.
     QTimer::singleShot(0, this, [this] {
         if (ActiveDocument()) ChildActivated();
     });
+}
+
+void TMainForm::MergeDocumentMenus(TDocumentForm* document) {
+    for (const QPointer<QAction>& action : mergedMenus_)
+        if (action) menuBar()->removeAction(action);
+    mergedMenus_.clear();
+    if (!document) return;
+    for (QMenu* menu : document->DocumentMenus()) {
+        menuBar()->insertMenu(WindowMenu->menuAction(), menu);
+        mergedMenus_.push_back(menu->menuAction());
+    }
 }
 
 void TMainForm::ShowAnimationPane(TDocumentForm* document) {
