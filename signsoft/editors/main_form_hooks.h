@@ -124,4 +124,6 @@ public:
     TTextDefaults TextDefaults;
     // Whether document windows open maximized; documents write their state back.
     bool MDIChildMaximized = false;
+    // The program's locale for date layouts: 1033, 2052 or 2057 (config.ini "DefaultLocale").
+    int DefaultLocale = 2057;
 };

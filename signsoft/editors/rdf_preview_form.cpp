@@ -35,6 +35,8 @@ TRdfPreviewForm::~TRdfPreviewForm() {
     if (RdfPreviewForm == this) RdfPreviewForm = nullptr;
 }
 
+TAdvPreview* TRdfPreviewForm::Preview() const { return static_cast<TAdvPreview*>(preview_.data()); }
+
 void TRdfPreviewForm::SetPreview(TAdvPreview* preview) {
     if (preview_ && preview_ != preview) {
         layout()->removeWidget(preview_);

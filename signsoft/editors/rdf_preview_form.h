@@ -17,13 +17,13 @@ public:
     // Detaches the preview hosted so far, then hosts preview (nullptr: none) filling the
     // window.
     void SetPreview(TAdvPreview* preview);
-    TAdvPreview* Preview() const { return preview_; }
+    TAdvPreview* Preview() const;
 
 private:
     void ReadPlacement();
     void WritePlacement();
 
-    QPointer<TAdvPreview> preview_;
+    QPointer<QWidget> preview_;  // a TAdvPreview
 };
 
 // The program's preview window: set while one exists (the shell makes it at start-up).

@@ -12,6 +12,7 @@
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/editors/color_pickers.h"
 #include "signsoft/editors/qv_open_dialog.h"
+#include "signsoft/editors/rdf_preview_form.h"
 #include "signsoft/sign/sign_colors.h"
 #include "tools/doc_host/document_kinds.h"
 
@@ -56,7 +57,8 @@ void DocHostHooks::PanesChanged() {
 
 // ---- DocHostWindow
 
-DocHostWindow::DocHostWindow() : hooks_(*this), area_(new QMdiArea(this)), status_(new QLabel(this)) {
+DocHostWindow::DocHostWindow()
+    : hooks_(*this), area_(new QMdiArea(this)), status_(new QLabel(this)), schedulePreview_(std::make_unique<TRdfPreviewForm>(this)) {
     setWindowTitle(QStringLiteral("Document host"));
     setCentralWidget(area_);
     statusBar()->addWidget(status_, 1);
@@ -97,6 +99,12 @@ bool DocHostWindow::OpenFile(const std::string& path, std::string& error) {
     }
 }
 
+void DocHostWindow::NewDocument(const DocumentKind& kind) {
+    QMdiSubWindow* window = area_->addSubWindow(kind.newDocument(hooks_));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+}
+
 void DocHostWindow::OpenWithDialog() {
     TQVOpenDialog dialog(this);
     std::string patterns;
@@ -110,6 +118,9 @@ void DocHostWindow::OpenWithDialog() {
 
 void DocHostWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    for (const DocumentKind& kind : DocumentKinds())
+        if (kind.newDocument)
+            file->addAction(QString::fromStdString("New " + kind.name), this, [this, &kind] { NewDocument(kind); });
     file->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this, [this] { OpenWithDialog(); });
     file->addAction(QStringLiteral("&Close"), this, [this] { area_->closeActiveSubWindow(); });
     file->addSeparator();

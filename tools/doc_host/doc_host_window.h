@@ -8,6 +8,8 @@
 class QMdiArea;
 class QLabel;
 class DocHostWindow;
+class TRdfPreviewForm;
+struct DocumentKind;
 
 // The stand-in main window of doc_host: it records what the documents ask of it, shows
 // the last request in the status bar, and lets the user pick colours for the RGB panes.
@@ -34,6 +36,8 @@ public:
 
     // Opens the file in a new document window; false with the reason when it cannot.
     bool OpenFile(const std::string& path, std::string& error);
+    // An empty document of a kind that offers one.
+    void NewDocument(const DocumentKind& kind);
     // File/Open: the open-picture dialog, then OpenFile.
     void OpenWithDialog();
     // A line in the status bar.
@@ -48,4 +52,6 @@ private:
     DocHostHooks hooks_;
     QMdiArea* area_;
     QLabel* status_;
+    // The schedule preview window, made once as the program makes it at start-up.
+    std::unique_ptr<TRdfPreviewForm> schedulePreview_;
 };

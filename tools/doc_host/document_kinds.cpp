@@ -4,13 +4,35 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/ui/message_window.h"
+#include "signsoft/editors/document_messages.h"
+#include "signsoft/editors/rdf_form.h"
 #include "tools/doc_host/picture_window.h"
+
+namespace {
+
+// A schedule window as the main window makes it: named, then told to load.
+QWidget* OpenSchedule(TMainFormHooks& mainForm, const std::string& path) {
+    auto form = std::make_unique<TRdfForm>(mainForm);
+    form->SetFileName(path);
+    platform::SendMessage(form->Handle(), WM_DOC_LOAD);
+    return form.release();
+}
+
+QWidget* NewSchedule(TMainFormHooks& mainForm) {
+    auto* form = new TRdfForm(mainForm);
+    form->SetFileName("Untitled.rdf");
+    return form;
+}
+
+}  // namespace
 
 const std::vector<DocumentKind>& DocumentKinds() {
     // One line per kind; the document windows join here as they are built.
     static const std::vector<DocumentKind> kinds = {
         {"Picture", {".bmp", ".gif", ".png", ".jpg"},
          [](TMainFormHooks& mainForm, const std::string& path) -> QWidget* { return new PictureWindow(mainForm, path); }},
+        {"Schedule", {".rdf"}, OpenSchedule, NewSchedule},
     };
     return kinds;
 }

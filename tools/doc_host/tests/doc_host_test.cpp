@@ -23,12 +23,17 @@ TEST(DocHost, OpensEveryKindOfDocumentAndRefusesWhatItCannotOpen) {
                               .c_str()),
               0);
     WriteText(dir / "notes.xyz", "text");
+    // A schedule of one empty root (128 x 32), and one that is not a schedule.
+    const std::string root("\x08\x00KVT Sign\x00\x00\x80\x00\x20\x00\x00\x00", 18);
+    WriteText(dir / "empty.rdf", std::string("\x8BRDF\r\n\x1A\n\x00\x00\x23\x01\x00\x00\x00\x00", 16) + root);
+    WriteText(dir / "bad.rdf", "not a schedule");
     struct Case {
         const char* file;
         int exitCode;
     } cases[] = {
         {"anim3.gif", 0}, {"photo.JPG", 0}, {"pic.png", 0}, {"pic.bmp", 0},  // pictures
-        {"corrupt.png", 1}, {"notes.xyz", 1}, {"missing.gif", 1},
+        {"empty.rdf", 0},                                                    // schedules
+        {"corrupt.png", 1}, {"notes.xyz", 1}, {"missing.gif", 1}, {"bad.rdf", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
