@@ -1,6 +1,8 @@
 #include "signsoft/editors/rdf_form.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -9,7 +11,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -149,8 +150,15 @@ TRdfForm::TRdfForm(TMainFormHooks& mainForm, QWidget* parent)
     TreeView1->setDropIndicatorShown(true);
     TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
     TreeView1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    TreeView1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    TreeView1->addActions({actAddSequence, actAddTask, actAddImage, actCopy, actCut, actPaste, actDelete});
+    // The tree's pop-up menu is the Edit menu.
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TreeView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { EditMenu->exec(TreeView1->viewport()->mapToGlobal(at)); });
+    for (QAction* a : {actCopy, actCut, actPaste}) {
+        a->setShortcutContext(Qt::WidgetShortcut);
+        TreeView1->addAction(a);
+    }
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateEditMenu(); });
     Panel3 = new QWidget(LeftPanel);
     auto* panelLayout = new QVBoxLayout(Panel3);
     panelLayout->setContentsMargins(0, 0, 0, 0);
@@ -207,18 +215,6 @@ TRdfForm::TRdfForm(TMainFormHooks& mainForm, QWidget* parent)
         item->setText(0, QString::fromStdString(name));
         filling_ = false;
     });
-    for (auto [keys, fn] : {std::pair{QKeySequence::Copy, &TRdfForm::CopySelected},
-                            {QKeySequence::Cut, &TRdfForm::CutSelected},
-                            {QKeySequence::Paste, &TRdfForm::Paste}}) {
-        auto* shortcut = new QShortcut(keys, TreeView1);
-        shortcut->setContext(Qt::WidgetShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, fn] {
-            UpdateEditMenu();
-            QAction* action = fn == &TRdfForm::CopySelected ? actCopy : fn == &TRdfForm::CutSelected ? actCut : actPaste;
-            if (action->isEnabled()) (this->*fn)();
-        });
-    }
-
     resize(760, 480);
     ReadSettings();
     RebuildTree(&schedule_.Root());
@@ -239,15 +235,17 @@ void TRdfForm::BuildMenus() {
     actAddSequence = EditMenu->addAction(QStringLiteral("Add Group of Messages 'Sequence'"), this, [this] { AddSequence(); });
     actAddTask = EditMenu->addAction(QStringLiteral("Add Message 'Task'"), this, [this] { AddTask(); });
     actAddImage = EditMenu->addAction(QStringLiteral("Add Image"), this, [this] { AddImage(); });
-    actCopy = EditMenu->addAction(QStringLiteral("Copy"), this, [this] { CopySelected(); });
-    actCut = EditMenu->addAction(QStringLiteral("Cut"), this, [this] { CutSelected(); });
-    actPaste = EditMenu->addAction(QStringLiteral("Paste"), this, [this] { Paste(); });
-    actDelete = EditMenu->addAction(QStringLiteral("Delete"), this, [this] { DeleteSelected(); });
+    // Copy, Cut and Paste are hidden from the menus; the tree's keys run them.
+    actCopy = new QAction(QStringLiteral("Copy"), this);
+    actCut = new QAction(QStringLiteral("Cut"), this);
+    actPaste = new QAction(QStringLiteral("Paste"), this);
+    connect(actCopy, &QAction::triggered, this, [this] { CopySelected(); });
+    connect(actCut, &QAction::triggered, this, [this] { CutSelected(); });
+    connect(actPaste, &QAction::triggered, this, [this] { Paste(); });
     actCopy->setShortcut(QKeySequence::Copy);
     actCut->setShortcut(QKeySequence::Cut);
     actPaste->setShortcut(QKeySequence::Paste);
-    // Hidden in the menus; the tree's own keys run them.
-    for (QAction* a : {actCopy, actCut, actPaste}) a->setVisible(false);
+    actDelete = EditMenu->addAction(QStringLiteral("Delete"), this, [this] { DeleteSelected(); });
     ViewMenu = MenuBar->addMenu(QStringLiteral("View"));
     actEnableWarnings = ViewMenu->addAction(QStringLiteral("Enable Warnings"));
     actEnableWarnings->setCheckable(true);

@@ -70,6 +70,9 @@ public:
     void FormDeactivate();
 
     // ---- the tree
+    // The tree widget from the model (after the model was changed directly), keeping what
+    // was expanded, and selecting node (the selection before when it is still there).
+    void RebuildTree(TRdfNode* select = nullptr);
     TRdfNode* Selected() const;
     void Select(TRdfNode* node);
     QTreeWidgetItem* ItemOf(const TRdfNode* node) const;
@@ -248,8 +251,6 @@ private:
     // Every change: the modified flag, the sent flag (unless kept) and the main window's menu.
     void Changed(bool clearSent = true);
     void PostRefreshMenu();
-    // The tree widget from the model, keeping what was expanded and selecting node.
-    void RebuildTree(TRdfNode* select = nullptr);
     void HoldPreviews(bool hold);
     void RebuildPreviews();
     void RestartPreviewEffects();

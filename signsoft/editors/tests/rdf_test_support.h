@@ -139,3 +139,56 @@ inline TRdfTask& Task(TRdfNode* node) { return *node->As<TRdfTask>(); }
 inline TRdfFrame& Frame(TRdfNode* node) { return *node->As<TRdfFrame>(); }
 
 }  // namespace rdftest
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <deque>
+#include <functional>
+
+namespace rdftest {
+
+// Answers the modal dialogs that open while it lives, in order: each answer acts on the
+// active modal widget once it is of the answer's class. Answers left over, and dialogs
+// of another class than expected, show in Pending() and Unexpected().
+class ModalAnswers {
+public:
+    ModalAnswers() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Serve(); });
+        timer_.start();
+    }
+
+    template <class Dialog>
+    void Then(std::function<void(Dialog&)> act) {
+        answers_.push_back([act](QWidget* w) {
+            auto* d = dynamic_cast<Dialog*>(w);
+            if (!d) return false;
+            act(*d);
+            return true;
+        });
+    }
+    size_t Pending() const { return answers_.size(); }
+    int Unexpected() const { return unexpected_; }
+
+private:
+    void Serve() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == last_) return;
+        if (answers_.empty() || !answers_.front()(modal)) {
+            ++unexpected_;
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+            return;
+        }
+        answers_.pop_front();
+        last_ = modal;
+        QTimer::singleShot(0, &timer_, [this] { last_ = nullptr; });
+    }
+
+    QTimer timer_;
+    std::deque<std::function<bool(QWidget*)>> answers_;
+    QWidget* last_ = nullptr;
+    int unexpected_ = 0;
+};
+
+}  // namespace rdftest
