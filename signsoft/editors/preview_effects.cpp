@@ -76,16 +76,20 @@ constexpr int kAutoEntry[] = {3, 4, 4, 5, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12, 13, 1
 constexpr int kWaveWidth = 256;
 constexpr int kWaveHeight = 32;
 
-// The wave front: the new picture shows left of a boundary that swings between columns 192
-// and 240 over the mask's 32 rows; right of it the mask is clear, a black band that leads.
-std::array<std::array<bool, kWaveWidth>, kWaveHeight> BuildWaveMask() {
-    std::array<std::array<bool, kWaveWidth>, kWaveHeight> mask{};
+// The wave front: in each of the mask's 32 rows the new picture shows left of a boundary
+// that swings between columns 192 and 240; right of it the mask is clear, a black band that
+// leads. The mask is kept as those boundaries.
+std::array<int, kWaveHeight> BuildWaveBoundaries() {
+    std::array<int, kWaveHeight> boundaries{};
     const double pi = std::acos(-1.0);
-    for (int r = 0; r < kWaveHeight; ++r) {
-        const int boundary = 216 + static_cast<int>(std::lround(24 * std::sin(2 * pi * r / kWaveHeight)));
-        for (int c = 0; c < kWaveWidth; ++c) mask[static_cast<size_t>(r)][static_cast<size_t>(c)] = c < boundary;
-    }
-    return mask;
+    for (int r = 0; r < kWaveHeight; ++r)
+        boundaries[static_cast<size_t>(r)] = 216 + static_cast<int>(std::lround(24 * std::sin(2 * pi * r / kWaveHeight)));
+    return boundaries;
+}
+
+const std::array<int, kWaveHeight>& WaveBoundaries() {
+    static const auto boundaries = BuildWaveBoundaries();
+    return boundaries;
 }
 
 }  // namespace
@@ -145,9 +149,8 @@ Bitmap MakeScreenBitmap(int width, int height, platform::COLORREF color) {
 // ---- the effects
 
 bool TPreviewEffect::WaveMask(int column, int row) {
-    static const auto mask = BuildWaveMask();
     if (column < 0 || column >= kWaveWidth) return false;
-    return mask[static_cast<size_t>(((row % kWaveHeight) + kWaveHeight) % kWaveHeight)][static_cast<size_t>(column)];
+    return column < WaveBoundaries()[static_cast<size_t>(((row % kWaveHeight) + kWaveHeight) % kWaveHeight)];
 }
 
 int TPreviewEffect::Interval(int kind, int level, int direction) {
@@ -494,14 +497,13 @@ int TPreviewEffect::StepWave(Bitmap& screen, const Bitmap& next) {
         position_ = -1;
         return interval_;
     }
-    for (int y = 0; y < H; ++y)
-        for (int x = std::max(left, 0); x < std::min(right, W); ++x) {
-            uint8_t* p = Pixel(screen, x, y);
-            if (WaveMask(x - left, y))
-                std::memcpy(p, Pixel(next, x, y), kBytes);
-            else
-                std::memset(p, 0, kBytes);
-        }
+    // Per row: the new picture up to the mask's boundary, black from there to its end.
+    const int from = std::max(left, 0), to = std::min(right, W);
+    for (int y = 0; y < H; ++y) {
+        const int boundary = std::clamp(left + WaveBoundaries()[static_cast<size_t>(y % kWaveHeight)], from, to);
+        CopyBlock(screen, from, y, next, from, y, boundary - from, 1);
+        FillBlack(screen, boundary, y, to - boundary, 1);
+    }
     position_ = right;
     return interval_;
 }
