@@ -320,6 +320,7 @@ void TRdfForm::SaveToFile(const std::string& fileName) {
 }
 
 void TRdfForm::LoadFromFile(const std::string& fileName) {
+    refreshThread_.reset();  // it works on the sources that the load replaces
     HoldPreviews(true);
     try {
         schedule_.LoadFromFile(fileName);
@@ -350,21 +351,25 @@ void TRdfForm::Changed(bool clearSent) {
 
 void TRdfForm::PostRefreshMenu() { platform::PostMessage(mainForm_.MainWindowHandle(), WM_MAIN_REFRESHMENU); }
 
+bool TRdfForm::SaveUnderFileName() {
+    try {
+        SaveToFile(fileName_);
+    } catch (const std::exception& e) {
+        MessageBox(this, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
+        return false;
+    }
+    modified_ = false;
+    PostRefreshMenu();
+    return true;
+}
+
 platform::LRESULT TRdfForm::WndProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
     switch (message) {
         case WM_DOC_QUERYMODIFIED: return modified_ ? 1 : 0;
         case WM_DOC_SAVE: {
             if (std::filesystem::path(fileName_).stem().string() == "Untitled")
                 return platform::SendMessage(Handle(), WM_DOC_SAVEAS);
-            try {
-                SaveToFile(fileName_);
-            } catch (const std::exception& e) {
-                MessageBox(this, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
-                return 0;
-            }
-            modified_ = false;
-            PostRefreshMenu();
-            return 1;
+            return SaveUnderFileName() ? 1 : 0;
         }
         case WM_DOC_SAVEAS: {
             platform::FileDialogRequest request;
@@ -376,15 +381,7 @@ platform::LRESULT TRdfForm::WndProc(platform::UINT message, platform::WPARAM wPa
             if (!result.accepted || result.files.empty()) return 0;
             SetFileName(result.files.front());
             mainForm_.AddRecentFile(fileName_);
-            try {
-                SaveToFile(fileName_);
-            } catch (const std::exception& e) {
-                MessageBox(this, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
-                return 0;
-            }
-            modified_ = false;
-            PostRefreshMenu();
-            return 1;
+            return SaveUnderFileName() ? 1 : 0;
         }
         case WM_DOC_LOAD:
             LoadFromFile(fileName_);

@@ -251,6 +251,11 @@ private:
     // Every change: the modified flag, the sent flag (unless kept) and the main window's menu.
     void Changed(bool clearSent = true);
     void PostRefreshMenu();
+    // Saves under the window's file name; a failure is shown and answers false.
+    bool SaveUnderFileName();
+    // After a text task's frames were made again: the change, the previews going on and
+    // the frame at position (or the last) selected.
+    void FinishTextFrames(TRdfNode& task, int position);
     void HoldPreviews(bool hold);
     void RebuildPreviews();
     void RestartPreviewEffects();

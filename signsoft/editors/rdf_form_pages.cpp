@@ -728,7 +728,7 @@ void TRdfForm::SetTaskRotation(bool on) {
     TRdfNode& node = *task_;
     TRdfTask& t = *node.As<TRdfTask>();
     TRdfSources& sources = schedule_.Sources();
-    const int position = frame_ ? node.IndexOf(frame_) : 0;
+    const int position = frame_ ? node.IndexOf(frame_) : -1;
     PausePreviews();
     HoldPreviews(true);
     if (on) {
@@ -761,14 +761,19 @@ void TRdfForm::SetTaskRotation(bool on) {
             RebuildTextFrames(node);
         }
     }
+    FinishTextFrames(node, position);
+    --rotating_;
+}
+
+void TRdfForm::FinishTextFrames(TRdfNode& task, int position) {
     Changed();
     HoldPreviews(false);
     preview1_->SetPaused(false);
     preview2_->SetPaused(false);
-    TRdfNode* select = &node;
-    if (frame_ && node.Count() > 0) select = node.Child(static_cast<size_t>(std::min<int>(position, static_cast<int>(node.Count()) - 1)));
+    TRdfNode* select = &task;
+    if (position >= 0 && task.Count() > 0)
+        select = task.Child(static_cast<size_t>(std::min<int>(position, static_cast<int>(task.Count()) - 1)));
     RebuildTree(select);
-    --rotating_;
 }
 
 void TRdfForm::SetStripDirection(int direction) {
@@ -777,20 +782,14 @@ void TRdfForm::SetStripDirection(int direction) {
     if (t.ScrollDirection == direction) return;
     ++rotating_;
     TRdfNode& node = *task_;
-    const int position = frame_ ? node.IndexOf(frame_) : 0;
+    const int position = frame_ ? node.IndexOf(frame_) : -1;
     PausePreviews();
     HoldPreviews(true);
     t.ScrollDirection = static_cast<uint8_t>(direction);
     t.TaskKind = direction == 1 ? tkTextScrollUp : tkTextScrollLeft;
     schedule_.Sources().AddMessage(t.SourceFile, true, t.ScrollDirection);
     RebuildTextFrames(node);
-    Changed();
-    HoldPreviews(false);
-    preview1_->SetPaused(false);
-    preview2_->SetPaused(false);
-    TRdfNode* select = &node;
-    if (frame_ && node.Count() > 0) select = node.Child(static_cast<size_t>(std::min<int>(position, static_cast<int>(node.Count()) - 1)));
-    RebuildTree(select);
+    FinishTextFrames(node, position);
     --rotating_;
 }
 
