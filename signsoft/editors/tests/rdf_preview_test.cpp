@@ -350,6 +350,36 @@ TEST(TRdfPreview, TextPagesAndStripPiecesComeFromTheMessage) {
     EXPECT_EQ(p.sizeLabel, "Size: " + std::to_string(piece) + " x 16");
 }
 
+TEST(TRdfPreview, PaintsTheBorderItsMarginAndThePictureInside) {
+    Preview p;
+    TRdfNode* task = p.ImageTask("T", {p.env.Picture("red.bmp", 64, 16, 0x0000FF)});
+    TRdfTask& t = Task(task);
+    t.Width = 64;
+    t.Height = 16;
+    t.MarginLeft = 3;   // border thickness, in the preview's pixels
+    t.MarginTop = 1;
+    t.BorderWidth = 2;  // the margin inside it stays black
+    t.BorderColor = 0x00FF00;
+    Frame(task->Child(0)).EntryMethod = {ekImmediate, 0, 0};
+    p.selected = task;
+    p.preview.Rebuild();
+    TRdfPreview& player = p.Only();
+    player.Step();
+    const Bitmap shown = player.PaintToBitmap();
+    EXPECT_EQ(shown.GetPixel(0, 0) & 0xFFFFFF, 0x00FF00u);   // border
+    EXPECT_EQ(shown.GetPixel(2, 8) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(shown.GetPixel(3, 8) & 0xFFFFFF, 0u);          // margin
+    EXPECT_EQ(shown.GetPixel(4, 8) & 0xFFFFFF, 0u);
+    EXPECT_EQ(shown.GetPixel(5, 8) & 0xFFFFFF, 0x0000FFu);   // the picture
+    EXPECT_EQ(shown.GetPixel(shown.Width() - 3, shown.Height() - 3) & 0xFFFFFF, 0x0000FFu);
+
+    t.Disabled = true;  // hidden in a ranked player: the player's grey only
+    p.ImageTask("U", {p.env.Picture("blue.bmp", 4, 4, 0xFF0000)});
+    p.selected = nullptr;
+    p.preview.Rebuild();
+    EXPECT_EQ(p.preview.Players()[0]->PaintToBitmap().GetPixel(10, 8) & 0xFFFFFF, 0x808080u);
+}
+
 TEST(TRdfPreview, AStepThatFailsStopsThePlayerUntilTheNextRebuild) {
     Preview p;
     const std::string bad = p.env / "bad.png";
