@@ -153,8 +153,7 @@ bool TPreviewEffect::WaveMask(int column, int row) {
     return column < WaveBoundaries()[static_cast<size_t>(((row % kWaveHeight) + kWaveHeight) % kWaveHeight)];
 }
 
-int TPreviewEffect::Interval(int kind, int level, int direction) {
-    (void)direction;
+int TPreviewEffect::Interval(int kind, int level) {
     const int L = level;
     const bool slow = L < 8;
     switch (kind) {
@@ -200,7 +199,7 @@ void TPreviewEffect::Start(int kind, int level, int direction, int distance, TPr
         case ekWave: step_ = 6; break;
         default: step_ = 1; break;
     }
-    interval_ = Interval(kind_, L, direction_);
+    interval_ = Interval(kind_, L);
 }
 
 int TPreviewEffect::Distance(const Bitmap& screen) const {

@@ -86,7 +86,7 @@ public:
     int Direction() const { return direction_; }
 
     // The interval the table gives an effect's steps at a speed level.
-    static int Interval(int kind, int level, int direction);
+    static int Interval(int kind, int level);
     // The 256 x 32 one-bit wave front of Wave: true where the new picture shows.
     static bool WaveMask(int column, int row);
 

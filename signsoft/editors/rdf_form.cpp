@@ -138,7 +138,6 @@ TRdfForm::TRdfForm(TMainFormHooks& mainForm, QWidget* parent)
       mainForm_(mainForm),
       taskFormat_(platform::RegisterClipboardFormat("cfKvt2005Task")),
       frameFormat_(platform::RegisterClipboardFormat("cfKvt2005Frame")) {
-    setAttribute(Qt::WA_DeleteOnClose, false);
     BuildMenus();
 
     Splitter = new QSplitter(Qt::Horizontal, this);
@@ -307,9 +306,9 @@ void TRdfForm::WriteSettings() {
 // ---- the document
 
 void TRdfForm::SetFileName(const std::string& fileName) {
-    if (Lower(fileName) == Lower(fileName_) && fileName == fileName_) return;
+    const bool differs = Lower(fileName) != Lower(fileName_);
     fileName_ = fileName;
-    setWindowTitle(QString::fromStdString(fileName));
+    if (differs) setWindowTitle(QString::fromStdString(fileName));
 }
 
 void TRdfForm::SaveToFile(const std::string& fileName) {

@@ -146,10 +146,8 @@ void TRdfPreview::Restart() {
 }
 
 void TRdfPreview::Clear() {
-    const bool was = paused_;
-    paused_ = true;
+    // Steps run on this thread only: none can run while the screen is cleared.
     screen_ = MakeScreenBitmap(screen_.Width(), screen_.Height());
-    paused_ = was;
     Invalidate();
 }
 

@@ -34,7 +34,7 @@ public:
 
     // Takes the schedule's state again: frame count, indexes, a black screen, phase 0.
     void Restart();
-    // Pauses, fills the screen black and resumes.
+    // Fills the screen black.
     void Clear();
     // Clears the screen and starts the current frame again with its entry.
     void RestartFrame();
