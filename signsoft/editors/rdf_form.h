@@ -294,7 +294,7 @@ private:
     std::atomic<bool> refreshRunning_{false};
     int rotating_ = 0;
     bool modified_ = false;
-    bool sent_ = false;
+    std::atomic<bool> sent_{false};  // the send job marks it
     bool filling_ = false;
     bool shownOnce_ = false;
     bool closed_ = false;

@@ -20,6 +20,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/editors/document_messages.h"
+#include "signsoft/editors/preview_effects.h"
 #include "signsoft/editors/rdf_form_dialogs.h"
 #include "signsoft/editors/rdf_preview.h"
 #include "signsoft/editors/task_rect_dlg.h"
@@ -573,6 +574,24 @@ TEST(TRdfForm, AnswersTheDocumentMessages) {
     other->SetFileName(w.env / "bad.rdf");
     EXPECT_THROW(other.Send(WM_DOC_LOAD), std::exception);
     EXPECT_EQ(other.Root().Count(), 2u);
+}
+
+TEST(TRdfForm, WritesThePlayListOfItsTree) {
+    Window w;
+    TRdfNode* task = w.PictureTask("a");
+    w.PictureTask("b");
+    Frame(task->Child(0)).EntryMethod.Kind = 0;
+    platform::MemoryStream stream;
+    w->WriteAutorunRdf(w.Root(), stream);
+    const std::vector<uint8_t>& bytes = stream.Bytes();
+    ASSERT_EQ(bytes.size(), 28u + 2 * (68 + 56));
+    EXPECT_EQ(bytes[16], 2);  // one record per top-level item
+    EXPECT_EQ(std::string(bytes.begin() + 28 + 68, bytes.begin() + 28 + 68 + 8), "0000.png");  // ".bmp" goes as ".png"
+    EXPECT_EQ(Frame(task->Child(0)).EntryMethod.Kind, ekAuto);  // the sign takes 0 as Auto
+    w->ConvertBmpToPng = false;
+    platform::MemoryStream plain;
+    w->WriteAutorunRdf(w.Root(), plain);
+    EXPECT_EQ(std::string(plain.Bytes().begin() + 28 + 68, plain.Bytes().begin() + 28 + 68 + 8), "0000.bmp");
 }
 
 TEST(TRdfForm, SaveLoadSaveGivesTheSameBytes) {
