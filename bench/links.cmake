@@ -14,3 +14,4 @@ target_link_libraries(bench_send_job PRIVATE kvt_jobs testsupport_sign testsuppo
 target_link_libraries(bench_grid PRIVATE cfg_controls)
 target_link_libraries(bench_boot_loader PRIVATE kvt_jobs testsupport_sign testsupport)
 target_link_libraries(bench_jtag_link PRIVATE kvt_comm testsupport_sign testsupport)
+target_link_libraries(bench_preview_effects PRIVATE kvt_editors)

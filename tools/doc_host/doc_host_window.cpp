@@ -16,6 +16,7 @@
 #include "signsoft/editors/insert_symbol_dlg.h"
 #include "signsoft/editors/qv_open_dialog.h"
 #include "signsoft/editors/text_form.h"
+#include "signsoft/editors/rdf_preview_form.h"
 #include "signsoft/sign/sign_colors.h"
 #include "tools/doc_host/document_kinds.h"
 #include "tools/doc_host/image_panes.h"
@@ -71,7 +72,8 @@ platform::LRESULT DocHostHooks::WndProc(platform::UINT message, platform::WPARAM
 
 // ---- DocHostWindow
 
-DocHostWindow::DocHostWindow() : hooks_(*this), area_(new QMdiArea(this)), status_(new QLabel(this)) {
+DocHostWindow::DocHostWindow()
+    : hooks_(*this), area_(new QMdiArea(this)), status_(new QLabel(this)), schedulePreview_(std::make_unique<TRdfPreviewForm>(this)) {
     setWindowTitle(QStringLiteral("Document host"));
     setCentralWidget(area_);
     statusBar()->addWidget(status_, 1);
@@ -174,6 +176,10 @@ void DocHostWindow::MergeMenus(QWidget* document) {
         }
 }
 
+void DocHostWindow::NewDocument(const DocumentKind& kind) {
+    AddDocument(kind.newDocument(hooks_), kind.activatesItself);
+}
+
 void DocHostWindow::OpenWithDialog() {
     TQVOpenDialog dialog(this);
     std::string patterns;
@@ -190,6 +196,9 @@ void DocHostWindow::BuildMenus() {
     file->addAction(QStringLiteral("New &Image"), this, [this] { NewImage(false); });
     file->addAction(QStringLiteral("New &Animation"), this, [this] { NewImage(true); });
     file->addAction(QStringLiteral("New &Text"), this, [this] { NewText(); });
+    for (const DocumentKind& kind : DocumentKinds())
+        if (kind.newDocument)
+            file->addAction(QString::fromStdString("New " + kind.name), this, [this, &kind] { NewDocument(kind); });
     file->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this, [this] { OpenWithDialog(); });
     file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this, [this] { SendToActive(WM_DOC_SAVE); });
     file->addAction(QStringLiteral("Save &As..."), this, [this] { SendToActive(WM_DOC_SAVEAS); });

@@ -14,6 +14,8 @@ class QLabel;
 class DocHostWindow;
 class ImagePanes;
 class TImageForm;
+class TRdfPreviewForm;
+struct DocumentKind;
 
 // The stand-in main window of doc_host: it records what the documents ask of it, shows
 // the last request in the status bar, and lets the user pick colours for the RGB panes.
@@ -42,6 +44,8 @@ public:
 
     // Opens the file in a new document window; false with the reason when it cannot.
     bool OpenFile(const std::string& path, std::string& error);
+    // An empty document of a kind that offers one.
+    void NewDocument(const DocumentKind& kind);
     // File/Open: the open-picture dialog, then OpenFile.
     void OpenWithDialog();
     // File/New: an untitled image or animation document.
@@ -79,4 +83,6 @@ private:
     QAction* windowMenu_ = nullptr;
     // The active document's menus; they go with their document.
     QList<QPointer<QAction>> merged_;
+    // The schedule preview window, made once as the program makes it at start-up.
+    std::unique_ptr<TRdfPreviewForm> schedulePreview_;
 };

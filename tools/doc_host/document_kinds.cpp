@@ -9,6 +9,25 @@
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/image_form.h"
 #include "signsoft/editors/text_form.h"
+#include "signsoft/editors/rdf_form.h"
+
+namespace {
+
+// A schedule window as the main window makes it: named, then told to load.
+QWidget* OpenSchedule(TMainFormHooks& mainForm, const std::string& path) {
+    auto form = std::make_unique<TRdfForm>(mainForm);
+    form->SetFileName(path);
+    platform::SendMessage(form->Handle(), WM_DOC_LOAD);
+    return form.release();
+}
+
+QWidget* NewSchedule(TMainFormHooks& mainForm) {
+    auto* form = new TRdfForm(mainForm);
+    form->SetFileName("Untitled.rdf");
+    return form;
+}
+
+}  // namespace
 
 const std::vector<DocumentKind>& DocumentKinds() {
     // One line per kind; the document windows join here as they are built.
@@ -29,6 +48,7 @@ const std::vector<DocumentKind>& DocumentKinds() {
              return form.release();
          },
          true},
+        {"Schedule", {".rdf"}, OpenSchedule, false, NewSchedule},
     };
     return kinds;
 }

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,23 @@ TEST(RdfSources, RefreshTakesNewerFilesAndMissingWorkingCopies) {
     fs::remove(s.GetWorkingPath(0));
     EXPECT_TRUE(s.RefreshChanged());
     EXPECT_EQ(Text(s.GetWorkingPath(0)), "v2");
+}
+
+// A preview may be reading a working copy while the refresh thread replaces it: the new
+// copy takes the place of the old one whole, so a reader sees one or the other, never a mix.
+TEST(RdfSources, ARefreshReplacesAWorkingCopyWhole) {
+    TempDir d;
+    const std::string p = d.Put("a.gif", std::string(5000, 'o'));
+    TRdfSources s;
+    ASSERT_EQ(s.AddFile(p, false), 0);
+    std::ifstream reader(s.GetWorkingPath(0), std::ios::binary);
+    ASSERT_TRUE(reader.is_open());
+    d.Put("a.gif", std::string(9000, 'n'));
+    fs::last_write_time(p, fs::last_write_time(s.GetWorkingPath(0)) + std::chrono::seconds(1));
+    EXPECT_TRUE(s.RefreshChanged());
+    const std::string seen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seen, std::string(5000, 'o'));
+    EXPECT_EQ(Text(s.GetWorkingPath(0)), std::string(9000, 'n'));
 }
 
 TEST(RdfSources, ManySourcesLoadAndSaveBack) {

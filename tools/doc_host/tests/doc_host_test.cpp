@@ -30,15 +30,23 @@ TEST(DocHost, OpensEveryKindOfDocumentAndRefusesWhatItCannotOpen) {
     message.InsertTyped(u"Hello");
     qvt::SaveToFile(message, dir / "Message.qvt");
     WriteText(dir / "broken.qvt", "not a message");
+    // A schedule of one empty root (128 x 32), and one that is not a schedule.
+    const std::string root("\x08\x00KVT Sign\x00\x00\x80\x00\x20\x00\x00\x00", 18);
+    WriteText(dir / "empty.rdf", std::string("\x8BRDF\r\n\x1A\n\x00\x00\x23\x01\x00\x00\x00\x00", 16) + root);
+    WriteText(dir / "bad.rdf", "not a schedule");
+    ASSERT_EQ(std::system(("/usr/bin/python3 " LEDSUITE_SOURCE_DIR "/tools/doc_host/tests/data/schedule_rdf.py '" +
+                           dir / "pic.bmp" + "' '" + dir / "show.rdf" + "'")
+                              .c_str()),
+              0);
     struct Case {
         const char* file;
         int exitCode;
     } cases[] = {
         {"anim3.gif", 0}, {"photo.JPG", 0}, {"pic.png", 0}, {"pic.bmp", 0},  // pictures
-        {"corrupt.png", 1}, {"notes.xyz", 1}, {"missing.gif", 1},
         {"--new-image --new-animation", 0},  // untitled image documents
-        {"Message.qvt", 0},                                                    // a text message
-        {"corrupt.png", 1}, {"broken.qvt", 1}, {"notes.xyz", 1}, {"missing.gif", 1},
+        {"Message.qvt", 0},                  // a text message
+        {"empty.rdf", 0}, {"show.rdf", 0},   // schedules
+        {"corrupt.png", 1}, {"broken.qvt", 1}, {"notes.xyz", 1}, {"missing.gif", 1}, {"bad.rdf", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -1,0 +1,301 @@
+#pragma once
+#include <QWidget>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/core/stream.h"
+#include "platform/ui/message_window.h"
+#include "signsoft/schedule/rdf_schedule.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TAdvPreview;
+class TColorPanel;
+class TMainFormHooks;
+class TQVOpenDialog;
+class TRdfRefreshThread;
+
+// The document window of one schedule: the tree of sequences, tasks and frames with a small
+// live preview below it, and the "Frame", "Task" and "Root" pages of the selection on the
+// right. It answers the main window's document messages, checks the schedule before a send
+// and writes the sign's play list. A second preview shows in the preview window while the
+// window is active.
+class TRdfForm : public QWidget, public platform::MessageWindow {
+public:
+    explicit TRdfForm(TMainFormHooks& mainForm, QWidget* parent = nullptr);
+    ~TRdfForm() override;
+
+    // ---- the document
+    TRdfSchedule& Schedule() { return schedule_; }
+    const std::string& FileName() const { return fileName_; }
+    // Stores the name and shows it as the caption when it differs (case-insensitive).
+    void SetFileName(const std::string& fileName);
+    // Clamps the rectangles, drops unused sources and writes the file.
+    void SaveToFile(const std::string& fileName);
+    // Reads a schedule file ("Bad .rdf file format.", ... are thrown; the window keeps
+    // what it had).
+    void LoadFromFile(const std::string& fileName);
+    // The play list of the tree from node (the root: the whole schedule).
+    void WriteAutorunRdf(TRdfNode& node, platform::Stream& stream);
+    // Pictures stored as ".bmp" go to the sign as ".png" ("ConvertBmpToPng" of config.ini).
+    bool ConvertBmpToPng = true;
+    bool Modified() const { return modified_; }
+    void SetModified(bool modified) { modified_ = modified; }
+    // Set by the send job after a successful transfer; cleared by every change.
+    bool Sent() const { return sent_; }
+    void MarkSent() { sent_ = true; }
+    TAdvPreview* Preview1() const { return preview1_; }
+    TAdvPreview* Preview2() const { return preview2_; }
+    // Both previews stand still (the send job, deactivation, close).
+    void PausePreviews();
+
+    platform::LRESULT WndProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
+
+    // ---- window events
+    void FormActivate();
+    void FormDeactivate();
+
+    // ---- the tree
+    // The tree widget from the model (after the model was changed directly), keeping what
+    // was expanded, and selecting node (the selection before when it is still there).
+    void RebuildTree(TRdfNode* select = nullptr);
+    TRdfNode* Selected() const;
+    void Select(TRdfNode* node);
+    QTreeWidgetItem* ItemOf(const TRdfNode* node) const;
+    TRdfNode* NodeOf(const QTreeWidgetItem* item) const;
+    // Image list index: 1 task of images, 2 text task, 3 animation task, 4 image frame,
+    // 5 text-page frame, 6 animation frame, 7 sequence; 0 the root.
+    static int IconIndex(const TRdfNode& node);
+    // The group that holds the selection (the root or a sequence), its task and frame.
+    TRdfNode* CurrentContainer() const { return container_; }
+    TRdfNode* CurrentTask() const { return task_; }
+    TRdfNode* CurrentFrame() const { return frame_; }
+    // The selection changed: clamps the rectangles, fills the page of its kind, rebuilds
+    // the previews and updates the Edit menu.
+    void TreeView1Change();
+
+    // ---- Edit menu
+    void AddSequence();
+    // "Add Message 'Task'": at most 64 top-level items; the file from the open dialog; the
+    // new-task warning; the active-area dialog.
+    void AddTask();
+    // "Add Image": a picture file as a new task, without the limit or the warning.
+    void AddImage();
+    // A new task for a file in the current group, selected and filled; false (with the
+    // reason shown) when the file cannot be read.
+    bool AddTaskFromFile(const std::string& fileName);
+    // A picture frame for a file after the selected frame, or at the end of the selected task.
+    bool AddFrameFromFile(const std::string& fileName);
+    // Asks first unless ask is false; never the root.
+    void DeleteSelected(bool ask = true);
+    void CopySelected();
+    void CutSelected();
+    void Paste();
+    void UpdateEditMenu();
+    // Drag and drop of source onto dest (the node under the mouse); true when it moved.
+    bool DropNode(TRdfNode* source, TRdfNode* dest);
+    // Caption editing: the name the node has afterwards.
+    std::string RenameNode(TRdfNode* node, const std::string& text);
+
+    // ---- sources and sending
+    // Starts the refresh thread, then re-reads every animation and text source and fits the
+    // task's frames to it.
+    void RefreshFromSources();
+    // The thread that copies changed source files, unless one is running.
+    void StartRefresh();
+    bool RefreshRunning() const { return refreshRunning_; }
+    // The check before a send: true aborts it (overlapping areas, the user stopped).
+    bool BeforeSend();
+    void MarkUsedSources() { schedule_.MarkUsedSources(); }
+
+    // ---- pages
+    QString ActivePage() const;
+    // The schedule kind's edits: enabled ones show their value, the others are empty.
+    void ShowTaskSchedule();
+    // A date or time edit was left: its value is checked, stored or replaced.
+    void DateTimeEditExit(QLineEdit* edit);
+    void ShowFramePage();
+    void ShowEntryParams();
+    void ShowExitParams();
+    // "Rotate display": the text task becomes one strip (or pages again).
+    void SetTaskRotation(bool on);
+    // "Move Left" (0) or "Move Up" (1) of a strip.
+    void SetStripDirection(int direction);
+    void GapEditChanged();
+    void GapUnitChanged();
+    // "Change": the task rectangle dialog for the selected task or sequence.
+    void ChangeActiveArea();
+    // "Duplicate Frame Settings".
+    void DuplicateFrame();
+    // The border colour from the sign colour type's picker.
+    void ChooseColor();
+    // A screen-size edit of the root page was left (enter: Enter was pressed).
+    void ScreenSizeExit(QLineEdit* edit, bool enter);
+
+    // Pause list: the item shown for a stored pause, and the pause of an item.
+    static int PauseItemOf(int32_t pause);
+    static int32_t PauseOfItem(int item);
+    // Speed buttons "1" to "8": the speed byte of a button and the button of a byte.
+    static uint8_t SpeedOfButton(int button);
+    static int ButtonOfSpeed(uint8_t speed);
+    // The effect ids behind the entry and exit lists' items.
+    static int EntryIdOfItem(int item);
+    static int ExitIdOfItem(int item);
+
+    // ---- menus
+    QMenuBar* MenuBar;
+    QMenu* EditMenu;
+    QMenu* ViewMenu;
+    QAction* actAddSequence;
+    QAction* actAddTask;
+    QAction* actAddImage;
+    QAction* actCopy;
+    QAction* actCut;
+    QAction* actPaste;
+    QAction* actDelete;
+    QAction* actEnableWarnings;
+
+    // ---- controls
+    QSplitter* Splitter;
+    QSplitter* LeftPanel;
+    QTreeWidget* TreeView1;
+    QWidget* Panel3;
+    QLabel* labPreviewSize;
+    QStackedWidget* Notebook;
+    QWidget* FramePage;
+    QWidget* TaskPage;
+    QWidget* RootPage;
+    TQVOpenDialog* OpenDialog;
+
+    // "Task" page.
+    QLabel* labTaskSource;
+    QLineEdit* edTaskLeft;
+    QLineEdit* edTaskTop;
+    QLineEdit* edTaskWidth;
+    QLineEdit* edTaskHeight;
+    QPushButton* btnChangeActiveArea;
+    QComboBox* cbTaskSchedule;
+    QGroupBox* gbTaskDateTime;
+    QLineEdit* edTaskStartYear;
+    QLineEdit* edTaskStartMonth;
+    QLineEdit* edTaskStartDay;
+    QLineEdit* edTaskEndYear;
+    QLineEdit* edTaskEndMonth;
+    QLineEdit* edTaskEndDay;
+    QLineEdit* edTaskStartHour;
+    QLineEdit* edTaskStartMinute;
+    QLineEdit* edTaskEndHour;
+    QLineEdit* edTaskEndMinute;
+    QGroupBox* gbTaskWeekDays;
+    QCheckBox* WeekDayBoxes[7];
+    QCheckBox* chkDisable;
+    QComboBox* cbPriority;
+    QGroupBox* grp1;
+    QComboBox* XGapBox;
+    QComboBox* YGapBox;
+    QComboBox* RightBox;
+    QComboBox* BottomBox;
+    QComboBox* GapBox;
+    TColorPanel* FrameColorPanel;
+
+    // "Frame" page.
+    QLabel* labFrameSource;
+    QComboBox* cbFrameMethodIn;
+    QGroupBox* gbMetInParam;
+    QComboBox* cbFrameMethodOut;
+    QGroupBox* gbMetOutParam;
+    QButtonGroup* InSpeedButtons;   // ids 1-8
+    QButtonGroup* InDirectionButtons;   // ids 11-16
+    QButtonGroup* OutSpeedButtons;  // ids 21-28
+    QButtonGroup* OutDirectionButtons;  // ids 31-36
+    QComboBox* cbFramePause;
+    QPushButton* btnDuplicateFrame;
+    QCheckBox* chkRotate;
+    QGroupBox* GroupBox2;
+    QLineEdit* edRotateGapWidth;
+    QLabel* labRotateGap;
+    QComboBox* cbRotateGapUnit;
+    QToolButton* RotateLeftSpeedButton;
+    QToolButton* RotateUpSpeedButton;
+
+    // "Root" page.
+    QLineEdit* edScreenWidth;
+    QLineEdit* edScreenHeight;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildTaskPage();
+    void BuildFramePage();
+    void BuildRootPage();
+    void ReadSettings();
+    void WriteSettings();
+
+    // Every change: the modified flag, the sent flag (unless kept) and the main window's menu.
+    void Changed(bool clearSent = true);
+    void PostRefreshMenu();
+    // Saves under the window's file name; a failure is shown and answers false.
+    bool SaveUnderFileName();
+    // After a text task's frames were made again: the change, the previews going on and
+    // the frame at position (or the last) selected.
+    void FinishTextFrames(TRdfNode& task, int position);
+    void HoldPreviews(bool hold);
+    void RebuildPreviews();
+    void RestartPreviewEffects();
+    TRdfNode* AddFrameNode(TRdfNode& task, std::unique_ptr<TRdfFrame> frame, int index = -1);
+    void DeleteNode(TRdfNode* node);
+    // Fits a task's frames to its animation or text source; false when it cannot be read.
+    bool RefreshTask(TRdfNode& task);
+    // Cuts a text task into strip pieces (type 3 or 4) or pages (type 2).
+    void RebuildTextFrames(TRdfNode& task);
+    // Paste of a node stream into parent through a scratch tree, so a bad stream changes nothing.
+    bool PasteStream(const std::vector<uint8_t>& bytes, TRdfNode& parent);
+    void AddSourcesOf(TRdfNode& node);
+    void FillTaskPage();
+    void FillRootPage();
+    void EnableTaskControls();
+    void StoreEntryId();
+    void StoreExitId();
+    int StripDirection() const;
+    void ShowGap();
+    void StoreGap(int value);
+    // The task rectangle dialog's group: the current group, or its parent for a sequence.
+    TRdfNode& AreaGroup() const;
+
+    TMainFormHooks& mainForm_;
+    TRdfSchedule schedule_;
+    std::string fileName_;
+    std::string workDir_;
+    TRdfNode* container_ = nullptr;
+    TRdfNode* task_ = nullptr;
+    TRdfNode* frame_ = nullptr;
+    TAdvPreview* preview1_;
+    TAdvPreview* preview2_;
+    platform::UINT taskFormat_;
+    platform::UINT frameFormat_;
+    std::unique_ptr<TRdfRefreshThread> refreshThread_;
+    std::atomic<bool> refreshRunning_{false};
+    int rotating_ = 0;
+    bool modified_ = false;
+    std::atomic<bool> sent_{false};  // the send job marks it
+    bool filling_ = false;
+    bool shownOnce_ = false;
+    bool closed_ = false;
+};

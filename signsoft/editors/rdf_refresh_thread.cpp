@@ -1,0 +1,31 @@
+#include "signsoft/editors/rdf_refresh_thread.h"
+
+#include <exception>
+
+#include "platform/io/synchronize.h"
+#include "signsoft/schedule/rdf_sources.h"
+
+TRdfRefreshThread::TRdfRefreshThread(TRdfSources& sources, std::atomic<bool>& running, std::function<void()> onChanged)
+    : sources_(sources), running_(running), onChanged_(std::move(onChanged)),
+      thread_([this](platform::Thread& self) { Execute(self); }) {}
+
+TRdfRefreshThread::~TRdfRefreshThread() {
+    thread_.Terminate();
+    thread_.WaitFor(std::chrono::seconds(30));
+}
+
+bool TRdfRefreshThread::Start() {
+    running_ = true;
+    if (thread_.Start()) return true;
+    running_ = false;
+    return false;
+}
+
+void TRdfRefreshThread::Execute(platform::Thread& self) {
+    try {
+        if (sources_.RefreshChanged() && !self.Terminated() && onChanged_) platform::Synchronize(onChanged_);
+    } catch (const std::exception&) {
+        // A source that cannot be copied now is tried again at the next activation.
+    }
+    running_ = false;
+}

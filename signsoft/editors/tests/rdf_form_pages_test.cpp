@@ -1,0 +1,452 @@
+// The "Task", "Frame" and "Root" pages of the schedule window.
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include "platform/ui/dialog_hook.h"
+#include "signsoft/editors/color_panel.h"
+#include "signsoft/editors/copy_frame_dlg.h"
+#include "signsoft/editors/preview_effects.h"
+#include "signsoft/editors/rdf_form.h"
+#include "signsoft/editors/task_rect_dlg.h"
+#include "signsoft/editors/tests/main_form_stand_in.h"
+#include "signsoft/editors/tests/rdf_test_support.h"
+
+using namespace rdftest;
+
+namespace {
+
+struct Pages {
+    Environment env;
+    TMainFormStandIn main;
+    platform::DialogScript script;
+    std::unique_ptr<TRdfForm> form;
+    TRdfNode* task = nullptr;
+
+    explicit Pages(int locale = 2057) {
+        main.DefaultLocale = locale;
+        form = std::make_unique<TRdfForm>(main);
+        form->SetFileName(env / "Untitled.rdf");
+        EXPECT_TRUE(form->AddTaskFromFile(env.Picture("a.bmp", 16, 8, 0x0000FF)));
+        task = form->Selected();
+        form->SetModified(false);
+    }
+    TRdfForm* operator->() { return form.get(); }
+    // Types text into an edit and leaves it.
+    void Type(QLineEdit* edit, const QString& text) {
+        edit->setText(text);
+        form->DateTimeEditExit(edit);
+    }
+    // A text task of several pages, its first frame selected.
+    TRdfNode* TextTask() {
+        EXPECT_TRUE(form->AddTaskFromFile(
+            env.Message("m.qvt", u"one two three four five six seven eight nine ten eleven twelve", 40, 12)));
+        TRdfNode* text = form->Selected();
+        form->Select(text->Child(0));
+        return text;
+    }
+};
+
+TEST(TRdfForm, TheScheduleKindEnablesItsDateAndTimeEdits) {
+    Pages p;
+    QLineEdit* const edits[10] = {p->edTaskStartYear, p->edTaskEndYear,  p->edTaskStartMonth,  p->edTaskEndMonth,
+                                  p->edTaskStartDay,  p->edTaskEndDay,   p->edTaskStartHour,   p->edTaskEndHour,
+                                  p->edTaskStartMinute, p->edTaskEndMinute};
+    const struct {
+        const char* text;
+        int fields;  // bits in the edits' order
+    } kinds[7] = {{"Run always", 0x000},     {"Run every year", 0x3FC}, {"Run every month", 0x3F0},
+                  {"Run every day", 0x3C0},  {"Run every hour", 0x300}, {"Run on given date and time", 0x3FF},
+                  {"Run on given time in given days", 0x3FF}};
+    for (int kind = 0; kind < 7; ++kind) {
+        SCOPED_TRACE(kinds[kind].text);
+        p->cbTaskSchedule->setCurrentIndex(kind);
+        EXPECT_EQ(p->cbTaskSchedule->currentText(), kinds[kind].text);
+        EXPECT_EQ(Task(p.task).ScheduleKind, kind);
+        for (int i = 0; i < 10; ++i) {
+            const bool on = kinds[kind].fields & (1 << i);
+            EXPECT_EQ(edits[i]->isEnabled(), on) << i;
+            if (!on) {
+                EXPECT_TRUE(edits[i]->text().isEmpty()) << i;
+            }
+        }
+    }
+    // Enabled edits show the stored values: years in four digits, the rest in two.
+    EXPECT_EQ(p->edTaskStartYear->text(), "2000");
+    EXPECT_EQ(p->edTaskEndMonth->text(), "12");
+    EXPECT_EQ(p->edTaskStartMinute->text(), "00");
+    EXPECT_TRUE(p->Modified());
+}
+
+TEST(TRdfForm, RefusedDateAndTimeInputIsReplacedByItsFallback) {
+    Pages p;
+    p->cbTaskSchedule->setCurrentIndex(skDateTime);
+    struct Case {
+        QLineEdit* TRdfForm::*edit;
+        const char* typed;
+        const char* shown;
+        const char* message;  // empty: none
+    } cases[] = {
+        {&TRdfForm::edTaskEndHour, "24", "23", "Please input integer 0-23"},
+        {&TRdfForm::edTaskStartHour, "7", "07", ""},
+        {&TRdfForm::edTaskStartHour, "", "00", ""},  // empty: the fallback, silently
+        {&TRdfForm::edTaskStartMonth, "13", "01", "Please input integer 1-12"},
+        {&TRdfForm::edTaskEndMonth, "x", "12", "Please input integer 1-12"},
+        {&TRdfForm::edTaskEndDay, "32", "31", "Please input integer 1-31"},
+        {&TRdfForm::edTaskStartYear, "2100", "2000", "Please input integer 2000-2099"},
+        {&TRdfForm::edTaskStartYear, " 2024 ", "2024", ""},
+        {&TRdfForm::edTaskEndYear, "5", "0005", ""},  // accepted from 0
+        {&TRdfForm::edTaskEndMinute, "60", "59", "Please input integer 0-59"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const size_t boxes = p.script.MessageBoxes().size();
+        QLineEdit* edit = p.form.get()->*c.edit;
+        p.Type(edit, c.typed);
+        EXPECT_EQ(edit->text().toStdString(), c.shown);
+        if (*c.message) {
+            ASSERT_EQ(p.script.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(p.script.MessageBoxes().back().text, c.message);
+            EXPECT_EQ(p.script.MessageBoxes().back().caption, "Error");
+        } else {
+            EXPECT_EQ(p.script.MessageBoxes().size(), boxes);
+        }
+    }
+    const TRdfTask& t = Task(p.task);
+    EXPECT_EQ(t.EndTime.Hour, 23);
+    EXPECT_EQ(t.StartTime.Hour, 0);
+    EXPECT_EQ(t.StartDate.Month, 1);
+    EXPECT_EQ(t.EndDate.Month, 12);
+    EXPECT_EQ(t.StartDate.Year, 2024);
+    EXPECT_EQ(t.EndDate.Year, 5);
+    EXPECT_EQ(t.EndTime.Minute, 59);
+
+    // Letters never get into the edits.
+    p->edTaskStartDay->setText("");
+    QTest::keyClicks(p->edTaskStartDay, "1a2");
+    EXPECT_EQ(p->edTaskStartDay->text(), "12");
+}
+
+TEST(TRdfForm, DateEditsFollowTheProgramLocale) {
+    const struct {
+        int locale;
+        std::vector<QLineEdit* TRdfForm::*> order;
+    } cases[] = {
+        {1033, {&TRdfForm::edTaskStartMonth, &TRdfForm::edTaskStartDay, &TRdfForm::edTaskStartYear}},
+        {2052, {&TRdfForm::edTaskStartYear, &TRdfForm::edTaskStartMonth, &TRdfForm::edTaskStartDay}},
+        {2057, {&TRdfForm::edTaskStartDay, &TRdfForm::edTaskStartMonth, &TRdfForm::edTaskStartYear}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        Pages p(c.locale);
+        p->resize(900, 600);
+        p->show();
+        p->Select(p.task);
+        QApplication::processEvents();
+        int x = -1;
+        for (auto edit : c.order) {
+            const int at = (p.form.get()->*edit)->mapTo(p.form.get(), QPoint(0, 0)).x();
+            EXPECT_GT(at, x);
+            x = at;
+        }
+    }
+}
+
+TEST(TRdfForm, TaskControlsStoreIntoTheTask) {
+    Pages p;
+    p->WeekDayBoxes[0]->setChecked(false);  // Sunday
+    EXPECT_EQ(Task(p.task).Weekdays, 126);
+    p->XGapBox->setCurrentIndex(1);
+    p->YGapBox->setCurrentIndex(2);
+    p->RightBox->setCurrentIndex(3);
+    p->BottomBox->setCurrentIndex(4);
+    p->GapBox->setCurrentIndex(5);
+    const TRdfTask& t = Task(p.task);
+    EXPECT_EQ(t.MarginLeft + 10 * t.MarginTop + 100 * t.MarginRight + 1000 * t.MarginBottom, 4321);
+    EXPECT_EQ(t.BorderWidth, 5u);
+
+    p->chkDisable->setChecked(true);
+    EXPECT_TRUE(Task(p.task).Disabled);
+    EXPECT_FALSE(p->cbTaskSchedule->isEnabled());
+    EXPECT_FALSE(p->gbTaskWeekDays->isEnabled());
+    EXPECT_FALSE(p->edTaskStartMinute->isEnabled());
+    p->chkDisable->setChecked(false);
+    EXPECT_TRUE(p->cbTaskSchedule->isEnabled());
+    EXPECT_FALSE(p->cbPriority->isEnabled());  // top-level: no priority
+
+    // The border colour comes from the sign colour type's picker (type 8: the system dialog).
+    p.script.AnswerColorDialog({true, 0x123456, {}});
+    p->ChooseColor();
+    EXPECT_EQ(Task(p.task).BorderColor, 0x123456u);
+    EXPECT_EQ(p->FrameColorPanel->Color(), 0x123456u);
+    EXPECT_TRUE(p->Modified());
+}
+
+TEST(TRdfForm, PausesShowTheNearestItemAndStoreItsValue) {
+    const struct {
+        int32_t pause;
+        const char* item;
+    } cases[] = {{-1, "(stop)"},          {0, "(no pause)"},  {1, "100 milliseconds"}, {149, "100 milliseconds"},
+                 {150, "200 milliseconds"}, {1400, "1 second"}, {1500, "2 seconds"},       {44999, "30 seconds"},
+                 {45000, "1 minute"},      {1199999, "10 minutes"}, {1200000, "30 minutes"}};
+    Pages p;
+    TRdfNode* frame = p.task->Child(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pause);
+        Frame(frame).Duration = c.pause;
+        p->Select(frame);
+        EXPECT_EQ(p->cbFramePause->currentText().toStdString(), c.item);
+    }
+    const int32_t stored[18] = {0,    -1,   100,   200,   300,   500,    1000,   2000,   3000,
+                                5000, 8000, 10000, 20000, 30000, 60000, 300000, 600000, 1800000};
+    for (int i = 0; i < 18; ++i) {
+        p->cbFramePause->setCurrentIndex(i);
+        EXPECT_EQ(Frame(frame).Duration, stored[i]) << i;
+        EXPECT_EQ(TRdfForm::PauseItemOf(stored[i]), i);
+    }
+}
+
+TEST(TRdfForm, SpeedButtonsAndSpeedBytesMapBothWays) {
+    const uint8_t bytes[8] = {15, 9, 3, 1, 0, 2, 6, 14};
+    for (int button = 1; button <= 8; ++button) {
+        EXPECT_EQ(TRdfForm::SpeedOfButton(button), bytes[button - 1]);
+        EXPECT_EQ(TRdfForm::ButtonOfSpeed(bytes[button - 1]), button);
+    }
+    const int shown[17] = {5, 4, 6, 3, 6, 2, 7, 2, 7, 2, 7, 1, 8, 1, 8, 1, 5};
+    for (int speed = 0; speed <= 16; ++speed) EXPECT_EQ(TRdfForm::ButtonOfSpeed(static_cast<uint8_t>(speed)), shown[speed]) << speed;
+    EXPECT_EQ(TRdfForm::ButtonOfSpeed(200), 5);
+
+    Pages p;
+    TRdfNode* frame = p.task->Child(0);
+    Frame(frame).EntryMethod = {ekSlide, 4, 9};  // an unknown direction shows "Move Left"
+    p->Select(frame);
+    EXPECT_EQ(p->InSpeedButtons->checkedId(), 6);
+    EXPECT_EQ(p->InDirectionButtons->checkedId(), 11);
+    EXPECT_TRUE(p->InDirectionButtons->button(13)->isEnabled());
+    p->InSpeedButtons->button(8)->click();
+    p->InDirectionButtons->button(16)->click();
+    EXPECT_EQ(Frame(frame).EntryMethod.Speed, 14);
+    EXPECT_EQ(Frame(frame).EntryMethod.Param, 5);
+    EXPECT_EQ(p->InSpeedButtons->button(8)->toolTip(), "Highest");
+    EXPECT_FALSE(p->OutSpeedButtons->button(21)->isEnabled());  // exit "None"
+    p->cbFrameMethodOut->setCurrentText("Slide");
+    p->OutSpeedButtons->button(21)->click();
+    p->OutDirectionButtons->button(33)->click();
+    EXPECT_EQ(Frame(frame).ExitMethod.Speed, 15);
+    EXPECT_EQ(Frame(frame).ExitMethod.Param, edUp);
+
+    // Immediate takes no speed; only Slide, Cover and Roll take a direction.
+    p->cbFrameMethodIn->setCurrentText("Immediate");
+    EXPECT_EQ(Frame(frame).EntryMethod.Kind, ekImmediate);
+    EXPECT_FALSE(p->InSpeedButtons->button(1)->isEnabled());
+    p->cbFrameMethodIn->setCurrentText("Wave");
+    EXPECT_EQ(Frame(frame).EntryMethod.Kind, ekWave);
+    EXPECT_TRUE(p->InSpeedButtons->button(1)->isEnabled());
+    EXPECT_FALSE(p->InDirectionButtons->button(11)->isEnabled());
+    p->cbFrameMethodOut->setCurrentText("As method in");
+    EXPECT_EQ(Frame(frame).ExitMethod.Kind, ekAsMethodIn);
+    EXPECT_FALSE(p->OutSpeedButtons->button(21)->isEnabled());
+    p->cbFrameMethodOut->setCurrentText("PacMan");
+    EXPECT_EQ(Frame(frame).ExitMethod.Kind, ekPacMan);
+    EXPECT_EQ(p->cbFrameMethodIn->count(), 17);
+    EXPECT_EQ(p->cbFrameMethodOut->count(), 13);
+}
+
+TEST(TRdfForm, ShowingAFrameStoresWhatItsListsShowWithoutCountingAsAnEdit) {
+    Pages p;
+    TRdfNode* frame = p.task->Child(0);
+    Frame(frame).EntryMethod.Kind = 0;   // shown as "Auto"
+    Frame(frame).ExitMethod.Kind = 33;   // unknown: shown as "None"
+    p->MarkSent();
+    p->Select(frame);
+    EXPECT_EQ(p->cbFrameMethodIn->currentText(), "Auto");
+    EXPECT_EQ(Frame(frame).EntryMethod.Kind, ekAuto);
+    EXPECT_EQ(Frame(frame).ExitMethod.Kind, ekNone);
+    EXPECT_FALSE(p->Sent());
+    EXPECT_FALSE(p->Modified());
+    EXPECT_EQ(p->ActivePage(), "Frame");
+    EXPECT_FALSE(p->chkRotate->isEnabled());  // a picture task does not rotate
+}
+
+TEST(TRdfForm, StripGapsConvertBetweenPercentAndPixels) {
+    Pages p;
+    TRdfNode* text = p.TextTask();
+    Task(text).Width = 128;
+    p->chkRotate->setChecked(true);
+    ASSERT_EQ(Task(text).TaskKind, tkTextScrollLeft);
+    EXPECT_EQ(p->labRotateGap->text(), "Gap Width");
+    EXPECT_EQ(p->edRotateGapWidth->text(), "50");
+    p->cbRotateGapUnit->setCurrentIndex(1);  // 50 percent of 128 pixels
+    EXPECT_EQ(p->edRotateGapWidth->text(), "64");
+    EXPECT_EQ(Task(text).GapX, 64);
+    EXPECT_EQ(Task(text).GapXUnit, 1);
+    p->cbRotateGapUnit->setCurrentIndex(0);
+    EXPECT_EQ(p->edRotateGapWidth->text(), "50");
+    EXPECT_EQ(Task(text).GapXUnit, 0);
+
+    QTest::keyClicks(p->edRotateGapWidth, "0");  // "500", typed
+    EXPECT_EQ(Task(text).GapX, 500);
+    p->edRotateGapWidth->setText("wide");
+    p->cbRotateGapUnit->setCurrentIndex(1);  // not a number: 50 percent
+    EXPECT_EQ(Task(text).GapX, 64);
+    Task(text).Width = 0;  // a width of 0 counts as 1
+    p->cbRotateGapUnit->setCurrentIndex(0);
+    EXPECT_EQ(Task(text).GapX, 100);
+
+    // Upwards the height counts, with its own gap.
+    Task(text).Height = 30;
+    p->RotateUpSpeedButton->click();
+    EXPECT_EQ(Task(text).TaskKind, tkTextScrollUp);
+    EXPECT_EQ(p->labRotateGap->text(), "Gap Height");
+    p->cbRotateGapUnit->setCurrentIndex(1);
+    EXPECT_EQ(Task(text).GapY, 15);
+    EXPECT_EQ(Task(text).GapYUnit, 1);
+}
+
+TEST(TRdfForm, RotationOnAndOffRestoresThePageEffects) {
+    Pages p;
+    TRdfNode* text = p.TextTask();
+    const size_t pages = text->Count();
+    ASSERT_GE(pages, 2u);
+    Frame(text->Child(0)).EntryMethod = {ekCover, 3, edDown};
+    Frame(text->Child(1)).Duration = 8000;
+    Frame(text->Child(1)).ExitMethod = {ekRandom, 0, 0};
+    p->Select(text->Child(1));
+
+    p->chkRotate->setChecked(true);
+    const TRdfTask& t = Task(text);
+    EXPECT_EQ(t.TaskKind, tkTextScrollLeft);
+    EXPECT_GE(p->Schedule().Sources().IndexOfMessageDir(t.SourceFile, true, 0), 0);
+    TRdfTextSource strip;
+    strip.Load(p->Schedule().Sources().GetMessagePath(t.SourceFile, true, 0), true, 0, StripGapPixels(50, 0, t.Width));
+    ASSERT_EQ(static_cast<int>(text->Count()), strip.PageCount());
+    for (int i = 0; i < strip.PageCount(); ++i) {
+        const TRdfFrame& f = Frame(text->Child(static_cast<size_t>(i)));
+        EXPECT_EQ(f.EntryMethod.Kind, ekSlide);
+        EXPECT_EQ(f.ExitMethod.Kind, ekNone);
+        EXPECT_EQ(f.Duration, 0);
+        EXPECT_EQ(f.Width, strip.PageWidth(i));
+    }
+    EXPECT_EQ(p->Selected(), text->Child(1));  // the same place
+    EXPECT_FALSE(p->cbFrameMethodIn->isEnabled());
+    EXPECT_TRUE(p->edRotateGapWidth->isEnabled());
+
+    p->chkRotate->setChecked(false);
+    EXPECT_EQ(t.TaskKind, tkTextPages);
+    ASSERT_EQ(text->Count(), pages);
+    EXPECT_EQ(Frame(text->Child(0)).EntryMethod.Kind, ekCover);
+    EXPECT_EQ(Frame(text->Child(0)).EntryMethod.Speed, 3);
+    EXPECT_EQ(Frame(text->Child(0)).EntryMethod.Param, edDown);
+    EXPECT_EQ(Frame(text->Child(1)).Duration, 8000);
+    EXPECT_EQ(Frame(text->Child(1)).ExitMethod.Kind, ekNone);  // exits are not kept
+    EXPECT_TRUE(t.Frames.Items.empty());
+    EXPECT_TRUE(p->Modified());
+
+    // Off again without saved frames: one frame per page with fresh effects.
+    p->chkRotate->setChecked(true);
+    p->chkRotate->setChecked(false);
+    Frame(text->Child(0)).EntryMethod = {};
+    p->chkRotate->setChecked(true);
+    p->Select(text->Child(0));
+    EXPECT_EQ(p->RotateLeftSpeedButton->isChecked(), true);
+}
+
+TEST(TRdfForm, DuplicateFrameSettingsCopiesTheChosenParts) {
+    Pages p;
+    p->Select(p.task);
+    for (int i = 0; i < 2; ++i) p->AddFrameFromFile(p.env.Picture("b" + std::to_string(i) + ".bmp", 4, 4, 0xFF));
+    ASSERT_EQ(p.task->Count(), 3u);
+    TRdfFrame& from = Frame(p.task->Child(0));
+    from.EntryMethod = {ekShutter, 6, 0};
+    from.ExitMethod = {ekExplode, 2, 0};
+    from.Duration = 500;
+    p->Select(p.task->Child(0));
+    p->MarkSent();
+    p->SetModified(false);
+    ModalAnswers answers;
+    answers.Then<TCopyFrameDlg>([](TCopyFrameDlg& d) {
+        EXPECT_EQ(d.windowTitle(), "a : duplicate frame settings");
+        EXPECT_EQ(d.Edit1->text(), "Frame1");
+        ASSERT_EQ(d.CheckListBox1->count(), 3);
+        EXPECT_FALSE(d.CheckListBox1->item(0)->flags() & Qt::ItemIsEnabled);
+        EXPECT_EQ(d.CheckListBox1->item(1)->checkState(), Qt::Checked);
+        d.CheckListBox1->item(2)->setCheckState(Qt::Unchecked);
+        d.cbCopyMetOut->setChecked(false);
+        d.OKButton->click();
+    });
+    p->btnDuplicateFrame->click();
+    EXPECT_EQ(answers.Pending(), 0u);
+    EXPECT_EQ(Frame(p.task->Child(1)).EntryMethod.Kind, ekShutter);
+    EXPECT_EQ(Frame(p.task->Child(1)).EntryMethod.Speed, 6);
+    EXPECT_EQ(Frame(p.task->Child(1)).ExitMethod.Kind, ekNone);
+    EXPECT_EQ(Frame(p.task->Child(1)).Duration, 500);
+    EXPECT_EQ(Frame(p.task->Child(2)).EntryMethod.Kind, ekAuto);  // unchecked
+    EXPECT_TRUE(p->Modified());
+    EXPECT_TRUE(p->Sent());  // duplicating settings leaves the sent flag
+}
+
+TEST(TRdfForm, TheActiveAreaMovesMembersWithTheirSequenceAndGrowsIt) {
+    Pages p;
+    p->AddSequence();
+    TRdfNode* sequence = p->Selected();
+    Task(sequence).Width = 64;
+    Task(sequence).Height = 16;
+    TRdfNode* member = AddTask(*sequence, "m", 8, 4, 16, 8);
+    p->RebuildTree(sequence);
+
+    ModalAnswers answers;
+    answers.Then<TSetTaskRectDlg>([](TSetTaskRectDlg& d) {
+        EXPECT_EQ(d.ComboBox1->currentText(), "Sequence1");  // the top-level items are listed
+        EXPECT_EQ(d.ComboBox1->count(), 2);
+        d.SpinEdit1->setValue(10);
+        d.SpinEdit2->setValue(6);
+        d.CloseButton->click();
+    });
+    p->btnChangeActiveArea->click();
+    EXPECT_EQ(answers.Pending(), 0u);
+    EXPECT_EQ(Task(sequence).Left, 10);
+    EXPECT_EQ(Task(member).Left, 18);
+    EXPECT_EQ(Task(member).Top, 10);
+    EXPECT_EQ(p->edTaskLeft->text(), "10");
+
+    p->Select(member);
+    answers.Then<TSetTaskRectDlg>([](TSetTaskRectDlg& d) {
+        EXPECT_EQ(d.ComboBox1->currentText(), "m");
+        d.SpinEdit3->setValue(100);  // wider than the sequence
+        d.SpinEdit2->setValue(2);    // above it
+        d.CloseButton->click();
+    });
+    p->btnChangeActiveArea->click();
+    EXPECT_EQ(Task(sequence).Left, 10);
+    EXPECT_EQ(Task(sequence).Top, 2);
+    EXPECT_EQ(Task(sequence).Width, 108);
+    EXPECT_EQ(Task(sequence).Height, 20);
+    EXPECT_TRUE(p->Modified());
+}
+
+TEST(TRdfForm, TheRootPageShowsAndStoresTheScreenSize) {
+    Pages p;
+    p->Select(&p->Schedule().Root());
+    EXPECT_EQ(p->ActivePage(), "Root");
+    EXPECT_EQ(p->edScreenWidth->text(), "128");
+    EXPECT_TRUE(p->edScreenWidth->isReadOnly());
+    p->edScreenWidth->setText("256");
+    p->ScreenSizeExit(p->edScreenWidth, true);
+    EXPECT_EQ(p->Schedule().Root().Data->Width, 256);
+    p->edScreenHeight->setText("tall");
+    p->ScreenSizeExit(p->edScreenHeight, false);
+    EXPECT_EQ(p->Schedule().Root().Data->Height, 32);
+    EXPECT_EQ(p->edScreenHeight->text(), "32");
+}
+
+}  // namespace

@@ -1,0 +1,699 @@
+#include "signsoft/editors/rdf_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <thread>
+
+#include "platform/core/file_time.h"
+#include "platform/ui/application.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/dialog_hook.h"
+#include "signsoft/editors/document_messages.h"
+#include "signsoft/editors/preview_effects.h"
+#include "signsoft/editors/rdf_form_dialogs.h"
+#include "signsoft/editors/rdf_preview.h"
+#include "signsoft/editors/task_rect_dlg.h"
+#include "signsoft/editors/tests/main_form_stand_in.h"
+#include "signsoft/editors/tests/picture_fixtures.h"
+#include "signsoft/editors/tests/rdf_test_support.h"
+#include "platform/ui/tests/ui_test_support.h"
+
+using namespace rdftest;
+using platform::DialogScript;
+using platform::FileDialogResult;
+
+namespace {
+
+// A schedule window over the stand-in main window, with scripted message boxes.
+struct Window {
+    Environment env;
+    TMainFormStandIn main;
+    DialogScript script;
+    std::unique_ptr<TRdfForm> form;
+
+    explicit Window(const std::function<void(Environment&)>& before = {}) {
+        if (before) before(env);
+        form = std::make_unique<TRdfForm>(main);
+        form->SetFileName(env / "Untitled.rdf");
+    }
+    TRdfForm* operator->() { return form.get(); }
+    TRdfNode& Root() { return form->Schedule().Root(); }
+    platform::LRESULT Send(platform::UINT message) { return platform::SendMessage(form->Handle(), message); }
+    // The main window's menu refreshes that arrived so far.
+    int MenuRefreshes() {
+        platform::Application::ProcessMessages();
+        int n = 0;
+        for (const auto& m : main.Received) n += m.message == WM_MAIN_REFRESHMENU;
+        return n;
+    }
+    // A task of pictures made as the Edit menu makes it.
+    TRdfNode* PictureTask(const std::string& name, int w = 16, int h = 8, platform::COLORREF color = 0x0000FF) {
+        EXPECT_TRUE(form->AddTaskFromFile(env.Picture(name + ".bmp", w, h, color)));
+        return form->Selected();
+    }
+    std::vector<std::string> Names(const TRdfNode& node) const {
+        std::vector<std::string> names;
+        for (const auto& c : node.Children()) names.push_back(c->Name);
+        return names;
+    }
+};
+
+TEST(TRdfForm, StartsWithTheRootOfTheSignScreenFromTheRegistry) {
+    Window w([](Environment& env) {
+        env.Registry("", [](platform::Registry& r) {
+            r.WriteInteger("SignWidth", 192);
+            r.WriteInteger("SignHeight", 48);
+        });
+        env.Registry("\\Rdf", [](platform::Registry& r) {
+            r.WriteInteger("Width", 640);
+            r.WriteString("Height", "not a number");  // skipped on its own
+            r.WriteBool("EnableWarnings", false);
+        });
+    });
+    EXPECT_EQ(w.Root().Name, "KVT Sign");
+    EXPECT_EQ(w.Root().Data->Width, 192);
+    EXPECT_EQ(w.Root().Data->Height, 48);
+    EXPECT_EQ(w->width(), 640);
+    EXPECT_FALSE(w->actEnableWarnings->isChecked());
+    EXPECT_EQ(w->ActivePage(), "Root");
+    EXPECT_EQ(w->edScreenWidth->text(), "192");
+    EXPECT_EQ(w->Selected(), &w.Root());
+    EXPECT_EQ(w->windowTitle().toStdString(), w.env / "Untitled.rdf");
+
+    w.Root().Data->Width = 160;
+    w.form.reset();
+    platform::Registry r;
+    ASSERT_TRUE(r.OpenKeyReadOnly(std::string(RegistryRoot) + "\\Config"));
+    EXPECT_EQ(r.ReadInteger("ScreenWidth"), 160);
+    ASSERT_TRUE(r.OpenKeyReadOnly(std::string(RegistryRoot) + "\\Rdf"));
+    EXPECT_EQ(r.ReadInteger("Width"), 640);
+    EXPECT_GE(r.ReadInteger("Preview1Width"), 1);
+    EXPECT_FALSE(r.ReadBool("EnableWarnings"));
+}
+
+TEST(TRdfForm, AddingAFileMakesATaskOfItsKind) {
+    Window w;
+    PictureFixtures gifs;
+    ASSERT_TRUE(gifs.Made());
+    // A picture: fitted into the screen, one frame, the source taken in.
+    TRdfNode* pic = w.PictureTask("logo", 300, 20);
+    EXPECT_EQ(pic->Name, "logo");
+    EXPECT_EQ(Task(pic).TaskKind, tkPictures);
+    EXPECT_EQ(Task(pic).Width, 128);
+    EXPECT_EQ(Task(pic).Height, 20);
+    EXPECT_EQ(w.Names(*pic), std::vector<std::string>{"Frame1"});
+    EXPECT_EQ(TRdfForm::IconIndex(*pic), 1);
+    EXPECT_EQ(TRdfForm::IconIndex(*pic->Child(0)), 4);
+    EXPECT_EQ(w->ItemOf(pic)->data(0, Qt::UserRole + 1).toInt(), 1);
+    EXPECT_GE(w->Schedule().Sources().IndexOfFile(w.env / "logo.bmp"), 0);
+    EXPECT_TRUE(w->Modified());
+    // The same name again is made free.
+    EXPECT_EQ(w.PictureTask("logo")->Name, "logo-1");
+
+    // An animation: one frame per GIF frame with its delay; a still GIF is a picture.
+    ASSERT_TRUE(w->AddTaskFromFile(gifs / "timed.gif"));
+    TRdfNode* anim = w->Selected();
+    EXPECT_EQ(Task(anim).TaskKind, tkAnimation);
+    EXPECT_EQ(Task(anim).SourceFile, gifs / "timed.gif");
+    ASSERT_EQ(anim->Count(), 3u);
+    EXPECT_EQ(Frame(anim->Child(2)).FrameKind, fkAnimation);
+    EXPECT_EQ(Frame(anim->Child(2)).PageIndex, 2);
+    EXPECT_EQ(Frame(anim->Child(2)).Duration, 120);
+    EXPECT_EQ(TRdfForm::IconIndex(*anim), 3);
+    EXPECT_EQ(TRdfForm::IconIndex(*anim->Child(0)), 6);
+    ASSERT_TRUE(w->AddTaskFromFile(gifs / "still.gif"));
+    EXPECT_EQ(Task(w->Selected()).TaskKind, tkPictures);
+
+    // A text message: one frame per page.
+    const std::string message = w.env.Message("news.qvt", u"one two three four five six seven eight nine ten", 40, 12);
+    ASSERT_TRUE(w->AddTaskFromFile(message));
+    TRdfNode* text = w->Selected();
+    EXPECT_EQ(Task(text).TaskKind, tkTextPages);
+    TRdfTextSource pages;
+    pages.Load(message);
+    ASSERT_GT(pages.PageCount(), 1);
+    EXPECT_EQ(static_cast<int>(text->Count()), pages.PageCount());
+    EXPECT_EQ(Frame(text->Child(1)).FrameKind, fkTextPage);
+    EXPECT_EQ(Frame(text->Child(1)).PageIndex, 1);
+    EXPECT_EQ(TRdfForm::IconIndex(*text), 2);
+    EXPECT_EQ(TRdfForm::IconIndex(*text->Child(0)), 5);
+
+    // A file that does not read adds nothing and says why.
+    const size_t before = w.Root().Count();
+    EXPECT_FALSE(w->AddTaskFromFile(gifs / "corrupt.png"));
+    EXPECT_EQ(w.Root().Count(), before);
+    ASSERT_EQ(w.script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(w.script.MessageBoxes()[0].caption, "Error");
+}
+
+TEST(TRdfForm, TheSixtyFifthTopLevelTaskIsRefused) {
+    Window w;
+    TRdfNode* sequence = AddTask(w.Root(), "Sequence1", 0, 0, 128, 32, true);
+    for (int i = 0; i < 5; ++i) AddTask(*sequence, "member" + std::to_string(i));  // not counted
+    for (int i = 0; i < 62; ++i) AddTask(w.Root(), "t" + std::to_string(i));
+    w->AddTask();  // 63 top-level items: the open dialog is asked (and cancelled)
+    EXPECT_EQ(w.script.FileDialogs().size(), 1u);
+    EXPECT_TRUE(w.script.MessageBoxes().empty());
+    AddTask(w.Root(), "t62");
+    w->AddTask();
+    ASSERT_EQ(w.script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(w.script.MessageBoxes()[0].text, "64 tasks exist now, no more task can be added.");
+    EXPECT_EQ(w.script.MessageBoxes()[0].caption, "Add Task");
+    EXPECT_EQ(w.script.FileDialogs().size(), 1u);
+}
+
+TEST(TRdfForm, AddTaskWarnsOnceThenOpensTheActiveArea) {
+    Window w;
+    ModalAnswers answers;
+    const std::string picture = w.env.Picture("a.bmp", 8, 8, 0x00FF00);
+    for (int round = 0; round < 2; ++round) {
+        FileDialogResult chosen;
+        chosen.accepted = true;
+        chosen.files = {picture};
+        w.script.AnswerFileDialog(chosen);
+        if (round == 0)
+            answers.Then<TNewTaskWarningDlg>([](TNewTaskWarningDlg& d) {
+                EXPECT_EQ(d.windowTitle(), "Create New Task");
+                d.DontShowAgain->setChecked(true);
+                d.OKButton->click();
+            });
+        answers.Then<TSetTaskRectDlg>([](TSetTaskRectDlg& d) {
+            d.SpinEdit1->setValue(100);
+            d.CloseButton->click();
+        });
+        w->AddTask();
+        EXPECT_EQ(answers.Pending(), 0u);
+    }
+    EXPECT_EQ(answers.Unexpected(), 0);
+    EXPECT_FALSE(w->actEnableWarnings->isChecked());
+    EXPECT_EQ(w.Names(w.Root()), (std::vector<std::string>{"a", "a-1"}));
+    EXPECT_EQ(Task(w.Root().Child(1)).Left, 100);
+    EXPECT_EQ(w.script.FileDialogs()[0].filter.substr(0, 21), "All supported files (");
+}
+
+TEST(TRdfForm, EditMenuFollowsTheSelection) {
+    Window w;
+    PictureFixtures gifs;
+    ASSERT_TRUE(gifs.Made());
+    TRdfNode* pictures = w.PictureTask("p");
+    ASSERT_TRUE(w->AddTaskFromFile(gifs / "timed.gif"));
+    TRdfNode* anim = w->Selected();
+    w->AddSequence();
+    TRdfNode* sequence = w->Selected();
+    EXPECT_EQ(sequence->Name, "Sequence1");
+    EXPECT_EQ(Task(sequence).Width, 128);
+    EXPECT_EQ(TRdfForm::IconIndex(*sequence), 7);
+
+    platform::ClipboardContent frameOnly;
+    frameOnly.SetData(platform::RegisterClipboardFormat("cfKvt2005Frame"), {1, 2, 3});
+    platform::Clipboard::Set(frameOnly);
+    struct Case {
+        const char* name;
+        TRdfNode* node;
+        bool addImage, copy, paste;
+    } cases[] = {
+        {"root", &w.Root(), false, true, false},
+        {"task of pictures", pictures, true, true, true},
+        {"its frame", pictures->Child(0), true, true, true},
+        {"animation", anim, false, true, false},
+        {"animation frame", anim->Child(0), false, false, false},
+        {"sequence", sequence, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->Select(c.node);
+        w->UpdateEditMenu();
+        EXPECT_EQ(w->actAddImage->isEnabled(), c.addImage);
+        EXPECT_EQ(w->actCopy->isEnabled(), c.copy);
+        EXPECT_EQ(w->actCut->isEnabled(), c.copy);
+        EXPECT_EQ(w->actDelete->isEnabled(), c.copy);
+        EXPECT_EQ(w->actPaste->isEnabled(), c.paste);
+    }
+    // Copy, Cut and Paste are not in the menus.
+    EXPECT_FALSE(w->EditMenu->actions().contains(w->actCopy));
+    EXPECT_TRUE(w->EditMenu->actions().contains(w->actDelete));
+}
+
+TEST(TRdfForm, DeleteAsksAndNeverTakesTheRoot) {
+    Window w;
+    TRdfNode* a = w.PictureTask("a");
+    w.PictureTask("b");
+    w->Select(a);
+    w.script.AnswerMessageBox(platform::IDNO);
+    w->DeleteSelected();
+    ASSERT_EQ(w.script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(w.script.MessageBoxes()[0].text, "a will de deleted, are you sure?");
+    EXPECT_EQ(w.script.MessageBoxes()[0].caption, "Delete Confirm");
+    EXPECT_EQ(w.Root().Count(), 2u);
+    w.script.AnswerMessageBox(platform::IDYES);
+    w->DeleteSelected();
+    EXPECT_EQ(w.Names(w.Root()), std::vector<std::string>{"b"});
+    EXPECT_EQ(w->Selected()->Name, "b");
+    w->Select(&w.Root());
+    w->DeleteSelected();
+    EXPECT_EQ(w.script.MessageBoxes().size(), 2u);  // not even asked
+    EXPECT_EQ(w.Root().Count(), 1u);
+}
+
+TEST(TRdfForm, CopyAndPasteRenameByTheCopyRule) {
+    Window w;
+    TRdfNode* task = w.PictureTask("Task1");
+    w->Select(task);
+    w->CopySelected();
+    w->Select(&w.Root());
+    w->Paste();
+    w->Paste();
+    EXPECT_EQ(w.Names(w.Root()), (std::vector<std::string>{"Task1", "Task1 Copy1", "Task1 Copy2"}));
+    EXPECT_EQ(w.Root().Child(1)->Count(), 1u);
+
+    // A frame goes into a task of pictures.
+    w->Select(task->Child(0));
+    w->CopySelected();
+    w->Paste();
+    EXPECT_EQ(w.Names(*task), (std::vector<std::string>{"Frame1", "Frame1 Copy1"}));
+
+    // Cut: copy, then delete without asking.
+    w->Select(w.Root().Child(2));
+    w->CutSelected();
+    EXPECT_EQ(w.Root().Count(), 2u);
+    EXPECT_TRUE(w.script.MessageBoxes().empty());
+}
+
+TEST(TRdfForm, AMalformedClipboardStreamChangesNothing) {
+    Window w;
+    w.PictureTask("Task1");
+    w->SetModified(false);
+    const platform::UINT format = platform::RegisterClipboardFormat("cfKvt2005Task");
+    // A task whose record ends early, and a stream of garbage.
+    platform::MemoryStream truncated;
+    TRdfSchedule::WriteNode(*w.Root().Child(0), truncated);
+    std::vector<uint8_t> cut = truncated.Bytes();
+    cut.resize(cut.size() / 2);
+    for (const std::vector<uint8_t>& bytes : {cut, std::vector<uint8_t>{0xFF, 0xFF, 0x01}}) {
+        platform::ClipboardContent content;
+        content.SetData(format, bytes);
+        platform::Clipboard::Set(content);
+        w->Select(&w.Root());
+        w->Paste();
+        EXPECT_EQ(w.Names(w.Root()), std::vector<std::string>{"Task1"});
+        EXPECT_FALSE(w->Modified());
+    }
+}
+
+TEST(TRdfForm, DropsFollowTheMoveRules) {
+    // root: A (pictures: Frame1, Frame2), B (pictures: Frame1), Anim, S (sequence: M1, M2)
+    struct Tree {
+        Window w;
+        TRdfNode *A, *B, *Anim, *S, *M1, *M2;
+        Tree() {
+            PictureFixtures gifs;
+            A = w.PictureTask("A");
+            w->Select(A);
+            w->AddFrameFromFile(w.env.Picture("x.bmp", 4, 4, 0xFF));
+            B = w.PictureTask("B");
+            EXPECT_TRUE(w->AddTaskFromFile(gifs / "timed.gif"));
+            Anim = w->Selected();
+            Anim->Name = "Anim";
+            w->AddSequence();
+            S = w->Selected();
+            S->Name = "S";
+            M1 = AddTask(*S, "M1");
+            M2 = AddTask(*S, "M2");
+        }
+        std::string Shape() {
+            std::string s;
+            auto walk = [&](auto& self, const TRdfNode& n) -> void {
+                s += n.Name;
+                if (n.Count() == 0) return;
+                s += "(";
+                for (size_t i = 0; i < n.Count(); ++i) {
+                    if (i) s += " ";
+                    self(self, *n.Child(i));
+                }
+                s += ")";
+            };
+            walk(walk, w.Root());
+            return s;
+        }
+    };
+    const std::string start = "KVT Sign(A(Frame1 Frame2) B(Frame1) Anim(Frame1 Frame2 Frame3) S(M1 M2))";
+    struct Case {
+        const char* name;
+        std::function<std::pair<TRdfNode*, TRdfNode*>(Tree&)> pick;
+        std::string result;  // empty: nothing moves
+    } cases[] = {
+        {"task down onto a sibling goes after it", [](Tree& t) { return std::pair{t.A, t.B}; },
+         "KVT Sign(B(Frame1) A(Frame1 Frame2) Anim(Frame1 Frame2 Frame3) S(M1 M2))"},
+        {"task up onto a sibling goes before it", [](Tree& t) { return std::pair{t.Anim, t.A}; },
+         "KVT Sign(Anim(Frame1 Frame2 Frame3) A(Frame1 Frame2) B(Frame1) S(M1 M2))"},
+        {"task onto a frame aims at its task", [](Tree& t) { return std::pair{t.Anim, t.A->Child(1)}; },
+         "KVT Sign(Anim(Frame1 Frame2 Frame3) A(Frame1 Frame2) B(Frame1) S(M1 M2))"},
+        {"task onto its own group goes last", [](Tree& t) { return std::pair{t.A, &t.w.Root()}; },
+         "KVT Sign(B(Frame1) Anim(Frame1 Frame2 Frame3) S(M1 M2) A(Frame1 Frame2))"},
+        {"the last onto its own group goes first", [](Tree& t) { return std::pair{t.M2, t.S}; },
+         "KVT Sign(A(Frame1 Frame2) B(Frame1) Anim(Frame1 Frame2 Frame3) S(M2 M1))"},
+        {"task onto a sequence becomes its last member", [](Tree& t) { return std::pair{t.B, t.S}; },
+         "KVT Sign(A(Frame1 Frame2) Anim(Frame1 Frame2 Frame3) S(M1 M2 B(Frame1)))"},
+        {"member onto a top-level task goes before it", [](Tree& t) { return std::pair{t.M1, t.B}; },
+         "KVT Sign(A(Frame1 Frame2) M1 B(Frame1) Anim(Frame1 Frame2 Frame3) S(M2))"},
+        {"member onto the root goes last there", [](Tree& t) { return std::pair{t.M1, &t.w.Root()}; },
+         "KVT Sign(A(Frame1 Frame2) B(Frame1) Anim(Frame1 Frame2 Frame3) S(M2) M1)"},
+        {"frame onto another picture task: last, renamed by the Move rule",
+         [](Tree& t) { return std::pair{t.A->Child(0), t.B}; },
+         "KVT Sign(A(Frame2) B(Frame1 Frame1 Move1) Anim(Frame1 Frame2 Frame3) S(M1 M2))"},
+        {"frame onto a frame of another picture task: before it",
+         [](Tree& t) { return std::pair{t.A->Child(1), t.B->Child(0)}; },
+         "KVT Sign(A(Frame1) B(Frame2 Frame1) Anim(Frame1 Frame2 Frame3) S(M1 M2))"},
+        {"frame down onto a sibling goes after it", [](Tree& t) { return std::pair{t.A->Child(0), t.A->Child(1)}; },
+         "KVT Sign(A(Frame2 Frame1) B(Frame1) Anim(Frame1 Frame2 Frame3) S(M1 M2))"},
+        {"frame onto an animation does nothing", [](Tree& t) { return std::pair{t.A->Child(0), t.Anim}; }, ""},
+        {"frame of an animation does nothing", [](Tree& t) { return std::pair{t.Anim->Child(0), t.A}; }, ""},
+        {"frame of an animation among its own", [](Tree& t) { return std::pair{t.Anim->Child(0), t.Anim->Child(2)}; }, ""},
+        {"sequence onto a member's task aims at the sequence", [](Tree& t) { return std::pair{t.S, t.M1}; }, ""},
+        {"sequence onto a task goes before it", [](Tree& t) { return std::pair{t.S, t.B->Child(0)}; },
+         "KVT Sign(A(Frame1 Frame2) S(M1 M2) B(Frame1) Anim(Frame1 Frame2 Frame3))"},
+        {"node onto itself", [](Tree& t) { return std::pair{t.B, t.B}; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        ASSERT_EQ(t.Shape(), start);
+        t.w->SetModified(false);
+        auto [source, dest] = c.pick(t);
+        const bool moved = t.w->DropNode(source, dest);
+        EXPECT_EQ(moved, !c.result.empty());
+        EXPECT_EQ(t.Shape(), c.result.empty() ? start : c.result);
+        EXPECT_EQ(t.w->Modified(), moved);
+        if (moved) {
+            EXPECT_EQ(t.w->Selected(), source);
+        }
+    }
+}
+
+TEST(TRdfForm, RenamingKeepsSiblingNamesUnique) {
+    Window w;
+    TRdfNode* a = w.PictureTask("Alpha");
+    TRdfNode* b = w.PictureTask("Beta");
+    w->MarkSent();
+    w->SetModified(false);
+    EXPECT_EQ(w->RenameNode(b, "ALPHA"), "Beta");
+    ASSERT_EQ(w.script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(w.script.MessageBoxes()[0].text, "ALPHA already exists.");
+    EXPECT_EQ(w.script.MessageBoxes()[0].caption, "Error");
+    EXPECT_EQ(w->RenameNode(b, "   "), "Beta");
+    EXPECT_FALSE(w->Modified());
+    EXPECT_EQ(w->RenameNode(a, "  alpha  "), "alpha");  // its own name in other letters
+    EXPECT_EQ(w->RenameNode(b, " Gamma "), "Gamma");
+    EXPECT_TRUE(w->Modified());
+    EXPECT_TRUE(w->Sent());  // renaming leaves the sign's copy current
+    EXPECT_EQ(w->RenameNode(&w.Root(), "Other"), "KVT Sign");
+
+    // Through the tree's editor.
+    w->ItemOf(a)->setText(0, "Gamma");
+    EXPECT_EQ(a->Name, "alpha");
+    EXPECT_EQ(w->ItemOf(a)->text(0), "alpha");
+    EXPECT_FALSE(w->ItemOf(&w.Root())->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(w->ItemOf(a->Child(0))->flags() & Qt::ItemIsEditable);
+}
+
+TEST(TRdfForm, ClosingWithChangesAsksAndAFailedSaveKeepsTheWindow) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool saveDialogAnswered;
+        bool closes;
+    } cases[] = {
+        {"Yes, save dialog cancelled", platform::IDYES, false, false},
+        {"Yes, saved", platform::IDYES, true, true},
+        {"No", platform::IDNO, false, true},
+        {"Cancel", platform::IDCANCEL, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.PictureTask("a");
+        w.script.AnswerMessageBox(c.answer);
+        if (c.answer == platform::IDYES) w.script.AnswerFileDialog({c.saveDialogAnswered, {w.env / "saved.rdf"}, 1});
+        EXPECT_EQ(w->close(), c.closes);
+        ASSERT_GE(w.script.MessageBoxes().size(), 1u);
+        EXPECT_EQ(w.script.MessageBoxes()[0].text, "Save changes to " + w.env / "Untitled.rdf" + "?");
+        EXPECT_EQ(w.script.MessageBoxes()[0].caption, "Close File");
+        EXPECT_EQ(w.main.CallCount("ChildClosed"), c.closes ? 1 : 0);
+        EXPECT_TRUE(w->Preview1()->Paused());  // also when the close is cancelled
+        EXPECT_EQ(w.script.Unexpected(), 0);
+    }
+}
+
+TEST(TRdfForm, BeforeSendStopsOnOverlappingAreasThatRunTogether) {
+    struct Case {
+        const char* name;
+        std::function<void(TRdfTask&, TRdfTask&)> set;
+        bool conflict;
+    } cases[] = {
+        {"overnight 22:00-02:00 against 01:00-03:00",
+         [](TRdfTask& a, TRdfTask& b) {
+             a.ScheduleKind = b.ScheduleKind = skEveryDay;
+             a.StartTime = {0, 0, 22};
+             a.EndTime = {58, 0, 2};
+             b.StartTime = {0, 0, 1};
+             b.EndTime = {58, 0, 3};
+         },
+         true},
+        {"overnight 22:00-02:00 against 02:30-03:00",
+         [](TRdfTask& a, TRdfTask& b) {
+             a.ScheduleKind = b.ScheduleKind = skEveryDay;
+             a.StartTime = {0, 0, 22};
+             a.EndTime = {58, 0, 2};
+             b.StartTime = {0, 30, 2};
+             b.EndTime = {58, 0, 3};
+         },
+         false},
+        {"run always, one pixel shared, days meet", [](TRdfTask& a, TRdfTask& b) { a.Weekdays = 0x03, b.Weekdays = 0x06; },
+         true},
+        {"run always, one pixel shared, days apart", [](TRdfTask& a, TRdfTask& b) { a.Weekdays = 0x03, b.Weekdays = 0x0C; },
+         false},
+        {"run always, edges touch", [](TRdfTask&, TRdfTask& b) { b.Left = 64; }, false},
+    };
+    for (const int answer : {platform::IDYES, platform::IDNO}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (answer == platform::IDYES ? " / Stop" : " / Ignore"));
+            Window w;
+            TRdfNode* a = AddTask(w.Root(), "First", 0, 0, 64, 32);
+            TRdfNode* b = AddTask(w.Root(), "Second", 63, 0, 65, 32);
+            c.set(Task(a), Task(b));
+            ModalAnswers answers;
+            if (c.conflict) {
+                answers.Then<TBeforeSendDlg>([answer](TBeforeSendDlg& d) {
+                    EXPECT_EQ(d.windowTitle(), "Active Area Overlapped");
+                    EXPECT_EQ(d.Message->text().toStdString(),
+                              "First and Second active areas are overlapped. This may  make the screen flicker when the "
+                              "two tasks try to display on the same area.");
+                    (answer == platform::IDYES ? d.StopButton : d.IgnoreButton)->click();
+                });
+                if (answer == platform::IDYES)
+                    answers.Then<TSetTaskRectDlg>([](TSetTaskRectDlg& d) { d.CloseButton->click(); });
+            }
+            const bool stop = c.conflict && answer == platform::IDYES;
+            EXPECT_EQ(w.Send(WM_DOC_BEFORESEND), stop ? 1 : 0);
+            EXPECT_EQ(answers.Pending(), 0u);
+            EXPECT_EQ(answers.Unexpected(), 0);
+        }
+    }
+}
+
+TEST(TRdfForm, BeforeSendMarksTheSourcesInUse) {
+    Window w;
+    w.PictureTask("a");
+    w->Schedule().Sources().AddFile(w.env.Picture("unused.bmp", 2, 2, 0xFF), false);
+    EXPECT_EQ(w.Send(WM_DOC_BEFORESEND), 0);
+    EXPECT_TRUE(w->Schedule().Sources().GetSource(0)->Used);
+    EXPECT_FALSE(w->Schedule().Sources().GetSource(1)->Used);
+}
+
+TEST(TRdfForm, AnswersTheDocumentMessages) {
+    Window w;
+    EXPECT_EQ(w.Send(WM_DOC_QUERYMODIFIED), 0);
+    w.PictureTask("a");
+    EXPECT_EQ(w.Send(WM_DOC_QUERYMODIFIED), 1);
+    EXPECT_EQ(reinterpret_cast<const char*>(w.Send(WM_DOC_GETFILENAME)), w.env / "Untitled.rdf");
+    const int refreshes = w.MenuRefreshes();
+    EXPECT_GT(refreshes, 0);
+
+    // Untitled: Save asks for a name.
+    w.script.AnswerFileDialog({true, {w.env / "show.rdf"}, 1});
+    EXPECT_EQ(w.Send(WM_DOC_SAVE), 1);
+    ASSERT_EQ(w.script.FileDialogs().size(), 1u);
+    EXPECT_EQ(w.script.FileDialogs()[0].filter, "Script Files (*.rdf)|*.rdf");
+    EXPECT_EQ(w.script.FileDialogs()[0].fileName, w.env / "Untitled.rdf");
+    EXPECT_EQ(w->FileName(), w.env / "show.rdf");
+    EXPECT_EQ(w->windowTitle().toStdString(), w.env / "show.rdf");
+    EXPECT_EQ(w.main.RecentFiles, std::vector<std::string>{w.env / "show.rdf"});
+    EXPECT_EQ(w.Send(WM_DOC_QUERYMODIFIED), 0);
+    EXPECT_GT(w.MenuRefreshes(), refreshes);
+    EXPECT_TRUE(std::filesystem::exists(w.env / "show.rdf"));
+    // Named: Save writes without asking; Save As cancelled answers 0.
+    w.PictureTask("b");
+    EXPECT_EQ(w.Send(WM_DOC_SAVE), 1);
+    EXPECT_EQ(w.script.FileDialogs().size(), 1u);
+    EXPECT_EQ(w.Send(WM_DOC_SAVEAS), 0);
+
+    // Load into a new window.
+    Window other;
+    other->SetFileName(w.env / "show.rdf");
+    EXPECT_EQ(other.Send(WM_DOC_LOAD), 1);
+    EXPECT_EQ(other.Names(other.Root()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(other.main.RecentFiles, std::vector<std::string>{w.env / "show.rdf"});
+    EXPECT_EQ(other->Selected(), &other.Root());
+    EXPECT_FALSE(other->Modified());
+
+    // Sent flags.
+    other->MarkSent();
+    other->Schedule().Sources().GetSource(0)->Sent = true;
+    other.Send(WM_DOC_RESETSENT);
+    EXPECT_FALSE(other->Sent());
+    EXPECT_FALSE(other->Schedule().Sources().GetSource(0)->Sent);
+    other.Send(WM_DOC_PAUSEPREVIEW);
+    EXPECT_TRUE(other->Preview1()->Paused() && other->Preview2()->Paused());
+    other.Send(WM_DOC_REFRESH);
+    EXPECT_EQ(other.main.CallCount("ChildActivated"), 1);
+    EXPECT_FALSE(other->Preview1()->Paused());
+
+    // A file that is not a schedule: the error goes to the caller, the window keeps its tree.
+    WriteText(w.env / "bad.rdf", "not a schedule");
+    other->SetFileName(w.env / "bad.rdf");
+    EXPECT_THROW(other.Send(WM_DOC_LOAD), std::exception);
+    EXPECT_EQ(other.Root().Count(), 2u);
+}
+
+TEST(TRdfForm, WritesThePlayListOfItsTree) {
+    Window w;
+    TRdfNode* task = w.PictureTask("a");
+    w.PictureTask("b");
+    Frame(task->Child(0)).EntryMethod.Kind = 0;
+    platform::MemoryStream stream;
+    w->WriteAutorunRdf(w.Root(), stream);
+    const std::vector<uint8_t>& bytes = stream.Bytes();
+    ASSERT_EQ(bytes.size(), 28u + 2 * (68 + 56));
+    EXPECT_EQ(bytes[16], 2);  // one record per top-level item
+    EXPECT_EQ(std::string(bytes.begin() + 28 + 68, bytes.begin() + 28 + 68 + 8), "0000.png");  // ".bmp" goes as ".png"
+    EXPECT_EQ(Frame(task->Child(0)).EntryMethod.Kind, ekAuto);  // the sign takes 0 as Auto
+    w->ConvertBmpToPng = false;
+    platform::MemoryStream plain;
+    w->WriteAutorunRdf(w.Root(), plain);
+    EXPECT_EQ(std::string(plain.Bytes().begin() + 28 + 68, plain.Bytes().begin() + 28 + 68 + 8), "0000.bmp");
+}
+
+TEST(TRdfForm, SaveLoadSaveGivesTheSameBytes) {
+    Window w;
+    PictureFixtures gifs;
+    ASSERT_TRUE(gifs.Made());
+    w.PictureTask("a", 20, 10);
+    ASSERT_TRUE(w->AddTaskFromFile(gifs / "timed.gif"));
+    ASSERT_TRUE(w->AddTaskFromFile(w.env.Message("m.qvt", u"Hello world again and again", 50, 14)));
+    w->AddSequence();
+    AddTask(*w->Selected(), "member", 4, 4, 20, 10);
+    TRdfNode* text = w.Root().Child(2);
+    w->Select(text->Child(0));
+    w->chkRotate->setChecked(true);  // a strip
+    Task(w.Root().Child(0)).Priority = 2;
+    Frame(w.Root().Child(0)->Child(0)).EntryMethod = {ekCover, 6, edDown};
+    w->SaveToFile(w.env / "one.rdf");
+    Window other;
+    other->LoadFromFile(w.env / "one.rdf");
+    other->SaveToFile(w.env / "two.rdf");
+    EXPECT_EQ(platform::ReadFileBytes(w.env / "one.rdf"), platform::ReadFileBytes(w.env / "two.rdf"));
+}
+
+TEST(TRdfForm, TheRefreshThreadReportsChangedSourcesOnTheUserInterfaceThread) {
+    Window w;
+    const std::string picture = w.env.Picture("a.bmp", 4, 4, 0x0000FF);
+    w.PictureTask("a");
+    w->SetModified(false);
+    const auto wait = [&] { return uitest::PumpUntil([&] { return !w->RefreshRunning(); }); };
+
+    w.Send(WM_DOC_APPACTIVATED);  // nothing changed on disk
+    ASSERT_TRUE(wait());
+    platform::Application::ProcessMessages();
+    EXPECT_FALSE(w->Modified());
+
+    w.env.Picture("a.bmp", 4, 4, 0x00FF00);
+    platform::FileTime later;
+    ASSERT_TRUE(platform::GetFileWriteTime(picture, later));
+    later.value += 600'000'000;  // a minute on
+    ASSERT_TRUE(platform::SetFileWriteTime(picture, later));
+    const int before = w.MenuRefreshes();
+    w.Send(WM_DOC_APPACTIVATED);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return w->Modified(); }));
+    EXPECT_TRUE(wait());
+    EXPECT_GT(w.MenuRefreshes(), before);
+    const std::string working = w->Schedule().Sources().GetWorkingPath(0);
+    EXPECT_EQ(platform::ReadFileBytes(working), platform::ReadFileBytes(picture));
+}
+
+TEST(TRdfForm, RefreshFitsAnAnimationToItsFrames) {
+    Window w;
+    PictureFixtures gifs;
+    ASSERT_TRUE(gifs.Made());
+    ASSERT_TRUE(w->AddTaskFromFile(gifs / "timed.gif"));
+    TRdfNode* anim = w->Selected();
+    anim->Remove(anim->Child(2));
+    AddFrame(*anim, "Extra1");
+    AddFrame(*anim, "Extra2");
+    w->RebuildTree(anim->Child(3));
+    ASSERT_EQ(w->Selected(), anim->Child(3));
+    w->RefreshFromSources();
+    ASSERT_EQ(anim->Count(), 3u);
+    EXPECT_EQ(Frame(anim->Child(2)).FrameKind, fkAnimation);
+    EXPECT_EQ(Frame(anim->Child(2)).PageIndex, 2);
+    EXPECT_EQ(w->Selected(), anim->Child(2));  // the same place, or the last
+}
+
+TEST(TRdfForm, SelectingANodeFillsItsPage) {
+    Window w;
+    TRdfNode* task = w.PictureTask("a", 200, 50);
+    w->AddSequence();
+    TRdfNode* sequence = w->Selected();
+    TRdfNode* member = AddTask(*sequence, "m");
+    Task(member).Width = 500;  // out of the screen: clamped, the flag kept
+    w->RebuildTree(task);
+    Task(member).Width = 500;
+    w->SetModified(false);
+
+    w->Select(task);
+    EXPECT_EQ(w->ActivePage(), "Task");
+    EXPECT_EQ(w->labTaskSource->text(), "Task Source: (Images)");
+    EXPECT_EQ(w->CurrentContainer(), &w.Root());
+    EXPECT_TRUE(w->grp1->isEnabled());
+    EXPECT_FALSE(w->cbPriority->isEnabled());
+    EXPECT_EQ(Task(member).Width, 128);
+    EXPECT_FALSE(w->Modified());
+
+    w->Select(task->Child(0));
+    EXPECT_EQ(w->ActivePage(), "Frame");
+    EXPECT_EQ(w->CurrentTask(), task);
+    EXPECT_EQ(w->CurrentFrame(), task->Child(0));
+    EXPECT_EQ(w->labFrameSource->text().toStdString(), "Image Source: " + w.env / "a.bmp");
+
+    w->Select(sequence);
+    EXPECT_EQ(w->labTaskSource->text(), "Task Source: (Sequence)");
+    EXPECT_EQ(w->CurrentContainer(), sequence);
+    EXPECT_FALSE(w->grp1->isEnabled());
+    w->Select(member);
+    EXPECT_EQ(w->CurrentContainer(), sequence);
+    EXPECT_TRUE(w->cbPriority->isEnabled());
+    EXPECT_EQ(w->Preview1()->Players().size(), 1u);
+    EXPECT_EQ(w->Preview1()->Players()[0]->Node(), member);
+}
+
+}  // namespace
