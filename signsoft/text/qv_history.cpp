@@ -448,35 +448,74 @@ void TQVHistory::StepPastLeadingParagraphMark() {
     model_.SetAnchor(anchor);
 }
 
-void TQVHistory::CoverRemovedParagraphMarks(const std::vector<uint8_t>& bytes) {
-    // Where the removed cells began and ended with a paragraph mark around their content.
+namespace {
+// The paragraph marks a message stream holds before its first and after its last content
+// cell (all of them count as both when it holds no content cell).
+std::pair<int, int> StreamEdgeMarks(const std::vector<uint8_t>& bytes) {
     TQVEditModel scratch;
     MemoryStream stream(bytes);
     qvt::LoadFromStream(scratch, stream, false);
     const std::vector<uint32_t> cells = scratch.Buffer().Cells();
-    bool leading = false, trailing = false;
+    int leading = 0, trailing = 0;
     for (uint32_t cell : cells) {
         if (IsContent(cell)) break;
-        if (Kind(cell) == kParagraph) leading = true;
+        if (Kind(cell) == kParagraph) ++leading;
     }
     for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
         if (IsContent(*it)) break;
-        if (Kind(*it) == kParagraph) trailing = true;
+        if (Kind(*it) == kParagraph) ++trailing;
     }
-    if (!leading && !trailing) return;
+    return {leading, trailing};
+}
+}  // namespace
 
-    // A selection set by content cells stops short of the marks outside its content.
+void TQVHistory::FitSelectionToStreamMarks(const std::vector<uint8_t>& bytes) {
+    if (!model_.HasSelection()) return;
+    const auto [leading, trailing] = StreamEdgeMarks(bytes);
+    FitSelectionMarks(leading, trailing);
+}
+
+void TQVHistory::SelectMarksBeforeCaret(int marks) {
+    TCellBuffer& b = model_.Buffer();
+    model_.SetAnchor(model_.Caret());
+    int p = b.GapStart();
+    for (int q = p - 1; marks > 0 && q > 0 && !IsContent(b.At(q)) && b.At(q) != kSentinel; --q)
+        if (Kind(b.At(q)) == kParagraph) p = q, --marks;
+    b.MoveGap(p);
+}
+
+void TQVHistory::FitSelectionMarks(int leading, int trailing) {
+    if (!model_.HasSelection()) return;
+    // A selection set by content cells stops short of the marks outside its content, and
+    // where no content follows a mark the caret has a place on either side of it. The runs
+    // of cells before the selection's first and after its last content cell are widened or
+    // cut, mark by mark, until they hold as many marks as asked.
     TCellBuffer& b = model_.Buffer();
     const int caret = model_.Caret();
-    const int anchor = model_.HasSelection() ? std::clamp(model_.Anchor(), 1, model_.EndPosition()) : caret;
+    const int anchor = std::clamp(model_.Anchor(), 1, model_.EndPosition());
     int from = std::min(caret, anchor), to = std::max(caret, anchor);
     auto at = [&](int logical) { return b.At(b.ToPhysical(logical)); };
-    if (leading)
-        for (int l = from - 1; l >= 1 && !IsContent(at(l)) && at(l) != kSentinel; --l)
-            if (Kind(at(l)) == kParagraph) from = l;
-    if (trailing)
-        for (int l = to; l < model_.EndPosition() && !IsContent(at(l)) && at(l) != kSentinel; ++l)
-            if (Kind(at(l)) == kParagraph) to = l + 1;
+    auto isMark = [&](int logical) { return Kind(at(logical)) == kParagraph; };
+    int first = from;
+    while (first < to && !IsContent(at(first))) ++first;
+    int last = to - 1;
+    while (last >= from && !IsContent(at(last))) --last;
+    if (first < to) {
+        int marks = 0;
+        for (int l = from; l < first; ++l) marks += isMark(l);
+        for (int l = from - 1; marks < leading && l >= 1 && !IsContent(at(l)) && at(l) != kSentinel; --l)
+            if (isMark(l)) from = l, ++marks;
+        for (int l = from; marks > leading && l < first; ++l)
+            if (isMark(l)) from = l + 1, --marks;
+    } else {
+        last = from - 1;  // no content: the whole selection is its trailing run
+    }
+    int marks = 0;
+    for (int l = last + 1; l < to; ++l) marks += isMark(l);
+    for (int l = to; marks < trailing && l < model_.EndPosition() && !IsContent(at(l)); ++l)
+        if (isMark(l)) to = l + 1, ++marks;
+    for (int l = to - 1; marks > trailing && l > last; --l)
+        if (isMark(l)) to = l, --marks;
     const bool backwards = caret < anchor;
     b.MoveGap(b.ToPhysical(backwards ? from : to));
     model_.SetAnchor(backwards ? to : from);
@@ -553,6 +592,48 @@ int AfterContentCells(const TQVEditModel& model, int count) {
     if (count <= 0) return b.ToLogical(BeforeNextContent(b, start));
     return b.ToLogical(BeforeNextContent(b, model.StepContentCells(start, count)));
 }
+
+// Where cells inserted at the caret begin, told by what inserting leaves in place: the
+// content cells before the caret and the paragraph marks in the run right before it
+// (attribute cells round the caret may come and go).
+struct InsertionPoint {
+    int content = 0;
+    int marks = 0;
+};
+
+InsertionPoint InsertionPointAtCaret(const TQVEditModel& model) {
+    const TCellBuffer& b = model.Buffer();
+    InsertionPoint at;
+    at.content = model.CountContentCells(model.Caret(), 1);
+    for (int p = b.GapStart() - 1; p > 0 && !IsContent(b.At(p)) && b.At(p) != kSentinel; --p)
+        if (Kind(b.At(p)) == kParagraph) ++at.marks;
+    return at;
+}
+
+// The logical start of the cells inserted at an insertion point: past the marks that stood
+// before it, and on over a run without marks as the caret moves, so that marks the inserted
+// cells begin with are theirs.
+int InsertedRangeStart(const TQVEditModel& model, const InsertionPoint& at) {
+    const TCellBuffer& b = model.Buffer();
+    const int start = b.ToPhysical(1);
+    int p = at.content > 0 ? model.StepContentCells(start, at.content) : start;
+    for (int marks = at.marks, q = p; marks > 0;) {
+        if (q == b.GapStart()) q = b.GapEnd();
+        const uint32_t cell = b.At(q);
+        if (cell == kSentinel || IsContent(cell)) break;
+        ++q;
+        if (Kind(cell) == kParagraph) {
+            p = q;
+            --marks;
+        }
+    }
+    for (int q = p;; ++q) {
+        if (q == b.GapStart()) q = b.GapEnd();
+        const uint32_t cell = b.At(q);
+        if (cell == kSentinel || IsContent(cell)) return b.ToLogical(BeforeNextContent(b, p));
+        if (Kind(cell) == kParagraph) return b.ToLogical(p);
+    }
+}
 }  // namespace
 
 void TQVHistory::Paste(const TQVClipboardData& clipboard) {
@@ -565,7 +646,7 @@ void TQVHistory::Paste(const TQVClipboardData& clipboard) {
     if (model_.HasSelection()) RemoveSelection(TQVOperation::ogTyping, 0);
     model_.SetAnchor(0);
     StepPastLeadingParagraphMark();
-    const int before = ContentCellsBeforeCaret();
+    const InsertionPoint before = InsertionPointAtCaret(model_);
     if (clipboard.RichText) {
         InsertStream(*clipboard.RichText);
     } else {
@@ -573,7 +654,7 @@ void TQVHistory::Paste(const TQVClipboardData& clipboard) {
         qvt::InsertPlainText(model_, *clipboard.Text);
         look.Restore(model_);
     }
-    model_.SetAnchor(AfterContentCells(model_, before));
+    model_.SetAnchor(InsertedRangeStart(model_, before));
     TQVOperation op;
     op.KindId = TQVOperation::okPaste;
     op.StreamBytes = qvt::SaveToBytes(model_, true);
@@ -790,7 +871,9 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
         case TQVOperation::okInsert: {
             const int n = InsertedCount(op);
             if (n > 0) {
+                // Typing never inserts a paragraph mark: one after the typed cells stays.
                 SelectContentCells(-n);
+                FitSelectionMarks(0, 0);
                 DeleteSelectionKeepingLook();
             } else if (Kind(op.Cell) == kParagraph || IsAttribute(op.Cell)) {
                 // A bare mark typed at the caret: it stands right before it.
@@ -814,11 +897,12 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
             } else if (op.KindId == TQVOperation::okAttribute && !HoldsContent(op.StreamBytes)) {
                 break;  // the change reached no content cell
             } else {
+                FitSelectionToStreamMarks(op.StreamBytes);
                 DeleteSelectionKeepingLook();
                 if (op.Flags & TQVOperation::ofAfterParagraphMark) StepPastLeadingParagraphMark();
-                const int before = ContentCellsBeforeCaret();
+                const InsertionPoint before = InsertionPointAtCaret(model_);
                 InsertStream(op.StreamBytes);
-                model_.SetAnchor(AfterContentCells(model_, before));
+                model_.SetAnchor(InsertedRangeStart(model_, before));
                 if (op.Flags & TQVOperation::ofSelectionBackwards) {
                     const int caret = model_.Caret();
                     model_.Buffer().MoveGap(model_.Buffer().ToPhysical(model_.Anchor()));
@@ -842,7 +926,12 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
             MemoryStream stream(op.StreamBytes);
             const int n = qvt::CountContentCells(stream);
             DeleteSelectionKeepingLook();
-            SelectContentCells(-n);
+            if (n > 0) {
+                SelectContentCells(-n);
+                FitSelectionToStreamMarks(op.StreamBytes);
+            } else {
+                SelectMarksBeforeCaret(StreamEdgeMarks(op.StreamBytes).first);
+            }
             DeleteSelectionKeepingLook();
             model_.SetAnchor(0);
             break;
@@ -894,7 +983,7 @@ void TQVHistory::RedoOperation(const TQVOperation& op) {
             break;
         case TQVOperation::okRemove:
             if (op.Flags & TQVOperation::ofSingleCell) SelectContentCells((op.Flags & TQVOperation::ofBackwards) ? -1 : 1);
-            CoverRemovedParagraphMarks(op.StreamBytes);
+            FitSelectionToStreamMarks(op.StreamBytes);
             DeleteSelectionKeepingLook();
             model_.SetAnchor(0);
             break;

@@ -135,9 +135,13 @@ private:
     void InsertStream(const std::vector<uint8_t>& bytes);
     // Moves the caret past its paragraph's mark when the mark stands in the run after it.
     void StepPastLeadingParagraphMark();
-    // Widens the selection over the paragraph marks next to it that the removed stream holds
-    // before its first or after its last content cell.
-    void CoverRemovedParagraphMarks(const std::vector<uint8_t>& bytes);
+    // Widens or narrows the selection so that it holds as many paragraph marks before its
+    // first and after its last content cell as the saved stream does.
+    void FitSelectionToStreamMarks(const std::vector<uint8_t>& bytes);
+    // The same with the numbers of marks given.
+    void FitSelectionMarks(int leading, int trailing);
+    // Selects back from the caret over the run before it up to its marks-th paragraph mark.
+    void SelectMarksBeforeCaret(int marks);
     void ApplyTypingAttributes(const TQVOperation& op);
     uint16_t TypingColorValue();
     uint16_t ParagraphAtCaret() const;
