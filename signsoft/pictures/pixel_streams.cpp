@@ -105,14 +105,6 @@ void PackPixelIndexes(int depth, const Bitmap& bitmap, Stream& stream) {
     stream.WriteBytes(out);
 }
 
-uint8_t PaethPredictor(uint8_t left, uint8_t up, uint8_t upperLeft) {
-    const int p = left + up - upperLeft;
-    const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upperLeft);
-    if (pa <= pb && pa <= pc) return left;
-    if (pb <= pc) return up;
-    return upperLeft;
-}
-
 void WriteFilteredRows(int depth, const Bitmap& bitmap, Stream& stream, int filterType) {
     // The depth PackRows actually packs, so that the row length matches what it wrote.
     const int packedDepth = (depth == 24 || depth == 2) ? depth : 4;
