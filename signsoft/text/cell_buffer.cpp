@@ -45,33 +45,26 @@ TCellBuffer::Changes TCellBuffer::TakeChanges() {
     return c;
 }
 
-void TCellBuffer::Enter(uint32_t cell, int physical) {
-    const bool before = physical < gapStart_;
-    const int key = before ? physical : Capacity() - physical;
-    int slots[2];
-    for (int i = 0, n = Slots(cell, slots); i < n; ++i) {
-        std::vector<int>& stack = before ? before_[static_cast<size_t>(slots[i])] : after_[static_cast<size_t>(slots[i])];
-        stack.insert(std::lower_bound(stack.begin(), stack.end(), key), key);
-    }
-}
-
-void TCellBuffer::Leave(uint32_t cell, int physical) {
+void TCellBuffer::Book(uint32_t cell, int physical, bool enters) {
     const bool before = physical < gapStart_;
     const int key = before ? physical : Capacity() - physical;
     int slots[2];
     for (int i = 0, n = Slots(cell, slots); i < n; ++i) {
         std::vector<int>& stack = before ? before_[static_cast<size_t>(slots[i])] : after_[static_cast<size_t>(slots[i])];
         const auto it = std::lower_bound(stack.begin(), stack.end(), key);
-        if (it != stack.end() && *it == key) stack.erase(it);
+        if (enters)
+            stack.insert(it, key);
+        else if (it != stack.end() && *it == key)
+            stack.erase(it);
     }
 }
 
 void TCellBuffer::Set(int physical, uint32_t cell) {
     const int logical = ToLogical(physical);
     Touch(logical, Length() - logical);
-    Leave(cells_[static_cast<size_t>(physical)], physical);
+    Book(cells_[static_cast<size_t>(physical)], physical, false);
     cells_[static_cast<size_t>(physical)] = cell;
-    Enter(cell, physical);
+    Book(cell, physical, true);
 }
 
 void TCellBuffer::Clear() {

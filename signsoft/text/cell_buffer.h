@@ -110,8 +110,7 @@ private:
 
     void Touch(int logical, int suffix);
     // Books a cell that enters or leaves the text at a physical position.
-    void Enter(uint32_t cell, int physical);
-    void Leave(uint32_t cell, int physical);
+    void Book(uint32_t cell, int physical, bool enters);
 
     std::vector<uint32_t> cells_;
     Changes changes_;

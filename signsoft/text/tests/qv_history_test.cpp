@@ -333,16 +333,22 @@ TEST(TQVHistory, ParagraphMarksStayWhereTheEditsLeftThem) {
     EXPECT_EQ(e.Bytes(), marked);
 }
 
+namespace {
+TQVParaFormat Indented() {
+    TQVParaFormat f;
+    f.FirstIndent = 4;
+    return f;
+}
+}  // namespace
+
 // Where no content follows a paragraph mark the caret has a place on either side of it, and
 // caret records, which count content cells, do not tell the two apart. Undo and redo take in
 // exactly the marks that the recorded cells held.
 TEST(TQVHistory, RemovalRedoneFromTheOtherSideOfATrailingMarkKeepsIt) {
-    TQVParaFormat indented;
-    indented.FirstIndent = 4;
     Editor e;
     e.Start(u"ab");
     e.history.Type(kPageBreak);
-    e.history.SetParagraph(indented);  // the caret stays after the new mark
+    e.history.SetParagraph(Indented());  // the caret stays after the new mark
     e.MoveTo(0);
     e.MoveTo(3);  // before the mark: the two moves cancel and leave no record
     e.history.Delete(true);
@@ -356,12 +362,10 @@ TEST(TQVHistory, RemovalRedoneFromTheOtherSideOfATrailingMarkKeepsIt) {
 }
 
 TEST(TQVHistory, AttributeUndoOnASelectionThatHeldATrailingMark) {
-    TQVParaFormat indented;
-    indented.FirstIndent = 4;
     Editor e;
     e.Start(u"ab");
     e.history.Type(kPageBreak);
-    e.history.SetParagraph(indented);
+    e.history.SetParagraph(Indented());
     const auto before = e.Bytes();
     e.MoveTo(0, true);  // from after the mark back to the start
     e.history.SetOutline(1);
@@ -370,12 +374,10 @@ TEST(TQVHistory, AttributeUndoOnASelectionThatHeldATrailingMark) {
 }
 
 TEST(TQVHistory, TypingUndoneLeavesTheMarkItWasTypedAfter) {
-    TQVParaFormat indented;
-    indented.FirstIndent = 4;
     Editor e;
     e.Start(u"x");
     e.history.Type(kLineBreak);
-    e.history.SetParagraph(indented);
+    e.history.SetParagraph(Indented());
     e.MoveTo(1);
     e.history.Delete(false);  // the break goes, the mark stays after the caret
     const auto before = e.Bytes();
@@ -386,10 +388,8 @@ TEST(TQVHistory, TypingUndoneLeavesTheMarkItWasTypedAfter) {
 }
 
 TEST(TQVHistory, PastesOfNoContentUndoAndRedoExactly) {
-    TQVParaFormat indented;
-    indented.FirstIndent = 4;
     Editor e;
-    e.history.SetParagraph(indented);
+    e.history.SetParagraph(Indented());
     e.history.Clear();
     const auto start = e.Bytes();
     const std::vector<uint8_t> nothing = qvt::SaveToBytes(e.model, true);
@@ -506,11 +506,15 @@ void RunRandomSession(unsigned seed, bool caretFonts) {
 
 // Sessions are drawn alike under every compiler; each test plays a range of seeds, and all
 // of them pass with and without fonts set at the caret.
-TEST(TQVHistory, RandomSessionUndoesAndRedoesExactly) {
-    for (unsigned seed = 1; seed <= 240; ++seed) {
+static void RunRandomSessions(unsigned first, unsigned last) {
+    for (unsigned seed = first; seed <= last; ++seed) {
         SCOPED_TRACE(seed);
         RunRandomSession(seed, true);
     }
+}
+
+TEST(TQVHistory, RandomSessionUndoesAndRedoesExactly) {
+    RunRandomSessions(1, 240);
     // Without fonts at the caret other paths run; these seeds reach them.
     for (unsigned seed : {13u, 34u, 63u}) {
         SCOPED_TRACE(seed);
@@ -518,16 +522,6 @@ TEST(TQVHistory, RandomSessionUndoesAndRedoesExactly) {
     }
 }
 
-TEST(TQVHistory, RandomSessionsFrom241To480) {
-    for (unsigned seed = 241; seed <= 480; ++seed) {
-        SCOPED_TRACE(seed);
-        RunRandomSession(seed, true);
-    }
-}
+TEST(TQVHistory, RandomSessionsFrom241To480) { RunRandomSessions(241, 480); }
 
-TEST(TQVHistory, RandomSessionsFrom481To720) {
-    for (unsigned seed = 481; seed <= 720; ++seed) {
-        SCOPED_TRACE(seed);
-        RunRandomSession(seed, true);
-    }
-}
+TEST(TQVHistory, RandomSessionsFrom481To720) { RunRandomSessions(481, 720); }
