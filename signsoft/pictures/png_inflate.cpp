@@ -103,15 +103,7 @@ void THuffmanStream::FreeWindow() {
 void THuffmanStream::Refill() {
     while (count_ <= 56 && lentLeft_ > 0) {
         if (lentLeft_ >= 8) {
-            uint64_t v;
-            std::memcpy(&v, lent_, 8);
-            if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-            const int take = (63 - count_) / 8;
-            bits_ |= v << count_;
-            if (take < 8) bits_ &= (uint64_t{1} << (count_ + 8 * take)) - 1;
-            count_ += 8 * take;
-            lent_ += take;
-            lentLeft_ -= static_cast<size_t>(take);
+            RefillWord();
             return;
         }
         bits_ |= uint64_t{*lent_++} << count_;
@@ -131,14 +123,12 @@ void THuffmanStream::ReadUntil(int minBits) {
     }
 }
 
-int THuffmanStream::GetBits(int n) {
+int THuffmanStream::GetBitsSlow(int n) {
+    Refill();
+    if (count_ < n) ReadUntil(n);
     if (count_ < n) {
-        Refill();
-        if (count_ < n) ReadUntil(n);
-        if (count_ < n) {
-            inputEnded_ = true;
-            return -1;
-        }
+        inputEnded_ = true;
+        return -1;
     }
     return TakeBits(n);
 }
@@ -157,7 +147,7 @@ int THuffmanStream::ReadAlignedByte() {
     return input_->NextByte();
 }
 
-int THuffmanStream::DecodeSymbol(const THuffman& table) {
+int THuffmanStream::DecodeSymbolSlow(const THuffman& table) {
     // A symbol is decoded with at least 25 bits at hand where the input holds them.
     if (count_ <= 24) {
         Refill();
@@ -174,8 +164,7 @@ int THuffmanStream::DecodeSymbol(const THuffman& table) {
     return table.Decode([this] { return GetBits(1); });
 }
 
-void THuffmanStream::MakeRoom() {
-    if (historyEnd_ + 258 + 8 <= history_.size()) return;
+void THuffmanStream::DropOldHistory() {
     const size_t keep = std::max(static_cast<size_t>(windowSize_), historyEnd_ - flushed_);
     std::memmove(history_.data(), history_.data() + historyEnd_ - keep, keep);
     flushed_ -= historyEnd_ - keep;

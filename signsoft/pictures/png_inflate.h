@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/stream.h"
@@ -116,7 +118,7 @@ public:
 
 protected:
     // Next n bits (at most 16), least significant first; -1 when the input ends first.
-    int GetBits(int n);
+    int GetBits(int n) { return count_ >= n ? TakeBits(n) : GetBitsSlow(n); }
     // Drops the bits left of the current byte.
     void AlignToByte();
     // After AlignToByte: the next whole byte, from the bits read ahead first; -1 at the end.
@@ -127,6 +129,19 @@ private:
 
     // Moves lent bytes into the bit buffer.
     void Refill();
+    // Eight lent bytes at once (at least eight must be lent).
+    void RefillWord() {
+        uint64_t v;
+        std::memcpy(&v, lent_, 8);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+        const int take = (63 - count_) / 8;
+        bits_ |= v << count_;
+        bits_ &= (uint64_t{1} << (count_ + 8 * take)) - 1;
+        count_ += 8 * take;
+        lent_ += take;
+        lentLeft_ -= static_cast<size_t>(take);
+    }
+    int GetBitsSlow(int n);
     // Reads bytes one by one, taking what the source lends after each, until at least
     // minBits bits are held or the input ends. Only when no lent bytes are left.
     void ReadUntil(int minBits);
@@ -136,12 +151,27 @@ private:
         count_ -= n;
         return value;
     }
-    int DecodeSymbol(const THuffman& table);
+    // The next symbol: one look-up while plenty of bits are held, else DecodeSymbolSlow.
+    int DecodeSymbol(const THuffman& table) {
+        if (count_ <= 24 && lentLeft_ >= 8) RefillWord();
+        if (count_ > 24 && table.Valid()) {
+            const uint32_t entry = table.Lookup(bits_);
+            if (entry != 0) {
+                TakeBits(static_cast<int>(entry & 31));
+                return static_cast<int>(entry >> 8);
+            }
+        }
+        return DecodeSymbolSlow(table);
+    }
+    int DecodeSymbolSlow(const THuffman& table);
     void StoredBlock();
     void CodedBlock(const THuffman& literals, const THuffman& distances);
     void DynamicTables(THuffman& literals, THuffman& distances);
     // Room for one more match in the history, dropping what lies beyond the window.
-    void MakeRoom();
+    void MakeRoom() {
+        if (historyEnd_ + 258 + 8 > history_.size()) DropOldHistory();
+    }
+    void DropOldHistory();
     // Hands every whole block of decompressed bytes to the output.
     void FlushBlocks();
 
