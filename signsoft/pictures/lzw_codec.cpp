@@ -262,11 +262,38 @@ void TLzwStream::Compress(platform::Stream& source, platform::Stream& dest) {
     input_ = &source;
     output_ = &dest;
     ResetBuffers();
-    Encode(SymbolWidth);
+    // All of the source is read, so it is read in blocks; the codes gather before they go out.
+    blocks_ = true;
+    try {
+        Encode(SymbolWidth);
+    } catch (...) {
+        EndBlocks();
+        throw;
+    }
     if (codeBitCount_ > 0) {
-        output_->WriteU8(static_cast<uint8_t>(MsbFirstCodes ? codeBits_ >> 24 : codeBits_ & 0xFF));
+        PutByte(static_cast<uint8_t>(MsbFirstCodes ? codeBits_ >> 24 : codeBits_ & 0xFF));
         codeBits_ = 0;
         codeBitCount_ = 0;
+    }
+    EndBlocks();
+}
+
+void TLzwStream::EndBlocks() {
+    blocks_ = false;
+    inPos_ = inSize_ = 0;
+    if (!pendingOut_.empty()) output_->Write(pendingOut_.data(), pendingOut_.size());
+    pendingOut_.clear();
+}
+
+void TLzwStream::PutByte(uint8_t byte) {
+    if (!blocks_) {
+        output_->WriteU8(byte);
+        return;
+    }
+    pendingOut_.push_back(byte);
+    if (pendingOut_.size() >= 4096) {
+        output_->Write(pendingOut_.data(), pendingOut_.size());
+        pendingOut_.clear();
     }
 }
 
@@ -280,6 +307,14 @@ bool TLzwStream::Expand(platform::Stream& source, platform::Stream& dest) {
 
 int TLzwStream::NextInputByte() {
     if (input_ == nullptr) return -1;
+    if (blocks_) {
+        if (inPos_ == inSize_) {
+            inSize_ = input_->Read(inBuffer_.data(), inBuffer_.size());
+            inPos_ = 0;
+            if (inSize_ == 0) return -1;
+        }
+        return inBuffer_[inPos_++];
+    }
     uint8_t b;
     return input_->Read(&b, 1) == 1 ? b : -1;
 }
@@ -304,7 +339,7 @@ void TLzwStream::WriteSymbol(int symbol) {
     symbolBits_ |= (static_cast<uint32_t>(symbol) & mask) << (32 - SymbolWidth - symbolBitCount_);
     symbolBitCount_ += SymbolWidth;
     while (symbolBitCount_ >= 8) {
-        output_->WriteU8(static_cast<uint8_t>(symbolBits_ >> 24));
+        PutByte(static_cast<uint8_t>(symbolBits_ >> 24));
         symbolBits_ <<= 8;
         symbolBitCount_ -= 8;
     }
@@ -318,7 +353,7 @@ void TLzwStream::WriteCode(int code) {
         codeBits_ |= value << (32 - codeBitCount_ - width);
         codeBitCount_ += width;
         while (codeBitCount_ >= 8) {
-            output_->WriteU8(static_cast<uint8_t>(codeBits_ >> 24));
+            PutByte(static_cast<uint8_t>(codeBits_ >> 24));
             codeBits_ <<= 8;
             codeBitCount_ -= 8;
         }
@@ -326,7 +361,7 @@ void TLzwStream::WriteCode(int code) {
         codeBits_ |= value << codeBitCount_;
         codeBitCount_ += width;
         while (codeBitCount_ >= 8) {
-            output_->WriteU8(static_cast<uint8_t>(codeBits_ & 0xFF));
+            PutByte(static_cast<uint8_t>(codeBits_ & 0xFF));
             codeBits_ >>= 8;
             codeBitCount_ -= 8;
         }

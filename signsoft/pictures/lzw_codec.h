@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -111,6 +112,9 @@ public:
 private:
     void ResetBuffers();
     int NextInputByte();
+    // Writes a byte, gathered while Compress runs.
+    void PutByte(uint8_t byte);
+    void EndBlocks();
 
     platform::Stream* input_ = nullptr;
     platform::Stream* output_ = nullptr;
@@ -118,4 +122,9 @@ private:
     int symbolBitCount_ = 0;
     uint32_t codeBits_ = 0;
     int codeBitCount_ = 0;
+    bool blocks_ = false;
+    std::array<uint8_t, 4096> inBuffer_{};
+    size_t inPos_ = 0;
+    size_t inSize_ = 0;
+    std::vector<uint8_t> pendingOut_;
 };
