@@ -32,33 +32,6 @@ uint32_t BigEndian32(const uint8_t* p) {
 [[noreturn]] void FileTruncated() { throw Exception("PNG file is truncated."); }
 
 
-// Adler-32 with the modulo taken once per 5552 bytes, the most that cannot overflow; sixteen
-// bytes at a time, where the second sum gains 16 times the first plus each byte weighted by
-// how many of the sixteen it is from the end.
-uint32_t UpdateAdler(uint32_t adler, const uint8_t* in, size_t count) {
-    uint32_t a = adler & 0xFFFF, b = adler >> 16;
-    while (count > 0) {
-        size_t n = std::min<size_t>(count, 5552);
-        count -= n;
-        for (; n >= 16; n -= 16, in += 16) {
-            uint32_t sum = 0, weighted = 0;
-            for (uint32_t k = 0; k < 16; ++k) {
-                sum += in[k];
-                weighted += (16 - k) * in[k];
-            }
-            b += 16 * a + weighted;
-            a += sum;
-        }
-        for (; n > 0; --n) {
-            a += *in++;
-            b += a;
-        }
-        a %= 65521;
-        b %= 65521;
-    }
-    return (b << 16) | a;
-}
-
 }  // namespace
 
 // ---- Chunk reader and scanline sink ----
@@ -206,7 +179,7 @@ size_t TPngStream::Read(void* buffer, size_t count) {
 
 void TPngStream::Write(const void* buffer, size_t count) {
     const auto* in = static_cast<const uint8_t*>(buffer);
-    adler_ = UpdateAdler(adler_, in, count);
+    UpdateAdler32(adler_, in, static_cast<int>(count));  // the inflater hands out at most 4096 bytes
 
     if (!coloursReady_) PrepareColours();
     for (size_t i = 0; i < count;) {
