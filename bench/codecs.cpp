@@ -1,9 +1,11 @@
 // Picture codecs next to libpng and giflib on the same pictures: a photo-like 1024x768
-// 24-bit image, a 256x64 sign page and a 20-frame animated GIF. Output sizes of the
+// 24-bit image, a 256x64 sign page and a 20-frame animated GIF; and the PNG reader's own
+// inflater next to zlib's inflate over the same compressed streams. Output sizes of the
 // encoders are reported as counters ("bytes").
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "platform/core/stream.h"
 #include "signsoft/pictures/gif89a.h"
 #include "signsoft/pictures/png_image.h"
+#include "signsoft/pictures/png_inflate.h"
 #include "signsoft/sign/tests/sign_colors_test.h"
 
 using namespace platform;
@@ -291,3 +294,79 @@ static void BM_GifEncodePage_Giflib(benchmark::State& state) {
 }
 BENCHMARK(BM_GifEncodePage_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GifEncodePage_Giflib)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// The zlib stream of a PNG file: its IDAT payloads joined.
+std::vector<uint8_t> ZlibStreamOf(const std::string& path) {
+    const std::vector<uint8_t> file = platform::ReadFileBytes(path);
+    std::vector<uint8_t> data;
+    for (size_t pos = 8; pos + 12 <= file.size();) {
+        const size_t length = (size_t{file[pos]} << 24) | (size_t{file[pos + 1]} << 16) | (size_t{file[pos + 2]} << 8) | file[pos + 3];
+        if (std::string(file.begin() + static_cast<long>(pos) + 4, file.begin() + static_cast<long>(pos) + 8) == "IDAT")
+            data.insert(data.end(), file.begin() + static_cast<long>(pos) + 8, file.begin() + static_cast<long>(pos + 8 + length));
+        pos += 12 + length;
+    }
+    return data;
+}
+
+// Takes the decompressed bytes and keeps nothing.
+class NullSink : public Stream {
+public:
+    size_t Read(void*, size_t) override { return 0; }
+    void Write(const void*, size_t count) override { written += count; }
+    uint64_t Seek(int64_t, platform::SeekOrigin) override { return 0; }
+    uint64_t Size() const override { return written; }
+    uint64_t written = 0;
+};
+
+class Inflater : public THuffmanStream {};
+
+void OurInflate(benchmark::State& state, const std::string& path) {
+    const std::vector<uint8_t> stream = ZlibStreamOf(path);
+    uint64_t out = 0;
+    for (auto _ : state) {
+        MemoryStream in(std::vector<uint8_t>(stream.begin() + 2, stream.end()));
+        TStreamInflateSource source(in);
+        NullSink sink;
+        Inflater inflater;
+        inflater.SetWindowSize(32768);
+        inflater.SetStreams(&source, &sink);
+        inflater.Inflate();
+        out = sink.written;
+    }
+    state.counters["bytes"] = static_cast<double>(out);
+}
+
+void ZlibInflate(benchmark::State& state, const std::string& path) {
+    const std::vector<uint8_t> stream = ZlibStreamOf(path);
+    std::vector<uint8_t> buffer(16384);
+    uint64_t out = 0;
+    for (auto _ : state) {
+        z_stream z{};
+        inflateInit(&z);
+        z.next_in = const_cast<Bytef*>(stream.data());
+        z.avail_in = static_cast<uInt>(stream.size());
+        out = 0;
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            rc = inflate(&z, Z_NO_FLUSH);
+            out += buffer.size() - z.avail_out;
+        }
+        inflateEnd(&z);
+    }
+    state.counters["bytes"] = static_cast<double>(out);
+}
+
+}  // namespace
+
+static void BM_InflatePhoto_Ours(benchmark::State& s) { OurInflate(s, Shared().photoPng); }
+static void BM_InflatePhoto_Zlib(benchmark::State& s) { ZlibInflate(s, Shared().photoPng); }
+static void BM_InflatePage_Ours(benchmark::State& s) { OurInflate(s, Shared().pagePng); }
+static void BM_InflatePage_Zlib(benchmark::State& s) { ZlibInflate(s, Shared().pagePng); }
+BENCHMARK(BM_InflatePhoto_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflatePhoto_Zlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflatePage_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InflatePage_Zlib)->Unit(benchmark::kMicrosecond);

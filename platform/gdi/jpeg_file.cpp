@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <utility>
 
 #include <jpeglib.h>
@@ -73,7 +74,12 @@ bool DecodeInto(const uint8_t* data, size_t size, Bitmap& bitmap, ErrorManager& 
         return false;
     }
     info.mem->max_memory_to_use = kMaxDecoderMemory;
+    // libjpeg-turbo writes the bitmap's blue-green-red order itself.
+#ifdef JCS_EXTENSIONS
+    info.out_color_space = JCS_EXT_BGR;
+#else
     info.out_color_space = JCS_RGB;
+#endif
     jpeg_start_decompress(&info);
     if (info.output_components != 3) {
         std::snprintf(err.message, sizeof err.message, "JPEG picture does not convert to RGB");
@@ -88,13 +94,22 @@ bool DecodeInto(const uint8_t* data, size_t size, Bitmap& bitmap, ErrorManager& 
         jpeg_destroy_decompress(&info);
         return false;
     }
-    // Stops at the first sign that the data ended early rather than padding the rest.
+    // Straight into the bitmap's rows, several at a time; stops at the first sign that the
+    // data ended early rather than padding the rest.
+    constexpr unsigned kRows = 16;
     while (info.output_scanline < info.output_height && !err.truncated) {
-        uint8_t* row = bitmap.Row(static_cast<int>(info.output_scanline));
-        JSAMPROW rows[1] = {row};
-        jpeg_read_scanlines(&info, rows, 1);
+        const unsigned first = info.output_scanline;
+        const unsigned count = std::min(kRows, info.output_height - first);
+        JSAMPROW rows[kRows];
+        for (unsigned i = 0; i < count; ++i) rows[i] = bitmap.Row(static_cast<int>(first + i));
+        const unsigned done = jpeg_read_scanlines(&info, rows, count);
+#ifndef JCS_EXTENSIONS
         // RGB in place to the bitmap's BGR order.
-        for (unsigned x = 0; x < info.output_width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+        for (unsigned i = 0; i < done; ++i)
+            for (unsigned x = 0; x < info.output_width; ++x) std::swap(rows[i][3 * x], rows[i][3 * x + 2]);
+#else
+        (void)done;
+#endif
     }
     if (err.truncated) {
         std::snprintf(err.message, sizeof err.message, "Premature end of JPEG file");

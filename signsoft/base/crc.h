@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // Running checksums fed with byte buffers in any number of pieces, least significant bit
-// first over the reflected polynomial (table-driven, the same values as the bitwise form).
+// first over the reflected polynomial (eight bytes at a time through eight tables, the same
+// values as the bitwise form).
 
 // CRC-16/X-25: polynomial 0x1021 (0x8408 reflected), initial 0xFFFF, final XOR 0xFFFF.
 class TCRC16 {

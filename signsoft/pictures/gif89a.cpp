@@ -1,6 +1,7 @@
 #include "signsoft/pictures/gif89a.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "signsoft/pictures/pixel_streams.h"
 #include "signsoft/sign/sign_bitmaps.h"
@@ -72,9 +73,35 @@ constexpr int kPassStart[4] = {0, 4, 2, 1};
 constexpr int kPassStep[4] = {8, 8, 4, 2};
 
 void CopyArea(const Bitmap& src, Rect from, Bitmap& dst, int toX, int toY) {
+    const int bits = src.BitsPerPixel();
+    if (bits == dst.BitsPerPixel() && bits % 8 == 0) {
+        // Whole bytes per pixel: row by row.
+        const size_t bytes = static_cast<size_t>(bits / 8);
+        for (int y = 0; y < from.Height(); ++y)
+            std::memcpy(dst.Row(toY + y) + static_cast<size_t>(toX) * bytes, src.Row(from.top + y) + static_cast<size_t>(from.left) * bytes,
+                        static_cast<size_t>(from.Width()) * bytes);
+        return;
+    }
     for (int y = 0; y < from.Height(); ++y)
         for (int x = 0; x < from.Width(); ++x)
             dst.SetRaw(toX + x, toY + y, src.GetRaw(from.left + x, from.top + y));
+}
+
+// Sets every pixel of a rectangle that lies in the bitmap to one raw value.
+void FillArea(Bitmap& bitmap, Rect area, uint32_t raw) {
+    for (int y = area.top; y < area.bottom; ++y) {
+        uint8_t* row = bitmap.Row(y);
+        if (bitmap.BitsPerPixel() == 24) {
+            for (int x = area.left; x < area.right; ++x) {
+                uint8_t* p = row + static_cast<size_t>(x) * 3;
+                p[0] = static_cast<uint8_t>(raw >> 16), p[1] = static_cast<uint8_t>(raw >> 8), p[2] = static_cast<uint8_t>(raw);
+            }
+        } else if (bitmap.BitsPerPixel() == 8) {
+            std::memset(row + area.left, static_cast<int>(raw & 0xFF), static_cast<size_t>(area.Width()));
+        } else {
+            for (int x = area.left; x < area.right; ++x) bitmap.SetRaw(x, y, raw);
+        }
+    }
 }
 
 }  // namespace
@@ -310,6 +337,45 @@ void TGif89a::WriteSymbol(int symbol) {
     }
 }
 
+void TGif89a::WriteSymbols(const uint8_t* symbols, size_t count) {
+    // The run goes into the frame's rows piece by piece: as much as the current row holds.
+    const int width = frame_->Width;
+    const bool direct = dest_->BitsPerPixel() == 24, bytes = dest_->BitsPerPixel() == 8;
+    while (count > 0 && row_ < frame_->Height) {
+        const size_t n = std::min(count, static_cast<size_t>(width - column_));
+        const int y = frame_->Top + row_;
+        const int x0 = frame_->Left + column_;
+        for (size_t i = 0; i < n; ++i)
+            if (symbols[i] >= tableSize_) badIndex_ = true;
+        if (y >= 0 && y < dest_->Height()) {
+            uint8_t* out = dest_->Row(y);
+            const int from = std::max(0, -x0), to = std::min(static_cast<int>(n), dest_->Width() - x0);
+            for (int i = from; i < to; ++i) {
+                const uint8_t s = symbols[i];
+                if (!drawn_[s]) continue;
+                const uint32_t raw = rawOf_[s];
+                const int x = x0 + i;
+                if (direct) {
+                    uint8_t* p = out + static_cast<size_t>(x) * 3;
+                    p[0] = static_cast<uint8_t>(raw >> 16), p[1] = static_cast<uint8_t>(raw >> 8), p[2] = static_cast<uint8_t>(raw);
+                } else if (bytes) {
+                    out[x] = static_cast<uint8_t>(raw);
+                } else {
+                    dest_->SetRaw(x, y, raw);
+                }
+            }
+        }
+        pixelsLeft_ -= std::min<uint64_t>(pixelsLeft_, n);
+        symbols += n;
+        count -= n;
+        column_ += static_cast<int>(n);
+        if (column_ >= width) {
+            column_ = 0;
+            NextRow();
+        }
+    }
+}
+
 bool TGif89a::DecodeFrame(int index) {
     if (index < 0 || index >= FrameCount()) {
         lastError_ = "No such GIF frame.";
@@ -398,12 +464,9 @@ int TGif89a::DisposeFrame(int index, Bitmap& bitmap) {
     const Rect area =
         Rect{f.Left, f.Top, f.Left + f.Width, f.Top + f.Height}.Intersect(Rect{0, 0, bitmap.Width(), bitmap.Height()});
     switch (GetDisposal(index)) {
-    case 2: {
-        const uint32_t raw = bitmap.RawFromColor(BackgroundColor);
-        for (int y = area.top; y < area.bottom; ++y)
-            for (int x = area.left; x < area.right; ++x) bitmap.SetRaw(x, y, raw);
+    case 2:
+        if (!area.IsEmpty()) FillArea(bitmap, area, bitmap.RawFromColor(BackgroundColor));
         break;
-    }
     case 3:
         if (!scratch_.IsEmpty() && scratch_.BitsPerPixel() == bitmap.BitsPerPixel()) {
             const Rect from{0, 0, scratchRect_.Width(), scratchRect_.Height()};

@@ -109,6 +109,7 @@ public:
 
     int ReadByte() override;
     void WriteSymbol(int symbol) override;
+    void WriteSymbols(const uint8_t* symbols, size_t count) override;
 
 private:
     bool Index(const std::vector<uint8_t>& bytes);

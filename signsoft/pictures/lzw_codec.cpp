@@ -1,6 +1,7 @@
 #include "signsoft/pictures/lzw_codec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -15,6 +16,10 @@ bool ValidMinCodeSize(int minCodeSize, int maxCodeWidth) {
 int TLzwCodec::ReadByte() { return -1; }
 
 void TLzwCodec::WriteSymbol(int) {}
+
+void TLzwCodec::WriteSymbols(const uint8_t* symbols, size_t count) {
+    for (size_t i = 0; i < count; ++i) WriteSymbol(symbols[i]);
+}
 
 int TLzwCodec::ReadSymbol() { return -1; }
 
@@ -40,34 +45,84 @@ int TLzwCodec::ReadCode() {
 
 void TLzwCodec::ResetTable(int minCodeSize) {
     const int clear = 1 << minCodeSize;
-    table_.assign(static_cast<size_t>(clear) + 2, Entry{-1, 0});
-    for (int i = 0; i < clear + 2; ++i) table_[static_cast<size_t>(i)].suffix = static_cast<uint8_t>(i);
+    table_.resize(static_cast<size_t>(clear) + 2);
+    for (int i = 0; i < clear + 2; ++i) {
+        const auto symbol = static_cast<uint8_t>(i);
+        table_[static_cast<size_t>(i)] = Entry{-1, symbol, symbol, 1};
+    }
     codeWidth_ = minCodeSize + 1;
+    if (!strings_.empty()) std::fill(strings_.begin(), strings_.end(), Slot{-1, 0});
 }
 
-uint8_t TLzwCodec::FirstSymbol(int code) const {
-    while (table_[static_cast<size_t>(code)].prefix >= 0) code = table_[static_cast<size_t>(code)].prefix;
-    return table_[static_cast<size_t>(code)].suffix;
+void TLzwCodec::OutputString(int code, int extra) {
+    // Decoded symbols gather in the history and go to WriteSymbols in runs of a few thousand.
+    const Entry& e = table_[static_cast<size_t>(code)];
+    const size_t length = e.length;
+    const size_t total = length + (extra >= 0 ? 1 : 0);
+    if (historyEnd_ + total > history_.size()) {
+        // Keep the most recent symbols, where strings are found again.
+        FlushSymbols();
+        const size_t keep = std::min(historyEnd_, kHistoryKept);
+        std::memmove(history_.data(), history_.data() + historyEnd_ - keep, keep);
+        historyBase_ += historyEnd_ - keep;
+        historyEnd_ = written_ = keep;
+    }
+    uint8_t* out = history_.data() + historyEnd_;
+    const uint64_t seen = where_[static_cast<size_t>(code)];
+    if (length == 1) {
+        out[0] = e.suffix;
+    } else if (seen != kNowhere && seen >= historyBase_) {
+        // The string was output before and is still held: copied from there.
+        std::memcpy(out, history_.data() + (seen - historyBase_), length);
+    } else {
+        // Prefixes always have lower indices than their entries, so the walk ends at a root.
+        size_t i = length;
+        for (int c = code; c >= 0; c = table_[static_cast<size_t>(c)].prefix) out[--i] = table_[static_cast<size_t>(c)].suffix;
+    }
+    if (extra >= 0) out[length] = static_cast<uint8_t>(extra);
+    where_[static_cast<size_t>(code)] = historyBase_ + historyEnd_;
+    historyEnd_ += total;
+    if (historyEnd_ - written_ >= 4096) FlushSymbols();
 }
 
-void TLzwCodec::OutputString(int code) {
-    // Prefixes always have lower indices than their entries, so the walk ends at a root.
-    stringBuffer_.clear();
-    for (int c = code; c >= 0; c = table_[static_cast<size_t>(c)].prefix)
-        stringBuffer_.push_back(table_[static_cast<size_t>(c)].suffix);
-    for (auto it = stringBuffer_.rbegin(); it != stringBuffer_.rend(); ++it) WriteSymbol(*it);
+void TLzwCodec::FlushSymbols() {
+    const size_t from = written_;
+    written_ = historyEnd_;
+    if (historyEnd_ > from) WriteSymbols(history_.data() + from, historyEnd_ - from);
 }
 
 bool TLzwCodec::Decode(int minCodeSize) {
     if (!ValidMinCodeSize(minCodeSize, MaxCodeWidth)) return false;
     ResetCodeReader();
     ResetTable(minCodeSize);
+    history_.resize(kHistoryKept + 2 * 4096 + 4096);
+    historyEnd_ = written_ = 0;
+    historyBase_ = 0;
+    where_.assign(size_t{1} << MaxCodeWidth, kNowhere);
+
+    bool ok = false;
+    try {
+        ok = DecodeCodes(minCodeSize);
+    } catch (...) {
+        FlushSymbols();
+        throw;
+    }
+    FlushSymbols();
+    table_.clear();
+    table_.shrink_to_fit();
+    history_.clear();
+    history_.shrink_to_fit();
+    where_.clear();
+    where_.shrink_to_fit();
+    return ok;
+}
+
+bool TLzwCodec::DecodeCodes(int minCodeSize) {
     const int clear = 1 << minCodeSize;
     const int end = clear + 1;
     const int tableLimit = 1 << MaxCodeWidth;
     int next = clear + 2;
     int prev = -1;
-
     bool ok = false;
     for (;;) {
         const int code = ReadCode();
@@ -89,36 +144,39 @@ bool TLzwCodec::Decode(int minCodeSize) {
             prev = code;
             continue;
         }
+        // The new string, the previous one and a symbol, stands where the previous one was
+        // output last: the current output, which starts with that symbol, follows it.
+        uint64_t seen = where_[static_cast<size_t>(prev)];
         uint8_t first;
         if (code < next) {
             OutputString(code);
-            first = FirstSymbol(code);
+            first = table_[static_cast<size_t>(code)].first;
         } else if (code == next && next < tableLimit) {
-            // The code being defined now: the previous string plus its own first symbol.
-            first = FirstSymbol(prev);
-            OutputString(prev);
-            WriteSymbol(first);
+            // The code being defined now: the previous string plus its own first symbol,
+            // which is the new string itself.
+            first = table_[static_cast<size_t>(prev)].first;
+            OutputString(prev, first);
+            seen = where_[static_cast<size_t>(prev)];
         } else {
             break;  // names no entry
         }
         // A full table stays as it is until the coder sends a clear code.
         if (next < tableLimit) {
-            table_.push_back(Entry{static_cast<int16_t>(prev), first});
+            const Entry& p = table_[static_cast<size_t>(prev)];
+            table_.push_back(Entry{static_cast<int16_t>(prev), first, p.first, static_cast<uint16_t>(p.length + 1)});
+            where_[static_cast<size_t>(next)] = seen;
             if (next + 1 == (1 << codeWidth_) && codeWidth_ < MaxCodeWidth) ++codeWidth_;
             ++next;
         }
         prev = code;
     }
-    table_.clear();
-    table_.shrink_to_fit();
-    stringBuffer_.clear();
-    stringBuffer_.shrink_to_fit();
     return ok;
 }
 
 void TLzwCodec::Encode(int minCodeSize) {
     if (!ValidMinCodeSize(minCodeSize, MaxCodeWidth))
         throw platform::Exception("Invalid LZW minimum code size.");
+    strings_.assign(size_t{2} << MaxCodeWidth, Slot{-1, 0});
     ResetTable(minCodeSize);
     const int clear = 1 << minCodeSize;
     const int end = clear + 1;
@@ -134,15 +192,9 @@ void TLzwCodec::Encode(int minCodeSize) {
             current = symbol;  // the root entry of the symbol
             continue;
         }
-        // Linear search of the strings defined so far; images for signs are small.
-        int found = -1;
-        for (int i = clear + 2; i < next; ++i) {
-            const Entry& e = table_[static_cast<size_t>(i)];
-            if (e.prefix == current && e.suffix == symbol) {
-                found = i;
-                break;
-            }
-        }
+        // Each (prefix, symbol) pair is added at most once, so the string found by its key
+        // is the one a search of the table would find.
+        const int found = FindString(current, symbol);
         if (found >= 0) {
             current = found;
             continue;
@@ -158,7 +210,10 @@ void TLzwCodec::Encode(int minCodeSize) {
             }
             ++codeWidth_;
         }
-        table_.push_back(Entry{static_cast<int16_t>(current), static_cast<uint8_t>(symbol)});
+        const Entry& p = table_[static_cast<size_t>(current)];
+        table_.push_back(Entry{static_cast<int16_t>(current), static_cast<uint8_t>(symbol), p.first,
+                               static_cast<uint16_t>(p.length + 1)});
+        AddString(current, symbol, next);
         ++next;
         current = symbol;
     }
@@ -171,6 +226,25 @@ void TLzwCodec::Encode(int minCodeSize) {
     WriteCode(end);
     table_.clear();
     table_.shrink_to_fit();
+    strings_.clear();
+    strings_.shrink_to_fit();
+}
+
+int TLzwCodec::FindString(int prefix, int symbol) const {
+    const int32_t key = prefix << 8 | symbol;
+    const size_t mask = strings_.size() - 1;
+    for (size_t i = (static_cast<uint32_t>(key) * 0x9E3779B1u >> 16) & mask;; i = (i + 1) & mask) {
+        if (strings_[i].key == key) return strings_[i].code;
+        if (strings_[i].key < 0) return -1;
+    }
+}
+
+void TLzwCodec::AddString(int prefix, int symbol, int code) {
+    const int32_t key = prefix << 8 | symbol;
+    const size_t mask = strings_.size() - 1;
+    size_t i = (static_cast<uint32_t>(key) * 0x9E3779B1u >> 16) & mask;
+    while (strings_[i].key >= 0) i = (i + 1) & mask;
+    strings_[i] = Slot{key, static_cast<int16_t>(code)};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -188,11 +262,38 @@ void TLzwStream::Compress(platform::Stream& source, platform::Stream& dest) {
     input_ = &source;
     output_ = &dest;
     ResetBuffers();
-    Encode(SymbolWidth);
+    // All of the source is read, so it is read in blocks; the codes gather before they go out.
+    blocks_ = true;
+    try {
+        Encode(SymbolWidth);
+    } catch (...) {
+        EndBlocks();
+        throw;
+    }
     if (codeBitCount_ > 0) {
-        output_->WriteU8(static_cast<uint8_t>(MsbFirstCodes ? codeBits_ >> 24 : codeBits_ & 0xFF));
+        PutByte(static_cast<uint8_t>(MsbFirstCodes ? codeBits_ >> 24 : codeBits_ & 0xFF));
         codeBits_ = 0;
         codeBitCount_ = 0;
+    }
+    EndBlocks();
+}
+
+void TLzwStream::EndBlocks() {
+    blocks_ = false;
+    inPos_ = inSize_ = 0;
+    if (!pendingOut_.empty()) output_->Write(pendingOut_.data(), pendingOut_.size());
+    pendingOut_.clear();
+}
+
+void TLzwStream::PutByte(uint8_t byte) {
+    if (!blocks_) {
+        output_->WriteU8(byte);
+        return;
+    }
+    pendingOut_.push_back(byte);
+    if (pendingOut_.size() >= 4096) {
+        output_->Write(pendingOut_.data(), pendingOut_.size());
+        pendingOut_.clear();
     }
 }
 
@@ -206,6 +307,14 @@ bool TLzwStream::Expand(platform::Stream& source, platform::Stream& dest) {
 
 int TLzwStream::NextInputByte() {
     if (input_ == nullptr) return -1;
+    if (blocks_) {
+        if (inPos_ == inSize_) {
+            inSize_ = input_->Read(inBuffer_.data(), inBuffer_.size());
+            inPos_ = 0;
+            if (inSize_ == 0) return -1;
+        }
+        return inBuffer_[inPos_++];
+    }
     uint8_t b;
     return input_->Read(&b, 1) == 1 ? b : -1;
 }
@@ -230,7 +339,7 @@ void TLzwStream::WriteSymbol(int symbol) {
     symbolBits_ |= (static_cast<uint32_t>(symbol) & mask) << (32 - SymbolWidth - symbolBitCount_);
     symbolBitCount_ += SymbolWidth;
     while (symbolBitCount_ >= 8) {
-        output_->WriteU8(static_cast<uint8_t>(symbolBits_ >> 24));
+        PutByte(static_cast<uint8_t>(symbolBits_ >> 24));
         symbolBits_ <<= 8;
         symbolBitCount_ -= 8;
     }
@@ -244,7 +353,7 @@ void TLzwStream::WriteCode(int code) {
         codeBits_ |= value << (32 - codeBitCount_ - width);
         codeBitCount_ += width;
         while (codeBitCount_ >= 8) {
-            output_->WriteU8(static_cast<uint8_t>(codeBits_ >> 24));
+            PutByte(static_cast<uint8_t>(codeBits_ >> 24));
             codeBits_ <<= 8;
             codeBitCount_ -= 8;
         }
@@ -252,7 +361,7 @@ void TLzwStream::WriteCode(int code) {
         codeBits_ |= value << codeBitCount_;
         codeBitCount_ += width;
         while (codeBitCount_ >= 8) {
-            output_->WriteU8(static_cast<uint8_t>(codeBits_ & 0xFF));
+            PutByte(static_cast<uint8_t>(codeBits_ & 0xFF));
             codeBits_ >>= 8;
             codeBitCount_ -= 8;
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     virtual int ReadCode();
     // Receives one decoded symbol.
     virtual void WriteSymbol(int symbol);
+    // Receives the decoded string of one code, first symbol first (base: WriteSymbol for
+    // each), so that a subclass can take whole runs.
+    virtual void WriteSymbols(const uint8_t* symbols, size_t count);
     // Decodes codes up to the end code. True on the end code; false when the input ends
     // first, the minimum code size is out of range or a code does not name a table entry.
     virtual bool Decode(int minCodeSize);
@@ -41,18 +45,42 @@ protected:
     void ResetCodeReader();
 
 private:
+    // A string of the table: the string of its prefix code and one more symbol. Its first
+    // symbol and its length are kept, so a string is spelt in one walk of its prefixes.
     struct Entry {
         int16_t prefix;  // -1 for a root entry
         uint8_t suffix;
+        uint8_t first;
+        uint16_t length;
     };
 
     void ResetTable(int minCodeSize);
-    uint8_t FirstSymbol(int code) const;
-    // Sends the string of code to WriteSymbol, first symbol first.
-    void OutputString(int code);
+    // The decoder's loop: true on an end code.
+    bool DecodeCodes(int minCodeSize);
+    // Adds the string of code, followed by one more symbol when extra >= 0, to the symbols
+    // waiting for WriteSymbols.
+    void OutputString(int code, int extra = -1);
+    void FlushSymbols();
+    // The code of the string (prefix, symbol) among the strings added since the table was
+    // set up; -1 when it is not there.
+    int FindString(int prefix, int symbol) const;
+    void AddString(int prefix, int symbol, int code);
 
     std::vector<Entry> table_;
-    std::vector<uint8_t> stringBuffer_;
+    // The decoder's recent output: strings output before are copied from here while held.
+    static constexpr size_t kHistoryKept = 32768;
+    static constexpr uint64_t kNowhere = ~uint64_t{0};
+    std::vector<uint8_t> history_;
+    uint64_t historyBase_ = 0;  // how many symbols were dropped from the front
+    size_t historyEnd_ = 0;
+    size_t written_ = 0;  // symbols before this went to WriteSymbols
+    std::vector<uint64_t> where_;  // per code: where its string was output last
+    // The encoder's strings by (prefix, symbol), open addressing; a key of -1 is free.
+    struct Slot {
+        int32_t key;
+        int16_t code;
+    };
+    std::vector<Slot> strings_;
     int codeWidth_ = 0;
     // Read-ahead window of the base ReadCode: bits not yet consumed, least significant first.
     uint32_t window_ = 0;
@@ -84,6 +112,9 @@ public:
 private:
     void ResetBuffers();
     int NextInputByte();
+    // Writes a byte, gathered while Compress runs.
+    void PutByte(uint8_t byte);
+    void EndBlocks();
 
     platform::Stream* input_ = nullptr;
     platform::Stream* output_ = nullptr;
@@ -91,4 +122,9 @@ private:
     int symbolBitCount_ = 0;
     uint32_t codeBits_ = 0;
     int codeBitCount_ = 0;
+    bool blocks_ = false;
+    std::array<uint8_t, 4096> inBuffer_{};
+    size_t inPos_ = 0;
+    size_t inSize_ = 0;
+    std::vector<uint8_t> pendingOut_;
 };

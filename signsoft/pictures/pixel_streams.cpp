@@ -1,6 +1,7 @@
 #include "signsoft/pictures/pixel_streams.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -38,6 +39,37 @@ private:
     int pending_ = 0;
 };
 
+// The colours of a bitmap row by row: 8-bit rows through a table of the palette's colours,
+// 24-bit rows straight from their bytes, other depths pixel by pixel.
+class ColourRows {
+public:
+    explicit ColourRows(const Bitmap& bitmap) : bitmap_(bitmap), row_(static_cast<size_t>(bitmap.Width())) {
+        if (bitmap.BitsPerPixel() == 8)
+            for (uint32_t i = 0; i < 256; ++i) table_[i] = bitmap.ColorFromRaw(i);
+    }
+
+    const std::vector<COLORREF>& Row(int y) {
+        const uint8_t* p = bitmap_.Row(y);
+        switch (bitmap_.BitsPerPixel()) {
+            case 8:
+                for (size_t x = 0; x < row_.size(); ++x) row_[x] = table_[p[x]];
+                break;
+            case 24:
+                for (size_t x = 0; x < row_.size(); ++x, p += 3) row_[x] = platform::RGB(p[2], p[1], p[0]);
+                break;
+            default:
+                for (size_t x = 0; x < row_.size(); ++x) row_[x] = bitmap_.GetPixel(static_cast<int>(x), y);
+                break;
+        }
+        return row_;
+    }
+
+private:
+    const Bitmap& bitmap_;
+    std::vector<COLORREF> row_;
+    std::array<COLORREF, 256> table_{};
+};
+
 bool RedLit(COLORREF c) { return c & 0x80; }
 bool GreenLit(COLORREF c) { return c & 0x8000; }
 bool BlueLit(COLORREF c) { return c & 0x800000; }
@@ -45,9 +77,9 @@ bool BlueLit(COLORREF c) { return c & 0x800000; }
 std::vector<uint8_t> PackRows(int depth, const Bitmap& bitmap) {
     std::vector<uint8_t> out;
     BitPacker packer(out);
+    ColourRows colours(bitmap);
     for (int y = 0; y < bitmap.Height(); ++y) {
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            const COLORREF c = bitmap.GetPixel(x, y);
+        for (const COLORREF c : colours.Row(y)) {
             if (depth == 24) {
                 packer.Put(platform::GetRValue(c), 8);
                 packer.Put(platform::GetGValue(c), 8);
@@ -71,8 +103,9 @@ void WriteBitPlanes(int depth, const Bitmap& bitmap, Stream& stream) {
     BitPacker packer(out);
     for (int plane = 0; plane < planes; ++plane) {
         const COLORREF bit = 0x80u << (8 * plane);
+        ColourRows colours(bitmap);
         for (int y = 0; y < bitmap.Height(); ++y) {
-            for (int x = 0; x < bitmap.Width(); ++x) packer.Put((bitmap.GetPixel(x, y) & bit) ? 1 : 0, 1);
+            for (const COLORREF c : colours.Row(y)) packer.Put((c & bit) ? 1 : 0, 1);
             packer.Flush();
         }
     }
@@ -83,18 +116,21 @@ void PackPixelRows(int depth, const Bitmap& bitmap, Stream& stream) { stream.Wri
 
 void PackPixelIndexes(int depth, const Bitmap& bitmap, Stream& stream) {
     std::vector<uint8_t> out;
+    ColourRows colours(bitmap);
     if (SignColorType > 2) {
         out.reserve(static_cast<size_t>(bitmap.Width()) * bitmap.Height());
         const bool indexed = bitmap.BitsPerPixel() == 8;
-        for (int y = 0; y < bitmap.Height(); ++y)
-            for (int x = 0; x < bitmap.Width(); ++x)
-                out.push_back(static_cast<uint8_t>(indexed ? bitmap.GetRaw(x, y)
-                                                           : SignPalette().NearestIndex(bitmap.GetPixel(x, y))));
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            if (indexed) {
+                out.insert(out.end(), bitmap.Row(y), bitmap.Row(y) + bitmap.Width());
+                continue;
+            }
+            for (const COLORREF c : colours.Row(y)) out.push_back(static_cast<uint8_t>(SignPalette().NearestIndex(c)));
+        }
     } else {
         BitPacker packer(out);
         for (int y = 0; y < bitmap.Height(); ++y)
-            for (int x = 0; x < bitmap.Width(); ++x) {
-                const COLORREF c = bitmap.GetPixel(x, y);
+            for (const COLORREF c : colours.Row(y)) {
                 if (depth == 2)
                     packer.Put(GreenLit(c) << 1 | RedLit(c), 2);
                 else
@@ -103,14 +139,6 @@ void PackPixelIndexes(int depth, const Bitmap& bitmap, Stream& stream) {
         packer.Flush();
     }
     stream.WriteBytes(out);
-}
-
-uint8_t PaethPredictor(uint8_t left, uint8_t up, uint8_t upperLeft) {
-    const int p = left + up - upperLeft;
-    const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upperLeft);
-    if (pa <= pb && pa <= pc) return left;
-    if (pb <= pc) return up;
-    return upperLeft;
 }
 
 void WriteFilteredRows(int depth, const Bitmap& bitmap, Stream& stream, int filterType) {

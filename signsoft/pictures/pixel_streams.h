@@ -31,4 +31,11 @@ void PackPixelIndexes(int depth, const platform::Bitmap& bitmap, platform::Strea
 void WriteFilteredRows(int depth, const platform::Bitmap& bitmap, platform::Stream& stream, int filterType);
 
 // The PNG Paeth predictor (ties: left, then up, then upper left).
-uint8_t PaethPredictor(uint8_t left, uint8_t up, uint8_t upperLeft);
+inline uint8_t PaethPredictor(uint8_t left, uint8_t up, uint8_t upperLeft) {
+    const int p = left + up - upperLeft;
+    const int pa = p > left ? p - left : left - p, pb = p > up ? p - up : up - p;
+    const int pc = p > upperLeft ? p - upperLeft : upperLeft - p;
+    if (pa <= pb && pa <= pc) return left;
+    if (pb <= pc) return up;
+    return upperLeft;
+}

@@ -43,12 +43,31 @@ void WritePngChunk(platform::Stream& stream, uint32_t length, uint32_t typeCode,
 }
 
 void UpdateAdler32(uint32_t& value, const void* data, int count) {
+    // The modulo is taken once per 5552 bytes, the most that cannot overflow; sixteen bytes
+    // at a time, where the second sum gains 16 times the first plus each byte weighted by how
+    // many of the sixteen it is from the end.
     constexpr uint32_t kBase = 65521;
     uint32_t a = value & 0xFFFF, b = value >> 16;
     const auto* p = static_cast<const uint8_t*>(data);
-    for (int i = 0; i < count; ++i) {
-        a = (a + p[i]) % kBase;
-        b = (b + a) % kBase;
+    size_t left = count > 0 ? static_cast<size_t>(count) : 0;
+    while (left > 0) {
+        size_t n = std::min<size_t>(left, 5552);
+        left -= n;
+        for (; n >= 16; n -= 16, p += 16) {
+            uint32_t sum = 0, weighted = 0;
+            for (uint32_t k = 0; k < 16; ++k) {
+                sum += p[k];
+                weighted += (16 - k) * p[k];
+            }
+            b += 16 * a + weighted;
+            a += sum;
+        }
+        for (; n > 0; --n) {
+            a += *p++;
+            b += a;
+        }
+        a %= kBase;
+        b %= kBase;
     }
     value = (b << 16) | a;
 }

@@ -31,6 +31,7 @@ uint32_t BigEndian32(const uint8_t* p) {
 
 [[noreturn]] void FileTruncated() { throw Exception("PNG file is truncated."); }
 
+
 }  // namespace
 
 // ---- Chunk reader and scanline sink ----
@@ -81,6 +82,7 @@ bool TPngStream::NextChunk() {
         if (length % 3 != 0) throw Exception("Bad PLTE ChunkLength.");
         palette_.assign(chunk_.begin(), chunk_.end());
         paletteCount_ = static_cast<int>(length / 3);
+        coloursReady_ = false;
     } else if (!(head[4] & 0x20)) {
         throw Exception("Unrecognized Critical TrunkType.");
     }
@@ -128,8 +130,9 @@ void TPngStream::ReadHeader(const uint8_t* data) {
     row_.assign(rowSize_, 0);
     previous_.assign(rowSize_, 0);
     bitmap_.Create(static_cast<int>(width_), static_cast<int>(height_), bitmap_.BitsPerPixel(), bitmap_.GetPalette());
+    coloursReady_ = false;
     headerSeen_ = true;
-    x_ = -1;
+    inRow_ = false;
     y_ = 0;
     if (interlace_) StartPass(0);
 }
@@ -139,7 +142,7 @@ void TPngStream::StartPass(int pass) {
     while (pass < 7 && (kAdam7[pass][0] >= static_cast<int64_t>(width_) || kAdam7[pass][1] >= static_cast<int64_t>(height_)))
         ++pass;
     pass_ = pass;
-    x_ = -1;
+    inRow_ = false;
     if (pass >= 7) {
         done_ = true;
         return;
@@ -155,6 +158,14 @@ int TPngStream::ReadDataByte() {
     return chunk_[chunkPos_++];
 }
 
+const uint8_t* TPngStream::TakeReady(size_t& count) {
+    count = idatLeft_;
+    const uint8_t* p = chunk_.data() + chunkPos_;
+    chunkPos_ += idatLeft_;
+    idatLeft_ = 0;
+    return p;
+}
+
 size_t TPngStream::Read(void* buffer, size_t count) {
     auto* out = static_cast<uint8_t*>(buffer);
     size_t n = 0;
@@ -168,127 +179,188 @@ size_t TPngStream::Read(void* buffer, size_t count) {
 
 void TPngStream::Write(const void* buffer, size_t count) {
     const auto* in = static_cast<const uint8_t*>(buffer);
-    // Adler-32 with the modulo taken once per 5552 bytes, the most that cannot overflow.
-    uint32_t a = adler_ & 0xFFFF, b = adler_ >> 16;
-    for (size_t done = 0; done < count;) {
-        const size_t n = std::min<size_t>(count - done, 5552);
-        for (size_t i = 0; i < n; ++i) {
-            a += in[done + i];
-            b += a;
+    UpdateAdler32(adler_, in, static_cast<int>(count));  // the inflater hands out at most 4096 bytes
+
+    if (!coloursReady_) PrepareColours();
+    for (size_t i = 0; i < count;) {
+        if (!headerSeen_ || done_) return;  // data past the last row is not image data
+        if (!inRow_) {
+            StartRow(in[i++]);
+            continue;
         }
-        a %= 65521;
-        b %= 65521;
-        done += n;
+        // As much of the row as this piece holds.
+        const size_t n = std::min(count - i, rowEnd_ - bytePos_);
+        Unfilter(in + i, bytePos_, bytePos_ + n);
+        bytePos_ += n;
+        i += n;
+        SetPixels(bytePos_);
     }
-    adler_ = (b << 16) | a;
-    for (size_t i = 0; i < count; ++i) SinkByte(in[i]);
 }
 
-void TPngStream::SinkByte(uint8_t byte) {
-    if (!headerSeen_ || done_) return;  // data past the last row is not image data
+void TPngStream::StartRow(uint8_t filterType) {
+    filter_ = filterType;
+    inRow_ = true;
+    previous_.swap(row_);  // the new row overwrites every byte it uses
+    bytePos_ = static_cast<size_t>(bpp_);
+    columnStart_ = interlace_ ? kAdam7[pass_][0] : 0;
+    columnStep_ = interlace_ ? kAdam7[pass_][2] : 1;
+    nextPixel_ = 0;
+    rowPixels_ = (static_cast<int64_t>(width_) - columnStart_ + columnStep_ - 1) / columnStep_;
+    const uint64_t bits = uint64_t{bitDepth_} * static_cast<uint64_t>(channels_) * static_cast<uint64_t>(rowPixels_);
+    rowEnd_ = static_cast<size_t>(bpp_) + static_cast<size_t>((bits + 7) / 8);
+}
 
-    if (x_ == -1) {
-        filter_ = byte;
-        x_ = interlace_ ? kAdam7[pass_][0] : 0;
-        previous_.swap(row_);  // the new row overwrites every byte it uses
-        bytePos_ = static_cast<size_t>(bpp_);
-        sampleByte_ = 0;
-        return;
-    }
-    if (bytePos_ >= rowSize_) return;
-    const size_t i = bytePos_++;
-    const int left = row_[i - static_cast<size_t>(bpp_)];
-    const int up = previous_[i];
-    const int upperLeft = previous_[i - static_cast<size_t>(bpp_)];
-    int value = byte;
+void TPngStream::Unfilter(const uint8_t* in, size_t from, size_t to) {
+    uint8_t* row = row_.data();
+    const uint8_t* up = previous_.data();
+    const size_t bpp = static_cast<size_t>(bpp_);
+    // The first bpp bytes of both rows stay 0: the left and upper-left of the first pixel.
     switch (filter_) {
-    case 1: value += left; break;
-    case 2: value += up; break;
-    case 3: value += (left + up) / 2; break;
-    case 4:
-        value += PaethPredictor(static_cast<uint8_t>(left), static_cast<uint8_t>(up), static_cast<uint8_t>(upperLeft));
+    case 1:
+        for (size_t i = from; i < to; ++i) row[i] = static_cast<uint8_t>(*in++ + row[i - bpp]);
         break;
-    default: break;
+    case 2:
+        for (size_t i = from; i < to; ++i) row[i] = static_cast<uint8_t>(*in++ + up[i]);
+        break;
+    case 3:
+        for (size_t i = from; i < to; ++i) row[i] = static_cast<uint8_t>(*in++ + (row[i - bpp] + up[i]) / 2);
+        break;
+    case 4:
+        for (size_t i = from; i < to; ++i) row[i] = static_cast<uint8_t>(*in++ + PaethPredictor(row[i - bpp], up[i], up[i - bpp]));
+        break;
+    default:
+        std::memcpy(row + from, in, to - from);
+        break;
     }
-    row_[i] = static_cast<uint8_t>(value);
-    Assemble(static_cast<uint8_t>(value));
 }
 
-void TPngStream::Assemble(uint8_t byte) {
-    if (bitDepth_ < 8) {
-        const int mask = (1 << bitDepth_) - 1;
-        for (int shift = 8 - bitDepth_; shift >= 0; shift -= bitDepth_) {
-            const int sample = (byte >> shift) & mask;
-            if (colorType_ == 3) {
-                if (sample >= paletteCount_) throw Exception("Colour index out of range");
-                const uint8_t* p = &palette_[static_cast<size_t>(sample) * 3];
-                PutPixel(p[0], p[1], p[2], 255);
-            } else {
-                const auto grey = static_cast<uint8_t>(sample * 255 / mask);
-                PutPixel(grey, grey, grey, 255);
-            }
-            if (!AdvancePixel()) return;  // padding bits at the end of a row
+uint32_t TPngStream::RawOf(COLORREF color) {
+    if (bitmap_.BitsPerPixel() == 24) return color;
+    // The nearest palette entry is a search; colours repeat, so the answers are kept.
+    const size_t slot = ((color * 0x9E3779B1u) >> 20) & (rawCache_.size() - 1);
+    if ((rawCache_[slot] >> 32) == color + 1u) return static_cast<uint32_t>(rawCache_[slot]);
+    const uint32_t raw = bitmap_.RawFromColor(color);
+    rawCache_[slot] = (uint64_t{color} + 1) << 32 | raw;
+    return raw;
+}
+
+void TPngStream::PrepareColours() {
+    coloursReady_ = true;
+    if (rawCache_.empty()) rawCache_.assign(4096, 0);
+    std::fill(rawCache_.begin(), rawCache_.end(), 0);  // the bitmap's palette may be new
+    for (int i = 0; i < 256; ++i) {
+        const auto v = static_cast<uint8_t>(i);
+        greyRaw_[static_cast<size_t>(i)] = RawOf(platform::RGB(v, v, v));
+        if (i < paletteCount_) {
+            const uint8_t* p = &palette_[static_cast<size_t>(i) * 3];
+            paletteRaw_[static_cast<size_t>(i)] = RawOf(platform::RGB(p[0], p[1], p[2]));
         }
+    }
+}
+
+template <bool Direct>
+void TPngStream::SetPixelsTo(size_t end) {
+    // Pixel p of the row goes to column columnStart_ + p * columnStep_ of bitmap row y_:
+    // blue, green, red for 24 bits, else the raw (palette) value.
+    const uint8_t* row = row_.data() + bpp_;
+    uint8_t* out = bitmap_.Row(static_cast<int>(y_));
+    const size_t start = static_cast<size_t>(columnStart_), step = static_cast<size_t>(columnStep_);
+    auto put = [&](int64_t p, uint32_t raw) {
+        const size_t x = start + static_cast<size_t>(p) * step;
+        if constexpr (Direct) {
+            uint8_t* q = out + x * 3;
+            q[0] = static_cast<uint8_t>(raw >> 16), q[1] = static_cast<uint8_t>(raw >> 8), q[2] = static_cast<uint8_t>(raw);
+        } else {
+            out[x] = static_cast<uint8_t>(raw);
+        }
+    };
+    const size_t bpp = static_cast<size_t>(bpp_);
+    const size_t held = end - bpp;  // unfiltered bytes of the row
+    int64_t p = nextPixel_;
+    if (bitDepth_ < 8) {
+        // Samples packed most significant first; the padding bits of the last byte are not read.
+        const int depth = bitDepth_;
+        const int mask = (1 << depth) - 1;
+        const int64_t stop = std::min<int64_t>(rowPixels_, static_cast<int64_t>(held) * (8 / depth));
+        auto sample = [&](int64_t i) {
+            const size_t bit = static_cast<size_t>(i) * static_cast<size_t>(depth);
+            return (row[bit / 8] >> (8 - depth - static_cast<int>(bit % 8))) & mask;
+        };
+        if (colorType_ == 3) {
+            for (; p < stop; ++p) {
+                const int index = sample(p);
+                if (index >= paletteCount_) throw Exception("Colour index out of range");
+                put(p, paletteRaw_[static_cast<size_t>(index)]);
+            }
+        } else {
+            for (; p < stop; ++p) put(p, greyRaw_[static_cast<size_t>(sample(p) * 255 / mask)]);
+        }
+        nextPixel_ = p;
         return;
     }
     // Whole-byte samples: of a 16-bit sample only the first (most significant) byte counts.
-    const int c = sampleByte_++;
-    if (bitDepth_ == 8) pixel_[c] = byte;
-    else if (!(c & 1)) pixel_[c >> 1] = byte;
-    if (sampleByte_ < bpp_) return;
-    sampleByte_ = 0;
+    const int64_t stop = std::min<int64_t>(rowPixels_, static_cast<int64_t>(held / bpp));
+    const size_t wide = bitDepth_ == 16 ? 2 : 1;
+    const uint8_t* s = row + static_cast<size_t>(p) * bpp;
     switch (colorType_) {
-    case 0: PutPixel(pixel_[0], pixel_[0], pixel_[0], 255); break;
-    case 2: PutPixel(pixel_[0], pixel_[1], pixel_[2], 255); break;
-    case 3: {
-        if (pixel_[0] >= paletteCount_) throw Exception("Colour index out of range");
-        const uint8_t* p = &palette_[static_cast<size_t>(pixel_[0]) * 3];
-        PutPixel(p[0], p[1], p[2], 255);
+    case 3:
+        for (; p < stop; ++p, s += bpp) {
+            if (*s >= paletteCount_) throw Exception("Colour index out of range");
+            put(p, paletteRaw_[*s]);
+        }
+        break;
+    case 0:
+        for (; p < stop; ++p, s += bpp) put(p, greyRaw_[*s]);
+        break;
+    case 2:
+        for (; p < stop; ++p, s += bpp) {
+            if constexpr (Direct) {
+                uint8_t* q = out + (start + static_cast<size_t>(p) * step) * 3;
+                q[0] = s[2 * wide], q[1] = s[wide], q[2] = s[0];
+            } else {
+                put(p, RawOf(platform::RGB(s[0], s[wide], s[2 * wide])));
+            }
+        }
+        break;
+    default:
+        // Grey or colour with alpha, blended channel by channel over the bitmap's pixel.
+        for (; p < stop; ++p, s += bpp) {
+            const bool grey = colorType_ == 4;
+            const uint8_t r = s[0], g = grey ? s[0] : s[wide], b = grey ? s[0] : s[2 * wide];
+            const int a = s[(grey ? 1 : 3) * wide];
+            auto blend = [a](int old, int now) { return static_cast<uint8_t>(old + a * now / 255 - a * old / 255); };
+            const size_t x = start + static_cast<size_t>(p) * step;
+            if constexpr (Direct) {
+                uint8_t* q = out + x * 3;
+                q[0] = blend(q[0], b), q[1] = blend(q[1], g), q[2] = blend(q[2], r);
+            } else {
+                const COLORREF old = bitmap_.ColorFromRaw(out[x]);
+                out[x] = static_cast<uint8_t>(RawOf(platform::RGB(blend(platform::GetRValue(old), r),
+                                                                  blend(platform::GetGValue(old), g),
+                                                                  blend(platform::GetBValue(old), b))));
+            }
+        }
         break;
     }
-    case 4: PutPixel(pixel_[0], pixel_[0], pixel_[0], pixel_[1]); break;
-    default: PutPixel(pixel_[0], pixel_[1], pixel_[2], pixel_[3]); break;
-    }
-    AdvancePixel();
+    nextPixel_ = p;
 }
 
-void TPngStream::PutPixel(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    const int x = static_cast<int>(x_);
-    const int y = static_cast<int>(y_);
-    const bool alpha = colorType_ == 4 || colorType_ == 6;
-    if (bitmap_.BitsPerPixel() == 24) {
-        uint8_t* p = bitmap_.Row(y) + static_cast<size_t>(x) * 3;
-        if (alpha) {
-            auto blend = [a](int old, int now) { return static_cast<uint8_t>(old + a * now / 255 - a * old / 255); };
-            p[0] = blend(p[0], b), p[1] = blend(p[1], g), p[2] = blend(p[2], r);
-        } else {
-            p[0] = b, p[1] = g, p[2] = r;
-        }
+void TPngStream::SetPixels(size_t end) {
+    if (bitmap_.BitsPerPixel() == 24)
+        SetPixelsTo<true>(end);
+    else
+        SetPixelsTo<false>(end);
+    if (nextPixel_ == rowPixels_) EndRow();
+}
+
+void TPngStream::EndRow() {
+    inRow_ = false;
+    if (!interlace_) {
+        if (++y_ >= static_cast<int64_t>(height_)) done_ = true;
         return;
     }
-    if (alpha) {
-        const COLORREF old = bitmap_.GetPixel(x, y);
-        auto blend = [a](int o, int now) { return static_cast<uint8_t>(o + a * now / 255 - a * o / 255); };
-        r = blend(platform::GetRValue(old), r);
-        g = blend(platform::GetGValue(old), g);
-        b = blend(platform::GetBValue(old), b);
-    }
-    bitmap_.SetPixel(x, y, platform::RGB(r, g, b));
-}
-
-bool TPngStream::AdvancePixel() {
-    if (!interlace_) {
-        if (++x_ < static_cast<int64_t>(width_)) return true;
-        x_ = -1;
-        if (++y_ >= static_cast<int64_t>(height_)) done_ = true;
-        return false;
-    }
-    x_ += kAdam7[pass_][2];
-    if (x_ < static_cast<int64_t>(width_)) return true;
-    x_ = -1;
     y_ += kAdam7[pass_][3];
     if (y_ >= static_cast<int64_t>(height_)) StartPass(pass_ + 1);
-    return false;
 }
 
 // ---- Loader ----

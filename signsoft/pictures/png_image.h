@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,10 +10,12 @@
 #include "signsoft/pictures/png_inflate.h"
 
 // The chunk reader and scanline sink of the PNG loader. Reading hands out the payload of
-// the IDAT chunks one byte at a time, walking and checking the chunks in between; writing
-// takes the decompressed bytes, unfilters them row by row and sets each pixel of the
-// destination bitmap as soon as it is complete. Only two scanlines are held.
-class TPngStream : public platform::Stream {
+// the IDAT chunks, walking and checking the chunks in between: the rest of the current chunk
+// can be lent in bulk, and the next chunk is read only when a byte beyond it is asked for.
+// Writing takes the decompressed bytes, unfilters them row by row (as far as they reach) and
+// sets each pixel of the destination bitmap as soon as it is complete. Only two scanlines
+// are held.
+class TPngStream : public platform::Stream, public TInflateSource {
 public:
     // Largest image accepted, in pixels; each side is also limited by the bitmap.
     static constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
@@ -23,6 +26,9 @@ public:
     bool ReadSignature();
     // The next IDAT byte, or -1 when no more image data follows.
     int ReadDataByte();
+
+    int NextByte() override { return ReadDataByte(); }
+    const uint8_t* TakeReady(size_t& count) override;
 
     size_t Read(void* buffer, size_t count) override;
     void Write(const void* buffer, size_t count) override;
@@ -39,10 +45,17 @@ private:
     bool NextChunk();
     void ReadHeader(const uint8_t* data);
     void StartPass(int pass);
-    void SinkByte(uint8_t byte);
-    void Assemble(uint8_t byte);
-    void PutPixel(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
-    bool AdvancePixel();
+    void StartRow(uint8_t filterType);
+    // Unfilters row bytes [from, to) from in.
+    void Unfilter(const uint8_t* in, size_t from, size_t to);
+    // Sets the pixels whose bytes all lie before row byte end.
+    void SetPixels(size_t end);
+    template <bool Direct>
+    void SetPixelsTo(size_t end);
+    void EndRow();
+    // The bitmap's raw value of a colour, remembered.
+    uint32_t RawOf(platform::COLORREF color);
+    void PrepareColours();
 
     platform::FileStream file_;
     platform::Bitmap& bitmap_;
@@ -63,19 +76,30 @@ private:
     bool headerSeen_ = false;
     bool endSeen_ = false;
 
-    int64_t x_ = -1;  // -1 while the next byte is a row's filter type
+    bool inRow_ = false;  // false while the next byte is a row's filter type
     int64_t y_ = 0;
     int pass_ = 0;
     bool done_ = false;
     size_t rowSize_ = 0;
     size_t bytePos_ = 0;
+    size_t rowEnd_ = 0;  // the byte after the current row's last one
     int bpp_ = 1;  // bytes per complete pixel, at least 1
     int channels_ = 1;
+    int64_t nextPixel_ = 0;  // within the row
+    int64_t rowPixels_ = 0;
+    int columnStart_ = 0;
+    int columnStep_ = 1;
     std::vector<uint8_t> row_;
     std::vector<uint8_t> previous_;
-    uint8_t pixel_[4] = {};
-    int sampleByte_ = 0;
     uint32_t adler_ = 1;
+
+    // Raw values of the bitmap for palette entries and grey levels, made again when the
+    // palette or the bitmap changes; a small cache of the nearest palette entries of other
+    // colours for 8-bit bitmaps.
+    bool coloursReady_ = false;
+    std::array<uint32_t, 256> paletteRaw_{};
+    std::array<uint32_t, 256> greyRaw_{};
+    std::vector<uint64_t> rawCache_;
 };
 
 // The PNG loader: every colour type and bit depth, interlaced or not, through its own

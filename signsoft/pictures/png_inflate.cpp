@@ -1,6 +1,8 @@
 #include "signsoft/pictures/png_inflate.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 using platform::Exception;
 
@@ -23,21 +25,6 @@ void THuffman::Build(const uint8_t* lengths, int count) {
             if (minLength_ == 0) minLength_ = length;
             maxLength_ = length;
         }
-    // Canonical codes, reversed into stream bit order, for the look-up of short codes.
-    fast_.fill(0);
-    int code = 0;
-    for (int length = 1; length <= kMaxLength; ++length) {
-        for (int k = 0; k < count_[static_cast<size_t>(length)]; ++k, ++code) {
-            if (length > kFastBits) continue;
-            const int symbol = symbols_[static_cast<size_t>(offset_[static_cast<size_t>(length)] + k)];
-            uint32_t reversed = 0;
-            for (int b = 0; b < length; ++b) reversed |= ((static_cast<uint32_t>(code) >> b) & 1u) << (length - 1 - b);
-            if (reversed >= (1u << length)) continue;  // an over-full length; the set is invalid
-            for (uint32_t r = reversed; r < (1u << kFastBits); r += 1u << length)
-                fast_[r] = static_cast<uint16_t>((symbol << 4) | length);
-        }
-        code <<= 1;
-    }
     // More codes of a length than the code space left for it cannot be a prefix code.
     valid_ = minLength_ > 0;
     int64_t left = 1;
@@ -45,87 +32,151 @@ void THuffman::Build(const uint8_t* lengths, int count) {
         left = left * 2 - count_[static_cast<size_t>(length)];
         if (left < 0) valid_ = false;
     }
+
+    // Canonical codes, reversed into stream bit order. A code no longer than kFastBits fills
+    // every entry it is a prefix of; a longer one fills its part of the sub-table of its
+    // first kFastBits bits (all sub-tables are wide enough for the longest code).
+    table_.assign(size_t{1} << kFastBits, 0);
+    if (!valid_) return;
+    const int subBits = std::max(0, maxLength_ - kFastBits);
+    uint32_t code = 0;
+    for (int length = 1; length <= maxLength_; ++length) {
+        for (int k = 0; k < count_[static_cast<size_t>(length)]; ++k, ++code) {
+            const uint32_t symbol = symbols_[static_cast<size_t>(offset_[static_cast<size_t>(length)] + k)];
+            uint32_t reversed = 0;
+            for (int b = 0; b < length; ++b) reversed |= ((code >> b) & 1u) << (length - 1 - b);
+            const uint32_t entry = symbol << 8 | static_cast<uint32_t>(length);
+            if (length <= kFastBits) {
+                for (uint32_t r = reversed; r < (1u << kFastBits); r += 1u << length) table_[r] = entry;
+                continue;
+            }
+            const uint32_t prefix = reversed & ((1u << kFastBits) - 1);
+            if (!(table_[prefix] & kLink)) {
+                table_[prefix] = static_cast<uint32_t>(table_.size()) << 8 | kLink | static_cast<uint32_t>(subBits);
+                table_.resize(table_.size() + (size_t{1} << subBits), 0);
+            }
+            const size_t sub = table_[prefix] >> 8;
+            for (uint32_t r = reversed >> kFastBits; r < (1u << subBits); r += 1u << (length - kFastBits)) table_[sub + r] = entry;
+        }
+        code <<= 1;
+    }
 }
+
+// ---- sources
+
+int TStreamInflateSource::NextByte() {
+    if (pos_ == size_) {
+        size_ = stream_.Read(buffer_.data(), buffer_.size());
+        pos_ = 0;
+        if (size_ == 0) return -1;
+    }
+    return buffer_[pos_++];
+}
+
+const uint8_t* TStreamInflateSource::TakeReady(size_t& count) {
+    if (pos_ == size_) {
+        size_ = stream_.Read(buffer_.data(), buffer_.size());
+        pos_ = 0;
+    }
+    count = size_ - pos_;
+    const uint8_t* p = buffer_.data() + pos_;
+    pos_ = size_;
+    return p;
+}
+
+// ---- the inflater
 
 void THuffmanStream::SetWindowSize(int size) {
     windowSize_ = size;
-    window_.assign(static_cast<size_t>(size), 0);
-    windowPos_ = 0;
+    // The history holds the window, the bytes not yet handed out and one match, twice over
+    // so that it moves back only once per window's worth of output.
+    history_.assign(2 * static_cast<size_t>(size) + kOutputBlock + 258 + 8, 0);
+    historyEnd_ = flushed_ = 0;
     produced_ = 0;
 }
 
 void THuffmanStream::FreeWindow() {
-    window_.clear();
-    window_.shrink_to_fit();
+    history_.clear();
+    history_.shrink_to_fit();
 }
 
-int THuffmanStream::ReadInputByte() {
-    uint8_t b;
-    return input_->Read(&b, 1) == 1 ? b : -1;
-}
-
-int THuffmanStream::GetBits(int n) {
-    while (bitCount_ < n) {
-        const int b = ReadInputByte();
-        if (b < 0) {
-            inputEnded_ = true;
-            return -1;
+void THuffmanStream::Refill() {
+    while (count_ <= 56 && lentLeft_ > 0) {
+        if (lentLeft_ >= 8) {
+            RefillWord();
+            return;
         }
-        bitBuffer_ |= static_cast<uint32_t>(b) << bitCount_;
-        bitCount_ += 8;
+        bits_ |= uint64_t{*lent_++} << count_;
+        count_ += 8;
+        --lentLeft_;
     }
-    const int value = static_cast<int>(bitBuffer_ & ((1u << n) - 1));
-    bitBuffer_ >>= n;
-    bitCount_ -= n;
-    return value;
+}
+
+void THuffmanStream::ReadUntil(int minBits) {
+    while (count_ < minBits) {
+        const int b = input_->NextByte();
+        if (b < 0) return;
+        bits_ |= uint64_t(static_cast<uint8_t>(b)) << count_;
+        count_ += 8;
+        lent_ = input_->TakeReady(lentLeft_);
+        Refill();
+    }
+}
+
+int THuffmanStream::GetBitsSlow(int n) {
+    Refill();
+    if (count_ < n) ReadUntil(n);
+    if (count_ < n) {
+        inputEnded_ = true;
+        return -1;
+    }
+    return TakeBits(n);
 }
 
 void THuffmanStream::AlignToByte() {
-    bitBuffer_ >>= bitCount_ % 8;
-    bitCount_ -= bitCount_ % 8;
+    bits_ >>= count_ % 8;
+    count_ -= count_ % 8;
 }
 
 int THuffmanStream::ReadAlignedByte() {
-    if (bitCount_ >= 8) {
-        const int b = static_cast<int>(bitBuffer_ & 0xFF);
-        bitBuffer_ >>= 8;
-        bitCount_ -= 8;
-        return b;
+    if (count_ >= 8) return TakeBits(8);
+    if (lentLeft_ > 0) {
+        --lentLeft_;
+        return *lent_++;
     }
-    return ReadInputByte();
+    return input_->NextByte();
 }
 
-int THuffmanStream::DecodeSymbol(const THuffman& table) {
-    // Read ahead whole bytes so that a short code is found by one look-up.
-    while (bitCount_ <= 24) {
-        const int b = ReadInputByte();
-        if (b < 0) break;
-        bitBuffer_ |= static_cast<uint32_t>(b) << bitCount_;
-        bitCount_ += 8;
+int THuffmanStream::DecodeSymbolSlow(const THuffman& table) {
+    // A symbol is decoded with at least 25 bits at hand where the input holds them.
+    if (count_ <= 24) {
+        Refill();
+        if (count_ <= 24) ReadUntil(25);
     }
-    const uint16_t entry = table.Valid() ? table.Fast(bitBuffer_) : 0;
-    const int length = entry & 15;
-    if (length > 0 && length <= bitCount_) {
-        bitBuffer_ >>= length;
-        bitCount_ -= length;
-        return entry >> 4;
+    if (!table.Valid()) return -1;
+    if (count_ >= table.MaxLength()) {
+        const uint32_t entry = table.Lookup(bits_);
+        if (entry == 0) throw Exception("Huffman decode error, code not found");
+        TakeBits(static_cast<int>(entry & 31));
+        return static_cast<int>(entry >> 8);
     }
-    return table.Decode([this] { return GetBit(); });
+    // Too few bits left for the longest code: bit by bit, as far as they go.
+    return table.Decode([this] { return GetBits(1); });
 }
 
-void THuffmanStream::FlushOutput() {
-    if (pendingCount_ == 0) return;
-    const size_t n = pendingCount_;
-    pendingCount_ = 0;
-    output_->Write(pending_.data(), n);
+void THuffmanStream::DropOldHistory() {
+    const size_t keep = std::max(static_cast<size_t>(windowSize_), historyEnd_ - flushed_);
+    std::memmove(history_.data(), history_.data() + historyEnd_ - keep, keep);
+    flushed_ -= historyEnd_ - keep;
+    historyEnd_ = keep;
 }
 
-void THuffmanStream::Output(uint8_t byte) {
-    window_[static_cast<size_t>(windowPos_)] = byte;
-    if (++windowPos_ == windowSize_) windowPos_ = 0;
-    ++produced_;
-    pending_[pendingCount_++] = byte;
-    if (pendingCount_ == pending_.size()) FlushOutput();
+void THuffmanStream::FlushBlocks() {
+    while (historyEnd_ - flushed_ >= kOutputBlock) {
+        const size_t at = flushed_;
+        flushed_ += kOutputBlock;
+        output_->Write(history_.data() + at, kOutputBlock);
+    }
 }
 
 namespace {
@@ -140,11 +191,12 @@ int Need(int value) {
 }  // namespace
 
 void THuffmanStream::Inflate() {
-    if (window_.size() != static_cast<size_t>(windowSize_)) SetWindowSize(windowSize_);
-    bitBuffer_ = 0;
-    bitCount_ = 0;
+    if (history_.size() != 2 * static_cast<size_t>(windowSize_) + kOutputBlock + 258 + 8) SetWindowSize(windowSize_);
+    bits_ = 0;
+    count_ = 0;
+    lent_ = nullptr;
+    lentLeft_ = 0;
     inputEnded_ = false;
-    pendingCount_ = 0;
     bool final = false;
     while (!final) {
         final = Need(GetBits(1)) == 1;
@@ -172,7 +224,11 @@ void THuffmanStream::Inflate() {
             throw Exception("Invalid compressed block type.");
         }
     }
-    FlushOutput();
+    if (historyEnd_ > flushed_) {
+        const size_t at = flushed_;
+        flushed_ = historyEnd_;
+        output_->Write(history_.data() + at, historyEnd_ - at);
+    }
     AlignToByte();
 }
 
@@ -183,7 +239,25 @@ void THuffmanStream::StoredBlock() {
     const int len = b0 | (b1 << 8);
     const int nlen = b2 | (b3 << 8);
     if ((len ^ 0xFFFF) != nlen) throw Exception("Stored block length does not match its complement.");
-    for (int i = 0; i < len; ++i) Output(static_cast<uint8_t>(Need(ReadAlignedByte())));
+    for (int left = len; left > 0;) {
+        MakeRoom();
+        // Bytes at hand go over in bulk; the next one is read only once the bytes before it
+        // have gone out.
+        size_t n = std::min<size_t>(static_cast<size_t>(left), history_.size() - 8 - historyEnd_);
+        if (count_ >= 8 || lentLeft_ == 0) {
+            history_[historyEnd_] = static_cast<uint8_t>(Need(ReadAlignedByte()));
+            n = 1;
+        } else {
+            n = std::min(n, lentLeft_);
+            std::memcpy(history_.data() + historyEnd_, lent_, n);
+            lent_ += n;
+            lentLeft_ -= n;
+        }
+        historyEnd_ += n;
+        produced_ += n;
+        left -= static_cast<int>(n);
+        FlushBlocks();
+    }
 }
 
 void THuffmanStream::DynamicTables(THuffman& literals, THuffman& distances) {
@@ -230,7 +304,10 @@ void THuffmanStream::CodedBlock(const THuffman& literals, const THuffman& distan
         if (symbol < 0 && inputEnded_) Truncated();
         if (symbol < 0 || symbol >= hlit_ || symbol > 285) throw Exception("Huffman decode error, Invalid Literal");
         if (symbol < 256) {
-            Output(static_cast<uint8_t>(symbol));
+            MakeRoom();
+            history_[historyEnd_++] = static_cast<uint8_t>(symbol);
+            ++produced_;
+            if (historyEnd_ - flushed_ >= kOutputBlock) FlushBlocks();
             continue;
         }
         if (symbol == 256) return;
@@ -256,12 +333,19 @@ void THuffmanStream::CodedBlock(const THuffman& literals, const THuffman& distan
         // A back-reference only reaches data already produced and still in the window.
         if (static_cast<uint64_t>(distance) > produced_ || distance > windowSize_)
             throw Exception("Huffman decode error, Invalid Distance");
-        int from = windowPos_ - distance;
-        if (from < 0) from += windowSize_;
-        for (int i = 0; i < length; ++i) {
-            const uint8_t b = window_[static_cast<size_t>(from)];
-            if (++from == windowSize_) from = 0;
-            Output(b);
+        MakeRoom();
+        uint8_t* to = history_.data() + historyEnd_;
+        const uint8_t* from = to - distance;
+        if (distance >= 8) {
+            // Eight bytes at a time: each piece was complete before it is read.
+            for (int i = 0; i < length; i += 8) std::memcpy(to + i, from + i, 8);
+        } else if (distance == 1) {
+            std::memset(to, *from, static_cast<size_t>(length));
+        } else {
+            for (int i = 0; i < length; ++i) to[i] = from[i];
         }
+        historyEnd_ += static_cast<size_t>(length);
+        produced_ += static_cast<uint64_t>(length);
+        if (historyEnd_ - flushed_ >= kOutputBlock) FlushBlocks();
     }
 }

@@ -12,6 +12,21 @@ using platform::Palette;
 using platform::Rect;
 
 int GetPaletteDepth(const Bitmap& bitmap) {
+    // A colour above 0xFFFF is one with blue: for 8 bits the palette entries say it, for 24
+    // and 32 bits each pixel's first (blue) byte.
+    const int bits = bitmap.BitsPerPixel();
+    if (bits == 8 || bits == 24 || bits == 32) {
+        bool blue[256] = {};
+        if (bits == 8)
+            for (uint32_t i = 0; i < 256; ++i) blue[i] = bitmap.ColorFromRaw(i) > 0xFFFF;
+        const size_t step = static_cast<size_t>(bits / 8);
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            const uint8_t* p = bitmap.Row(y);
+            for (int x = 0; x < bitmap.Width(); ++x, p += step)
+                if (bits == 8 ? blue[*p] : *p != 0) return 4;
+        }
+        return 2;
+    }
     for (int y = 0; y < bitmap.Height(); ++y)
         for (int x = 0; x < bitmap.Width(); ++x)
             if (bitmap.GetPixel(x, y) > 0xFFFF) return 4;

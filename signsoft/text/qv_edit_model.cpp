@@ -26,6 +26,10 @@ void TQVEditModel::Clear() {
 // ---- walks
 
 uint32_t TQVEditModel::FindAttribute(int pos, uint32_t kind) const {
+    if (IsAttribute(kind) || kind == kParagraph) {
+        const int p = buffer_.LastOfKindBefore(pos, kind);
+        return p < 0 ? 0 : Value(buffer_.At(p));
+    }
     for (;;) {
         const uint32_t cell = buffer_.PrevCell(pos);
         if (cell == kSentinel) return 0;
@@ -34,88 +38,47 @@ uint32_t TQVEditModel::FindAttribute(int pos, uint32_t kind) const {
 }
 
 TCellAttributes TQVEditModel::AttributesInForce(int pos) const {
-    // One walk back that takes the first cell met of each kind.
     TCellAttributes a;
-    enum { kFontBit = 1, kColorBit = 2, kOutlineBit = 4, kLowBit = 8, kHighBit = 16, kAll = 31 };
-    int found = 0;
-    while (found != kAll) {
-        const uint32_t cell = buffer_.PrevCell(pos);
-        if (cell == kSentinel) break;
-        auto take = [&](int bit, auto apply) {
-            if (!(found & bit)) {
-                apply(Value(cell));
-                found |= bit;
-            }
-        };
-        switch (Kind(cell)) {
-            case kFont: take(kFontBit, [&](uint32_t v) { a.Font = v; }); break;
-            case kColor: take(kColorBit, [&](uint32_t v) { a.Color = v; }); break;
-            case kOutline: take(kOutlineBit, [&](uint32_t v) { a.Outline = static_cast<uint8_t>(v); }); break;
-            case kOutlineColorLow: take(kLowBit, [&](uint32_t v) { a.OutlineColor |= v; }); break;
-            case kOutlineColorHigh: take(kHighBit, [&](uint32_t v) { a.OutlineColor |= (v & 0xFF) << 16; }); break;
-            default: break;
-        }
-    }
+    a.Font = FindAttribute(pos, kFont);
+    a.Color = FindAttribute(pos, kColor);
+    a.Outline = static_cast<uint8_t>(FindAttribute(pos, kOutline));
+    a.OutlineColor = FindAttribute(pos, kOutlineColorLow) | (FindAttribute(pos, kOutlineColorHigh) & 0xFF) << 16;
     return a;
 }
 
 TAttributesAt TQVEditModel::GetAttributesAt(int pos) const {
     TAttributesAt at;
-    for (;;) {
-        const int here = pos == buffer_.GapStart() ? buffer_.GapEnd() : pos;
-        const uint32_t cell = buffer_.NextCell(pos);
-        if (cell == kSentinel || IsContent(cell)) {
-            at.Cell = cell;
-            at.Position = here;
-            break;
-        }
-    }
+    at.Position = pos == buffer_.GapStart() ? buffer_.GapEnd() : pos;
+    if (at.Position > 0 && at.Position < buffer_.Capacity() - 1) at.Position = buffer_.FirstContentFrom(at.Position);
+    at.Cell = at.Position < 0 || at.Position >= buffer_.Capacity() ? kSentinel : buffer_.At(at.Position);
     at.Attributes = AttributesInForce(at.Position);
     return at;
 }
 
 TCellAttributes TQVEditModel::GetAttributesBefore(int pos) const {
-    for (;;) {
-        const uint32_t cell = buffer_.PrevCell(pos);
-        if (cell == kSentinel) return {};
-        if (IsContent(cell)) return AttributesInForce(pos);
-    }
+    const int p = buffer_.LastContentBefore(pos);
+    return p < 0 ? TCellAttributes{} : AttributesInForce(p);
 }
 
 void TQVEditModel::MoveCaret(int logical) {
     logical = std::clamp(logical, 1, EndPosition());
     buffer_.MoveGap(buffer_.ToPhysical(logical));
-    int p = buffer_.GapEnd();
-    while (buffer_.At(p) != kSentinel && !IsContent(buffer_.At(p))) ++p;
+    const int p = buffer_.FirstContentFrom(buffer_.GapEnd());
     if (buffer_.At(p) != kSentinel) buffer_.MoveGap(p);
 }
 
 int TQVEditModel::StepContentCells(int pos, int n) const {
-    if (n > 0) {
-        while (n > 0) {
-            const uint32_t cell = buffer_.NextCell(pos);
-            if (cell == kSentinel) break;
-            if (IsContent(cell)) --n;
-        }
-    } else {
-        while (n < 0) {
-            const uint32_t cell = buffer_.PrevCell(pos);
-            if (cell == kSentinel) break;
-            if (IsContent(cell)) ++n;
-        }
-    }
-    return pos;
+    if (n == 0 || pos <= 0) return pos;
+    const int before = buffer_.ContentBefore(pos);
+    if (n > 0) return buffer_.AfterContent(before + n);
+    // Back onto the content cell that many cells before, or to the start.
+    const int target = before + n + 1;
+    return target < 1 ? 1 : buffer_.AfterContent(target) - 1;
 }
 
 int TQVEditModel::ContentCellsBetween(int fromLogical, int toLogical) const {
-    int count = 0;
-    int p = buffer_.ToPhysical(fromLogical);
-    while (buffer_.ToLogical(p) < toLogical) {
-        const uint32_t cell = buffer_.NextCell(p);
-        if (cell == kSentinel) break;
-        if (IsContent(cell)) ++count;
-    }
-    return count;
+    if (fromLogical >= toLogical) return 0;
+    return buffer_.ContentBefore(buffer_.ToPhysical(toLogical)) - buffer_.ContentBefore(buffer_.ToPhysical(fromLogical));
 }
 
 int TQVEditModel::CountContentCells(int a, int b) const {
@@ -124,7 +87,7 @@ int TQVEditModel::CountContentCells(int a, int b) const {
 
 int TQVEditModel::PositionAfterContentCells(int count) const {
     if (count <= 0) return 1;
-    return buffer_.ToLogical(StepContentCells(buffer_.ToPhysical(1), count));
+    return buffer_.ToLogical(buffer_.AfterContent(count));
 }
 
 // ---- edit steps
@@ -132,16 +95,14 @@ int TQVEditModel::PositionAfterContentCells(int count) const {
 void TQVEditModel::PutAttributeCell(uint32_t cell) {
     const uint32_t kind = Kind(cell);
     if (kind == kFont || kind == kColor) {
-        for (int p = buffer_.GapStart() - 1; p >= 1; --p) {
-            const uint32_t c = buffer_.At(p);
-            if (c == kSentinel || IsContent(c)) break;
-            if (Kind(c) == kind) buffer_.RemoveAt(p);
-        }
-        for (int p = buffer_.GapEnd();; ++p) {
-            const uint32_t c = buffer_.At(p);
-            if (c == kSentinel || IsContent(c)) break;
-            if (c == cell) buffer_.RemoveAt(p);
-        }
+        // Every cell of the kind leaves the run of non-content cells before the caret, and
+        // every cell equal to the new one the run after it.
+        const int runStart = std::max(0, buffer_.LastContentBefore(buffer_.GapStart()));
+        for (int p; (p = buffer_.LastOfKindBefore(buffer_.GapStart(), kind)) > runStart;) buffer_.RemoveAt(p);
+        const int runEnd = buffer_.FirstContentFrom(buffer_.GapEnd());
+        for (int p = buffer_.FirstOfKindFrom(buffer_.GapEnd(), kind); p >= 0 && p < runEnd;
+             p = buffer_.FirstOfKindFrom(p + 1, kind))
+            if (buffer_.At(p) == cell) buffer_.RemoveAt(p);
     }
     buffer_.Store(cell);
 }
@@ -169,40 +130,31 @@ bool TQVEditModel::Normalize() {
         } else {
             // Only c speaks for its kind in the run before the caret.
             int here = cpos;
-            for (int p = cpos - 1; p >= 1; --p) {
-                const uint32_t x = buffer_.At(p);
-                if (x == kSentinel || IsContent(x)) break;
-                if (Kind(x) == kind) {
-                    buffer_.RemoveAt(p);
-                    --here;
-                }
-            }
-            for (int p = buffer_.GapEnd();; ++p) {
-                const uint32_t x = buffer_.At(p);
-                if (x == kSentinel) break;  // c stays at the end of the text
-                if (IsContent(x)) {
-                    // c joins the attribute run of that cell; the caret goes before the cell.
-                    buffer_.MoveGap(p);
-                    break;
-                }
-                if (Kind(x) == kind) {  // a later cell overrides c
-                    buffer_.RemoveAt(here);
-                    break;
-                }
-            }
+            const int runStart = std::max(0, buffer_.LastContentBefore(cpos));
+            for (int p; (p = buffer_.LastOfKindBefore(here, kind)) > runStart; --here) buffer_.RemoveAt(p);
+            const int next = buffer_.FirstContentFrom(buffer_.GapEnd());
+            const int later = buffer_.FirstOfKindFrom(buffer_.GapEnd(), kind);
+            if (later >= 0 && later < next)
+                buffer_.RemoveAt(here);  // a later cell overrides c
+            else if (buffer_.At(next) != kSentinel)
+                buffer_.MoveGap(next);  // c joins the attribute run of that cell; the caret goes before it
+            // At the end of the text c stays.
         }
     }
     // In the run after the caret only the last cell of a kind counts, and it is not needed
     // when it restates what the cells before the caret already put in force.
     const TCellAttributes before = AttributesInForce(buffer_.GapStart());
-    for (int p = buffer_.GapEnd();; ++p) {
-        const uint32_t x = buffer_.At(p);
-        if (x == kSentinel || IsContent(x)) break;
-        if (!IsAttribute(x)) continue;
-        bool overridden = false;
-        for (int q = p + 1; buffer_.At(q) != kSentinel && !IsContent(buffer_.At(q)); ++q)
-            if (Kind(buffer_.At(q)) == Kind(x)) overridden = true;
-        if (overridden || RestatesAttribute(x, before)) buffer_.RemoveAt(p);
+    const int runEnd = buffer_.FirstContentFrom(buffer_.GapEnd());
+    for (uint32_t kind : {kFont, kColor, kOutline, kOutlineColorLow, kOutlineColorHigh}) {
+        for (int p; (p = buffer_.FirstOfKindFrom(buffer_.GapEnd(), kind)) >= 0 && p < runEnd;) {
+            const int later = buffer_.FirstOfKindFrom(p + 1, kind);
+            if (later >= 0 && later < runEnd) {
+                buffer_.RemoveAt(p);
+                continue;
+            }
+            if (RestatesAttribute(buffer_.At(p), before)) buffer_.RemoveAt(p);
+            break;
+        }
     }
     return isAttribute;
 }
@@ -283,8 +235,9 @@ void TQVEditModel::InsertContentCell(uint32_t cell) {
 }
 
 void TQVEditModel::SetParagraphCell(uint32_t cell) {
-    int p = buffer_.GapStart() - 1;
-    while (p > 0 && !IsBreak(buffer_.At(p)) && Kind(buffer_.At(p)) != kParagraph) --p;
+    // The nearer of the previous break (or the start) and the previous paragraph mark.
+    const int caretAt = buffer_.GapStart();
+    const int p = std::max(buffer_.LastBreakBefore(caretAt), buffer_.LastOfKindBefore(caretAt, kParagraph));
     if (Kind(buffer_.At(p)) == kParagraph) {
         buffer_.Set(p, cell);
         return;

@@ -138,6 +138,11 @@ void TQVHistory::Truncate(uint64_t size) {
 }
 
 TQVOperation TQVHistory::ReadRecord(size_t index) {
+    Flush();
+    return ReadFileRecord(index);
+}
+
+TQVOperation TQVHistory::ReadFileRecord(size_t index) {
     const uint64_t start = offsets_.at(index);
     file_->SetPosition(start);
     MemoryStream record(file_->ReadBytes(static_cast<size_t>(offsets_.at(index + 1) - start)));
@@ -146,37 +151,57 @@ TQVOperation TQVHistory::ReadRecord(size_t index) {
     return op;
 }
 
-void TQVHistory::Add(TQVOperation op) {
-    if (top_ > 0) {
-        const TQVOperation prev = ReadRecord(top_ - 1);
-        bool dropped = false;
-        if (prev.GroupId == op.GroupId && prev.KindId == op.KindId && Merge(prev, op, dropped)) {
-            --top_;
-            if (dropped) {
-                offsets_.resize(top_ + 1);
-                Truncate(offsets_.back());
-                return;
-            }
-        }
-    }
-    offsets_.resize(top_ + 1);
+void TQVHistory::Flush() {
+    if (!open_) return;
     MemoryStream record;
-    op.WriteToStream(record);
+    open_->WriteToStream(record);
+    open_.reset();
     file_->SetPosition(offsets_.back());
     file_->Write(record.Data(), record.Size());
     offsets_.push_back(offsets_.back() + record.Size());
     Truncate(offsets_.back());
+}
+
+void TQVHistory::Add(TQVOperation op) {
+    // The record on top stays in memory while records merge into it; it is written to the
+    // file once the next record does not merge, or before an undo.
+    if (top_ > 0) {
+        bool dropped = false;
+        if (open_) {
+            if (open_->GroupId == op.GroupId && open_->KindId == op.KindId && Merge(*open_, op, dropped)) {
+                open_.reset();
+                --top_;
+                if (dropped) return;
+            } else {
+                Flush();
+            }
+        } else {
+            TQVOperation prev = ReadFileRecord(top_ - 1);
+            if (prev.GroupId == op.GroupId && prev.KindId == op.KindId && Merge(prev, op, dropped)) {
+                --top_;
+                offsets_.resize(top_ + 1);
+                if (dropped) {
+                    Truncate(offsets_.back());
+                    return;
+                }
+            }
+        }
+    }
+    offsets_.resize(top_ + 1);  // the redo records are gone
+    open_ = std::move(op);
     ++top_;
 }
 
-bool TQVHistory::Merge(const TQVOperation& prev, TQVOperation& op, bool& dropped) const {
+bool TQVHistory::Merge(TQVOperation& prev, TQVOperation& op, bool& dropped) const {
     switch (op.KindId) {
         case TQVOperation::okInsert:
         case TQVOperation::okOverwrite:
             if (!IsCharacter(prev.Cell) || !IsCharacter(op.Cell) || prev.Font != op.Font || prev.Color != op.Color ||
                 prev.Outline != op.Outline || prev.OutlineColor != op.OutlineColor)
                 return false;
-            op.Text = prev.Text + op.Text;
+            // Appended to the earlier text where it stands, so a typing run costs its length.
+            prev.Text += op.Text;
+            op.Text.swap(prev.Text);
             return true;
         case TQVOperation::okAttribute: {
             // A font set at the caret undoes and redoes over its reach; one record serves both
@@ -220,6 +245,7 @@ bool TQVHistory::Merge(const TQVOperation& prev, TQVOperation& op, bool& dropped
 }
 
 void TQVHistory::Clear() {
+    open_.reset();
     file_->SetPosition(0);
     offsets_.assign(1, 0);
     top_ = 0;
@@ -234,13 +260,8 @@ namespace {
 // A position right after a content cell moves on past the attribute cells of the next
 // content cell, as the caret does; before trailing cells at the end it stays.
 int BeforeNextContent(const TCellBuffer& buffer, int pos) {
-    for (int p = pos;;) {
-        const int here = p == buffer.GapStart() ? buffer.GapEnd() : p;
-        const uint32_t cell = buffer.At(here);
-        if (cell == kSentinel) return pos;
-        if (IsContent(cell)) return here;
-        p = here + 1;
-    }
+    const int next = buffer.FirstContentFrom(pos);
+    return buffer.At(next) == kSentinel ? pos : next;
 }
 
 // The logical position n content cells from the caret (n < 0: back).
@@ -271,9 +292,8 @@ public:
         TCellBuffer& b = model.Buffer();
         const int total = model.CountContentCells(model.EndPosition(), 1);
         if (fromEnd_ > total) return;
-        const int start = b.ToPhysical(1);
         const int before = total - fromEnd_;
-        int p = before > 0 ? model.StepContentCells(start, before) : start;
+        int p = before > 0 ? b.AfterContent(before) : b.ToPhysical(1);
         p = BeforeNextContent(b, p);
         if (p == b.GapStart()) p = b.GapEnd();
         const TCellAttributes now = model.AttributesInForce(p);
@@ -387,15 +407,11 @@ namespace {
 // cells right after the paragraph's break when the caret stands in front of that run.
 // -1 when the paragraph has none.
 int ParagraphMarkPosition(const TCellBuffer& b) {
-    int p = b.GapStart() - 1;
-    for (; p > 0 && !IsBreak(b.At(p)); --p)
-        if (Kind(b.At(p)) == kParagraph) return p;
-    for (int q = p + 1;; ++q) {
-        if (q == b.GapStart()) q = b.GapEnd();
-        const uint32_t cell = b.At(q);
-        if (cell == kSentinel || IsContent(cell)) return -1;
-        if (Kind(cell) == kParagraph) return q;
-    }
+    const int p = b.LastBreakBefore(b.GapStart());
+    const int mark = b.LastOfKindBefore(b.GapStart(), kParagraph);
+    if (mark > p) return mark;
+    const int first = b.FirstOfKindFrom(p + 1, kParagraph);
+    return first >= 0 && first < b.FirstContentFrom(p + 1) ? first : -1;
 }
 }  // namespace
 
@@ -427,12 +443,9 @@ void TQVHistory::PutParagraphMark(uint16_t format) {
 namespace {
 // True when the caret's paragraph holds a mark before the caret and no content cell does.
 bool AfterLeadingParagraphMark(const TCellBuffer& b) {
-    bool mark = false;
-    for (int p = b.GapStart() - 1; p > 0 && !IsBreak(b.At(p)); --p) {
-        if (IsContent(b.At(p))) return false;
-        if (Kind(b.At(p)) == kParagraph) mark = true;
-    }
-    return mark;
+    const int paragraphStart = b.LastBreakBefore(b.GapStart());
+    return b.LastContentBefore(b.GapStart()) <= paragraphStart &&
+           b.LastOfKindBefore(b.GapStart(), kParagraph) > paragraphStart;
 }
 }  // namespace
 
@@ -448,35 +461,74 @@ void TQVHistory::StepPastLeadingParagraphMark() {
     model_.SetAnchor(anchor);
 }
 
-void TQVHistory::CoverRemovedParagraphMarks(const std::vector<uint8_t>& bytes) {
-    // Where the removed cells began and ended with a paragraph mark around their content.
+namespace {
+// The paragraph marks a message stream holds before its first and after its last content
+// cell (all of them count as both when it holds no content cell).
+std::pair<int, int> StreamEdgeMarks(const std::vector<uint8_t>& bytes) {
     TQVEditModel scratch;
     MemoryStream stream(bytes);
     qvt::LoadFromStream(scratch, stream, false);
     const std::vector<uint32_t> cells = scratch.Buffer().Cells();
-    bool leading = false, trailing = false;
+    int leading = 0, trailing = 0;
     for (uint32_t cell : cells) {
         if (IsContent(cell)) break;
-        if (Kind(cell) == kParagraph) leading = true;
+        if (Kind(cell) == kParagraph) ++leading;
     }
     for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
         if (IsContent(*it)) break;
-        if (Kind(*it) == kParagraph) trailing = true;
+        if (Kind(*it) == kParagraph) ++trailing;
     }
-    if (!leading && !trailing) return;
+    return {leading, trailing};
+}
+}  // namespace
 
-    // A selection set by content cells stops short of the marks outside its content.
+void TQVHistory::FitSelectionToStreamMarks(const std::vector<uint8_t>& bytes) {
+    if (!model_.HasSelection()) return;
+    const auto [leading, trailing] = StreamEdgeMarks(bytes);
+    FitSelectionMarks(leading, trailing);
+}
+
+void TQVHistory::SelectMarksBeforeCaret(int marks) {
+    TCellBuffer& b = model_.Buffer();
+    model_.SetAnchor(model_.Caret());
+    int p = b.GapStart();
+    for (int q = p - 1; marks > 0 && q > 0 && !IsContent(b.At(q)) && b.At(q) != kSentinel; --q)
+        if (Kind(b.At(q)) == kParagraph) p = q, --marks;
+    b.MoveGap(p);
+}
+
+void TQVHistory::FitSelectionMarks(int leading, int trailing) {
+    if (!model_.HasSelection()) return;
+    // A selection set by content cells stops short of the marks outside its content, and
+    // where no content follows a mark the caret has a place on either side of it. The runs
+    // of cells before the selection's first and after its last content cell are widened or
+    // cut, mark by mark, until they hold as many marks as asked.
     TCellBuffer& b = model_.Buffer();
     const int caret = model_.Caret();
-    const int anchor = model_.HasSelection() ? std::clamp(model_.Anchor(), 1, model_.EndPosition()) : caret;
+    const int anchor = std::clamp(model_.Anchor(), 1, model_.EndPosition());
     int from = std::min(caret, anchor), to = std::max(caret, anchor);
     auto at = [&](int logical) { return b.At(b.ToPhysical(logical)); };
-    if (leading)
-        for (int l = from - 1; l >= 1 && !IsContent(at(l)) && at(l) != kSentinel; --l)
-            if (Kind(at(l)) == kParagraph) from = l;
-    if (trailing)
-        for (int l = to; l < model_.EndPosition() && !IsContent(at(l)) && at(l) != kSentinel; ++l)
-            if (Kind(at(l)) == kParagraph) to = l + 1;
+    auto isMark = [&](int logical) { return Kind(at(logical)) == kParagraph; };
+    int first = from;
+    while (first < to && !IsContent(at(first))) ++first;
+    int last = to - 1;
+    while (last >= from && !IsContent(at(last))) --last;
+    if (first < to) {
+        int marks = 0;
+        for (int l = from; l < first; ++l) marks += isMark(l);
+        for (int l = from - 1; marks < leading && l >= 1 && !IsContent(at(l)) && at(l) != kSentinel; --l)
+            if (isMark(l)) from = l, ++marks;
+        for (int l = from; marks > leading && l < first; ++l)
+            if (isMark(l)) from = l + 1, --marks;
+    } else {
+        last = from - 1;  // no content: the whole selection is its trailing run
+    }
+    int marks = 0;
+    for (int l = last + 1; l < to; ++l) marks += isMark(l);
+    for (int l = to; marks < trailing && l < model_.EndPosition() && !IsContent(at(l)); ++l)
+        if (isMark(l)) to = l + 1, ++marks;
+    for (int l = to - 1; marks > trailing && l > last; --l)
+        if (isMark(l)) to = l, --marks;
     const bool backwards = caret < anchor;
     b.MoveGap(b.ToPhysical(backwards ? from : to));
     model_.SetAnchor(backwards ? to : from);
@@ -549,9 +601,49 @@ namespace {
 // The logical position after count content cells from the start, moved on as the caret is.
 int AfterContentCells(const TQVEditModel& model, int count) {
     const TCellBuffer& b = model.Buffer();
-    const int start = b.ToPhysical(1);
-    if (count <= 0) return b.ToLogical(BeforeNextContent(b, start));
-    return b.ToLogical(BeforeNextContent(b, model.StepContentCells(start, count)));
+    if (count <= 0) return b.ToLogical(BeforeNextContent(b, b.ToPhysical(1)));
+    return b.ToLogical(BeforeNextContent(b, b.AfterContent(count)));
+}
+
+// Where cells inserted at the caret begin, told by what inserting leaves in place: the
+// content cells before the caret and the paragraph marks in the run right before it
+// (attribute cells round the caret may come and go).
+struct InsertionPoint {
+    int content = 0;
+    int marks = 0;
+};
+
+InsertionPoint InsertionPointAtCaret(const TQVEditModel& model) {
+    const TCellBuffer& b = model.Buffer();
+    InsertionPoint at;
+    at.content = b.ContentBefore(b.GapStart());
+    const int runStart = std::max(0, b.LastContentBefore(b.GapStart()));
+    for (int p = b.GapStart(); (p = b.LastOfKindBefore(p, kParagraph)) > runStart;) ++at.marks;
+    return at;
+}
+
+// The logical start of the cells inserted at an insertion point: past the marks that stood
+// before it, and on over a run without marks as the caret moves, so that marks the inserted
+// cells begin with are theirs.
+int InsertedRangeStart(const TQVEditModel& model, const InsertionPoint& at) {
+    const TCellBuffer& b = model.Buffer();
+    int p = at.content > 0 ? b.AfterContent(at.content) : b.ToPhysical(1);
+    for (int marks = at.marks, q = p; marks > 0;) {
+        if (q == b.GapStart()) q = b.GapEnd();
+        const uint32_t cell = b.At(q);
+        if (cell == kSentinel || IsContent(cell)) break;
+        ++q;
+        if (Kind(cell) == kParagraph) {
+            p = q;
+            --marks;
+        }
+    }
+    for (int q = p;; ++q) {
+        if (q == b.GapStart()) q = b.GapEnd();
+        const uint32_t cell = b.At(q);
+        if (cell == kSentinel || IsContent(cell)) return b.ToLogical(BeforeNextContent(b, p));
+        if (Kind(cell) == kParagraph) return b.ToLogical(p);
+    }
 }
 }  // namespace
 
@@ -565,7 +657,7 @@ void TQVHistory::Paste(const TQVClipboardData& clipboard) {
     if (model_.HasSelection()) RemoveSelection(TQVOperation::ogTyping, 0);
     model_.SetAnchor(0);
     StepPastLeadingParagraphMark();
-    const int before = ContentCellsBeforeCaret();
+    const InsertionPoint before = InsertionPointAtCaret(model_);
     if (clipboard.RichText) {
         InsertStream(*clipboard.RichText);
     } else {
@@ -573,7 +665,7 @@ void TQVHistory::Paste(const TQVClipboardData& clipboard) {
         qvt::InsertPlainText(model_, *clipboard.Text);
         look.Restore(model_);
     }
-    model_.SetAnchor(AfterContentCells(model_, before));
+    model_.SetAnchor(InsertedRangeStart(model_, before));
     TQVOperation op;
     op.KindId = TQVOperation::okPaste;
     op.StreamBytes = qvt::SaveToBytes(model_, true);
@@ -584,10 +676,8 @@ void TQVHistory::Paste(const TQVClipboardData& clipboard) {
 
 int TQVHistory::FontReachFromCaret() const {
     const TCellBuffer& b = model_.Buffer();
-    int n = 0;
-    for (int p = b.GapEnd(); b.At(p) != kSentinel && Kind(b.At(p)) != kFont; ++p)
-        if (IsContent(b.At(p))) ++n;
-    return n;
+    const int font = b.FirstOfKindFrom(b.GapEnd(), kFont);
+    return b.ContentBefore(font < 0 ? b.Capacity() - 1 : font) - b.ContentBefore(b.GapEnd());
 }
 
 void TQVHistory::ApplyFontToReach(uint16_t font, uint32_t reach) {
@@ -756,11 +846,12 @@ int InsertedCount(const TQVOperation& op) {
 }  // namespace
 
 void TQVHistory::Undo() {
+    Flush();
     TypingAttributesGuard guard(model_);
     bool any = false;
     uint8_t group = 0;
     while (CanUndo()) {
-        const TQVOperation op = ReadRecord(top_ - 1);
+        const TQVOperation op = ReadFileRecord(top_ - 1);
         if (any && op.GroupId != group) break;
         --top_;
         UndoOperation(op);
@@ -771,11 +862,12 @@ void TQVHistory::Undo() {
 }
 
 void TQVHistory::Redo() {
+    Flush();
     TypingAttributesGuard guard(model_);
     bool any = false;
     uint8_t group = 0;
     while (CanRedo()) {
-        const TQVOperation op = ReadRecord(top_);
+        const TQVOperation op = ReadFileRecord(top_);
         if (any && op.GroupId != group) break;
         ++top_;
         RedoOperation(op);
@@ -790,7 +882,9 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
         case TQVOperation::okInsert: {
             const int n = InsertedCount(op);
             if (n > 0) {
+                // Typing never inserts a paragraph mark: one after the typed cells stays.
                 SelectContentCells(-n);
+                FitSelectionMarks(0, 0);
                 DeleteSelectionKeepingLook();
             } else if (Kind(op.Cell) == kParagraph || IsAttribute(op.Cell)) {
                 // A bare mark typed at the caret: it stands right before it.
@@ -814,11 +908,12 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
             } else if (op.KindId == TQVOperation::okAttribute && !HoldsContent(op.StreamBytes)) {
                 break;  // the change reached no content cell
             } else {
+                FitSelectionToStreamMarks(op.StreamBytes);
                 DeleteSelectionKeepingLook();
                 if (op.Flags & TQVOperation::ofAfterParagraphMark) StepPastLeadingParagraphMark();
-                const int before = ContentCellsBeforeCaret();
+                const InsertionPoint before = InsertionPointAtCaret(model_);
                 InsertStream(op.StreamBytes);
-                model_.SetAnchor(AfterContentCells(model_, before));
+                model_.SetAnchor(InsertedRangeStart(model_, before));
                 if (op.Flags & TQVOperation::ofSelectionBackwards) {
                     const int caret = model_.Caret();
                     model_.Buffer().MoveGap(model_.Buffer().ToPhysical(model_.Anchor()));
@@ -842,7 +937,12 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
             MemoryStream stream(op.StreamBytes);
             const int n = qvt::CountContentCells(stream);
             DeleteSelectionKeepingLook();
-            SelectContentCells(-n);
+            if (n > 0) {
+                SelectContentCells(-n);
+                FitSelectionToStreamMarks(op.StreamBytes);
+            } else {
+                SelectMarksBeforeCaret(StreamEdgeMarks(op.StreamBytes).first);
+            }
             DeleteSelectionKeepingLook();
             model_.SetAnchor(0);
             break;
@@ -894,7 +994,7 @@ void TQVHistory::RedoOperation(const TQVOperation& op) {
             break;
         case TQVOperation::okRemove:
             if (op.Flags & TQVOperation::ofSingleCell) SelectContentCells((op.Flags & TQVOperation::ofBackwards) ? -1 : 1);
-            CoverRemovedParagraphMarks(op.StreamBytes);
+            FitSelectionToStreamMarks(op.StreamBytes);
             DeleteSelectionKeepingLook();
             model_.SetAnchor(0);
             break;

@@ -105,15 +105,19 @@ public:
     bool CanUndo() const { return top_ > 0; }
     bool CanRedo() const { return top_ < RecordCount(); }
 
-    size_t RecordCount() const { return offsets_.size() - 1; }
+    size_t RecordCount() const { return offsets_.size() - 1 + (open_ ? 1 : 0); }
     const std::string& FileName() const { return fileName_; }
     // Reads record index (for tests and the history's own use).
     TQVOperation ReadRecord(size_t index);
 
 private:
     void Add(TQVOperation op);
-    // Merges op into prev; false when both stay. dropped: the merged record is not needed.
-    bool Merge(const TQVOperation& prev, TQVOperation& op, bool& dropped) const;
+    // Merges prev into op (prev is used up); false when both stay. dropped: the merged
+    // record is not needed.
+    bool Merge(TQVOperation& prev, TQVOperation& op, bool& dropped) const;
+    // Writes the record on top to the file when it is still held in memory.
+    void Flush();
+    TQVOperation ReadFileRecord(size_t index);
     void Truncate(uint64_t size);
     void UndoOperation(const TQVOperation& op);
     void RedoOperation(const TQVOperation& op);
@@ -135,9 +139,13 @@ private:
     void InsertStream(const std::vector<uint8_t>& bytes);
     // Moves the caret past its paragraph's mark when the mark stands in the run after it.
     void StepPastLeadingParagraphMark();
-    // Widens the selection over the paragraph marks next to it that the removed stream holds
-    // before its first or after its last content cell.
-    void CoverRemovedParagraphMarks(const std::vector<uint8_t>& bytes);
+    // Widens or narrows the selection so that it holds as many paragraph marks before its
+    // first and after its last content cell as the saved stream does.
+    void FitSelectionToStreamMarks(const std::vector<uint8_t>& bytes);
+    // The same with the numbers of marks given.
+    void FitSelectionMarks(int leading, int trailing);
+    // Selects back from the caret over the run before it up to its marks-th paragraph mark.
+    void SelectMarksBeforeCaret(int marks);
     void ApplyTypingAttributes(const TQVOperation& op);
     uint16_t TypingColorValue();
     uint16_t ParagraphAtCaret() const;
@@ -150,4 +158,6 @@ private:
     std::unique_ptr<platform::FileStream> file_;
     std::vector<uint64_t> offsets_{0};  // record starts; the last entry is the end of the last record
     size_t top_ = 0;
+    // The record on top while records may still merge into it; it is not in the file yet.
+    std::optional<TQVOperation> open_;
 };

@@ -53,3 +53,28 @@ TEST(Crc, Crc16AgreesWithTheBitwiseDefinition) {
         EXPECT_EQ(TCRC16().Update(buf.data(), size).Value(), BitwiseX25(buf)) << "size " << size;
     }
 }
+
+// Bytes are taken eight at a time, and long buffers in interleaved blocks of forty: every
+// length, start address and split into two pieces gives what the bitwise definition gives.
+TEST(Crc, EveryLengthOffsetAndSplitAgreesWithTheBitwiseForm) {
+    std::mt19937 rng(11);
+    std::vector<uint8_t> data(230);
+    for (auto& b : data) b = static_cast<uint8_t>(rng());
+    auto bitwise32 = [](const uint8_t* p, int n) {
+        uint32_t reg = 0xFFFFFFFFu;
+        for (int i = 0; i < n; ++i)
+            for (int bit = 0, byte = p[i]; bit < 8; ++bit, byte >>= 1)
+                reg = ((reg ^ static_cast<uint32_t>(byte)) & 1) ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
+        return reg ^ 0xFFFFFFFFu;
+    };
+    for (int offset = 0; offset < 8; ++offset)
+        for (int length = 0; length <= 220; ++length)
+            for (int split : {0, length / 3, length}) {
+                const uint8_t* p = data.data() + offset;
+                const std::vector<uint8_t> bytes(p, p + length);
+                EXPECT_EQ(TCRC32().Update(p, split).Update(p + split, length - split).Value(), bitwise32(p, length))
+                    << offset << " " << length << " " << split;
+                EXPECT_EQ(TCRC16().Update(p, split).Update(p + split, length - split).Value(), BitwiseX25(bytes))
+                    << offset << " " << length << " " << split;
+            }
+}

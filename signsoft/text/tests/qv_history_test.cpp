@@ -334,6 +334,83 @@ TEST(TQVHistory, ParagraphMarksStayWhereTheEditsLeftThem) {
 }
 
 namespace {
+TQVParaFormat Indented() {
+    TQVParaFormat f;
+    f.FirstIndent = 4;
+    return f;
+}
+}  // namespace
+
+// Where no content follows a paragraph mark the caret has a place on either side of it, and
+// caret records, which count content cells, do not tell the two apart. Undo and redo take in
+// exactly the marks that the recorded cells held.
+TEST(TQVHistory, RemovalRedoneFromTheOtherSideOfATrailingMarkKeepsIt) {
+    Editor e;
+    e.Start(u"ab");
+    e.history.Type(kPageBreak);
+    e.history.SetParagraph(Indented());  // the caret stays after the new mark
+    e.MoveTo(0);
+    e.MoveTo(3);  // before the mark: the two moves cancel and leave no record
+    e.history.Delete(true);
+    const auto removed = e.Bytes();
+    // Setting the format again leaves the caret after the mark, where the removal is redone.
+    e.history.Undo();
+    e.history.Undo();
+    e.history.Redo();
+    e.history.Redo();
+    EXPECT_EQ(e.Bytes(), removed);
+}
+
+TEST(TQVHistory, AttributeUndoOnASelectionThatHeldATrailingMark) {
+    Editor e;
+    e.Start(u"ab");
+    e.history.Type(kPageBreak);
+    e.history.SetParagraph(Indented());
+    const auto before = e.Bytes();
+    e.MoveTo(0, true);  // from after the mark back to the start
+    e.history.SetOutline(1);
+    e.history.Undo();
+    EXPECT_EQ(e.Bytes(), before);
+}
+
+TEST(TQVHistory, TypingUndoneLeavesTheMarkItWasTypedAfter) {
+    Editor e;
+    e.Start(u"x");
+    e.history.Type(kLineBreak);
+    e.history.SetParagraph(Indented());
+    e.MoveTo(1);
+    e.history.Delete(false);  // the break goes, the mark stays after the caret
+    const auto before = e.Bytes();
+    e.history.Type(kPageBreak);
+    e.history.Type(u'a');  // after the mark, which now starts the new paragraph
+    e.history.Undo();
+    EXPECT_EQ(e.Bytes(), before);
+}
+
+TEST(TQVHistory, PastesOfNoContentUndoAndRedoExactly) {
+    Editor e;
+    e.history.SetParagraph(Indented());
+    e.history.Clear();
+    const auto start = e.Bytes();
+    const std::vector<uint8_t> nothing = qvt::SaveToBytes(e.model, true);
+    e.model.SetAnchor(1);  // the mark alone
+    const std::vector<uint8_t> mark = qvt::SaveToBytes(e.model, true);
+    e.model.SetAnchor(0);
+    ASSERT_NE(mark, nothing);
+    for (const auto& clip : {nothing, mark}) {
+        TQVClipboardData data;
+        data.RichText = clip;
+        e.history.Paste(data);
+        const auto pasted = e.Bytes();
+        e.history.Undo();
+        EXPECT_EQ(e.Bytes(), start);
+        e.history.Redo();
+        EXPECT_EQ(e.Bytes(), pasted);
+        e.history.Undo();
+    }
+}
+
+namespace {
 // A long random edit session: undoing everything gives the first message back, byte for byte,
 // and redoing everything gives the last. caretFonts: fonts are set without a selection too.
 void RunRandomSession(unsigned seed, bool caretFonts) {
@@ -363,14 +440,20 @@ void RunRandomSession(unsigned seed, bool caretFonts) {
                 e.model.SelectedOutline = static_cast<uint8_t>(pick(2));
                 e.model.SelectedOutlineColor = static_cast<uint32_t>(pick(3)) << 12;
             }
-            e.history.Type(u"abcxyz "[pick(7)], pick(8) == 0);
+            // Drawn one by one: the order of the draws inside one argument list differs
+            // between compilers, and every compiler must play the same session.
+            const char16_t typed = u"abcxyz "[pick(7)];
+            const bool overwrite = pick(8) == 0;
+            e.history.Type(typed, overwrite);
         } else if (r < 35) {
             const uint32_t cells[] = {kTab, kLineBreak, kPageBreak, Make(kPicture, 0), Make(kTime, 0)};
             e.history.Type(cells[pick(5)]);
         } else if (r < 45) {
             e.history.Delete(pick(2) == 0);
         } else if (r < 65) {
-            e.MoveTo(pick(e.Total() + 1), pick(3) == 0);
+            const int to = pick(e.Total() + 1);
+            const bool shift = pick(3) == 0;
+            e.MoveTo(to, shift);
         } else if (r < 75) {
             switch (pick(4)) {
                 case 0:
@@ -421,15 +504,24 @@ void RunRandomSession(unsigned seed, bool caretFonts) {
 }
 }  // namespace
 
-// Seeds up to 300 pass, with and without fonts set at the caret; no fault is known beyond.
-TEST(TQVHistory, RandomSessionUndoesAndRedoesExactly) {
-    for (unsigned seed = 1; seed <= 120; ++seed) {
+// Sessions are drawn alike under every compiler; each test plays a range of seeds, and all
+// of them pass with and without fonts set at the caret.
+static void RunRandomSessions(unsigned first, unsigned last) {
+    for (unsigned seed = first; seed <= last; ++seed) {
         SCOPED_TRACE(seed);
         RunRandomSession(seed, true);
     }
+}
+
+TEST(TQVHistory, RandomSessionUndoesAndRedoesExactly) {
+    RunRandomSessions(1, 240);
     // Without fonts at the caret other paths run; these seeds reach them.
     for (unsigned seed : {13u, 34u, 63u}) {
         SCOPED_TRACE(seed);
         RunRandomSession(seed, false);
     }
 }
+
+TEST(TQVHistory, RandomSessionsFrom241To480) { RunRandomSessions(241, 480); }
+
+TEST(TQVHistory, RandomSessionsFrom481To720) { RunRandomSessions(481, 720); }
