@@ -7,7 +7,9 @@
 #include "platform/ui/input_state.h"
 #include "signsoft/editors/image_form.h"
 #include "signsoft/editors/qv_edit.h"
+#include "signsoft/editors/rdf_form.h"
 #include "signsoft/editors/text_form.h"
+#include "signsoft/shell/shell_settings.h"
 
 // ---------------------------------------------------------------- text
 
@@ -94,4 +96,30 @@ TDocumentForm* MakeImageDocument(TMainFormHooks& main, const std::string& fileNa
     form->SetFileName(fileName);
     form->SetAnimation(animation);
     return new TImageDocument(form.release());
+}
+
+// ---------------------------------------------------------------- schedule
+
+QWidget* TScheduleDocument::FormWidget() { return form_; }
+platform::HWND TScheduleDocument::DocumentHandle() const { return form_->Handle(); }
+void TScheduleDocument::SetFileName(const std::string& fileName) { form_->SetFileName(fileName); }
+std::vector<QMenu*> TScheduleDocument::DocumentMenus() const { return {form_->EditMenu, form_->ViewMenu}; }
+std::string TScheduleDocument::FileName() const { return form_->FileName(); }
+bool TScheduleDocument::Sent() const { return form_->Sent(); }
+void TScheduleDocument::MarkSent() { form_->MarkSent(); }
+
+void TScheduleDocument::WritePlayList(platform::Stream& stream, const std::string&) {
+    form_->WriteAutorunRdf(form_->Schedule().Root(), stream);
+}
+
+TRdfSchedule* TScheduleDocument::Schedule() { return &form_->Schedule(); }
+void TScheduleDocument::PausePreviews() { form_->PausePreviews(); }
+
+TDocumentForm* MakeScheduleDocument(TMainFormHooks& main, const std::string& fileName, bool) {
+    auto form = std::make_unique<TRdfForm>(main);
+    // The main window's menu bar shows the window's menus while it is active.
+    form->MenuBar->hide();
+    form->ConvertBmpToPng = ConvertBmpToPng;
+    form->SetFileName(fileName);
+    return new TScheduleDocument(form.release());
 }

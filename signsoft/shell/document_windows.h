@@ -7,6 +7,7 @@
 #include "signsoft/jobs/text_pages.h"
 
 class TImageForm;
+class TRdfForm;
 class TTextForm;
 
 // The text window as the main window and the send jobs see it. It goes with its window.
@@ -80,6 +81,32 @@ private:
     TImageForm* form_;
 };
 
-// The factories of the two windows for the main window.
+// The schedule window as the main window and the send jobs see it. It goes with its window.
+class TScheduleDocument : public TDocumentForm, public TSendDocument {
+public:
+    explicit TScheduleDocument(TRdfForm* form) : form_(form) {}
+
+    // ---- the main window
+    TDocumentForm::TKind DocumentKind() const override { return TDocumentForm::dkSchedule; }
+    QWidget* FormWidget() override;
+    platform::HWND DocumentHandle() const override;
+    void SetFileName(const std::string& fileName) override;
+    std::vector<QMenu*> DocumentMenus() const override;
+
+    // ---- the send job
+    TSendDocument::TKind Kind() const override { return TSendDocument::dkSchedule; }
+    std::string FileName() const override;
+    bool Sent() const override;
+    void MarkSent() override;
+    void WritePlayList(platform::Stream& stream, const std::string& pageFileName) override;
+    TRdfSchedule* Schedule() override;
+    void PausePreviews() override;
+
+private:
+    TRdfForm* form_;
+};
+
+// The factories of the three windows for the main window.
 TDocumentForm* MakeTextDocument(TMainFormHooks& main, const std::string& fileName, bool animation);
 TDocumentForm* MakeImageDocument(TMainFormHooks& main, const std::string& fileName, bool animation);
+TDocumentForm* MakeScheduleDocument(TMainFormHooks& main, const std::string& fileName, bool animation);

@@ -6,6 +6,7 @@
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/comm/comm_sign.h"
 #include "signsoft/editors/color_pickers.h"
+#include "signsoft/editors/rdf_preview_form.h"
 #include "signsoft/jobs/address_book.h"
 #include "signsoft/jobs/comm_thread.h"
 #include "signsoft/jobs/install_thread.h"
@@ -77,6 +78,7 @@ TShellServices ProgramServices() {
     };
     services.TextForm = MakeTextDocument;
     services.ImageForm = MakeImageDocument;
+    services.ScheduleForm = MakeScheduleDocument;
     services.CreateForms = [](QWidget* main) {
         try {
             ProgramAddressBook().LoadFromFile(AddressBookPath());
@@ -84,6 +86,7 @@ TShellServices ProgramServices() {
             // An unreadable book leaves the address book empty; its window says why.
         }
         runner.ProgressForm(main);
+        new TRdfPreviewForm(main);  // the schedule windows' large preview; it goes with the main window
     };
     return services;
 }

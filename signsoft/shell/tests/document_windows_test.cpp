@@ -26,6 +26,7 @@ protected:
         TShellServices services = recording_.Make();
         services.TextForm = MakeTextDocument;
         services.ImageForm = MakeImageDocument;
+        services.ScheduleForm = MakeScheduleDocument;
         form_ = std::make_unique<TMainForm>(services);
         form_->show();
     }
@@ -52,6 +53,7 @@ protected:
 
 class TTextDocumentTest : public DocumentWindowFixture {};
 class TImageDocumentTest : public DocumentWindowFixture {};
+class TScheduleDocumentTest : public DocumentWindowFixture {};
 
 std::vector<uint8_t> CompiledPage(TSendPages& pages, int page) {
     platform::MemoryStream stream;
@@ -136,4 +138,20 @@ TEST_F(TImageDocumentTest, NewAnimationIsAnImageWindowInAnimationMode) {
     EXPECT_GE(document->AnimFrameCount(), 1);
     EXPECT_NE(document->AnimFrame(0), nullptr);
     EXPECT_EQ(document->AnimFrame(document->AnimFrameCount()), nullptr);
+}
+
+TEST_F(TScheduleDocumentTest, NewScheduleShowsItsMenusAndWritesThePlayListOfItsTree) {
+    TDocumentForm* document = form_->NewDocument(TDocumentForm::dkSchedule, "Untitled.rdf");
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"File", "Comm", "Edit", "View", "Window", "Help"}));
+    auto* sendable = dynamic_cast<TSendDocument*>(document);
+    ASSERT_NE(sendable, nullptr);
+    EXPECT_EQ(sendable->Kind(), TSendDocument::dkSchedule);
+    ASSERT_NE(sendable->Schedule(), nullptr);
+    // An empty schedule's play list: the header and the empty root.
+    platform::MemoryStream playList;
+    sendable->WritePlayList(playList, "");
+    EXPECT_EQ(playList.Size(), 28u);
+    sendable->MarkSent();
+    EXPECT_TRUE(sendable->Sent());
 }
