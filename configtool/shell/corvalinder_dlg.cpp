@@ -302,6 +302,10 @@ CPngButton* CCorvalinderDlg::SkinButton(int id) const {
 
 void CCorvalinderDlg::IdentifyModule() {
     m_modules.IdentifyModule(m_Config.param);
+    ShowModuleCaptions();
+}
+
+void CCorvalinderDlg::ShowModuleCaptions() {
     if (CPngButton* group = SkinButton(IDC_PIXEL_SPACING_SELECTOR))
         group->SetButtonText(m_modules.GroupCaption(), kSelectorCaption);
     if (CPngButton* module = SkinButton(IDC_MODULE_SELECTOR))
@@ -428,6 +432,7 @@ void CCorvalinderDlg::DestroyWindow() {
     if (destroyed_) return;
     destroyed_ = true;
     StopWorker();
+    CloseSelectors();
     for (auto& [id, button] : skinButtons_) delete button;
     skinButtons_.clear();
     delete basicPage_;

@@ -22,6 +22,10 @@ class Thread;
 
 namespace configtool {
 
+class CDlgModuleSelection;
+class CDlgPixelSpacing;
+class CSelectorListDlg;
+
 // Requests of the depict-table worker, answered on the user-interface thread.
 constexpr platform::UINT WM_REQ_SETUP_WIZARD = 0x1788;
 constexpr platform::UINT WM_REQ_START_COM = 0x1789;
@@ -108,6 +112,17 @@ public:
     void OnKickIdle();
     void OnModuleCodeChange();
 
+    // The module and pixel-spacing selectors under buttons 3011 and 3016 (created once).
+    void OpenModuleSelector();
+    void OpenPixelSpacingSelector();
+    // What a selector's row click chooses: the module at position of the current group, or
+    // group index with its first module. The record takes the module's scanning values
+    // and the pages show them; nothing goes to the card.
+    void SelectModule(int position);
+    void SelectGroup(int index);
+    CDlgModuleSelection* ModuleSelector() const { return moduleSelector_; }
+    CDlgPixelSpacing* PixelSpacingSelector() const { return pixelSpacingSelector_; }
+
     // MainDialogState
     void SetStatusText(const std::string& text) override;
     void IdentifyModule() override;
@@ -137,6 +152,9 @@ private:
     void WaitForWorker();
     void ScheduleIdlePass();
     void ShowAbout();
+    void ShowSelector(CSelectorListDlg& selector, int buttonId);
+    void ShowModuleCaptions();
+    void CloseSelectors();
     const platform::Bitmap& SkinPicture(const std::string& name);
     std::string SkinFolder() const { return m_folders.program + "skin/blue/"; }
 
@@ -147,6 +165,8 @@ private:
     QWidget* advancedPage_ = nullptr;
     std::unique_ptr<DisplayAreaFrame> sampleWindow_;
     std::map<int, CPngButton*> skinButtons_;
+    CDlgModuleSelection* moduleSelector_ = nullptr;
+    CDlgPixelSpacing* pixelSpacingSelector_ = nullptr;
     std::unique_ptr<platform::Thread> m_pWorkerThread;
     std::map<std::string, platform::Bitmap> skinPictures_;
     QLabel* statusLine_ = nullptr;

@@ -157,8 +157,8 @@ void CCorvalinderDlg::OnPngButtonDown(int id) {
 void CCorvalinderDlg::OnPngButtonClick(int id) {
     switch (id) {
         case IDC_CHANGE_CARD: RunStartupWizard(); break;
-        // The module and pixel-spacing selectors (Part of the module selection dialogs)
-        // open their lists here once those dialogs exist.
+        case IDC_MODULE_SELECTOR: OpenModuleSelector(); break;
+        case IDC_PIXEL_SPACING_SELECTOR: OpenPixelSpacingSelector(); break;
         default: break;
     }
 }

@@ -79,6 +79,10 @@ constexpr UINT WM_APP = 0x8000;
 // Numbers of registered messages (and registered clipboard formats) lie from here to 0xFFFF.
 constexpr UINT kFirstRegisteredMessage = 0xC000;
 
+// WM_ACTIVATE states (LOWORD of wParam).
+constexpr WPARAM WA_INACTIVE = 0;
+constexpr WPARAM WA_ACTIVE = 1;
+
 // WM_SIZE kinds.
 constexpr WPARAM SIZE_RESTORED = 0;
 

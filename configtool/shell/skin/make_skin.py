@@ -215,9 +215,9 @@ def status_panel(size):
     return picture
 
 
-def scroll_skin(cell=16):
+def scroll_skin(cell=18):
     """9 x 3 square cells: arrows, thumb and track of a vertical then a horizontal bar, in
-    the normal, hot and pressed looks."""
+    the normal, hot and pressed looks. The cells are as wide as the selector lists' bar."""
     picture = Image.new("RGB", (cell * 9, cell * 3), (0xE8, 0xF2, 0xFC))
     d = ImageDraw.Draw(picture)
     looks = [(BAND, mix(BAND, WHITE, 0.35)), (SKY, mix(SKY, WHITE, 0.45)), (NAVY, mix(NAVY, BAND, 0.5))]

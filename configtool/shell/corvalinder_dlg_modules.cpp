@@ -1,0 +1,60 @@
+// The main dialog's module selection: the selector lists under buttons 3011 and 3016 and
+// what their rows choose.
+#include "configtool/controls/png_button.h"
+#include "configtool/shell/corvalinder_dlg.h"
+#include "configtool/shell/module_selectors.h"
+
+namespace configtool {
+
+void CCorvalinderDlg::OpenModuleSelector() {
+    if (!moduleSelector_) {
+        moduleSelector_ = new CDlgModuleSelection(*this);
+        moduleSelector_->OnInitDialog();
+    }
+    moduleSelector_->m_nSelected = m_modules.PositionInCurrentGroup(m_modules.m_nCurrentModule);
+    ShowSelector(*moduleSelector_, IDC_MODULE_SELECTOR);
+}
+
+void CCorvalinderDlg::OpenPixelSpacingSelector() {
+    if (!pixelSpacingSelector_) {
+        pixelSpacingSelector_ = new CDlgPixelSpacing(*this);
+        pixelSpacingSelector_->OnInitDialog();
+    }
+    pixelSpacingSelector_->m_nSelected = m_modules.m_nCurrentGroup;
+    ShowSelector(*pixelSpacingSelector_, IDC_PIXEL_SPACING_SELECTOR);
+}
+
+void CCorvalinderDlg::ShowSelector(CSelectorListDlg& selector, int buttonId) {
+    const CPngButton* button = SkinButton(buttonId);
+    if (!button) return;
+    // Directly below the button, as wide as it.
+    const QPoint below = button->mapToGlobal(QPoint(0, button->height()));
+    selector.setGeometry(below.x(), below.y(), button->width(), CSelectorListDlg::kDropDownHeight);
+    selector.EnsureSelectionVisible();
+    selector.UpdateScrollBar();
+    selector.show();
+    selector.raise();
+    selector.activateWindow();
+    selector.Invalidate();
+}
+
+void CCorvalinderDlg::SelectModule(int position) {
+    if (!m_modules.SelectModule(position, m_Config.param)) return;
+    ShowModuleCaptions();
+    LoadPagesFromRecord();
+}
+
+void CCorvalinderDlg::SelectGroup(int index) {
+    m_modules.SelectGroup(index, m_Config.param);
+    ShowModuleCaptions();
+    LoadPagesFromRecord();
+}
+
+void CCorvalinderDlg::CloseSelectors() {
+    delete moduleSelector_;
+    moduleSelector_ = nullptr;
+    delete pixelSpacingSelector_;
+    pixelSpacingSelector_ = nullptr;
+}
+
+}  // namespace configtool
