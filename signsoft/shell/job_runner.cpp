@@ -12,7 +12,9 @@
 #include "signsoft/jobs/modem_dialer.h"
 #include "signsoft/jobs/progress_form.h"
 #include "signsoft/jobs/send_document.h"
+#include "signsoft/shell/install_os_dlg.h"
 #include "signsoft/shell/shell_settings.h"
+#include "signsoft/shell/sign_config_dlg.h"
 
 namespace {
 
@@ -52,6 +54,12 @@ void TJobRunner::RunMaintenance(QWidget* owner, const TMaintenanceRequest& reque
     job.BaudRate = request.BaudRate;
     job.ProductLevel = ProductLevel;
     job.ConfigColourType = ConfigColourType;
+    job.FormatDisk = request.FormatDisk;
+    job.UpdateOS = request.UpdateOS;
+    job.UpdateFonts = request.UpdateFonts;
+    job.FirmwareFile = request.FirmwareFile;
+    job.BootLoader = request.BootLoader;
+    job.ConfigIniPath = ConfigIniPath();
     RunBehind(*ProgressForm(owner), job);
 }
 
@@ -74,6 +82,8 @@ TShellServices ProgramServices() {
                             std::vector<platform::COLORREF>* customColors) {
         return ExecuteColorPicker(colorType, owner, color, customColors);
     };
+    services.SignConfigDialog = ExecuteSignConfigDlg;
+    services.InstallOSDialog = ExecuteInstallOSDlg;
     services.CreateForms = [](QWidget* main) {
         try {
             ProgramAddressBook().LoadFromFile(AddressBookPath());
