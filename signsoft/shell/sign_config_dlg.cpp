@@ -142,6 +142,7 @@ double FactoryDSTEnd() { return platform::EncodeDate(2009, 10, 25) + 2.0 / 24; }
 TSignConfigDlg::TSignConfigDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Sign Config");
     PageControl1 = new QTabWidget(this);
+    PageControl1->setUsesScrollButtons(false);  // every page caption in sight
     auto page = [this](const char* caption) {
         auto* widget = new QWidget(PageControl1);
         PageControl1->addTab(widget, caption);
