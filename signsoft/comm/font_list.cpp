@@ -7,6 +7,27 @@
 #include "signsoft/base/reply_reader.h"
 #include "signsoft/comm/file_transfer.h"
 
+bool ParseFontListLine(const std::string& line, const std::string& folder, TFontListEntry& entry) {
+    std::string name, file;
+    SplitKeyValue(line, name, file);
+    if (name.empty() && file.empty()) return false;
+    if (file.empty()) {
+        const size_t dot = name.find_last_of('.');
+        if (dot != std::string::npos) {
+            file = name;
+            name = name.substr(0, dot);
+        } else {
+            file = name + ".qvf";
+        }
+    }
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    entry.Name = name;
+    file = platform::AnsiToUtf8(file);
+    entry.Path = file[0] == '/' ? file : folder + file;
+    entry.Text = line;
+    return true;
+}
+
 std::vector<TFontListEntry> ReadFontList(const std::string& folder) {
     std::vector<TFontListEntry> entries;
     const std::vector<uint8_t> bytes = platform::ReadFileBytes(folder + "fontlist.txt");
@@ -18,25 +39,9 @@ std::vector<TFontListEntry> ReadFontList(const std::string& folder) {
             lines.back().push_back(static_cast<char>(b));
     }
     for (size_t i = 0; i < lines.size(); ++i) {
-        std::string name, file;
-        SplitKeyValue(lines[i], name, file);
-        if (name.empty() && file.empty()) continue;
-        if (file.empty()) {
-            const size_t dot = name.find_last_of('.');
-            if (dot != std::string::npos) {
-                file = name;
-                name = name.substr(0, dot);
-            } else {
-                file = name + ".qvf";
-            }
-        }
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         TFontListEntry entry;
-        entry.Name = name;
-        file = platform::AnsiToUtf8(file);
-        entry.Path = file[0] == '/' ? file : folder + file;
+        if (!ParseFontListLine(lines[i], folder, entry)) continue;
         entry.Line = static_cast<int>(i) + 1;
-        entry.Text = lines[i];
         entries.push_back(std::move(entry));
     }
     return entries;

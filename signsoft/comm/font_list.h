@@ -12,6 +12,9 @@ struct TFontListEntry {
     std::string Text;  // the line as written
 };
 
+// One line of the list read as an entry (Line left 0); false for a blank line.
+bool ParseFontListLine(const std::string& line, const std::string& folder, TFontListEntry& entry);
+
 // The entries of "fontlist.txt" in folder (ending in "/"); blank lines are skipped.
 // Raises platform::EStreamError when the list cannot be read.
 std::vector<TFontListEntry> ReadFontList(const std::string& folder);

@@ -14,7 +14,9 @@
 #include "signsoft/jobs/progress_form.h"
 #include "signsoft/jobs/send_document.h"
 #include "signsoft/shell/document_windows.h"
+#include "signsoft/shell/install_os_dlg.h"
 #include "signsoft/shell/shell_settings.h"
+#include "signsoft/shell/sign_config_dlg.h"
 
 namespace {
 
@@ -54,6 +56,12 @@ void TJobRunner::RunMaintenance(QWidget* owner, const TMaintenanceRequest& reque
     job.BaudRate = request.BaudRate;
     job.ProductLevel = ProductLevel;
     job.ConfigColourType = ConfigColourType;
+    job.FormatDisk = request.FormatDisk;
+    job.UpdateOS = request.UpdateOS;
+    job.UpdateFonts = request.UpdateFonts;
+    job.FirmwareFile = request.FirmwareFile;
+    job.BootLoader = request.BootLoader;
+    job.ConfigIniPath = ConfigIniPath();
     RunBehind(*ProgressForm(owner), job);
 }
 
@@ -79,6 +87,8 @@ TShellServices ProgramServices() {
     services.TextForm = MakeTextDocument;
     services.ImageForm = MakeImageDocument;
     services.ScheduleForm = MakeScheduleDocument;
+    services.SignConfigDialog = ExecuteSignConfigDlg;
+    services.InstallOSDialog = ExecuteInstallOSDlg;
     services.CreateForms = [](QWidget* main) {
         try {
             ProgramAddressBook().LoadFromFile(AddressBookPath());

@@ -56,14 +56,19 @@ TSignSpecDlg::TSignSpecDlg(QWidget* parent) : QDialog(parent) {
 
     // FormCreate: the installation's settings decide what the list offers.
     ReadSignSpecSettings();
+    FillColorTypeList(cbColorType, 2);
+}
+
+void FillColorTypeList(QComboBox* list, int position) {
+    list->clear();
     if (ColourShades >= 0) {
-        for (const char* name : {"Single-Colour", "Bi-Colour", "Tri-Colour"}) cbColorType->addItem(name);
-        cbColorType->setCurrentIndex(-1);
+        for (const char* name : {"Single-Colour", "Bi-Colour", "Tri-Colour"}) list->addItem(name);
+        list->setCurrentIndex(-1);
     } else {
-        for (int type = 0; type <= 8; ++type) cbColorType->addItem(ColorTypeName(type));
-        cbColorType->setCurrentIndex(2);
+        for (int type = 0; type <= 8; ++type) list->addItem(ColorTypeName(type));
+        list->setCurrentIndex(position);
     }
-    cbColorType->setEnabled(ConfigColourType < 0);
+    list->setEnabled(ConfigColourType < 0);
 }
 
 void TSignSpecDlg::LoadFromRegistry() {

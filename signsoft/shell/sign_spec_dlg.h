@@ -37,3 +37,8 @@ public:
 protected:
     void accept() override;
 };
+
+// Fills a colour-type list as the installation's settings want it: the nine colour types
+// with position selected, or with "ColourShades" set the three base types and no
+// selection; enabled only while "ColourType" leaves the choice to the user.
+void FillColorTypeList(QComboBox* list, int position);

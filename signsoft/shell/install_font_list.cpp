@@ -1,0 +1,201 @@
+#include "signsoft/shell/install_font_list.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "platform/core/exception.h"
+#include "platform/core/paths.h"
+#include "platform/core/stream.h"
+#include "platform/core/text.h"
+#include "signsoft/comm/font_list.h"
+#include "signsoft/shell/shell_settings.h"
+#include "signsoft/sign/sign_font.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kNumbers[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+bool SameText(const std::string& a, const std::string& b) { return LowerText(a) == LowerText(b); }
+
+// Lines as a string list reads them: CR LF or LF ends a line; a last line without its
+// end counts, an empty one after the last end does not.
+std::vector<std::string> SplitLines(const std::vector<uint8_t>& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = static_cast<char>(bytes[i]);
+        if (c == '\n' || c == '\r') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        } else {
+            line.push_back(c);
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Reads a sign font, raising the reader's reason or that the file holds none.
+void ReadFont(TQVSignFont& font, const std::string& path) {
+    if (font.LoadFromFile(path)) return;
+    if (!font.ErrorText().empty()) throw platform::EStreamError(font.ErrorText());
+    throw platform::Exception("The file \"" + path + "\" is not a sign font.");
+}
+
+// A temporary file that is removed unless it was renamed into place.
+class TTempFile {
+public:
+    explicit TTempFile(const std::string& folder) : path_(platform::CreateExclusiveTempFile(".font", ".tmp", folder)) {}
+    ~TTempFile() {
+        if (path_.empty()) return;
+        std::error_code error;
+        fs::remove(path_, error);
+    }
+    const std::string& Path() const { return path_; }
+    void RenameTo(const std::string& target) {
+        std::error_code error;
+        fs::rename(path_, target, error);
+        if (error) throw platform::EStreamError("Cannot write file \"" + target + "\". " + error.message());
+        path_.clear();
+    }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+TInstallFontList::TInstallFontList(std::string folder) : folder_(std::move(folder)) {}
+
+bool TInstallFontList::ListExists() const { return platform::FileExists(ListPath()); }
+
+std::vector<std::string> TInstallFontList::Load() {
+    lines_ = SplitLines(platform::ReadFileBytes(ListPath()));
+    items_.clear();
+    Modified = false;
+    std::vector<std::string> errors;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        TFontListEntry entry;
+        if (!ParseFontListLine(lines_[i], folder_, entry)) continue;
+        TQVSignFont font;
+        if (!font.LoadFromFile(entry.Path)) {
+            if (!font.ErrorText().empty()) errors.push_back(font.ErrorText());
+            continue;
+        }
+        if (SameText(platform::AnsiToUtf8(entry.Name), font.Name())) items_.push_back({font.Name(), i});
+    }
+    return errors;
+}
+
+int TInstallFontList::Add(const std::string& path) {
+    if (!platform::ForceDirectories(folder_))
+        throw platform::EStreamError("The folder \"" + folder_ + "\" can not be created.");
+    const std::string fileName = fs::path(path).filename().string();
+    const std::string target = folder_ + fileName;
+    std::error_code error;
+    const bool inPlace = fs::equivalent(path, target, error);
+
+    // The font is checked where it will lie (a private copy until it passed), so a font that
+    // is refused never replaces a file of the folder.
+    TQVSignFont font;
+    std::unique_ptr<TTempFile> copy;
+    if (inPlace) {
+        ReadFont(font, path);
+    } else {
+        const std::vector<uint8_t> bytes = platform::ReadFileBytes(path);
+        copy = std::make_unique<TTempFile>(folder_);
+        {
+            platform::FileStream out(copy->Path(), platform::FileMode::Create);
+            out.Write(bytes.data(), bytes.size());
+            out.Close();
+        }
+        ReadFont(font, copy->Path());
+    }
+    const std::string name = platform::Utf8ToAnsi(font.Name());
+    if (name.size() > kMaxNameLength)
+        throw platform::Exception("Font which name is longer than 8 characters can not be used in KVT LED sign.");
+    if (copy) copy->RenameTo(target);
+
+    // The name alone stands for name.qvf; the file system tells cases apart, so only an
+    // exact match may be written that way.
+    const std::string file = platform::Utf8ToAnsi(fileName);
+    const std::string line = name + ".qvf" == file ? name : name + " = " + file;
+    const int found = Find(font.Name());
+    if (found >= 0) {
+        items_[found].name = font.Name();
+        std::string& stored = lines_[items_[found].line];
+        if (stored != line) {
+            stored = line;
+            Modified = true;
+        }
+        return -1;
+    }
+    lines_.push_back(line);
+    items_.push_back({font.Name(), lines_.size() - 1});
+    Modified = true;
+    return Count() - 1;
+}
+
+void TInstallFontList::Remove(std::vector<int> positions) {
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+        if (*it < 0 || *it >= Count()) continue;
+        const size_t line = items_[*it].line;
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(line));
+        items_.erase(items_.begin() + *it);
+        for (TItem& item : items_)
+            if (item.line > line) --item.line;
+        Modified = true;
+    }
+}
+
+void TInstallFontList::Move(int position, int delta) {
+    const int other = position + delta;
+    if (position < 0 || position >= Count() || other < 0 || other >= Count() || other == position) return;
+    TItem& a = items_[position];
+    TItem& b = items_[other];
+    // Each place keeps its line; the two items and their texts change places.
+    std::swap(lines_[a.line], lines_[b.line]);
+    std::swap(a.name, b.name);
+    Modified = true;
+}
+
+void TInstallFontList::Save() {
+    std::string text;
+    for (const std::string& line : lines_) text += line + "\r\n";
+    try {
+        if (!platform::ForceDirectories(folder_))
+            throw platform::EStreamError("The folder \"" + folder_ + "\" can not be created.");
+        platform::WriteFileAtomically(ListPath(), text.data(), text.size());
+    } catch (const platform::Exception& e) {
+        throw platform::EStreamError("The font list \"" + ListPath() + "\" can not be saved: " + e.what());
+    }
+    Modified = false;
+}
+
+std::string TInstallFontList::ItemText(int position) const {
+    return std::string(1, NumberOf(position)) + ". " + Name(position);
+}
+
+char TInstallFontList::NumberOf(int position) {
+    return position >= 0 && position < static_cast<int>(sizeof kNumbers - 1) ? kNumbers[position] : '_';
+}
+
+std::vector<std::string> TInstallFontList::DefaultFonts(int signHeight) {
+    if (signHeight <= 7) return {"Fonts/SS7.qvf", "Fonts/SF7.qvf"};
+    if (signHeight == 8) return {"Fonts/SS8.qvf", "Fonts/SF8.qvf"};
+    if (signHeight == 16) return {"Fonts/SS7.qvf", "Fonts/SF7.qvf", "Fonts/SF10.qvf", "Fonts/SS16.qvf", "Fonts/SF16.qvf"};
+    return {"Fonts/SS7.qvf", "Fonts/SF7.qvf", "Fonts/SF10.qvf", "Fonts/SS15.qvf", "Fonts/SF15.qvf"};
+}
+
+int TInstallFontList::Find(const std::string& name) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (SameText(items_[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
