@@ -4,14 +4,13 @@
 #include <memory>
 
 #include "platform/ui/dialog_hook.h"
-#include "signsoft/comm/comm_sign.h"
 #include "signsoft/editors/color_pickers.h"
-#include "signsoft/jobs/address_book.h"
 #include "signsoft/jobs/comm_thread.h"
 #include "signsoft/jobs/install_thread.h"
 #include "signsoft/jobs/modem_dialer.h"
 #include "signsoft/jobs/progress_form.h"
 #include "signsoft/jobs/send_document.h"
+#include "signsoft/shell/comm_forms.h"
 #include "signsoft/shell/shell_settings.h"
 
 namespace {
@@ -74,13 +73,15 @@ TShellServices ProgramServices() {
                             std::vector<platform::COLORREF>* customColors) {
         return ExecuteColorPicker(colorType, owner, color, customColors);
     };
+    static TCommForms commForms;
+    commForms.Provide(services);
     services.CreateForms = [](QWidget* main) {
-        try {
-            ProgramAddressBook().LoadFromFile(AddressBookPath());
-        } catch (const std::exception&) {
-            // An unreadable book leaves the address book empty; its window says why.
-        }
+        // The address book window loads the book (and says when it can not).
+        commForms.AddressForm(main);
         runner.ProgressForm(main);
+        // The GPRS settings may start the server, which the communication settings watch.
+        commForms.SetupGPRSDlg(main);
+        commForms.SetupCommDlg(main);
     };
     return services;
 }
