@@ -125,7 +125,7 @@ TAddressForm::TAddressForm(QWidget* parent, TAddressBook& book, std::string book
     GetComPortList(ports);
     std::sort(ports.begin(), ports.end());
     for (const std::string& port : ports) cbPara1->addItem(Q(port));
-    new FocusExit(cbPara1->lineEdit(), [this] { PortExit(); });
+    new FocusExit(cbPara1, [this] { PortExit(); });
     Cbpara2 = new QComboBox(this);
     Cbpara2->setEditable(true);
     Cbpara2->setInsertPolicy(QComboBox::NoInsert);

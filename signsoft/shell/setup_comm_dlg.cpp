@@ -83,7 +83,7 @@ TSetupCommDlg::TSetupCommDlg(QWidget* parent, TAddressForm& addressForm, TSetupG
     for (const std::string& port : ports) cbComPort->addItem(Q(port));
     cbComPort->addItem("TCPIP");
     cbComPort->addItem("GPRS");
-    cbComPort->lineEdit()->installEventFilter(this);
+    cbComPort->installEventFilter(this);
     connect(cbComPort, &QComboBox::editTextChanged, this, [this] { ApplyPortRule(); });
 
     Notebook1 = new TNotebook(this);
@@ -93,7 +93,7 @@ TSetupCommDlg::TSetupCommDlg(QWidget* parent, TAddressForm& addressForm, TSetupG
     cbBaudRate->setEditable(true);
     cbBaudRate->setInsertPolicy(QComboBox::NoInsert);
     for (const char* rate : kBaudRates) cbBaudRate->addItem(rate);
-    cbBaudRate->lineEdit()->installEventFilter(this);
+    cbBaudRate->installEventFilter(this);
     auto* modem = new QGroupBox("Dial Modem", defaultPage);
     cbPhoneNumbers = new QComboBox(modem);
     cbPhoneNumbers->setEditable(true);
@@ -474,10 +474,10 @@ bool TSetupCommDlg::eventFilter(QObject* watched, QEvent* event) {
         auto resetUnlessNumber = [](auto* box, const QString& text, const char* fallback) {
             if (!WholeNumberOf(S(text))) box->setText(fallback);
         };
-        if (watched == cbComPort->lineEdit()) PortExit();
+        if (watched == cbComPort) PortExit();
         if (watched == edSignAddress) resetUnlessNumber(edSignAddress, edSignAddress->text(), "1");
         if (watched == edSignGroup) resetUnlessNumber(edSignGroup, edSignGroup->text(), "0");
-        if (watched == cbBaudRate->lineEdit())
+        if (watched == cbBaudRate)
             resetUnlessNumber(cbBaudRate->lineEdit(), cbBaudRate->currentText(), "9600");
     }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&

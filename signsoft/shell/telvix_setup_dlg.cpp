@@ -61,7 +61,7 @@ TTelvixSetupDlg::TTelvixSetupDlg(QWidget* parent) : QDialog(parent) {
     for (const char* rate : kBaudRates) ComboBox1->addItem(rate);
     ComboBox1->lineEdit()->setMaxLength(6);
     ComboBox1->setValidator(DigitsOnly(ComboBox1));
-    for (QObject* box : std::initializer_list<QObject*>{Edit2, Edit3, ComboBox1->lineEdit()})
+    for (QObject* box : std::initializer_list<QObject*>{Edit2, Edit3, ComboBox1})
         box->installEventFilter(this);
     btnDefault = new QPushButton("Load Factory Defaults", this);
     btnSend = new QPushButton("Send", this);
@@ -147,7 +147,7 @@ bool TTelvixSetupDlg::eventFilter(QObject* watched, QEvent* event) {
             auto* edit = static_cast<QLineEdit*>(watched);
             if (!InRange(edit->text(), 1, 65535)) edit->setText(QString::number(kTelvixFactoryPort));
         }
-        if (watched == ComboBox1->lineEdit() && !InRange(ComboBox1->currentText(), 1, 65535))
+        if (watched == ComboBox1 && !InRange(ComboBox1->currentText(), 1, 65535))
             ComboBox1->setEditText(QString::number(kTelvixFactoryBaudrate));
     }
     return QDialog::eventFilter(watched, event);
