@@ -1,6 +1,7 @@
 #include "signsoft/jobs/address_form.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -90,6 +91,7 @@ TAddressForm::TAddressForm(QWidget* parent, TAddressBook& book, std::string book
     Cbgroup = new QComboBox(this);
     Cbgroup->setEditable(true);
     Cbgroup->setInsertPolicy(QComboBox::NoInsert);
+    Cbgroup->completer()->setCaseSensitivity(Qt::CaseSensitive);  // groups are told apart by case
     CbInterface = new QComboBox(this);
     for (const char* type : kInterfaces) CbInterface->addItem(type);
     connect(CbInterface, &QComboBox::currentTextChanged, this, [this] { InterfaceChange(); });
@@ -121,6 +123,7 @@ TAddressForm::TAddressForm(QWidget* parent, TAddressBook& book, std::string book
     cbPara1 = new QComboBox(this);
     cbPara1->setEditable(true);
     cbPara1->setInsertPolicy(QComboBox::NoInsert);
+    cbPara1->completer()->setCaseSensitivity(Qt::CaseSensitive);
     std::vector<std::string> ports;
     GetComPortList(ports);
     std::sort(ports.begin(), ports.end());

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -83,6 +84,8 @@ TSetupCommDlg::TSetupCommDlg(QWidget* parent, TAddressForm& addressForm, TSetupG
     for (const std::string& port : ports) cbComPort->addItem(Q(port));
     cbComPort->addItem("TCPIP");
     cbComPort->addItem("GPRS");
+    // Completion must not change what was typed: "tcpip" stays in lower case.
+    cbComPort->completer()->setCaseSensitivity(Qt::CaseSensitive);
     cbComPort->installEventFilter(this);
     connect(cbComPort, &QComboBox::editTextChanged, this, [this] { ApplyPortRule(); });
 
@@ -162,6 +165,7 @@ TSetupCommDlg::TSetupCommDlg(QWidget* parent, TAddressForm& addressForm, TSetupG
     cbTargetSigns = new QComboBox(this);
     cbTargetSigns->setEditable(true);
     cbTargetSigns->setInsertPolicy(QComboBox::NoInsert);
+    cbTargetSigns->completer()->setCaseSensitivity(Qt::CaseSensitive);  // groups are told apart by case
     connect(cbTargetSigns, &QComboBox::editTextChanged, this, [this] { ApplyTargetRule(); });
     BitBtn1 = new QPushButton("...", this);
     BitBtn1->setToolTip("Address Book");
