@@ -1,5 +1,6 @@
 #include "signsoft/shell/ip_edit.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,8 +11,13 @@
 TIpEdit::TIpEdit(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
+    // Three digits must fit a box; the face that stands in for "MS Sans Serif" here may be
+    // wider, so the size steps down until they do.
     QFont font("MS Sans Serif");
-    font.setPointSize(8);
+    for (double size = 8; size >= 5; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance("888") <= kBoxWidth - 4) break;
+    }
     setFont(font);
     setFixedSize(kWidth, kHeight);
     setFocusPolicy(Qt::TabFocus);
@@ -25,7 +31,7 @@ TIpEdit::TIpEdit(QWidget* parent) : QFrame(parent) {
         box->setMaxLength(3);
         box->setAlignment(Qt::AlignCenter);
         box->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), box));
-        box->setGeometry(kBoxX[i], 2, 21, kHeight - 4);
+        box->setGeometry(kBoxX[i], 2, kBoxWidth, kHeight - 4);
         box->installEventFilter(this);
         connect(box, &QLineEdit::textEdited, this, [this, i](const QString& text) {
             if (text.size() == 3 && Boxes[i]->cursorPosition() == 3 && i < 3) MoveTo(i + 1, -2);

@@ -13,6 +13,8 @@ class TIpEdit : public QFrame {
 public:
     static constexpr int kWidth = 121;
     static constexpr int kHeight = 21;
+    // Each box lies between two dots.
+    static constexpr int kBoxWidth = 21;
     // The address the boxes start with.
     static constexpr const char* kInitialAddress = "192.168.1.1";
 

@@ -11,11 +11,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "platform/core/paths.h"
 #include "platform/core/process.h"
@@ -169,6 +171,7 @@ TSetupCommDlg::TSetupCommDlg(QWidget* parent, TAddressForm& addressForm, TSetupG
     connect(cbTargetSigns, &QComboBox::editTextChanged, this, [this] { ApplyTargetRule(); });
     BitBtn1 = new QPushButton("...", this);
     BitBtn1->setToolTip("Address Book");
+    BitBtn1->setFixedWidth(BitBtn1->fontMetrics().horizontalAdvance("...") + 24);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { AddressBookClick(); });
     chkHalfDuplex = new QCheckBox("Half Duplex ( RS485 )", this);
     Button3 = new QPushButton("Setup GPRS", this);
@@ -240,6 +243,9 @@ bool TSetupCommDlg::Execute() {
     } clearDial{this};
     ReapDialThreads();
 
+    // The stored settings are the user's last choice: the address book fills the link only
+    // when the user changes the address.
+    std::optional<QSignalBlocker> quietAddress(edSignAddress);
     cbBaudRate->setEditText("9600");
     cbComPort->setEditText("COM1");
     edSignAddress->setText("1");
@@ -285,6 +291,7 @@ bool TSetupCommDlg::Execute() {
     } catch (const std::exception&) {
         // An unreadable settings store keeps the defaults.
     }
+    quietAddress.reset();
 
     cbProtocol->setCurrentIndex(IndexOfProtocol(GetProtocolVersion()));
     labDialStatus->clear();
