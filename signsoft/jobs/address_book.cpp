@@ -35,6 +35,21 @@ bool NumericallyBefore(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+void SortRowsByNumber(std::vector<TCommSign>& rows, const std::function<std::string(const TCommSign&)>& key,
+                      bool descending) {
+    std::vector<size_t> slots;
+    std::vector<TCommSign> numbered;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!WholeNumber(key(rows[i]))) continue;
+        slots.push_back(i);
+        numbered.push_back(rows[i]);
+    }
+    std::stable_sort(numbered.begin(), numbered.end(), [&](const TCommSign& a, const TCommSign& b) {
+        return descending ? NumericallyBefore(key(b), key(a)) : NumericallyBefore(key(a), key(b));
+    });
+    for (size_t k = 0; k < slots.size(); ++k) rows[slots[k]] = numbered[k];
+}
+
 TAddressBook& ProgramAddressBook() {
     static TAddressBook book;
     return book;
@@ -56,18 +71,7 @@ void TAddressBook::LoadFromFile(const std::string& path) {
 
 void TAddressBook::SaveToFile(const std::string& path) {
     std::lock_guard lock(mutex_);
-    // Texts that are not numbers compare equal to every text, so only the numbered rows
-    // need an order: they are sorted among their own places, the others stay put.
-    std::vector<size_t> slots;
-    std::vector<TCommSign> numbered;
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        if (!WholeNumber(rows_[i].Para3)) continue;
-        slots.push_back(i);
-        numbered.push_back(rows_[i]);
-    }
-    std::stable_sort(numbered.begin(), numbered.end(),
-                     [](const TCommSign& a, const TCommSign& b) { return NumericallyBefore(a.Para3, b.Para3); });
-    for (size_t k = 0; k < slots.size(); ++k) rows_[slots[k]] = numbered[k];
+    SortRowsByNumber(rows_, [](const TCommSign& s) { return s.Para3; }, false);
     TCommSignList list;
     GetSignsLocked(kAllGroups, list);
     std::error_code ec;
@@ -119,6 +123,14 @@ void TAddressBook::Clear() {
     std::lock_guard lock(mutex_);
     rows_.clear();
     groups_.clear();
+}
+
+void TAddressBook::SetRows(const std::vector<TCommSign>& rows) {
+    std::lock_guard lock(mutex_);
+    const std::vector<std::string> old = groups_;
+    rows_ = rows;
+    for (const TCommSign& row : rows_) AddGroupLocked(row.Group);
+    for (const std::string& group : old) DropGroupIfUnusedLocked(group);
 }
 
 std::vector<std::string> TAddressBook::Groups() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     void SetRow(int index, const TCommSign& sign);
     void DeleteRow(int index);
     void Clear();
+    // Replaces the rows (the window's sorted order); groups no row uses are dropped, new
+    // ones appended.
+    void SetRows(const std::vector<TCommSign>& rows);
     // The distinct non-empty groups, in the order they appeared.
     std::vector<std::string> Groups() const;
 
@@ -51,6 +55,12 @@ private:
     std::vector<TCommSign> rows_;
     std::vector<std::string> groups_;
 };
+
+// Sorts rows by the whole number of the text key picks, ascending or descending. A text
+// that is no number ranks equal to every other, so such rows keep their places and only
+// the numbered rows are ordered among their own places.
+void SortRowsByNumber(std::vector<TCommSign>& rows, const std::function<std::string(const TCommSign&)>& key,
+                      bool descending);
 
 // The address book of the running program (the address book window's rows).
 TAddressBook& ProgramAddressBook();

@@ -4,10 +4,8 @@
 #include <memory>
 
 #include "platform/ui/dialog_hook.h"
-#include "signsoft/comm/comm_sign.h"
 #include "signsoft/editors/color_pickers.h"
 #include "signsoft/editors/rdf_preview_form.h"
-#include "signsoft/jobs/address_book.h"
 #include "signsoft/jobs/comm_thread.h"
 #include "signsoft/jobs/install_thread.h"
 #include "signsoft/jobs/modem_dialer.h"
@@ -15,6 +13,7 @@
 #include "signsoft/jobs/send_document.h"
 #include "signsoft/shell/document_windows.h"
 #include "signsoft/shell/install_os_dlg.h"
+#include "signsoft/shell/comm_forms.h"
 #include "signsoft/shell/shell_settings.h"
 #include "signsoft/shell/sign_config_dlg.h"
 
@@ -89,14 +88,16 @@ TShellServices ProgramServices() {
     services.ScheduleForm = MakeScheduleDocument;
     services.SignConfigDialog = ExecuteSignConfigDlg;
     services.InstallOSDialog = ExecuteInstallOSDlg;
+    static TCommForms commForms;
+    commForms.Provide(services);
     services.CreateForms = [](QWidget* main) {
-        try {
-            ProgramAddressBook().LoadFromFile(AddressBookPath());
-        } catch (const std::exception&) {
-            // An unreadable book leaves the address book empty; its window says why.
-        }
+        // The address book window loads the book (and says when it can not).
+        commForms.AddressForm(main);
         runner.ProgressForm(main);
         new TRdfPreviewForm(main);  // the schedule windows' large preview; it goes with the main window
+        // The GPRS settings may start the server, which the communication settings watch.
+        commForms.SetupGPRSDlg(main);
+        commForms.SetupCommDlg(main);
     };
     return services;
 }

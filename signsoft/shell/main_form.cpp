@@ -614,7 +614,8 @@ void TMainForm::RefreshCommMenu() {
 }
 
 void TMainForm::ApplyProductLevel() {
-    miConfigTelvix->setVisible(false);
+    // The box set-up is the manufacturer's: hidden from dealers and users.
+    miConfigTelvix->setVisible(ProductLevel >= plManufacturer && services_.TelvixDialog);
     const bool dealer = ProductLevel >= plDealer;
     miSignBaudrate->setVisible(dealer);
     miInstallOS->setVisible(dealer);

@@ -1,0 +1,127 @@
+#pragma once
+#include <QDialog>
+#include <string>
+#include <vector>
+
+#include "signsoft/comm/comm_sign.h"
+#include "signsoft/comm/gprs_service.h"
+#include "signsoft/jobs/address_book.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+
+// "Address Book": the list of known signs with an editor for one entry. The list shows the
+// rows of an address book (the program's by default) and is its only editor; the book is
+// loaded when the window is made and written back every time it closes. The jobs and the
+// communication settings ask the window (or the book) for groups and signs.
+class TAddressForm : public QDialog {
+public:
+    // Column order of the list; a row's caption is its address.
+    enum TColumn { colAddress, colName, colLocation, colGroup, colInterface, colPara1, colPara2, colPara3 };
+
+    explicit TAddressForm(QWidget* parent = nullptr, TAddressBook& book = ProgramAddressBook(),
+                          std::string bookPath = AddressBookPath());
+    ~TAddressForm() override;
+
+    // Resets the sort, clears the editor and shows the window modally; true when it was
+    // closed with "Close".
+    bool Execute();
+
+    TAddressBook& Book() const { return book_; }
+    const std::string& BookPath() const { return bookPath_; }
+    bool GroupExists(const std::string& name) const { return book_.GroupExists(name); }
+    void GetGroups(std::vector<std::string>& list) const { book_.GetGroups(list); }
+    void GetSigns(const std::string& group, TCommSignList& list) const { book_.GetSigns(group, list); }
+    bool FindByAddress(int address, TCommSign& sign) const { return book_.FindByAddress(address, sign); }
+
+    // The editor's buttons.
+    void NewClick();
+    void EditClick();
+    void SaveClick();
+    void DeleteClick();
+    // A column header was clicked: "Address" and "Group" sort; every click turns the
+    // direction, starting with descending.
+    void ColumnClick(int column);
+    // A GPRS server event: 2 empties the terminal boxes, 256 adds a terminal to them.
+    void OnGPRSEvent(const TGPRSEvent& event);
+
+    // The editor page ("COM", "TCPIP", "GPRS") of the chosen interface.
+    std::string ActivePage() const;
+    // True while the editor takes input (after New or Edit).
+    bool EditorEnabled() const { return editorEnabled_; }
+    // Caption of a parameter's label on the active page (1 to 3).
+    std::string ParameterCaption(int parameter) const;
+
+    bool Editing = false;
+
+    QTableWidget* ListView1;
+    QLabel* labAddress;
+    QLineEdit* Edaddress;
+    QLineEdit* Edname;
+    QLineEdit* Edlocation;
+    QComboBox* Cbgroup;
+    QComboBox* CbInterface;
+    QStackedWidget* Notebook1;
+    // "COM" page: port, baud rate, phone number (modems).
+    QLabel* labComPara[3];
+    QComboBox* cbPara1;
+    QComboBox* Cbpara2;
+    QLineEdit* edPara3;
+    // "TCPIP" page: host and port.
+    QLabel* labTcpPara[2];
+    QLineEdit* EdPara1;
+    QLineEdit* EdPara2;
+    // "GPRS" page: the connected terminals by name, IP and phone.
+    QLabel* labGprsPara[3];
+    QComboBox* cbGPRSName;
+    QComboBox* cbGPRSIP;
+    QComboBox* cbGPRSPhone;
+    QPushButton* btnNew;
+    QPushButton* btnEdit;
+    QPushButton* btnSave;
+    QPushButton* btnDelete;
+    QPushButton* btnClose;
+
+protected:
+    // Every close writes the book.
+    void done(int result) override;
+
+private:
+    void LoadBook();
+    void SaveBook();
+    void RefreshList(int select = -1);
+    void RefreshGroups();
+    void ShowRow(int row);
+    void ClearEditor();
+    void SetEditorEnabled(bool enabled);
+    void ShowInterfacePage();
+    void InterfaceChange();
+    void SelectionChange();
+    void PortExit();
+    // A GPRS box changed by the user: the other two follow the terminal it names.
+    void GPRSBoxChange(QComboBox* box);
+    void AddTerminal(const TGPRSClient& client);
+    int SelectedRow() const;
+    // The entry the editor holds, texts trimmed.
+    TCommSign EditorEntry() const;
+    // The caption of the first required field left empty; empty when none.
+    std::string MissingField() const;
+    // The refusal of the duplicate check; empty when the entry may be saved.
+    std::string DuplicateMessage(const TCommSign& entry) const;
+    std::vector<std::string> PortList() const;
+
+    TAddressBook& book_;
+    std::string bookPath_;
+    bool loadFailed_ = false;
+    bool updating_ = false;
+    bool editorEnabled_ = false;
+    bool descending_ = false;
+    std::string previousInterface_ = "RS232";
+    // The entry's values when Edit was pressed.
+    std::string editAddress_, editPara1_, editGroup_, editInterface_;
+    int editRow_ = -1;
+};

@@ -1,0 +1,51 @@
+#include "signsoft/jobs/comm_input_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool Listed(const std::string& text, const std::vector<std::string>& listed) {
+    return std::find(listed.begin(), listed.end(), text) != listed.end();
+}
+
+}  // namespace
+
+std::string TrimBlanks(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::optional<int> WholeNumberOf(const std::string& text) {
+    const std::string s = TrimBlanks(text);
+    const char* begin = s.data();
+    const char* end = s.data() + s.size();
+    if (begin != end && *begin == '+') ++begin;
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (begin == end || ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+std::string NormalizePortText(const std::string& typed, const std::vector<std::string>& listedPorts) {
+    const std::string text = TrimBlanks(typed);
+    const std::string upper = Upper(text);
+    if (upper == "JTAG" || upper == "TCPIP" || upper == "GPRS") return typed;
+    // Linux ports without a COM number are reached by their device names.
+    if (!text.empty() && (text[0] == '/' || Listed(text, listedPorts))) return text;
+    const std::string number = upper.compare(0, 3, "COM") == 0 ? text.substr(3) : text;
+    const std::optional<int> n = WholeNumberOf(number);
+    return "COM" + std::to_string(n && *n >= 1 ? *n : 1);
+}
+
+std::string UpperPortText(const std::string& text, const std::vector<std::string>& listedPorts) {
+    if (!text.empty() && (text[0] == '/' || Listed(text, listedPorts))) return text;
+    return Upper(text);
+}

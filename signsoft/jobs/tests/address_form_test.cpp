@@ -1,0 +1,404 @@
+// The address book window, driven through its controls and checked against the book.
+#include "signsoft/jobs/address_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "job_test_support.h"
+#include "platform/io/gprs_server.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialog_hook.h"
+#include "signsoft/comm/gprs_service.h"
+#include "testsupport/sign/sign_endpoints.h"
+
+namespace {
+
+TCommSign Entry(const std::string& address, const std::string& group, const std::string& type = "RS232",
+                const std::string& para1 = "COM1", const std::string& para2 = "9600", const std::string& para3 = "") {
+    TCommSign s;
+    s.Address = address;
+    s.Name = "Sign " + address;
+    s.Group = group;
+    s.CommType = type;
+    s.Para1 = para1;
+    s.Para2 = para2;
+    s.Para3 = para3;
+    return s;
+}
+
+// A window over a book of its own, stored in the test's data folder.
+class TAddressFormTest : public ::testing::Test {
+protected:
+    void SetUp() override { path_ = env_.Path("data/Kvt2006/AddressBook.dat"); }
+    TAddressForm& Form() {
+        if (!form_) form_ = std::make_unique<TAddressForm>(nullptr, book_, path_);
+        return *form_;
+    }
+    // Types an entry into the editor after "New" and presses "Save".
+    void Enter(const TCommSign& s) {
+        TAddressForm& f = Form();
+        QTest::mouseClick(f.btnNew, Qt::LeftButton);
+        Fill(s);
+        QTest::mouseClick(f.btnSave, Qt::LeftButton);
+    }
+    void Fill(const TCommSign& s) {
+        TAddressForm& f = Form();
+        f.Edaddress->clear();
+        QTest::keyClicks(f.Edaddress, QString::fromStdString(s.Address));
+        f.Edname->setText(QString::fromStdString(s.Name));
+        f.Cbgroup->setEditText(QString::fromStdString(s.Group));
+        f.CbInterface->setCurrentText(QString::fromStdString(s.CommType));
+        const QString p1 = QString::fromStdString(s.Para1), p2 = QString::fromStdString(s.Para2),
+                      p3 = QString::fromStdString(s.Para3);
+        if (f.ActivePage() == "TCPIP") {
+            f.EdPara1->setText(p1);
+            f.EdPara2->setText(p2);
+        } else if (f.ActivePage() == "GPRS") {
+            f.cbGPRSName->setEditText(p1);
+            f.cbGPRSIP->setEditText(p2);
+            f.cbGPRSPhone->setEditText(p3);
+        } else {
+            f.cbPara1->setEditText(p1);
+            f.Cbpara2->setEditText(p2);
+            f.edPara3->setText(p3);
+        }
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& box : script_.MessageBoxes()) texts.push_back(box.text);
+        return texts;
+    }
+    std::vector<std::string> Column(int column) {
+        std::vector<std::string> texts;
+        for (int r = 0; r < Form().ListView1->rowCount(); ++r)
+            texts.push_back(Form().ListView1->item(r, column)->text().toStdString());
+        return texts;
+    }
+    // Closes the modal window once it shows, the way act says.
+    bool RunModal(std::function<void(TAddressForm&)> act) {
+        QTimer::singleShot(0, [this, act] { act(Form()); });
+        return Form().Execute();
+    }
+
+    jobtest::JobEnvironment env_;
+    platform::DialogScript script_;
+    TAddressBook book_;
+    std::string path_;
+    std::unique_ptr<TAddressForm> form_;
+};
+
+}  // namespace
+
+TEST_F(TAddressFormTest, ASecondSignOfAnAddressAndGroupIsRefusedUnlessBothAreTcpWithOtherHosts) {
+    struct Case {
+        TCommSign first, second;
+        const char* refusal;  // nullptr: saved
+    };
+    const Case cases[] = {
+        {Entry("1", "North"), Entry("1", "North", "RS485", "COM2"), "Sign with this address and group already exists!"},
+        {Entry("1", "North"), Entry("1", "South"), nullptr},
+        {Entry("1", "North"), Entry("2", "North"), nullptr},
+        {Entry("1", "North", "TCPIP", "127.0.0.1", "5005"), Entry("1", "North", "TCPIP", "127.0.0.2", "5005"), nullptr},
+        {Entry("1", "North", "TCPIP", "box.local", "5005"), Entry("1", "North", "TCPIP", "BOX.local", "6000"),
+         "Sign with this address\u3001group and IP already exists!"},
+        {Entry("1", "North", "TCPIP", "127.0.0.1", "5005"), Entry("1", "North", "GPRS", "dtu", "", ""),
+         "Sign with this address and group already exists!"},
+    };
+    for (const Case& c : cases) {
+        book_.Clear();
+        const size_t before = script_.MessageBoxes().size();
+        Enter(c.first);
+        Enter(c.second);
+        const std::string label = c.second.CommType + " " + c.second.Para1;
+        if (c.refusal) {
+            ASSERT_EQ(script_.MessageBoxes().size(), before + 1) << label;
+            EXPECT_EQ(script_.MessageBoxes().back().text, c.refusal) << label;
+            EXPECT_EQ(book_.RowCount(), 1) << label;
+            EXPECT_TRUE(Form().EditorEnabled()) << "the entry stays in the editor: " << label;
+        } else {
+            EXPECT_EQ(script_.MessageBoxes().size(), before) << label;
+            EXPECT_EQ(book_.RowCount(), 2) << label;
+        }
+    }
+}
+
+TEST_F(TAddressFormTest, AMissingFieldIsNamedByItsLabelAndAllIsNoGroupName) {
+    struct Case {
+        TCommSign entry;
+        const char* message;  // nullptr: saved
+    };
+    const Case cases[] = {
+        {Entry("", "G"), "Field \"Address\" should not be empty!"},
+        {Entry("5", "G", "RS232", "", "9600"), "Field \"COM Port\" should not be empty!"},
+        {Entry("5", "G", "RS422", "COM2", ""), "Field \"Baud Rate\" should not be empty!"},
+        {Entry("5", "G", "MODEM", "COM2", "9600", ""), "Field \"Phone Number\" should not be empty!"},
+        {Entry("5", "G", "TCPIP", "", "5005"), "Field \"Remote Host\" should not be empty!"},
+        {Entry("5", "G", "TCPIP", "10.0.0.1", ""), "Field \"Remote Port\" should not be empty!"},
+        {Entry("5", "G", "GPRS", "", "", ""), "Field \"DTU Name\" should not be empty!"},
+        {Entry("5", "All"), "Please input another group name!"},
+        {Entry("5", "G", "GPRS", "", "", "13800000000"), nullptr},
+    };
+    for (const Case& c : cases) {
+        book_.Clear();
+        const size_t before = script_.MessageBoxes().size();
+        Enter(c.entry);
+        if (c.message) {
+            ASSERT_EQ(script_.MessageBoxes().size(), before + 1) << c.message;
+            EXPECT_EQ(script_.MessageBoxes().back().text, c.message);
+            EXPECT_EQ(book_.RowCount(), 0) << c.message;
+        } else {
+            EXPECT_EQ(script_.MessageBoxes().size(), before);
+            ASSERT_EQ(book_.RowCount(), 1);
+            EXPECT_EQ(book_.Row(0).Para3, "13800000000");
+        }
+    }
+}
+
+TEST_F(TAddressFormTest, SavedEntriesAreTrimmedWithTheirPortUpperCasedAndShownReadOnly) {
+    TAddressForm& f = Form();
+    QTest::mouseClick(f.btnNew, Qt::LeftButton);
+    QTest::keyClicks(f.Edaddress, "1x2");  // only digits go in
+    EXPECT_EQ(f.Edaddress->text(), "12");
+    f.Edname->setText("  Gate  ");
+    f.Cbgroup->setEditText(" East ");
+    f.CbInterface->setCurrentText("MODEM");
+    EXPECT_TRUE(f.edPara3->isEnabled());
+    f.cbPara1->setEditText("com3");
+    QTest::keyClicks(f.edPara3, "55-01");
+    f.Cbpara2->setEditText("19200");
+    QTest::mouseClick(f.btnSave, Qt::LeftButton);
+    ASSERT_EQ(book_.RowCount(), 1);
+    TCommSign expected = Entry("12", "East", "MODEM", "COM3", "19200", "5501");
+    expected.Name = "Gate";
+    EXPECT_EQ(book_.Row(0), expected);
+    EXPECT_EQ(Column(TAddressForm::colAddress), std::vector<std::string>{"12"});
+    EXPECT_EQ(Column(TAddressForm::colPara3), std::vector<std::string>{"5501"});
+    EXPECT_FALSE(f.EditorEnabled());
+    EXPECT_FALSE(f.btnSave->isEnabled());
+    EXPECT_TRUE(f.btnEdit->isEnabled());
+    EXPECT_EQ(f.Cbgroup->findText("East"), 0);
+
+    // A port box that is left normalises what was typed; device paths stay as they are.
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::mouseClick(f.btnNew, Qt::LeftButton);
+    for (auto [typed, normal] : {std::pair{"com12", "COM12"}, {"7", "COM7"}, {"port", "COM1"}, {"COM0", "COM1"},
+                                 {"/dev/ttyUSB0", "/dev/ttyUSB0"}}) {
+        f.cbPara1->setFocus();
+        f.cbPara1->setEditText(typed);
+        f.Edname->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.cbPara1->currentText().toStdString(), normal) << typed;
+    }
+}
+
+TEST_F(TAddressFormTest, ChangingToOrFromTcpipResetsTheParameters) {
+    TAddressForm& f = Form();
+    QTest::mouseClick(f.btnNew, Qt::LeftButton);
+    EXPECT_EQ(f.cbPara1->currentText(), "COM1");
+    EXPECT_EQ(f.Cbpara2->currentText(), "9600");
+    f.cbPara1->setEditText("COM4");
+    f.Cbpara2->setEditText("57600");
+    f.CbInterface->setCurrentText("RS485");  // serial to serial keeps them
+    EXPECT_EQ(f.ActivePage(), "COM");
+    EXPECT_EQ(f.cbPara1->currentText(), "COM4");
+    f.CbInterface->setCurrentText("TCPIP");
+    EXPECT_EQ(f.ActivePage(), "TCPIP");
+    EXPECT_EQ(f.ParameterCaption(1), "Remote Host");
+    EXPECT_EQ(f.ParameterCaption(2), "Remote Port");
+    EXPECT_EQ(f.cbPara1->currentText(), "COM1");
+    EXPECT_EQ(f.Cbpara2->currentText(), "9600");
+    f.EdPara1->setText("host");
+    f.EdPara2->setText("5005");
+    f.CbInterface->setCurrentText("GPRS");
+    EXPECT_EQ(f.ActivePage(), "GPRS");
+    EXPECT_EQ(f.ParameterCaption(1), "DTU Name");
+    EXPECT_TRUE(f.EdPara1->text().isEmpty());
+    EXPECT_TRUE(f.EdPara2->text().isEmpty());
+    f.CbInterface->setCurrentText("MODEM");
+    EXPECT_EQ(f.ParameterCaption(3), "Phone Number");
+}
+
+TEST_F(TAddressFormTest, DeletingTheLastSignOfAGroupRemovesTheGroup) {
+    Enter(Entry("1", "North"));
+    Enter(Entry("2", "South"));
+    Enter(Entry("3", "North"));
+    std::vector<std::string> groups;
+    Form().GetGroups(groups);
+    EXPECT_EQ(groups, (std::vector<std::string>{"", "All", "North", "South"}));
+    Form().ListView1->selectRow(1);
+    EXPECT_EQ(Form().Edaddress->text(), "2");
+    QTest::mouseClick(Form().btnDelete, Qt::LeftButton);
+    Form().GetGroups(groups);
+    EXPECT_EQ(groups, (std::vector<std::string>{"", "All", "North"}));
+    EXPECT_FALSE(Form().GroupExists("South"));
+    EXPECT_EQ(Form().Cbgroup->findText("South"), -1);
+    for (int row : {0, 0}) {
+        Form().ListView1->selectRow(row);
+        QTest::mouseClick(Form().btnDelete, Qt::LeftButton);
+    }
+    Form().GetGroups(groups);
+    EXPECT_TRUE(groups.empty()) << "an empty book offers no \"All\"";
+    TCommSignList all;
+    Form().GetSigns("All", all);
+    EXPECT_EQ(all.Count(), 0);
+}
+
+TEST_F(TAddressFormTest, ANewEntryAfterAnEditIsCheckedForDuplicates) {
+    Enter(Entry("1", "North"));
+    Enter(Entry("2", "North"));
+    TAddressForm& f = Form();
+    // Editing a row without changing it, or changing only its interface, is no duplicate
+    // of itself.
+    f.ListView1->selectRow(0);
+    QTest::mouseClick(f.btnEdit, Qt::LeftButton);
+    EXPECT_TRUE(f.Editing);
+    f.CbInterface->setCurrentText("TCPIP");
+    f.EdPara1->setText("10.1.1.1");
+    f.EdPara2->setText("5005");
+    QTest::mouseClick(f.btnSave, Qt::LeftButton);
+    EXPECT_TRUE(script_.MessageBoxes().empty());
+    EXPECT_EQ(book_.Row(0).CommType, "TCPIP");
+    // Editing the first row into the second's address and group is refused.
+    f.ListView1->selectRow(0);
+    QTest::mouseClick(f.btnEdit, Qt::LeftButton);
+    f.Edaddress->setText("2");
+    QTest::mouseClick(f.btnSave, Qt::LeftButton);
+    ASSERT_EQ(script_.MessageBoxes().size(), 1u);
+    // A new entry with the values remembered at that Edit is still checked.
+    Enter(Entry("1", "North", "TCPIP", "10.1.1.1", "5005"));
+    ASSERT_EQ(script_.MessageBoxes().size(), 2u);
+    EXPECT_EQ(script_.MessageBoxes()[1].text, "Sign with this address\u3001group and IP already exists!");
+    EXPECT_EQ(book_.RowCount(), 2);
+}
+
+TEST_F(TAddressFormTest, AddressAndGroupColumnsSortAndEveryClickTurnsTheDirection) {
+    Form();  // loads the (missing) book first
+    for (auto [address, group] : {std::pair{"10", "20"}, {"9", "c"}, {"x", "7"}, {"100", "B"}})
+        book_.AddRow(Entry(address, group));
+    auto click = [&](int column) {
+        QHeaderView* header = Form().ListView1->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    RunModal([&](TAddressForm& f) {
+        click(TAddressForm::colAddress);  // descending first
+        EXPECT_EQ(Column(TAddressForm::colAddress), (std::vector<std::string>{"100", "10", "x", "9"}));
+        click(TAddressForm::colAddress);  // ascending
+        EXPECT_EQ(Column(TAddressForm::colAddress), (std::vector<std::string>{"9", "10", "x", "100"}));
+        click(TAddressForm::colName);  // turns the direction, sorts nothing
+        EXPECT_EQ(Column(TAddressForm::colAddress), (std::vector<std::string>{"9", "10", "x", "100"}));
+        EXPECT_EQ(Column(TAddressForm::colGroup), (std::vector<std::string>{"c", "20", "7", "B"}));
+        click(TAddressForm::colGroup);  // ascending: the numbers among their places
+        EXPECT_EQ(Column(TAddressForm::colGroup), (std::vector<std::string>{"c", "7", "20", "B"}));
+        click(TAddressForm::colGroup);  // descending: text, any case
+        EXPECT_EQ(Column(TAddressForm::colGroup), (std::vector<std::string>{"c", "B", "7", "20"}));
+        f.btnClose->click();
+    });
+    // The window's order is the book's (saving orders by the empty third parameter: no change).
+    EXPECT_EQ(book_.Row(1).Group, "B");
+    // Opened again, the first click sorts descending again.
+    RunModal([&](TAddressForm& f) {
+        click(TAddressForm::colAddress);
+        EXPECT_EQ(Column(TAddressForm::colAddress).front(), "100");
+        f.reject();
+    });
+}
+
+TEST_F(TAddressFormTest, EveryCloseWritesTheBookAndItLoadsBack) {
+    Enter(Entry("3", "A", "MODEM", "COM2", "9600", "200"));
+    Enter(Entry("1", "A", "TCPIP", "127.0.0.1", "5005"));
+    Enter(Entry("2", "B", "MODEM", "COM2", "9600", "100"));
+    EXPECT_TRUE(RunModal([](TAddressForm& f) { QTest::mouseClick(f.btnClose, Qt::LeftButton); }));
+    ASSERT_TRUE(std::filesystem::exists(path_));
+    TCommSignList stored;
+    stored.LoadFromFile(path_, true, "");
+    ASSERT_EQ(stored.Count(), 3);
+    // Sorted by phone number; the entry without one keeps its place.
+    EXPECT_EQ(stored.Items(0).Address, "2");
+    EXPECT_EQ(stored.Items(1).Address, "1");
+    EXPECT_EQ(stored.Items(2).Address, "3");
+    EXPECT_EQ(Column(TAddressForm::colAddress), (std::vector<std::string>{"2", "1", "3"}));
+
+    // Closed by the window's close box as well, and read by a new window.
+    std::filesystem::remove(path_);
+    EXPECT_FALSE(RunModal([](TAddressForm& f) { f.close(); }));
+    EXPECT_TRUE(std::filesystem::exists(path_));
+    TAddressBook again;
+    TAddressForm reloaded(nullptr, again, path_);
+    EXPECT_EQ(again.Rows(), book_.Rows());
+    EXPECT_EQ(reloaded.ListView1->rowCount(), 3);
+    EXPECT_EQ(reloaded.Cbgroup->count(), 2);
+    EXPECT_TRUE(script_.MessageBoxes().empty());
+}
+
+TEST_F(TAddressFormTest, AnUnreadableBookIsKeptAsideAndToldOnce) {
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path());
+    const std::string broken = std::string("\x05\0\0\0\x03\0ab", 8);
+    std::ofstream(path_, std::ios::binary) << broken;
+    Form();
+    ASSERT_EQ(script_.MessageBoxes().size(), 1u);
+    EXPECT_NE(script_.MessageBoxes()[0].text.find(path_), std::string::npos);
+    EXPECT_EQ(book_.RowCount(), 0);
+    Enter(Entry("4", "G"));
+    RunModal([](TAddressForm& f) { f.btnClose->click(); });
+    RunModal([](TAddressForm& f) { f.btnClose->click(); });
+    EXPECT_EQ(script_.MessageBoxes().size(), 1u);
+    std::ifstream kept(path_ + ".bad", std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, broken);
+    TCommSignList stored;
+    stored.LoadFromFile(path_, true, "");
+    ASSERT_EQ(stored.Count(), 1);
+    EXPECT_EQ(stored.Items(0).Address, "4");
+}
+
+TEST_F(TAddressFormTest, GprsBoxesFollowTheServersTerminals) {
+    env_.Set([](platform::Registry& r) {
+        r.WriteInteger("GPRSServicePort", 0);
+        r.WriteString("GPRSServiceAddress", "127.0.0.1");
+    });
+    TAddressForm& f = Form();
+    struct StopAtEnd {
+        ~StopAtEnd() { StopServer(); }
+    } stop;
+    ASSERT_TRUE(StartServer());
+    platform::GprsRegistration reg;
+    reg.identifier = "860001";
+    reg.textC = "Pier";
+    reg.textD = "10.64.0.7";
+    reg.textE = "13900001111";
+    testsupport::SimulatedGprsTerminal terminal(reg);
+    terminal.Connect("127.0.0.1", RunningServerPort());
+    for (int i = 0; i < 400 && f.cbGPRSName->count() == 0; ++i) {
+        PollClients();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(f.cbGPRSName->count(), 1);
+    QTest::mouseClick(f.btnNew, Qt::LeftButton);
+    f.CbInterface->setCurrentText("GPRS");
+    f.cbGPRSName->setEditText("Pier");
+    EXPECT_EQ(f.cbGPRSIP->currentText(), "10.64.0.7");
+    EXPECT_EQ(f.cbGPRSPhone->currentText(), "13900001111");
+    f.cbGPRSPhone->setEditText("139");  // unknown: the others are cleared
+    EXPECT_TRUE(f.cbGPRSName->currentText().isEmpty());
+    EXPECT_TRUE(f.cbGPRSIP->currentText().isEmpty());
+    f.cbGPRSIP->setEditText("10.64.0.7");
+    EXPECT_EQ(f.cbGPRSName->currentText(), "Pier");
+    StopServer();
+    EXPECT_EQ(f.cbGPRSName->count(), 0);
+    EXPECT_EQ(f.cbGPRSPhone->count(), 0);
+}

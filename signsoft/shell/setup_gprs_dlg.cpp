@@ -1,0 +1,125 @@
+#include "signsoft/shell/setup_gprs_dlg.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/core/registry.h"
+#include "platform/ui/dialog_hook.h"
+#include "signsoft/comm/communication.h"
+#include "signsoft/jobs/comm_input_rules.h"
+
+namespace {
+
+const char* const kStart = "Start GPRS Service";
+const char* const kStop = "Stop GPRS Service";
+
+}  // namespace
+
+TSetupGPRSDlg::TSetupGPRSDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Setup GPRS");
+    edPort = new QLineEdit(QString::number(kDefaultGPRSServicePort), this);
+    chkAutoStart = new QCheckBox("Automatically Start GPRS Service", this);
+    btnStartStop = new QPushButton(kStart, this);
+    btnOK = new QPushButton("OK", this);
+    btnCancel = new QPushButton("Cancel", this);
+    btnOK->setDefault(true);
+    connect(btnStartStop, &QPushButton::clicked, this, [this] { StartStopClick(); });
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* form = new QFormLayout;
+    form->addRow("GPRS Service Port", edPort);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnStartStop);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(chkAutoStart);
+    layout->addLayout(buttons);
+
+    AddListener([this](const TGPRSEvent& event) { OnGPRSEvent(event); }, this);
+    GPRSServicePort = kDefaultGPRSServicePort;
+    bool autoStart = false;
+    try {
+        platform::Registry registry;
+        if (registry.OpenKeyReadOnly(RegistryRoot)) {
+            if (registry.ValueExists("GPRSServicePort")) {
+                const int port = registry.ReadInteger("GPRSServicePort");
+                if (port >= 1 && port <= 65535) GPRSServicePort = port;
+            }
+            if (registry.ValueExists("GPRSAutoStart")) autoStart = registry.ReadBool("GPRSAutoStart");
+        }
+    } catch (const std::exception&) {
+        // Unreadable values keep their defaults.
+    }
+    ShowServerState(IsServerRunning());
+    if (autoStart) StartServer();  // a failure shows in the button when the dialog opens
+}
+
+TSetupGPRSDlg::~TSetupGPRSDlg() {
+    RemoveListener(this);
+    StopServer();
+}
+
+bool TSetupGPRSDlg::Execute() {
+    try {
+        platform::Registry registry;
+        if (registry.OpenKeyReadOnly(RegistryRoot) && registry.ValueExists("GPRSAutoStart"))
+            chkAutoStart->setChecked(registry.ReadBool("GPRSAutoStart"));
+    } catch (const std::exception&) {
+    }
+    edPort->setText(QString::number(GPRSServicePort));
+    ShowServerState(IsServerRunning());
+    return exec() == QDialog::Accepted;
+}
+
+void TSetupGPRSDlg::accept() {
+    SaveSettings();
+    QDialog::accept();
+}
+
+void TSetupGPRSDlg::SaveSettings() {
+    const std::optional<int> port = WholeNumberOf(edPort->text().toStdString());
+    GPRSServicePort = port && *port >= 1 && *port <= 65535 ? *port : kDefaultGPRSServicePort;
+    edPort->setText(QString::number(GPRSServicePort));
+    try {
+        platform::Registry registry;
+        if (!registry.OpenKey(RegistryRoot, true)) throw platform::Exception("The settings can not be opened.");
+        registry.WriteInteger("GPRSServicePort", GPRSServicePort);
+        registry.WriteBool("GPRSAutoStart", chkAutoStart->isChecked());
+    } catch (const std::exception& e) {
+        platform::MessageBox(this, std::string("The GPRS settings can not be saved: ") + e.what(), "Error",
+                             platform::MB_OK | platform::MB_ICONERROR);
+    }
+}
+
+void TSetupGPRSDlg::StartStopClick() {
+    if (IsServerRunning()) {
+        StopServer();
+        return;
+    }
+    SaveSettings();
+    if (!StartServer())
+        platform::MessageBox(this,
+                             "The GPRS service can not be started on port " + std::to_string(GPRSServicePort) +
+                                 ". Another program may be using the port.",
+                             "Setup GPRS", platform::MB_OK | platform::MB_ICONERROR);
+}
+
+void TSetupGPRSDlg::OnGPRSEvent(const TGPRSEvent& event) {
+    if (event.Kind == gekServerStarted) ShowServerState(true);
+    if (event.Kind == gekServerStopped) ShowServerState(false);
+}
+
+void TSetupGPRSDlg::ShowServerState(bool running) {
+    btnStartStop->setText(running ? kStop : kStart);
+    edPort->setEnabled(!running);
+    QPalette colors = edPort->palette();
+    colors.setColor(QPalette::Base, palette().color(running ? QPalette::Button : QPalette::Base));
+    edPort->setPalette(colors);
+}

@@ -1,0 +1,405 @@
+// The communication settings: their rules, what OK stores, and dialling a simulated modem.
+#include "signsoft/shell/setup_comm_dlg.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/io/port_io.h"
+#include "shell_test_support.h"
+#include "signsoft/comm/create_communication.h"
+#include "signsoft/jobs/address_form.h"
+#include "signsoft/jobs/dial_thread.h"
+#include "signsoft/jobs/tests/job_test_support.h"
+#include "signsoft/shell/tool_panes.h"
+#include "testsupport/sign/sign_endpoints.h"
+
+using shelltest::PumpUntil;
+
+namespace {
+
+TCommSign Entry(const std::string& address, const std::string& group, const std::string& type,
+                const std::string& para1, const std::string& para2, const std::string& para3 = "") {
+    TCommSign s;
+    s.Address = address;
+    s.Group = group;
+    s.CommType = type;
+    s.Para1 = para1;
+    s.Para2 = para2;
+    s.Para3 = para3;
+    return s;
+}
+
+// The dialog over an address book of its own, in an isolated environment (short link
+// time-outs, no link or call left over).
+class TSetupCommDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form_ = std::make_unique<TAddressForm>(nullptr, book_, env_.Path("data/AddressBook.dat"));
+        dialog_ = std::make_unique<TSetupCommDlg>(nullptr, *form_, nullptr);
+        dialog_->PrepareDialThread = [](TDialThread& thread) { thread.GuardWait = jobtest::FastSleep; };
+    }
+    void TearDown() override {
+        dialog_.reset();
+        StopServer();
+    }
+    // Runs Execute; act runs once the dialog shows. The result of Execute.
+    bool Run(std::function<void(TSetupCommDlg&)> act) {
+        QTimer::singleShot(0, [this, act] { act(*dialog_); });
+        return dialog_->Execute();
+    }
+    void Leave(QWidget* box) {
+        box->setFocus();
+        dialog_->edRemoteHost->setFocus();
+        QCoreApplication::processEvents();
+    }
+    static std::optional<std::string> Text(const char* name) {
+        return shelltest::ShellEnvironment::ReadRootString(name);
+    }
+
+    jobtest::JobEnvironment env_;
+    platform::DialogScript script_;
+    TAddressBook book_;
+    std::unique_ptr<TAddressForm> form_;
+    std::unique_ptr<TSetupCommDlg> dialog_;
+};
+
+}  // namespace
+
+TEST_F(TSetupCommDlgTest, ThePortBoxChoosesThePageAndIsNormalisedWhenLeft) {
+    struct Case {
+        const char* typed;
+        const char* after;
+        const char* page;
+        bool addressPanel;
+    };
+    const Case cases[] = {
+        {"com12", "COM12", "Default", true}, {"serial", "COM1", "Default", true}, {"COM-3", "COM1", "Default", true},
+        {"4", "COM4", "Default", true},      {"tcpip", "tcpip", "TCPIP", true},  {"Gprs", "Gprs", "GPRS", true},
+        {"jtag", "jtag", "JTAG", false},     {"/dev/ttyUSB1", "/dev/ttyUSB1", "Default", true},
+    };
+    EXPECT_FALSE(Run([&](TSetupCommDlg& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        for (const Case& c : cases) {
+            d.cbComPort->setFocus();
+            d.cbComPort->setEditText(c.typed);
+            EXPECT_EQ(d.ActivePage(), c.page) << c.typed;
+            EXPECT_EQ(!d.pnSignAddress->isHidden(), c.addressPanel) << c.typed;
+            Leave(d.cbComPort);
+            EXPECT_EQ(d.cbComPort->currentText().toStdString(), c.after) << c.typed;
+        }
+        d.Button2->click();
+    }));
+}
+
+TEST_F(TSetupCommDlgTest, OkWritesTheSettingsThatTheLinkReads) {
+    Run([](TSetupCommDlg& d) {
+        EXPECT_EQ(d.cbComPort->currentText(), "COM1");  // defaults
+        EXPECT_EQ(d.edRemotePort->text(), "5005");
+        d.cbComPort->setEditText("COM7");
+        d.cbBaudRate->setEditText("19200");
+        d.edSignAddress->setText("12");
+        d.edSignGroup->setText("3");
+        d.edRemoteHost->setText("127.0.0.1");
+        d.edRemotePort->setText("6000");
+        d.cbPhoneNumbers->setEditText(" 5551234 ");
+        d.edGPRSClient->setText("Pier");
+        d.cbProtocol->setCurrentIndex(1);
+        d.Button1->click();
+    });
+    const TLinkSettings link = TLinkSettings::Read();
+    EXPECT_EQ(link.ComPort, "COM7");
+    EXPECT_EQ(link.BaudRate, 19200);
+    EXPECT_EQ(link.SignAddress, 12);
+    EXPECT_EQ(link.SignGroup, 3);
+    EXPECT_EQ(link.RemoteHost, "127.0.0.1");
+    EXPECT_EQ(link.RemotePort, 6000);
+    EXPECT_EQ(link.GPRSClient, "Pier");
+    EXPECT_EQ(Text("Phone"), "5551234");
+    EXPECT_EQ(Text("PhoneList"), "5551234\r\n");
+    EXPECT_EQ(Text("TargetGroup"), "");
+    EXPECT_EQ(shelltest::ShellEnvironment::ReadRoot("Protocol"), 2);
+    EXPECT_EQ(GetProtocolVersion(), 2) << "the stored choice is this program's";
+    EXPECT_FALSE(shelltest::ShellEnvironment::ReadRoot("HalfDuplex").has_value()) << "the box was locked";
+
+    // The next opening shows them again; Cancel stores nothing.
+    Run([](TSetupCommDlg& d) {
+        EXPECT_EQ(d.cbComPort->currentText(), "COM7");
+        EXPECT_EQ(d.cbProtocol->currentText(), "DQX 2.x");
+        EXPECT_EQ(d.cbPhoneNumbers->count(), 1);
+        d.cbComPort->setEditText("COM8");
+        d.Button2->click();
+    });
+    EXPECT_EQ(TLinkSettings::Read().ComPort, "COM7");
+}
+
+TEST_F(TSetupCommDlgTest, EveryProtocolOfTheListLocksHalfDuplexOn) {
+    Run([](TSetupCommDlg& d) {
+        for (int index = 0; index < d.cbProtocol->count(); ++index) {
+            d.cbProtocol->setCurrentIndex(index);
+            EXPECT_TRUE(d.chkHalfDuplex->isChecked()) << index;
+            EXPECT_FALSE(d.chkHalfDuplex->isEnabled()) << index;
+        }
+        EXPECT_EQ(d.cbProtocol->itemText(0), "DQX 3.x");
+        d.Button2->click();
+    });
+}
+
+TEST_F(TSetupCommDlgTest, AnUnknownTargetGroupKeepsTheDialogOpenOnOkOnly) {
+    book_.AddRow(Entry("1", "North", "RS232", "COM2", "9600"));
+    int attempts = 0;
+    EXPECT_TRUE(Run([&](TSetupCommDlg& d) {
+        EXPECT_EQ(d.cbTargetSigns->count(), 3);  // "", "All", "North"
+        d.cbTargetSigns->setEditText("South");
+        EXPECT_FALSE(d.cbComPort->isEnabled()) << "a target group decides the transport";
+        EXPECT_FALSE(d.btnDial->isEnabled());
+        EXPECT_TRUE(d.cbProtocol->isEnabled());
+        d.Button1->click();
+        ++attempts;
+        EXPECT_TRUE(d.isVisible());
+        d.cbTargetSigns->setEditText("North");
+        d.Button1->click();
+    }));
+    ASSERT_EQ(script_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script_.MessageBoxes()[0].text, "Target signs \"South\" does not exist.");
+    EXPECT_EQ(script_.MessageBoxes()[0].caption, "Error");
+    EXPECT_EQ(Text("TargetGroup"), "North");
+
+    EXPECT_FALSE(Run([&](TSetupCommDlg& d) {
+        EXPECT_EQ(d.cbTargetSigns->currentText(), "North");
+        d.cbTargetSigns->setEditText("Nowhere");
+        d.Button2->click();
+    }));
+    EXPECT_EQ(script_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(Text("TargetGroup"), "North");
+}
+
+TEST_F(TSetupCommDlgTest, TheSignAddressFillsTheLinkFromTheAddressBook) {
+    book_.AddRow(Entry("4", "", "TCPIP", "10.1.1.4", "5006"));
+    book_.AddRow(Entry("5", "", "GPRS", "", "dtu-5"));
+    book_.AddRow(Entry("6", "", "MODEM", "COM3", "2400", "777"));
+    Run([this](TSetupCommDlg& d) {
+        d.edSignAddress->setText("4");
+        EXPECT_EQ(d.cbComPort->currentText(), "TCPIP");
+        EXPECT_EQ(d.ActivePage(), "TCPIP");
+        EXPECT_EQ(d.edRemoteHost->text(), "10.1.1.4");
+        EXPECT_EQ(d.edRemotePort->text(), "5006");
+        d.edSignAddress->setText("5");
+        EXPECT_EQ(d.ActivePage(), "GPRS");
+        EXPECT_EQ(d.edGPRSClient->text(), "dtu-5");
+        d.edSignAddress->setText("6");
+        EXPECT_EQ(d.cbComPort->currentText(), "COM3");
+        EXPECT_EQ(d.cbBaudRate->currentText(), "2400");
+        EXPECT_EQ(d.cbPhoneNumbers->currentText(), "777");
+        d.edSignAddress->setText("9");  // nobody: nothing changes
+        EXPECT_EQ(d.cbComPort->currentText(), "COM3");
+        Leave(d.edSignAddress);
+        d.edSignAddress->setFocus();
+        d.edSignAddress->setText("x");
+        Leave(d.edSignAddress);
+        EXPECT_EQ(d.edSignAddress->text(), "1");
+        d.edSignGroup->setFocus();
+        d.edSignGroup->setText("g");
+        Leave(d.edSignGroup);
+        EXPECT_EQ(d.edSignGroup->text(), "0");
+        d.cbBaudRate->setFocus();
+        d.cbBaudRate->setEditText("fast");
+        Leave(d.cbBaudRate);
+        EXPECT_EQ(d.cbBaudRate->currentText(), "9600");
+        d.Button2->click();
+    });
+}
+
+TEST_F(TSetupCommDlgTest, ThePhoneListKeepsDialledNumbersAndDeleteRemovesOne) {
+    env_.Set([](platform::Registry& r) { r.WriteString("PhoneList", "111\r\n222\r\n"); });
+    Run([](TSetupCommDlg& d) {
+        ASSERT_EQ(d.cbPhoneNumbers->count(), 2);
+        d.cbPhoneNumbers->setFocus();
+        d.cbPhoneNumbers->setCurrentIndex(0);
+        QTest::keyClick(d.cbPhoneNumbers, Qt::Key_Delete);
+        EXPECT_EQ(d.cbPhoneNumbers->count(), 1);
+        EXPECT_EQ(d.cbPhoneNumbers->itemText(0), "222");
+        d.cbPhoneNumbers->setEditText("");
+        QTest::keyClicks(d.cbPhoneNumbers, "33a,3");
+        EXPECT_EQ(d.cbPhoneNumbers->currentText(), "33,3");
+        d.Button1->click();
+    });
+    EXPECT_EQ(Text("PhoneList"), "222\r\n33,3\r\n");
+}
+
+TEST_F(TSetupCommDlgTest, ModemAnsweringNoCarrierStaysUnconnected) {
+    jobtest::ModemRig rig(3);
+    env_.UseSerialSettings(rig.Entry("1", 1, "").Para1);
+    dialog_->DialAction = TSetupCommDlg::daDial;
+    dialog_->DialNumber = "999";
+    std::string status;
+    EXPECT_FALSE(Run([&](TSetupCommDlg& d) {
+        EXPECT_FALSE(d.btnDial->isEnabled());
+        PumpUntil([&] { return d.DialThread() == nullptr; }, 20000);
+        status = d.labDialStatus->text().toStdString();
+        EXPECT_TRUE(d.isVisible()) << "no call: the dialog stays";
+        EXPECT_TRUE(d.btnDial->isEnabled());
+        EXPECT_FALSE(d.btnHungup->isEnabled());
+        d.Button2->click();
+    }));
+    EXPECT_EQ(status, "Dialing...NO CARRIER");
+    EXPECT_FALSE(ModemConnected);
+    EXPECT_FALSE(ActiveCommunication.Held());
+    EXPECT_EQ(dialog_->DialAction, TSetupCommDlg::daNone);
+    EXPECT_TRUE(dialog_->DialNumber.empty());
+}
+
+TEST_F(TSetupCommDlgTest, ConnectClosesTheDialogAndHangingUpEndsTheCall) {
+    jobtest::ModemRig rig(3);
+    rig.AddSign("5551234", 1);
+    env_.UseSerialSettings(rig.Entry("1", 1, "").Para1);
+    // Dial from the dialog's own button: the dialog closes itself as with OK.
+    EXPECT_TRUE(Run([&](TSetupCommDlg& d) {
+        d.cbPhoneNumbers->setEditText("5551234");
+        d.btnDial->click();
+        EXPECT_TRUE(d.btnHungup->isEnabled());
+        EXPECT_FALSE(d.cbComPort->isEnabled());
+    }));
+    EXPECT_TRUE(ModemConnected);
+    EXPECT_EQ(dialog_->labDialStatus->text(), "Dialing...CONNECT 9600");
+    EXPECT_EQ(Text("PhoneList"), "5551234\r\n");
+    ASSERT_TRUE(ActiveCommunication.Held());
+
+    // Open again while connected: hang-up is offered, dialling is not; OK moves the open link
+    // to the new address at once.
+    EXPECT_TRUE(Run([&](TSetupCommDlg& d) {
+        EXPECT_FALSE(d.btnDial->isEnabled());
+        EXPECT_TRUE(d.btnHungup->isEnabled());
+        d.edSignAddress->setText("7");
+        d.Button1->click();
+    }));
+    EXPECT_EQ(ActiveCommunication.Get()->Address, 7);
+
+    dialog_->DialAction = TSetupCommDlg::daHangUp;
+    EXPECT_TRUE(Run([](TSetupCommDlg&) {}));
+    EXPECT_FALSE(ModemConnected);
+    EXPECT_FALSE(ActiveCommunication.Held());
+    EXPECT_EQ(rig.Modem().HangUps(), 1);
+    EXPECT_EQ(dialog_->labDialStatus->text(), "Hanging up...OK");
+}
+
+TEST_F(TSetupCommDlgTest, CancelStopsADialAndLetsItGo) {
+    jobtest::ModemRig rig(3);
+    env_.UseSerialSettings(rig.Entry("1", 1, "").Para1);
+    // A job holds the link, so the dial waits for it until cancelled.
+    TCommunication* held = ActiveCommunication.Take(CreateCommunication(nullptr), {});
+    EXPECT_FALSE(Run([&](TSetupCommDlg& d) {
+        d.cbPhoneNumbers->setEditText("5551234");
+        d.btnDial->click();
+        ASSERT_NE(d.DialThread(), nullptr);
+        d.Button1->click();  // OK waits for the dial
+        EXPECT_TRUE(d.isVisible());
+        d.Button2->click();
+    }));
+    EXPECT_EQ(dialog_->DialThread(), nullptr);
+    dialog_.reset();  // waits for the stopped thread
+    EXPECT_EQ(ActiveCommunication.Get(), held);
+    EXPECT_TRUE(rig.Modem().Dialled().empty());
+    ActiveCommunication.Free();
+}
+
+TEST_F(TSetupCommDlgTest, JtagWithoutAPortDeviceAsksForTheDriver) {
+    for (const char* device : {"/dev/parport0", "/dev/parport1", "/dev/parport2"})
+        if (::access(device, R_OK | W_OK) == 0) GTEST_SKIP() << "this machine has a parallel port";
+    // The installer beside the program leaves a mark when it runs.
+    const std::string installDir = env_.Path("install/");
+    std::filesystem::create_directories(installDir);
+    setenv("LEDSUITE_INSTALL_DIR", installDir.c_str(), 1);
+    const std::string mark = env_.Path("installer-ran");
+    {
+        std::ofstream script(installDir + "port95nt.exe");
+        script << "#!/bin/sh\ntouch '" << mark << "'\n";
+    }
+    ::chmod((installDir + "port95nt.exe").c_str(), 0700);
+    script_.AnswerMessageBox(platform::IDNO);
+    script_.AnswerMessageBox(platform::IDYES);
+    EXPECT_TRUE(Run([](TSetupCommDlg& d) {
+        d.cbComPort->setEditText("jtag");
+        d.Button1->click();  // No: stays
+        EXPECT_TRUE(d.isVisible());
+        d.Button1->click();  // Yes: the installer runs, the dialog closes
+    }));
+    unsetenv("LEDSUITE_INSTALL_DIR");
+    ASSERT_EQ(script_.MessageBoxes().size(), 2u);
+    EXPECT_EQ(script_.MessageBoxes()[0].caption, "Install Driver");
+    EXPECT_EQ(script_.MessageBoxes()[0].text.substr(0, 56),
+              "JTAG connection require the DriverLINX Port IO Driver.\r\n");
+    EXPECT_EQ(Text("ComPort"), "jtag");
+    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(mark); }, 10000));
+}
+
+TEST_F(TSetupCommDlgTest, TheGprsPageListsTheServersTerminals) {
+    env_.Set([](platform::Registry& r) {
+        r.WriteInteger("GPRSServicePort", 0);
+        r.WriteString("GPRSServiceAddress", "127.0.0.1");
+    });
+    ASSERT_TRUE(StartServer());
+    std::vector<std::unique_ptr<testsupport::SimulatedGprsTerminal>> terminals;
+    for (auto [id, name, ip] : {std::tuple{"860001", "Pier", "10.64.0.7"}, {"860002", "", "10.64.0.8"}}) {
+        platform::GprsRegistration reg;
+        reg.identifier = id;
+        reg.textC = name;
+        reg.textD = ip;
+        terminals.push_back(std::make_unique<testsupport::SimulatedGprsTerminal>(reg));
+        terminals.back()->Connect("127.0.0.1", RunningServerPort());
+    }
+    Run([&](TSetupCommDlg& d) {
+        EXPECT_TRUE(d.Timer1->isActive()) << "polling while the server runs";
+        PumpUntil([&] {
+            d.Timer1Timer();
+            return d.lvGPRSClients->topLevelItemCount() == 2;
+        });
+        ASSERT_EQ(d.lvGPRSClients->topLevelItemCount(), 2);
+        // The rows in order of connection, which the two terminals may have in either order.
+        QTreeWidgetItem* pier = d.lvGPRSClients->findItems("860001", Qt::MatchExactly, 4).value(0);
+        QTreeWidgetItem* nameless = d.lvGPRSClients->findItems("860002", Qt::MatchExactly, 4).value(0);
+        ASSERT_TRUE(pier && nameless);
+        EXPECT_EQ(pier->text(0).toStdString(), "Pier");
+        EXPECT_EQ(pier->text(1).toStdString(), "10.64.0.7");
+        d.cbComPort->setEditText("GPRS");
+        d.edGPRSClient->setText("10.64.0.7");
+        ASSERT_EQ(d.lvGPRSClients->selectedItems().size(), 1);
+        EXPECT_EQ(d.lvGPRSClients->selectedItems()[0], pier);
+        d.lvGPRSClients->setCurrentItem(nameless);
+        EXPECT_EQ(d.edGPRSClient->text().toStdString(), "10.64.0.8") << "no name: the IP";
+        StopServer();
+        EXPECT_FALSE(d.Timer1->isActive());
+        EXPECT_EQ(d.lvGPRSClients->topLevelItemCount(), 0);
+        d.Button1->click();
+    });
+    EXPECT_EQ(TLinkSettings::Read().GPRSClient, "10.64.0.8");
+}
+
+TEST_F(TSetupCommDlgTest, TheAddressBookButtonRefreshesTheTargetGroups) {
+    book_.AddRow(Entry("1", "North", "RS232", "COM2", "9600"));
+    env_.UseTargetGroup("North");
+    Run([&](TSetupCommDlg& d) {
+        EXPECT_EQ(d.cbTargetSigns->currentText(), "North");
+        QTimer::singleShot(0, [&] {
+            form_->ListView1->selectRow(0);
+            form_->btnDelete->click();
+            form_->btnClose->click();
+        });
+        d.BitBtn1->click();
+        EXPECT_EQ(d.cbTargetSigns->count(), 0);
+        EXPECT_EQ(d.cbTargetSigns->currentText(), "") << "the group is gone";
+        EXPECT_TRUE(d.cbComPort->isEnabled());
+        d.Button2->click();
+    });
+}

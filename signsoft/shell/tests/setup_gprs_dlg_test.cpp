@@ -1,0 +1,101 @@
+// The GPRS settings and the program's GPRS server, on loopback addresses of the test's own.
+#include "signsoft/shell/setup_gprs_dlg.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/io/tcp_socket.h"
+#include "shell_test_support.h"
+
+using shelltest::ShellEnvironment;
+
+namespace {
+
+// A loopback address no other test process uses, so the fixed default port is free on it.
+std::string OwnLoopbackAddress() {
+    const unsigned pid = static_cast<unsigned>(::getpid());
+    return "127." + std::to_string(1 + (pid >> 15) % 254) + "." + std::to_string((pid >> 7) & 0xFF) + "." +
+           std::to_string(1 + (pid & 0x7F));
+}
+
+class TSetupGPRSDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override { ShellEnvironment::WriteRootString("GPRSServiceAddress", address_); }
+    void TearDown() override { StopServer(); }
+
+    ShellEnvironment env_;
+    platform::DialogScript script_;
+    std::string address_ = OwnLoopbackAddress();
+};
+
+}  // namespace
+
+TEST_F(TSetupGPRSDlgTest, ANonNumberPortStartsAndStoresTheDefaultAndCancelKeepsTheServer) {
+    TSetupGPRSDlg dialog;
+    EXPECT_EQ(dialog.btnStartStop->text(), "Start GPRS Service");
+    EXPECT_EQ(dialog.edPort->text(), "5010");
+    QTimer::singleShot(0, [&] {
+        dialog.edPort->setText("gprs");
+        dialog.btnStartStop->click();
+        EXPECT_TRUE(IsServerRunning());
+        EXPECT_EQ(RunningServerPort(), 5010);
+        EXPECT_EQ(dialog.edPort->text(), "5010");
+        EXPECT_EQ(ShellEnvironment::ReadRoot("GPRSServicePort"), 5010);
+        EXPECT_EQ(ShellEnvironment::ReadRoot("GPRSAutoStart"), 0);
+        EXPECT_EQ(dialog.btnStartStop->text(), "Stop GPRS Service");
+        EXPECT_FALSE(dialog.edPort->isEnabled());
+        dialog.chkAutoStart->setChecked(true);
+        dialog.btnCancel->click();
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_TRUE(IsServerRunning());
+    EXPECT_EQ(ShellEnvironment::ReadRoot("GPRSAutoStart"), 0) << "Cancel writes nothing";
+    EXPECT_TRUE(script_.MessageBoxes().empty());
+
+    // Stopping from the dialog, then OK stores the box.
+    QTimer::singleShot(0, [&] {
+        dialog.btnStartStop->click();
+        EXPECT_FALSE(IsServerRunning());
+        EXPECT_EQ(dialog.btnStartStop->text(), "Start GPRS Service");
+        EXPECT_TRUE(dialog.edPort->isEnabled());
+        dialog.edPort->setText("70000");  // no port number
+        dialog.chkAutoStart->setChecked(true);
+        dialog.btnOK->click();
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(ShellEnvironment::ReadRoot("GPRSServicePort"), 5010);
+    EXPECT_EQ(ShellEnvironment::ReadRoot("GPRSAutoStart"), 1);
+}
+
+TEST_F(TSetupGPRSDlgTest, AFailedStartIsShown) {
+    platform::TcpListener taken;
+    const uint16_t port = taken.Listen(address_, 0);
+    TSetupGPRSDlg dialog;
+    dialog.edPort->setText(QString::number(port));
+    dialog.StartStopClick();
+    EXPECT_FALSE(IsServerRunning());
+    EXPECT_EQ(dialog.btnStartStop->text(), "Start GPRS Service");
+    ASSERT_EQ(script_.MessageBoxes().size(), 1u);
+    EXPECT_NE(script_.MessageBoxes()[0].text.find(std::to_string(port)), std::string::npos);
+    EXPECT_EQ(script_.MessageBoxes()[0].caption, "Setup GPRS");
+}
+
+TEST_F(TSetupGPRSDlgTest, CreationStartsTheServerWhenSetAndItsEndStopsIt) {
+    ShellEnvironment::WriteRoot("GPRSServicePort", 0);  // any free port
+    ShellEnvironment::WriteRoot("GPRSAutoStart", 1);
+    {
+        TSetupGPRSDlg dialog;
+        EXPECT_TRUE(IsServerRunning());
+        EXPECT_EQ(dialog.btnStartStop->text(), "Stop GPRS Service");
+        EXPECT_EQ(dialog.GPRSServicePort, 5010) << "a stored 0 is no port the dialog shows";
+    }
+    EXPECT_FALSE(IsServerRunning());
+    ShellEnvironment::WriteRoot("GPRSAutoStart", 0);
+    TSetupGPRSDlg idle;
+    EXPECT_FALSE(IsServerRunning());
+}
