@@ -2,17 +2,8 @@
 // is written again and reads back to the same entries.
 #include <cstdlib>
 
+#include "fuzz/fuzz_file.h"
 #include "signsoft/comm/comm_sign.h"
-
-namespace {
-
-std::vector<uint8_t> Saved(const TCommSignList& list) {
-    platform::MemoryStream stream;
-    list.SaveToStream(stream);
-    return stream.Bytes();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TCommSignList list;
@@ -20,17 +11,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kept.Address = "1";
     kept.Name = "kept";
     list.Add(kept);
-    const std::vector<uint8_t> before = Saved(list);
+    const std::vector<uint8_t> before = SavedBytes(list);
     // The first byte chooses between every entry and one group's.
     const bool allGroups = size > 0 && data[0] % 2 == 0;
     platform::MemoryStream stream(std::vector<uint8_t>(data, data + size));
     try {
         list.LoadFromStream(stream, allGroups, "G");
     } catch (const platform::Exception&) {
-        if (Saved(list) != before) abort();
+        if (SavedBytes(list) != before) abort();
         return 0;
     }
-    const std::vector<uint8_t> saved = Saved(list);
+    const std::vector<uint8_t> saved = SavedBytes(list);
     TCommSignList again;
     platform::MemoryStream copy(saved);
     again.LoadFromStream(copy, true, "");

@@ -32,3 +32,11 @@ inline std::string FuzzWriteFile(const uint8_t* data, size_t size, const std::st
     file.Close();
     return path;
 }
+
+// What an object's SaveToStream writes.
+template <typename T>
+std::vector<uint8_t> SavedBytes(const T& object) {
+    platform::MemoryStream stream;
+    object.SaveToStream(stream);
+    return stream.Bytes();
+}
