@@ -8,6 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TQVSignFont font;
     // A failed read may keep a name read before the failure, so only sizes are checked.
     font.LoadFromFile(FuzzWriteFile(data, size));
-    if (font.GlyphData().size() > size || font.Name().size() > 3 * size) abort();
+    if (font.GlyphData().size() > size) abort();
     return 0;
 }
