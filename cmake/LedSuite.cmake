@@ -35,4 +35,19 @@ function(ledsuite_tests target)
     LEDSUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(LEDSUITE_SANITIZE)
+    # Qt pulls in libgomp, whose constructor allocates; when a test unloads a module that
+    # brought it, LeakSanitizer reports those blocks from a module it can no longer name, so
+    # no suppression can match them. Loaded with the test program, libgomp stays.
+    target_link_options(${target} PRIVATE -Wl,--push-state,--no-as-needed,-lgomp,--pop-state)
+    # The sanitizers' options join the environment once ctest knows the discovered tests.
+    set(env "QT_QPA_PLATFORM=offscreen"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/lsan.supp"
+      "UBSAN_OPTIONS=print_stacktrace=1")
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_sanitizer_environment.cmake")
+    file(WRITE ${script} "if(${target}_TESTS)\n"
+      "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
 endfunction()

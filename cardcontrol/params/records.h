@@ -245,6 +245,9 @@ struct SystemConfigureParam {
     uint8_t OutputWidth_LanB = {};
     uint8_t OutputWidth_LanC = {};
     uint8_t OutputWidth_LanD = {};
+
+    // Field by field: the padding between fields holds no value.
+    bool operator==(const SystemConfigureParam&) const = default;
 };
 
 // The newer-protocol parts (image 1024-1030 above 4.2.1; 3072-3367 above 4.2.0).
@@ -260,11 +263,15 @@ struct SystemConfigureParamPro {
     uint8_t ScanningBoardRow_LanPort[16] = {};
     uint8_t ScanningBoardColumn_LanPort[16] = {};
     uint8_t ScanningBoardOrderCumstom[256] = {};
+
+    bool operator==(const SystemConfigureParamPro&) const = default;
 };
 
 // The extended areas, indexed by image offset: byte k is byte k of ConfigMemoryImage.
 struct SystemConfigureParamExtend {
     uint8_t Data[kConfigImageSize] = {};
+
+    bool operator==(const SystemConfigureParamExtend&) const = default;
 };
 
 }  // namespace cardparams

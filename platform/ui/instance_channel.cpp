@@ -19,24 +19,18 @@
 #include "platform/core/paths.h"
 #include "platform/core/stream.h"
 #include "platform/ui/application.h"
+#include "platform/ui/channel_request.h"
 #include "platform/ui/message_window.h"
 
 namespace platform {
 
 // Frames in both directions: the magic "LSCH", the payload's length, the payload; all
-// numbers little-endian.
-// Request payload: kind (1 WM_COPYDATA, 2 registered message, 3 activate, 4 WM_CLOSE), target window
-// (u64, 0 = the channel's target), then for 1: wParam u64, dwData u64, count u32, bytes;
-// for 2: name length u16, UTF-8 name, wParam u64, lParam i64.
+// numbers little-endian. Request payloads are ChannelRequest's.
 // Reply payload: status (0 done, 1 no such window, 2 bad request), result i64.
 namespace {
 
 constexpr uint32_t kMagic = 0x4843534C;  // "LSCH"
 constexpr uint32_t kMaxPayload = 1 << 20;
-constexpr uint8_t kCopyData = 1;
-constexpr uint8_t kRegistered = 2;
-constexpr uint8_t kActivate = 3;
-constexpr uint8_t kClose = 4;
 constexpr uint8_t kDone = 0;
 constexpr uint8_t kNoWindow = 1;
 constexpr uint8_t kBadRequest = 2;
@@ -73,37 +67,29 @@ struct Reply {
 };
 
 // Carries out one request on the user-interface thread.
-Reply Handle(Stream& in, HWND defaultTarget) {
-    Reply reply;
-    const uint8_t kind = in.ReadU8();
-    HWND window = static_cast<HWND>(in.ReadU64());
-    if (window == 0) window = defaultTarget;
-    switch (kind) {
-        case kCopyData: {
-            const WPARAM wParam = static_cast<WPARAM>(in.ReadU64());
+Reply Handle(const std::vector<uint8_t>& payload, HWND defaultTarget) {
+    const std::optional<ChannelRequest> request = ChannelRequest::Decode(payload);
+    if (!request) return {};
+    const HWND window = request->window != 0 ? request->window : defaultTarget;
+    switch (request->kind) {
+        case ChannelRequest::kCopyData: {
             COPYDATASTRUCT data;
-            data.dwData = static_cast<uintptr_t>(in.ReadU64());
-            data.cbData = in.ReadU32();
-            in.RequireRemaining(data.cbData);
-            const std::vector<uint8_t> bytes = in.ReadBytes(data.cbData);
-            data.lpData = bytes.empty() ? nullptr : bytes.data();
-            if (in.Remaining() != 0) return reply;
+            data.dwData = request->dwData;
+            data.cbData = static_cast<uint32_t>(request->bytes.size());
+            data.lpData = request->bytes.empty() ? nullptr : request->bytes.data();
             if (!IsWindow(window)) return {kNoWindow, 0};
-            return {kDone, SendMessage(window, WM_COPYDATA, wParam, reinterpret_cast<LPARAM>(&data))};
+            return {kDone, SendMessage(window, WM_COPYDATA, request->wParam, reinterpret_cast<LPARAM>(&data))};
         }
-        case kRegistered: {
-            const uint16_t length = in.ReadU16();
-            in.RequireRemaining(length);
-            const std::vector<uint8_t> name = in.ReadBytes(length);
-            const WPARAM wParam = static_cast<WPARAM>(in.ReadU64());
-            const LPARAM lParam = static_cast<LPARAM>(in.ReadU64());
-            const UINT message = RegisterWindowMessage(std::string(name.begin(), name.end()));
-            if (in.Remaining() != 0 || message == 0) return reply;
+        case ChannelRequest::kRegistered: {
+            const UINT message = RegisterWindowMessage(request->messageName);
+            if (message == 0) return {};
             if (!IsWindow(window)) return {kNoWindow, 0};
-            return {kDone, SendMessage(window, message, wParam, lParam)};
+            return {kDone, SendMessage(window, message, request->wParam, request->lParam)};
         }
-        case kActivate: {
-            if (in.Remaining() != 0) return reply;
+        case ChannelRequest::kClose:
+            if (!IsWindow(window)) return {kNoWindow, 0};
+            return {kDone, SendMessage(window, WM_CLOSE, 0, 0)};
+        default: {
             MessageWindow* target = FindWindowObject(window);
             if (!target) return {kNoWindow, 0};
             if (QWidget* widget = target->Widget()) {
@@ -114,12 +100,6 @@ Reply Handle(Stream& in, HWND defaultTarget) {
             }
             return {kDone, 1};
         }
-        case kClose: {
-            if (in.Remaining() != 0) return reply;
-            if (!IsWindow(window)) return {kNoWindow, 0};
-            return {kDone, SendMessage(window, WM_CLOSE, 0, 0)};
-        }
-        default: return reply;
     }
 }
 
@@ -252,14 +232,8 @@ void InstanceChannel::OnReadable(QLocalSocket* socket) {
         if (socket->bytesAvailable() < 8 + static_cast<qint64>(length)) return;
         socket->read(8);
         const QByteArray body = socket->read(length);
-        MemoryStream in(std::vector<uint8_t>(body.begin(), body.end()));
-        Reply reply;
         socket->setProperty(kBusy, true);
-        try {
-            reply = Handle(in, target_);
-        } catch (const EStreamError&) {
-            reply = Reply{};
-        }
+        const Reply reply = Handle(std::vector<uint8_t>(body.begin(), body.end()), target_);
         socket->setProperty(kBusy, false);
         if (socket->property(kClosed).toBool()) {
             socket->deleteLater();
@@ -317,14 +291,13 @@ std::optional<LRESULT> InstanceChannelClient::Exchange(const std::vector<uint8_t
 std::optional<LRESULT> InstanceChannelClient::SendCopyData(const std::vector<uint8_t>& bytes, WPARAM wParam,
                                                            uintptr_t dwData, HWND window) const {
     if (bytes.size() > kMaxPayload - 64) return std::nullopt;
-    MemoryStream out;
-    out.WriteU8(kCopyData);
-    out.WriteU64(window);
-    out.WriteU64(wParam);
-    out.WriteU64(dwData);
-    out.WriteU32(static_cast<uint32_t>(bytes.size()));
-    out.WriteBytes(bytes);
-    return Exchange(out.Bytes());
+    ChannelRequest request;
+    request.kind = ChannelRequest::kCopyData;
+    request.window = window;
+    request.wParam = wParam;
+    request.dwData = dwData;
+    request.bytes = bytes;
+    return Exchange(request.Encode());
 }
 
 std::optional<LRESULT> InstanceChannelClient::SendCopyDataText(const std::string& text, WPARAM wParam,
@@ -335,28 +308,27 @@ std::optional<LRESULT> InstanceChannelClient::SendCopyDataText(const std::string
 std::optional<LRESULT> InstanceChannelClient::SendRegisteredMessage(const std::string& messageName, WPARAM wParam,
                                                                     LPARAM lParam, HWND window) const {
     if (messageName.empty() || messageName.size() > 0xFFFF) return std::nullopt;
-    MemoryStream out;
-    out.WriteU8(kRegistered);
-    out.WriteU64(window);
-    out.WriteU16(static_cast<uint16_t>(messageName.size()));
-    out.Write(messageName.data(), messageName.size());
-    out.WriteU64(wParam);
-    out.WriteU64(static_cast<uint64_t>(lParam));
-    return Exchange(out.Bytes());
+    ChannelRequest request;
+    request.kind = ChannelRequest::kRegistered;
+    request.window = window;
+    request.messageName = messageName;
+    request.wParam = wParam;
+    request.lParam = lParam;
+    return Exchange(request.Encode());
 }
 
 bool InstanceChannelClient::Activate(HWND window) const {
-    MemoryStream out;
-    out.WriteU8(kActivate);
-    out.WriteU64(window);
-    return Exchange(out.Bytes()).has_value();
+    ChannelRequest request;
+    request.kind = ChannelRequest::kActivate;
+    request.window = window;
+    return Exchange(request.Encode()).has_value();
 }
 
 std::optional<LRESULT> InstanceChannelClient::SendClose(HWND window) const {
-    MemoryStream out;
-    out.WriteU8(kClose);
-    out.WriteU64(window);
-    return Exchange(out.Bytes());
+    ChannelRequest request;
+    request.kind = ChannelRequest::kClose;
+    request.window = window;
+    return Exchange(request.Encode());
 }
 
 }  // namespace platform

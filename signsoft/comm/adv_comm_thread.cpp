@@ -62,17 +62,29 @@ void TAdvCommThread::SetProgress(TTransferProgress progress) {
 }
 
 void TAdvCommThread::Reset() {
-    ClearQueue();
+    ClearQueue(qeUserBreak);
     failed_ = false;
     cancel_ = false;
 }
 
-void TAdvCommThread::ClearQueue() {
+void TAdvCommThread::ClearQueue(int code) {
     std::lock_guard lock(mutex_);
     queue_.clear();
     files_.Clear();
+    const auto error = std::make_exception_ptr(EQvappException(code));
+    for (const auto& read : std::vector(reads_)) FinishRead(*read, error);
     fileSlots_.Release(kFileSlots);
     allDone_.Set();
+}
+
+void TAdvCommThread::FinishRead(TReadResult& read, std::exception_ptr error) {
+    if (read.Done) return;
+    if (!read.Error) read.Error = error;
+    if (read.Error) read.Bytes.clear();
+    read.Done = true;
+    reads_.erase(std::remove_if(reads_.begin(), reads_.end(), [&](const auto& r) { return r.get() == &read; }),
+                 reads_.end());
+    readFinished_.notify_all();
 }
 
 bool TAdvCommThread::BeginTransfer(TCommunication& link, const std::string& name) {
@@ -105,6 +117,7 @@ bool TAdvCommThread::BeginTransfer(TCommunication& link, const std::string& name
 
 void TAdvCommThread::QueueOpen(std::unique_ptr<TCommPacket> packet) {
     std::lock_guard lock(mutex_);
+    if (packet->Read) reads_.push_back(packet->Read);
     queue_.push_back(std::move(packet));
     allDone_.Reset();
     work_.Release();
@@ -130,21 +143,32 @@ void TAdvCommThread::QueueSendFile(TCommunication& link, const TQVFile& file) {
 }
 
 void TAdvCommThread::QueueReadFile(TCommunication& link, const std::string& name, platform::Stream& target) {
-    if (failed_) return;
-    if (!BeginTransfer(link, name)) return;
+    if (failed_ || !BeginTransfer(link, name)) throw EQvappException(qeTimeout);
+    auto read = std::make_shared<TReadResult>();
     auto packet = std::make_unique<TCommPacket>();
     packet->Id = NextPacketId();
     packet->PacketKind = TCommPacket::kCreate;
     packet->FileMode = TCommPacket::kRead;
     packet->File = std::make_shared<TQVFile>();
     packet->File->Name = name;
-    packet->Target = &target;
+    packet->Read = read;
     const auto padded = PaddedSignName(name);
     std::vector<uint8_t> body = {'R'};
     body.insert(body.end(), padded.begin(), padded.end());
     packet->Bytes.WriteBytes(MakePacket('E', packet->Id, body));
     QueueOpen(std::move(packet));
-    WaitTransferDone();
+
+    // Whatever the link's version, the caller waits for this file: the thread hands the bytes
+    // over here and never writes into the caller's stream.
+    std::vector<uint8_t> bytes;
+    {
+        std::unique_lock lock(mutex_);
+        while (!readFinished_.wait_for(lock, 100ms, [&] { return read->Done; }))
+            if (failed_) FinishRead(*read, std::make_exception_ptr(EQvappException(qeTimeout)));
+        if (read->Error) std::rethrow_exception(read->Error);
+        bytes = std::move(read->Bytes);
+    }
+    target.Write(bytes.data(), bytes.size());
 }
 
 void TAdvCommThread::WaitTransferDone() {
@@ -159,6 +183,12 @@ void TAdvCommThread::WaitTransferDone() {
 
 bool TAdvCommThread::WaitAllDone(std::chrono::milliseconds timeout) { return allDone_.Wait(timeout); }
 
+bool TAdvCommThread::ClearedMeanwhile(TCommPacket& packet) {
+    // A read queued just after the queue was cleared is not among the reads that failed then.
+    if (packet.Read) FinishRead(*packet.Read, std::make_exception_ptr(EQvappException(qeUserBreak)));
+    return true;
+}
+
 std::unique_ptr<TCommPacket> TAdvCommThread::ChunkPacket(const TCommPacket& open, uint32_t offset, uint32_t length) {
     auto packet = std::make_unique<TCommPacket>();
     packet->Id = NextPacketId();
@@ -167,7 +197,7 @@ std::unique_ptr<TCommPacket> TAdvCommThread::ChunkPacket(const TCommPacket& open
     packet->Offset = offset;
     packet->Length = length;
     packet->File = open.File;
-    packet->Target = open.Target;
+    packet->Read = open.Read;
     std::vector<uint8_t> body;
     AppendLE32(body, open.Handle);
     AppendLE32(body, offset);
@@ -191,7 +221,7 @@ std::unique_ptr<TCommPacket> TAdvCommThread::ClosePacket(const TCommPacket& from
     packet->PacketKind = TCommPacket::kClose;
     packet->FileMode = from.FileMode;
     packet->File = from.File;
-    packet->Target = from.Target;
+    packet->Read = from.Read;
     std::vector<uint8_t> body;
     AppendLE32(body, from.Handle);
     packet->Bytes.WriteBytes(MakePacket('F', packet->Id, body));
@@ -214,8 +244,15 @@ bool TAdvCommThread::HandleOpenReply(TCommPacket& packet, platform::Thread& self
     }
     std::lock_guard lock(mutex_);
     auto record = files_.Find(packet.File->Name);
-    if (!record) return true;  // the queue was cleared meanwhile
-    if (packet.FileMode == TCommPacket::kRead) record->Buffer.assign(size, 0);
+    if (!record) return ClearedMeanwhile(packet);
+    if (packet.FileMode == TCommPacket::kRead) {
+        if (size > kMaxSignFileSize) {
+            // Nothing is allocated or asked for; the file is closed again and the read fails.
+            packet.Read->Error = std::make_exception_ptr(ClaimedSizeError(packet.File->Name, size));
+            size = 0;
+        }
+        record->Buffer.assign(size, 0);
+    }
     record->ChunksIssued = 0;
     record->RepliesReceived = 0;
     for (uint32_t offset = 0; offset < size && !self.Terminated(); offset += kMaxPacketData) {
@@ -241,7 +278,7 @@ bool TAdvCommThread::HandleChunkReply(TCommPacket& packet) {
     {
         std::lock_guard lock(mutex_);
         auto record = files_.Find(packet.File->Name);
-        if (!record) return true;
+        if (!record) return ClearedMeanwhile(packet);
         if (!data.empty()) {
             if (packet.Offset + data.size() > record->Buffer.size()) return false;
             std::copy(data.begin(), data.end(), record->Buffer.begin() + packet.Offset);
@@ -268,9 +305,14 @@ void TAdvCommThread::HandleCloseReply(TCommPacket& packet) {
     }
     std::lock_guard lock(mutex_);
     auto record = files_.Find(packet.File->Name);
-    if (!record) return;
-    if (packet.FileMode == TCommPacket::kRead && packet.Target)
-        packet.Target->Write(record->Buffer.data(), record->Buffer.size());
+    if (!record) {
+        ClearedMeanwhile(packet);
+        return;
+    }
+    if (packet.Read) {
+        packet.Read->Bytes = std::move(record->Buffer);
+        FinishRead(*packet.Read, nullptr);
+    }
     record->Lock.Release();
     if (--record->LockCount <= 0) files_.Remove(record.get());
     fileSlots_.Release();
@@ -284,14 +326,18 @@ void TAdvCommThread::Execute(platform::Thread& self) {
         sending = true;
         index = 0;
         if (++failures >= kMaxFailures) {
-            ClearQueue();
             failed_ = true;
+            ClearQueue(qeTimeout);
             failures = 0;
         }
     };
     while (!self.Terminated()) {
-        if (cancel_.exchange(false) || failed_) {
-            ClearQueue();
+        if (cancel_.exchange(false)) {
+            ClearQueue(qeUserBreak);
+            sending = true;
+            index = 0;
+        } else if (failed_) {
+            ClearQueue(qeTimeout);
             sending = true;
             index = 0;
         }

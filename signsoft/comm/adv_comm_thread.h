@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,14 @@ private:
     std::condition_variable changed_;
 };
 
+// What a queued read hands to the caller waiting for it: the file's bytes once it is
+// closed, or why its transfer ended without them. Guarded by the thread's mutex.
+struct TReadResult {
+    std::vector<uint8_t> Bytes;
+    std::exception_ptr Error;
+    bool Done = false;
+};
+
 // One queued packet of the windowed transfer.
 class TCommPacket {
 public:
@@ -45,7 +54,7 @@ public:
     uint32_t Length = 0;
     platform::MemoryStream Bytes;
     std::shared_ptr<TQVFile> File;        // shared by all packets of one transfer
-    platform::Stream* Target = nullptr;   // receives a file being read
+    std::shared_ptr<TReadResult> Read;    // a file being read: where its bytes go
 };
 
 // A file in transfer. Transfers of one name take turns through its lock.
@@ -92,7 +101,9 @@ public:
     // Queues the sending of file (its name already in the sign's case). Waits while 5
     // files are in transfer or one of the same name is. Ignored while the thread is failed.
     void QueueSendFile(TCommunication& link, const TQVFile& file);
-    // Queues the reading of a sign file into target and waits for the end of the transfer.
+    // Queues the reading of a sign file and waits until its transfer ends, then writes the
+    // file into target. A transfer that fails raises (code 4 when the thread failed or the
+    // request came while it was failed, 17 when it was cancelled or reset) and writes nothing.
     void QueueReadFile(TCommunication& link, const std::string& name, platform::Stream& target);
     // Waits for all queued transfers on a windowed link; code 4 when the thread failed.
     void WaitTransferDone();
@@ -108,8 +119,11 @@ public:
 
 private:
     void Execute(platform::Thread& self);
-    void ClearQueue();
-    void Enqueue(std::unique_ptr<TCommPacket> packet);
+    // Drops every queued transfer; the reads waiting for theirs fail with code.
+    void ClearQueue(int code);
+    // Ends a read with error (kept when one was set before), or with its bytes when error is
+    // null. The caller holds mutex_.
+    void FinishRead(TReadResult& read, std::exception_ptr error);
     // Packet builders; the caller holds mutex_.
     std::unique_ptr<TCommPacket> ChunkPacket(const TCommPacket& open, uint32_t offset, uint32_t length);
     std::unique_ptr<TCommPacket> ClosePacket(const TCommPacket& from);
@@ -117,15 +131,19 @@ private:
     bool HandleOpenReply(TCommPacket& packet, platform::Thread& self);
     bool HandleChunkReply(TCommPacket& packet);
     void HandleCloseReply(TCommPacket& packet);
+    // A reply whose file the queue no longer holds: its read ends. The caller holds mutex_.
+    bool ClearedMeanwhile(TCommPacket& packet);
     // Takes a file slot and the name's lock and makes link the thread's link; false when
     // the thread failed meanwhile.
     bool BeginTransfer(TCommunication& link, const std::string& name);
     TCommunication& Link() { return *link_.load(); }
     void QueueOpen(std::unique_ptr<TCommPacket> packet);
 
-    std::mutex mutex_;  // guards queue_, files_ and progress_
+    std::mutex mutex_;  // guards queue_, files_, reads_, the read results and progress_
     std::vector<std::unique_ptr<TCommPacket>> queue_;
     TOpenFileList files_;
+    std::vector<std::shared_ptr<TReadResult>> reads_;  // reads not yet finished
+    std::condition_variable readFinished_;
     TSemaphore work_{0, 1};
     TSemaphore fileSlots_{kFileSlots, kFileSlots};
     platform::Event allDone_{true, false};

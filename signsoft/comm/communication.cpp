@@ -189,6 +189,9 @@ void TCommunication::Assign(const TCommunication& source) {
 
 void TCommunication::Open(bool reset) {
     ProtocolVersion = GetProtocolVersion();
+    // Up to version 3 a line carries one direction at a time; the line of a later version is
+    // set by UpdateHalfDuplex, which knows the sign.
+    if (ProtocolVersion <= 3) HalfDuplex = true;
     PeerVersion = 3;
     Buffer.assign(kBufferSize, 0);
     TxLen = 0;

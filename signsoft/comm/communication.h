@@ -16,7 +16,8 @@ class TCommunication;
 // itself: active_link.h).
 // Read and connect time-out of every transport in ms; restored after each shorter wait.
 extern std::atomic<int> DefaultTimeout;
-// The line carries one direction at a time (set by the transport choice).
+// The line carries one direction at a time: set when a link of version 3 or below opens,
+// and by UpdateHalfDuplex.
 extern std::atomic<bool> HalfDuplex;
 // Frame starts seen, and frame starts that did not end in a good, accepted frame.
 extern std::atomic<uint32_t> RxFrameCount;

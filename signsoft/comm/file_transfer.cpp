@@ -52,6 +52,11 @@ std::array<uint8_t, kFileHeaderSize> MakeFileHeader(const TQVFile& file) {
     return header;
 }
 
+platform::Exception ClaimedSizeError(const std::string& name, uint32_t size) {
+    return platform::Exception("The sign claims a size of " + std::to_string(size) + " bytes for " + name +
+                               ", more than a sign holds.");
+}
+
 namespace {
 
 const char* const kFailCreate = "Fail to create file.";
@@ -192,6 +197,7 @@ void ReadFileByCommand(TCommunication& link, const std::string& name, platform::
     std::vector<uint8_t> header(std::max<size_t>(headerLength, kFileHeaderSize), 0);
     link.ReadBytes(header.data(), headerLength);
     const uint32_t size = GetLE32(header.data() + 20);
+    if (size > kMaxSignFileSize) throw ClaimedSizeError(name, size);
     uint8_t piece[kMaxPacketData];
     for (uint32_t done = 0; done < size;) {
         const uint32_t n = std::min<uint32_t>(kMaxPacketData, size - done);
@@ -219,6 +225,16 @@ void ReadFileByPackets(TCommunication& link, const std::string& name, platform::
         link.ReadBytes(header.data(), headerLength);
         size = headerLength >= 24 ? GetLE32(header.data() + 20) : 0;
     });
+    if (size > kMaxSignFileSize) {
+        // The sign's handle is closed again; the size is the error to report.
+        body.clear();
+        AppendLE32(body, handle);
+        try {
+            ExchangePacket(link, 'F', body, kFailClose);
+        } catch (const std::exception&) {
+        }
+        throw ClaimedSizeError(name, size);
+    }
 
     uint8_t chunk[kMaxPacketData];
     for (uint32_t offset = 0; offset < size;) {

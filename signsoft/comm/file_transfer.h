@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/exception.h"
 #include "platform/core/stream.h"
 #include "signsoft/comm/sign_files.h"
 
@@ -31,6 +32,12 @@ using TTransferProgress = std::function<void(int state, const std::string& text,
 inline constexpr int kFileHeaderSize = 28;
 inline constexpr int kSignNameSize = 12;
 inline constexpr int kMaxPacketData = 512;
+// The largest file size a sign's reply may claim: well above what a sign's disk or screen
+// bitmap holds. A larger claim fails the read before anything is allocated or asked for.
+inline constexpr uint32_t kMaxSignFileSize = 16u << 20;
+
+// The error of a read whose file the sign claims to be larger than kMaxSignFileSize.
+platform::Exception ClaimedSizeError(const std::string& name, uint32_t size);
 
 // The name as the sign gets it: lower-cased unless keepCase.
 std::string SignFileName(const std::string& name, bool keepCase);

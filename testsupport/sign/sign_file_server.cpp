@@ -130,6 +130,12 @@ void SignFileServer::PutFile(const std::string& name, Bytes data, uint8_t attrib
     files_[name] = {MakeHeader(name, data, attribute), std::move(data)};
 }
 
+void SignFileServer::ClaimSize(const std::string& name, uint32_t size) {
+    std::lock_guard lock(mutex_);
+    Bytes& header = files_.at(name).header;
+    for (int i = 0; i < 4; ++i) header[20 + i] = static_cast<uint8_t>(size >> (8 * i));
+}
+
 bool SignFileServer::HasFile(const std::string& name) const {
     std::lock_guard lock(mutex_);
     return files_.count(name) != 0;

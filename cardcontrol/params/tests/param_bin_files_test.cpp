@@ -11,6 +11,7 @@
 #include "cardcontrol/params/param_bin_files.h"
 #include "cardcontrol/params/param_codec.h"
 #include "platform/core/tests/temp_dir.h"
+#include "record_fields.h"
 
 using namespace cardparams;
 namespace fs = std::filesystem;
@@ -79,7 +80,7 @@ TEST_F(BinFilesTest, StandardToBinAndBackThroughBaseAndFullFiles) {
     Write(fullPath, full);
     SystemConfigureParam fromFull{};
     ASSERT_EQ(TransferBinToStandard(fullPath.c_str(), &fromFull, k420), kStatusDone);
-    EXPECT_EQ(0, std::memcmp(&fromFull, &back, sizeof back));
+    EXPECT_TRUE(fromFull == back) << DifferentFields(fromFull, back);
 
     // Writing the base file over a full file leaves a base file.
     ASSERT_EQ(TransferStandardToBin(&p, fullPath.c_str(), k420), kStatusDone);
@@ -97,13 +98,13 @@ TEST_F(BinFilesTest, MissingOrShortFilesFailAndLeaveTheRecordAlone) {
     SystemConfigureParam p = original;
     EXPECT_EQ(TransferBinToStandard(missing.c_str(), &p, k420), kStatusFileNotOpened);
     EXPECT_EQ(TransferBinToStandard(shortFile.c_str(), &p, k420), kStatusBadFile);
-    EXPECT_EQ(0, std::memcmp(&p, &original, sizeof p));
+    EXPECT_TRUE(p == original) << DifferentFields(p, original);
 
     const SystemConfigureParamExtend extendOriginal = SampleExtend();
     SystemConfigureParamExtend e = extendOriginal;
     EXPECT_EQ(TransferBinToStandardExtend(missing.c_str(), &e, k420), kStatusFileNotOpened);
     EXPECT_EQ(TransferBinToStandardExtend(base.c_str(), &e, k420), kStatusBadFile);
-    EXPECT_EQ(0, std::memcmp(&e, &extendOriginal, sizeof e));
+    EXPECT_TRUE(e == extendOriginal) << DifferentFields(e, extendOriginal);
 
     SystemConfigureParamPro pro{};
     pro.CompensateRed = 99;

@@ -11,6 +11,7 @@
 
 #include "cardcontrol/params/param_codec.h"
 #include "cardcontrol/params/param_layout.h"
+#include "record_fields.h"
 
 using namespace cardparams;
 
@@ -676,7 +677,7 @@ TEST(ProParamImageCodec, CompensationsOnlyAbove421AndNothingAt420) {
     SystemConfigureParamPro kept = p;
     ProParamImage zeros{};
     UnpackSystemConfigureParamPro(&kept, zeros.data(), k420);
-    EXPECT_EQ(0, std::memcmp(&kept, &p, sizeof p));
+    EXPECT_TRUE(kept == p) << DifferentFields(kept, p);
     UnpackSystemConfigureParamPro(&kept, zeros.data(), k421);
     EXPECT_EQ(kept.CompensateRed, 0x1234);
     EXPECT_EQ(kept.SignalInputDirection_LanB, 0);

@@ -16,6 +16,7 @@
 #include "cardcontrol/params/param_codec.h"
 #include "cardcontrol/params/param_ini_file.h"
 #include "platform/core/tests/temp_dir.h"
+#include "record_fields.h"
 
 using namespace cardparams;
 namespace fs = std::filesystem;
@@ -207,7 +208,7 @@ TEST_F(IniFilesTest, RecordRoundTripsAtEveryProtocol) {
         if (!protocol.Above420())
             expected.OutputWidth_LanA = expected.OutputWidth_LanB = expected.OutputWidth_LanC =
                 expected.OutputWidth_LanD = 0;
-        EXPECT_EQ(0, std::memcmp(&read, &expected, sizeof read)) << protocol.Value();
+        EXPECT_TRUE(read == expected) << protocol.Value() << ": " << DifferentFields(read, expected);
     }
 }
 
@@ -256,7 +257,7 @@ TEST_F(IniFilesTest, FileRewrittenByConfigparserReadsBackTheSameRecord) {
     SystemConfigureParam a{}, b{};
     ASSERT_EQ(TransferINIToStandard(ours.c_str(), &a, At(k422)), kStatusDone);
     ASSERT_EQ(TransferINIToStandard(theirs.c_str(), &b, At(k422)), kStatusDone);
-    EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
+    EXPECT_TRUE(a == b) << DifferentFields(a, b);
     EXPECT_EQ(a.SignWidth, written.SignWidth);
 }
 

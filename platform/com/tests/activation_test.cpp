@@ -1,6 +1,7 @@
 #include "platform/com/activation.h"
 
 #include <dlfcn.h>
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -153,9 +154,10 @@ TEST_F(ActivationTest, ReportsClassesThatCannotBeMade) {
     EXPECT_NE(LastLoadError().find("missing.so"), std::string::npos);
     reg.WriteString("", "libcom_test_server.so");  // a bare name is never searched for
     EXPECT_EQ(CreateInstance(test_server::kUnservedClass, nullptr, IDispatch::kIid, &out), CO_E_DLLNOTFOUND);
-    // A library that is no server.
+    // A library that is no server: the C library. Sanitizers replace functions such as strlen
+    // inside the program, so the address taken is that of a function none of them intercepts.
     Dl_info info{};
-    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::strlen), &info), 0);
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::gnu_get_libc_version), &info), 0);
     reg.WriteString("", std::filesystem::canonical(info.dli_fname).string());
     EXPECT_EQ(CreateInstance(test_server::kUnservedClass, nullptr, IDispatch::kIid, &out), CO_E_ERRORINDLL);
     EXPECT_EQ(out, nullptr);

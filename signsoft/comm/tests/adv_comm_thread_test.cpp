@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "signsoft/comm/adv_comm_thread.h"
+#include "signsoft/comm/sign_commands.h"
 #include "transfer_test_support.h"
 
 using namespace std::chrono_literals;
@@ -167,4 +168,68 @@ TEST(WindowedTransfer, SendFileOnAFullDuplexLineUsesTheProgramThread) {
     SendFile(rig.Link(), MakeFile("G.BIN", PatternData(2000)));
     ASSERT_TRUE(AdvComm().WaitAllDone(10s));
     EXPECT_EQ(rig.server.File("g.bin").data, PatternData(2000));
+}
+
+TEST(WindowedTransfer, ReadOnAFullDuplexVersionThreeLinkWaitsForItsFile) {
+    WindowedRig rig;
+    AdvComm().Reset();
+    rig.server.PutFile("d.bin", PatternData(3000));
+    platform::MemoryStream target;
+    ReadFile(rig.Link(), "d.bin", target);
+    EXPECT_EQ(target.Bytes(), PatternData(3000));
+    // The information is read into a stream that lives only during the call.
+    EXPECT_EQ(ReadSignInformation(rig.Link()), (std::vector<std::string>{"Model: test sign", "Size: 128 x 32"}));
+    EXPECT_TRUE(AdvComm().WaitAllDone(10s));
+    EXPECT_EQ(AdvComm().FreeFileSlots(), TAdvCommThread::kFileSlots);
+}
+
+TEST(WindowedTransfer, FailedReadsRaiseAndWriteNothing) {
+    {
+        WindowedRig rig(10);
+        TAdvCommThread adv;
+        rig.server.PutFile("d.bin", PatternData(3000));
+        rig.Sign().SetSilent(true);
+        platform::MemoryStream target;
+        EXPECT_EQ(QvappCodeOf([&] { adv.QueueReadFile(rig.Link(), "d.bin", target); }), qeTimeout);
+        EXPECT_TRUE(adv.Failed());
+        // A read asked for while the thread is failed fails at once.
+        EXPECT_EQ(QvappCodeOf([&] { adv.QueueReadFile(rig.Link(), "d.bin", target); }), qeTimeout);
+        EXPECT_EQ(target.Size(), 0u);
+    }
+    {
+        WindowedRig rig;
+        TAdvCommThread adv;
+        rig.server.PutFile("d.bin", PatternData(3000));
+        rig.Sign().SetSilent(true);
+        std::thread canceller([&] {
+            // The open packet reaches the sign only after the read was queued.
+            if (WaitUntil([&] { return !rig.Sign().RawReceived().empty(); }, 5000)) adv.Cancel();
+        });
+        platform::MemoryStream target;
+        EXPECT_EQ(QvappCodeOf([&] { adv.QueueReadFile(rig.Link(), "d.bin", target); }), qeUserBreak);
+        canceller.join();
+        EXPECT_EQ(target.Size(), 0u);
+        EXPECT_FALSE(adv.Failed());
+    }
+}
+
+TEST(WindowedTransfer, SizeClaimedBeyondASignsDiskFailsWithoutAskingForIt) {
+    WindowedRig rig;
+    TAdvCommThread adv;
+    rig.server.PutFile("big.bin", PatternData(100));
+    rig.server.ClaimSize("big.bin", 0xFFFFFFFF);
+    platform::MemoryStream target;
+    EXPECT_EQ(MessageOf([&] { adv.QueueReadFile(rig.Link(), "big.bin", target); }),
+              "The sign claims a size of 4294967295 bytes for big.bin, more than a sign holds.");
+    EXPECT_EQ(target.Size(), 0u);
+    // The file was opened and closed again; no chunk was asked for.
+    std::string codes;
+    for (const auto& p : rig.Sign().Delivered()) codes += static_cast<char>(p[0]);
+    EXPECT_EQ(codes, "EF");
+    ASSERT_TRUE(adv.WaitAllDone(10s));
+    EXPECT_EQ(adv.FreeFileSlots(), TAdvCommThread::kFileSlots);
+    // The next read of that name goes ahead.
+    rig.server.PutFile("big.bin", PatternData(600));
+    adv.QueueReadFile(rig.Link(), "big.bin", target);
+    EXPECT_EQ(target.Bytes(), PatternData(600));
 }

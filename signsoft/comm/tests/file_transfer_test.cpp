@@ -188,6 +188,25 @@ TEST(HalfDuplexRead, ShortChunksAreAppendedUntilTheSize) {
     EXPECT_EQ(target.Bytes(), PatternData(1000));
 }
 
+TEST(HalfDuplexRead, SizeClaimedBeyondASignsDiskFails) {
+    // Byte command "2" below version 3, the sequenced packets at version 3.
+    for (int version : {0, 2, 3}) {
+        SCOPED_TRACE(version);
+        TransferRig rig(version);
+        rig.server.PutFile("big.bin", PatternData(100));
+        rig.server.ClaimSize("big.bin", kMaxSignFileSize + 1);
+        platform::MemoryStream target;
+        EXPECT_EQ(MessageOf([&] { ReadFile(rig.Link(), "big.bin", target); }),
+                  "The sign claims a size of 16777217 bytes for big.bin, more than a sign holds.");
+        EXPECT_EQ(target.Size(), 0u);
+        if (version == 3) {
+            std::string codes;
+            for (const auto& p : rig.Sign().Delivered()) codes += static_cast<char>(p[0]);
+            EXPECT_EQ(codes, "EF");  // opened and closed again, nothing read
+        }
+    }
+}
+
 TEST(ByteCommandTransfer, MissingFileLeavesTheStreamEmpty) {
     for (int version : {0, 1, 2}) {
         TransferRig rig(version);

@@ -337,6 +337,15 @@ TEST(LinkState, OperationsOnAClosedLinkRaiseCode1) {
     EXPECT_EQ(QvappCodeOf([&] { link.WriteByte(b); }), qePortMustBeOpened);
 }
 
+TEST(LinkState, OpeningALinkOfVersionThreeOrBelowMakesTheLineHalfDuplex) {
+    for (int version : {0, 1, 2, 3}) {
+        HalfDuplex = false;
+        LinkAndSign pair(version);
+        EXPECT_TRUE(HalfDuplex.load()) << version;
+    }
+    HalfDuplex = false;
+}
+
 TEST(LinkFramingV01, ReceiverFollowsTheSequenceByte) {
     for (int version : {0, 1}) {
         LinkAndSign pair(version);

@@ -32,6 +32,7 @@ struct FastTransferSettings {
 struct TransferRig {
     explicit TransferRig(int version, bool pseudoTerminal = false, int timeoutMs = 150, bool halfDuplex = true)
         : settings(timeoutMs, halfDuplex), pair(version, false, pseudoTerminal) {
+        HalfDuplex = halfDuplex;  // opening the link set it from the link's version
         pair.sign->SetHandler(server.Handler());
     }
     ~TransferRig() { pair.sign->SetHandler(nullptr); }

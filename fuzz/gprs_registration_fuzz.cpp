@@ -1,0 +1,21 @@
+// The registration record of a GPRS terminal: a record that is read encodes back to bytes
+// that read to the same registration.
+#include <cstdlib>
+
+#include "platform/io/gprs_server.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::GprsRegistration registration;
+    if (!platform::DecodeGprsRegistration(data, size, registration)) return 0;
+    for (const std::string* text : {&registration.identifier, &registration.textB, &registration.textC,
+                                    &registration.textD, &registration.textE})
+        if (text->size() > platform::kGprsTextSize) abort();
+    const std::vector<uint8_t> encoded = platform::EncodeGprsRegistration(registration);
+    platform::GprsRegistration again;
+    if (!platform::DecodeGprsRegistration(encoded.data(), encoded.size(), again)) abort();
+    if (again.identifier != registration.identifier || again.value != registration.value ||
+        again.textB != registration.textB || again.textC != registration.textC ||
+        again.textD != registration.textD || again.textE != registration.textE)
+        abort();
+    return 0;
+}
