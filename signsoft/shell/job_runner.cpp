@@ -13,6 +13,7 @@
 #include "signsoft/jobs/progress_form.h"
 #include "signsoft/jobs/send_document.h"
 #include "signsoft/shell/shell_settings.h"
+#include "signsoft/shell/sign_dialog_services.h"
 
 namespace {
 
@@ -55,6 +56,12 @@ void TJobRunner::RunMaintenance(QWidget* owner, const TMaintenanceRequest& reque
     RunBehind(*ProgressForm(owner), job);
 }
 
+void TJobRunner::RunJob(QWidget* owner, TSignJob& job) {
+    RunBehind(*ProgressForm(owner), job);
+    // A cancelled job may still be on its way out.
+    job.WaitFor(std::chrono::hours(24));
+}
+
 void TJobRunner::Provide(TShellServices& services) {
     services.SendJob = [this](QWidget* owner, int jobType, TDocumentForm* document) {
         RunSend(owner, jobType, document);
@@ -82,5 +89,6 @@ TShellServices ProgramServices() {
         }
         runner.ProgressForm(main);
     };
+    ProvideSignDialogs(services, runner);
     return services;
 }
