@@ -152,12 +152,17 @@ void TFilemanForm::ReadDirectory() {
     TInstallThread job;
     job.JobType = TInstallThread::jtReadDirectory;
     // Below protocol version 3 the job hands over each row and the summary itself.
-    job.OnDirectoryEntry = [this](const std::string& name, const std::string& time, uint32_t size) {
+    bool handedOver = false;
+    job.OnDirectoryEntry = [this, &handedOver](const std::string& name, const std::string& time, uint32_t size) {
+        handedOver = true;
         AddRow(name, time, IntToStrPadded(-1, size));
     };
-    job.OnDirectorySummary = [this](const std::string& summary) { Label1->setText(QString::fromStdString(summary)); };
+    job.OnDirectorySummary = [this, &handedOver](const std::string& summary) {
+        handedOver = true;
+        Label1->setText(QString::fromStdString(summary));
+    };
     if (runJob_) runJob_(job);
-    if (job.FileList.Empty()) return;
+    if (handedOver || job.FileList.Empty()) return;
     char summary[96];
     std::snprintf(summary, sizeof summary, "Total %llu bytes (%llu bytes free)",
                   static_cast<unsigned long long>(job.DirTotal), static_cast<unsigned long long>(job.DirFree));
