@@ -172,18 +172,19 @@ TSignBrightnessDlg::TSignBrightnessDlg(TRunSignJob runJob, QWidget* parent)
         for (int i = 1; i <= 10; ++i) box->addItem(QString::number(i));
         return box;
     };
-    auto trackRow = [](QGridLayout* grid, int row, const char* caption, QSlider* bar, QLabel* label) {
-        grid->addWidget(new QLabel(caption, grid->parentWidget()), row, 0);
-        grid->addWidget(bar, row, 1);
-        grid->addWidget(label, row, 2);
+    auto trackRow = [this](QGridLayout* grid, int row, const char* caption, int number, int maximum) {
+        QWidget* parent = grid->parentWidget();
+        grid->addWidget(new QLabel(caption, parent), row, 0);
+        grid->addWidget(NewTrackBar(number, maximum, parent), row, 1);
+        grid->addWidget(LbTrackBar[number], row, 2);
     };
     GroupBox3 = new QGroupBox("Auto adjustment", standard);
     auto* autoGrid = new QGridLayout(GroupBox3);
     autoGrid->addWidget(new QLabel("Sensitivity", GroupBox3), 0, 0);
     cbSensitivity = sensitivityBox(GroupBox3);
     autoGrid->addWidget(cbSensitivity, 0, 1);
-    trackRow(autoGrid, 1, "Minimum", NewTrackBar(8, 100, GroupBox3), LbTrackBar[8]);
-    trackRow(autoGrid, 2, "Maximum", NewTrackBar(9, 100, GroupBox3), LbTrackBar[9]);
+    trackRow(autoGrid, 1, "Minimum", 8, 100);
+    trackRow(autoGrid, 2, "Maximum", 9, 100);
     standardColumn->addWidget(GroupBox3);
 
     GroupBox4 = new QGroupBox("Timed auto adjustment", standard);
@@ -198,8 +199,8 @@ TSignBrightnessDlg::TSignBrightnessDlg(TRunSignJob runJob, QWidget* parent)
         times->addWidget(DateTimePicker[5 + range * 2] = NewTimePicker(GroupBox4));
         times->addWidget(DateTimePicker[6 + range * 2] = NewTimePicker(GroupBox4));
         timedGrid->addLayout(times, row, 0, 1, 3);
-        trackRow(timedGrid, row + 1, "Minimum", NewTrackBar(10 + range * 2, 100, GroupBox4), LbTrackBar[10 + range * 2]);
-        trackRow(timedGrid, row + 2, "Maximum", NewTrackBar(11 + range * 2, 100, GroupBox4), LbTrackBar[11 + range * 2]);
+        trackRow(timedGrid, row + 1, "Minimum", 10 + range * 2, 100);
+        trackRow(timedGrid, row + 2, "Maximum", 11 + range * 2, 100);
     }
     standardColumn->addWidget(GroupBox4);
     standardColumn->addStretch();
@@ -219,7 +220,7 @@ TSignBrightnessDlg::TSignBrightnessDlg(TRunSignJob runJob, QWidget* parent)
     Notebook2 = new QStackedWidget(scan);
     auto* manualPage = new QWidget;
     auto* manualGrid = new QGridLayout(manualPage);
-    trackRow(manualGrid, 0, "Brightness", NewTrackBar(1, 255, manualPage), LbTrackBar[1]);
+    trackRow(manualGrid, 0, "Brightness", 1, 255);
     LbWarning = new QLabel(
         "Warning: you can't power off the sign within one minute after config the brightness ", manualPage);
     LbWarning->setWordWrap(true);
@@ -227,8 +228,8 @@ TSignBrightnessDlg::TSignBrightnessDlg(TRunSignJob runJob, QWidget* parent)
     Notebook2->addWidget(manualPage);
     auto* autoPage = new QWidget;
     auto* autoPageGrid = new QGridLayout(autoPage);
-    trackRow(autoPageGrid, 0, "Minimum", NewTrackBar(2, 255, autoPage), LbTrackBar[2]);
-    trackRow(autoPageGrid, 1, "Maximum", NewTrackBar(3, 255, autoPage), LbTrackBar[3]);
+    trackRow(autoPageGrid, 0, "Minimum", 2, 255);
+    trackRow(autoPageGrid, 1, "Maximum", 3, 255);
     Notebook2->addWidget(autoPage);
     auto* schedulePage = new QWidget;
     auto* scheduleAutoGrid = new QGridLayout(schedulePage);
@@ -239,10 +240,8 @@ TSignBrightnessDlg::TSignBrightnessDlg(TRunSignJob runJob, QWidget* parent)
         times->addWidget(DateTimePicker[1 + range * 2] = NewTimePicker(schedulePage));
         times->addWidget(DateTimePicker[2 + range * 2] = NewTimePicker(schedulePage));
         scheduleAutoGrid->addLayout(times, row, 0, 1, 3);
-        trackRow(scheduleAutoGrid, row + 1, "Minimum", NewTrackBar(4 + range * 2, 255, schedulePage),
-                 LbTrackBar[4 + range * 2]);
-        trackRow(scheduleAutoGrid, row + 2, "Maximum", NewTrackBar(5 + range * 2, 255, schedulePage),
-                 LbTrackBar[5 + range * 2]);
+        trackRow(scheduleAutoGrid, row + 1, "Minimum", 4 + range * 2, 255);
+        trackRow(scheduleAutoGrid, row + 2, "Maximum", 5 + range * 2, 255);
     }
     Notebook2->addWidget(schedulePage);
     connect(cbAdjustMode, &QComboBox::currentIndexChanged, Notebook2, &QStackedWidget::setCurrentIndex);
