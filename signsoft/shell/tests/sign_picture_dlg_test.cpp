@@ -109,7 +109,10 @@ TEST(TSignPictureDlg, NoOrABrokenPictureLeavesZeroAndPaintsNothing) {
     rig.peer.server.PutFile("screen.bmp", std::vector<uint8_t>(junk.begin(), junk.end()));
     dialog.Refresh();
     ASSERT_EQ(closer.failures.size(), 1u);
-    EXPECT_EQ(closer.failures[0].rfind("Invalid BMP file", 0), 0u) << closer.failures[0];
+    // The error report says why.
+    const std::vector<std::string> report = SignErrorList.Lines();
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_NE(report[0].find("Invalid BMP file"), std::string::npos) << report[0];
     EXPECT_TRUE(dialog.Picture().IsEmpty());
     EXPECT_EQ(dialog.lbWidth->text().toStdString(), "0");
 }
