@@ -255,7 +255,9 @@ void TFilemanForm::RowEdited(QTreeWidgetItem* item) {
         putBack();
         return;
     }
+    filling_ = true;
     item->setData(0, kNameRole, QByteArray::fromStdString(newName));
+    filling_ = false;
 }
 
 void TFilemanForm::RestartClick() {

@@ -403,13 +403,19 @@ void TSignBrightnessDlg::Refresh() {
 
 bool TSignBrightnessDlg::Execute() {
     SetDefaults();
+    bool reached = true;
     {
         TCommThread job;
         job.JobType = TCommThread::jtReadMaxBrightness;
         if (runJob_) runJob_(job);
         MaxBrightness = job.MaxBrightness;
+        reached = job.FailedSigns.empty();
     }
-    Refresh();
+    // A sign that could not be reached is not asked again: no record, the standard page.
+    if (reached)
+        Refresh();
+    else
+        ApplyRecord({}, false);
     ReadSettings();
     ApplyMode();
     scanBoards_ = Notebook1->currentIndex() == 1;

@@ -267,3 +267,23 @@ TEST(TSignBrightnessDlg, FromTheMenuTheSignChoosesThePageAndTheJob) {
         }
     }
 }
+
+TEST(TSignBrightnessDlg, ASignThatCannotBeReachedIsAskedOnce) {
+    signdlgtest::SignRig rig(2);
+    DefaultTimeout = 100;
+    rig.peer.Sign()->SetSilent(true);
+    signdlgtest::ProgressCloser closer;
+    TSignBrightnessDlg dialog(rig.Jobs(), &rig.owner);
+    // The silent sign's session takes its time-outs before the dialog shows.
+    QTimer accept;
+    QObject::connect(&accept, &QTimer::timeout, [&dialog] {
+        if (dialog.isVisible()) dialog.accept();
+    });
+    accept.start(10);
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(rig.jobsRun, 1);
+    EXPECT_EQ(closer.failures.size(), 1u);
+    EXPECT_EQ(dialog.MaxBrightness, 1000u);
+    EXPECT_EQ(dialog.Notebook1->currentIndex(), 0);
+    EXPECT_FALSE(dialog.ScanBoards());
+}
