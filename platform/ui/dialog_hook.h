@@ -45,7 +45,8 @@ UINT MessageBoxButtons(UINT style);
 int EscapeAnswer(UINT style);
 
 struct FileDialogRequest {
-    enum class Kind { Open, Save };
+    // Folder: a folder browser; the result's one file is the chosen folder.
+    enum class Kind { Open, Save, Folder };
     Kind kind = Kind::Open;
     bool multiSelect = false;
     std::string title;

@@ -16,6 +16,7 @@
 #include "signsoft/shell/comm_forms.h"
 #include "signsoft/shell/shell_settings.h"
 #include "signsoft/shell/sign_config_dlg.h"
+#include "signsoft/shell/sign_dialog_services.h"
 
 namespace {
 
@@ -64,6 +65,12 @@ void TJobRunner::RunMaintenance(QWidget* owner, const TMaintenanceRequest& reque
     RunBehind(*ProgressForm(owner), job);
 }
 
+void TJobRunner::RunJob(QWidget* owner, TSignJob& job) {
+    RunBehind(*ProgressForm(owner), job);
+    // A cancelled job may still be on its way out.
+    job.WaitFor(std::chrono::hours(24));
+}
+
 void TJobRunner::Provide(TShellServices& services) {
     services.SendJob = [this](QWidget* owner, int jobType, TDocumentForm* document) {
         RunSend(owner, jobType, document);
@@ -99,5 +106,6 @@ TShellServices ProgramServices() {
         commForms.SetupGPRSDlg(main);
         commForms.SetupCommDlg(main);
     };
+    ProvideSignDialogs(services, runner);
     return services;
 }

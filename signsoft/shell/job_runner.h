@@ -4,6 +4,7 @@
 #include "signsoft/shell/shell_services.h"
 
 class TProgressForm;
+class TSignJob;
 
 // Runs the main window's sign jobs: each job (TCommThread for sends, TInstallThread for
 // maintenance) is made, handed to the program's progress window, started and shown until
@@ -17,6 +18,9 @@ public:
     // document that the send job can read (TSendDocument); Adjust Time may have none.
     void RunSend(QWidget* owner, int jobType, TDocumentForm* document);
     void RunMaintenance(QWidget* owner, const TMaintenanceRequest& request);
+    // Runs a job a sign dialog made and filled; returns once the job's worker ended, so
+    // its results can be read.
+    void RunJob(QWidget* owner, TSignJob& job);
 
     // Fills the services of the jobs and the modem call.
     void Provide(TShellServices& services);

@@ -1,0 +1,331 @@
+// The sign file manager against the simulated sign: directory, sending, reading, renaming,
+// removing, restarting and the checks of sign file names.
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/ui/dialog_hook.h"
+#include "signsoft/comm/active_link.h"
+#include "signsoft/comm/create_communication.h"
+#include "signsoft/shell/fileman_form.h"
+#include "signsoft/shell/tests/sign_dialog_test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::vector<std::string> Captions(const TFilemanForm& form) {
+    std::vector<std::string> captions;
+    for (int i = 0; i < form.ListView1->topLevelItemCount(); ++i)
+        captions.push_back(form.ListView1->topLevelItem(i)->text(0).toStdString());
+    return captions;
+}
+
+QTreeWidgetItem* Row(const TFilemanForm& form, const std::string& caption) {
+    for (int i = 0; i < form.ListView1->topLevelItemCount(); ++i)
+        if (form.ListView1->topLevelItem(i)->text(0).toStdString() == caption) return form.ListView1->topLevelItem(i);
+    return nullptr;
+}
+
+void Select(TFilemanForm& form, const std::vector<std::string>& captions) {
+    form.ListView1->clearSelection();
+    for (const std::string& caption : captions) {
+        QTreeWidgetItem* row = Row(form, caption);
+        ASSERT_NE(row, nullptr) << caption;
+        form.ListView1->setCurrentItem(row, 0, QItemSelectionModel::Select);
+    }
+}
+
+Bytes Pattern(size_t size, uint32_t seed) {
+    Bytes bytes(size);
+    for (auto& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Summary(uint64_t total, uint64_t free) {
+    return "Total " + std::to_string(total) + " bytes (" + std::to_string(free) + " bytes free)";
+}
+
+}  // namespace
+
+TEST(TFilemanForm, ListsTheSignsFilesWithTotalAndFreeBytes) {
+    for (int version : {3, 2}) {
+        SCOPED_TRACE(version);
+        signdlgtest::SignRig rig(version);
+        rig.peer.server.PutFile("a.txt", Pattern(1234, 1));
+        signdlgtest::ProgressCloser closer;
+        TFilemanForm form(rig.Jobs(), &rig.owner);
+        form.ReadDirectory();
+        EXPECT_TRUE(closer.failures.empty());
+        ASSERT_EQ(Captions(form), (std::vector<std::string>{"a.txt", "screen.bmp"}));
+        const QTreeWidgetItem* row = form.ListView1->topLevelItem(0);
+        // The file's time is all zero bits on the simulated sign.
+        EXPECT_EQ(row->text(1).toStdString(), version >= 3 ? "0.0.0 00:00:00" : "0.0.0 00:00");
+        EXPECT_EQ(row->text(2).toStdString(), version >= 3 ? "1234" : "1,234");
+        EXPECT_EQ(form.Label1->text().toStdString(), Summary(1u << 20, (1u << 20) - 1234 - 70));
+        // Nothing is current yet: nothing to remove or read.
+        EXPECT_FALSE(form.BnRemove->isEnabled());
+        EXPECT_FALSE(form.BnRead->isEnabled());
+        form.ListView1->setCurrentItem(form.ListView1->topLevelItem(1));
+        EXPECT_TRUE(form.BnRemove->isEnabled());
+        EXPECT_TRUE(form.BnRead->isEnabled());
+    }
+}
+
+TEST(TFilemanForm, LargeTotalsAndAnEmptyListing) {
+    signdlgtest::SignRig rig(3);
+    signdlgtest::ProgressCloser closer;
+    TFilemanForm form(rig.Jobs(), &rig.owner);
+    // Figures above 2^31 stay positive.
+    rig.peer.server.SetDirectoryOverride(signdlgtest::RootListing({"big.dat"}, 0xFFFFFFF0u, 0x80000001u), {});
+    form.ReadDirectory();
+    EXPECT_EQ(Captions(form), std::vector<std::string>{"big.dat"});
+    EXPECT_EQ(form.Label1->text().toStdString(), Summary(0xFFFFFFF0u, 0x80000001u));
+    // A listing of no files leaves the label empty.
+    rig.peer.server.SetDirectoryOverride(signdlgtest::RootListing({}, 5000, 4000), {});
+    form.ReadDirectory();
+    EXPECT_TRUE(Captions(form).empty());
+    EXPECT_TRUE(form.Label1->text().isEmpty());
+    EXPECT_FALSE(form.BnRemove->isEnabled());
+    EXPECT_TRUE(closer.failures.empty());
+}
+
+TEST(TFilemanForm, AddRefusesASelectionHoldingALongNameAndSendsNothing) {
+    signdlgtest::SignRig rig(3);
+    signdlgtest::ProgressCloser closer;
+    const std::string ok = rig.env.Path("ok.txt");
+    const std::string longName = rig.env.Path("abcdefghi.txt");  // 13 characters
+    WriteBytes(ok, {1, 2, 3});
+    WriteBytes(longName, {4, 5, 6});
+    TFilemanForm form(rig.Jobs(), &rig.owner);
+    platform::DialogScript script;
+    script.AnswerFileDialog({true, {ok, longName}, 1});
+    script.AnswerMessageBox(platform::IDOK);
+    form.BnAdd->click();
+    ASSERT_EQ(script.FileDialogs().size(), 1u);
+    EXPECT_TRUE(script.FileDialogs()[0].multiSelect);
+    EXPECT_EQ(script.FileDialogs()[0].filter, "All File(*.*)|*.*");
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script.MessageBoxes()[0].caption, "Error");
+    EXPECT_EQ(script.MessageBoxes()[0].text, "File name \"abcdefghi.txt\" is longer than 12 characters.");
+    EXPECT_EQ(rig.jobsRun, 0);
+    EXPECT_FALSE(rig.peer.server.HasFile("ok.txt"));
+}
+
+TEST(TFilemanForm, FilesSentAndReadBackArriveByteIdentical) {
+    for (int version : {3, 2}) {
+        SCOPED_TRACE(version);
+        signdlgtest::SignRig rig(version);
+        signdlgtest::ProgressCloser closer;
+        const Bytes big = Pattern(3000, 7);
+        const Bytes small = {0, 0xFF, 0x0D, 0x0A, 0x1A};
+        WriteBytes(rig.env.Path("Big.BIN"), big);
+        WriteBytes(rig.env.Path("small.dat"), small);
+        TFilemanForm form(rig.Jobs(), &rig.owner);
+        platform::DialogScript script;
+        script.AnswerFileDialog({true, {rig.env.Path("Big.BIN"), rig.env.Path("small.dat")}, 1});
+        form.BnAdd->click();
+        EXPECT_TRUE(closer.failures.empty());
+        // The names keep their case; the directory is read again.
+        EXPECT_EQ(rig.peer.server.File("Big.BIN").data, big);
+        EXPECT_EQ(rig.peer.server.File("small.dat").data, small);
+        EXPECT_EQ(Captions(form), (std::vector<std::string>{"Big.BIN", "screen.bmp", "small.dat"}));
+
+        const std::string folder = rig.env.Path("back");
+        std::filesystem::create_directories(folder);
+        Select(form, {"Big.BIN", "small.dat"});
+        script.AnswerFileDialog({true, {folder}, 1});
+        form.BnRead->click();
+        ASSERT_EQ(script.FileDialogs().size(), 2u);
+        EXPECT_EQ(script.FileDialogs()[1].kind, platform::FileDialogRequest::Kind::Folder);
+        EXPECT_EQ(script.FileDialogs()[1].title, "Save to");
+        EXPECT_EQ(ReadBytes(folder + "/Big.BIN"), big);
+        EXPECT_EQ(ReadBytes(folder + "/small.dat"), small);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+        EXPECT_TRUE(closer.failures.empty());
+        EXPECT_EQ(script.Unexpected(), 0);
+    }
+}
+
+TEST(TFilemanForm, ReadWritesNothingForAHostileName) {
+    signdlgtest::SignRig rig(3);
+    signdlgtest::ProgressCloser closer;
+    rig.peer.server.PutFile("../evil.txt", {1, 2, 3});
+    rig.peer.server.PutFile("good.txt", {4, 5, 6});
+    TFilemanForm form(rig.Jobs(), &rig.owner);
+    form.ReadDirectory();
+    ASSERT_NE(Row(form, "../evil.txt"), nullptr);
+    const std::string folder = rig.env.Path("in/target");
+    std::filesystem::create_directories(folder);
+    Select(form, {"../evil.txt", "good.txt"});
+    platform::DialogScript script;
+    script.AnswerMessageBox(platform::IDOK);
+    form.BnRead->click();
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script.MessageBoxes()[0].caption, "Error");
+    EXPECT_NE(script.MessageBoxes()[0].text.find("../evil.txt"), std::string::npos);
+    EXPECT_TRUE(script.FileDialogs().empty());
+    EXPECT_FALSE(std::filesystem::exists(rig.env.Path("in/evil.txt")));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST(TFilemanForm, RenameChecksTheNewNameFirst) {
+    for (int version : {3, 2}) {
+        SCOPED_TRACE(version);
+        signdlgtest::SignRig rig(version);
+        signdlgtest::ProgressCloser closer;
+        rig.peer.server.PutFile("old.txt", {1, 2, 3});
+        rig.peer.server.PutFile("other.txt", {4});
+        TFilemanForm form(rig.Jobs(), &rig.owner);
+        form.ReadDirectory();
+        QTreeWidgetItem* row = Row(form, "old.txt");
+        ASSERT_NE(row, nullptr);
+        form.ListView1->setCurrentItem(row);
+        const int jobs = rig.jobsRun;
+
+        platform::DialogScript script;
+        struct Refused {
+            const char* name;
+            const char* message;
+        } refused[] = {
+            {"other.txt", "File \"other.txt\" already exists."},
+            {"abcdefghi.txt", "File name \"abcdefghi.txt\" is longer than 12 characters."},
+            {"a b.txt", nullptr},
+            {"a/b.txt", nullptr},
+        };
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.name);
+            script.AnswerMessageBox(platform::IDOK);
+            row->setText(0, r.name);
+            ASSERT_FALSE(script.MessageBoxes().empty());
+            EXPECT_EQ(script.MessageBoxes().back().caption, "Error");
+            if (r.message) {
+                EXPECT_EQ(script.MessageBoxes().back().text, r.message);
+            }
+            EXPECT_EQ(row->text(0).toStdString(), "old.txt");
+        }
+        row->setText(0, "old.txt");  // its own name: nothing happens
+        EXPECT_EQ(rig.jobsRun, jobs);
+
+        row->setText(0, "twelve12.txt");  // 12 characters
+        EXPECT_EQ(rig.jobsRun, jobs + 1);
+        EXPECT_TRUE(closer.failures.empty());
+        EXPECT_TRUE(rig.peer.server.HasFile("twelve12.txt"));
+        EXPECT_FALSE(rig.peer.server.HasFile("old.txt"));
+        EXPECT_EQ(rig.peer.server.File("twelve12.txt").data, (Bytes{1, 2, 3}));
+        EXPECT_EQ(row->text(0).toStdString(), "twelve12.txt");
+        EXPECT_EQ(TFilemanForm::RowName(row), "twelve12.txt");
+        EXPECT_EQ(script.Unexpected(), 0);
+    }
+}
+
+TEST(TFilemanForm, ARenameTheSignRefusesGetsItsOldCaptionBack) {
+    signdlgtest::SignRig rig(3);
+    signdlgtest::ProgressCloser closer;
+    // The listing names a file the sign does not hold: the sign answers error 2.
+    rig.peer.server.SetDirectoryOverride(signdlgtest::RootListing({"ghost.txt"}, 5000, 4000), {});
+    TFilemanForm form(rig.Jobs(), &rig.owner);
+    form.ReadDirectory();
+    QTreeWidgetItem* row = Row(form, "ghost.txt");
+    ASSERT_NE(row, nullptr);
+    form.ListView1->setCurrentItem(row);
+    row->setText(0, "new.txt");
+    EXPECT_EQ(rig.jobsRun, 2);
+    EXPECT_EQ(row->text(0).toStdString(), "ghost.txt");
+    EXPECT_EQ(TFilemanForm::RowName(row), "ghost.txt");
+    EXPECT_FALSE(rig.peer.server.HasFile("new.txt"));
+}
+
+TEST(TFilemanForm, RemoveEmptiesTheRowsItNamed) {
+    for (int version : {3, 2}) {
+        SCOPED_TRACE(version);
+        signdlgtest::SignRig rig(version);
+        signdlgtest::ProgressCloser closer;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) rig.peer.server.PutFile(name, {1});
+        TFilemanForm form(rig.Jobs(), &rig.owner);
+        form.ReadDirectory();
+        Select(form, {"a.txt", "c.txt"});
+        EXPECT_EQ(form.SelectedNames(), (std::vector<std::string>{"a.txt", "c.txt"}));
+        form.BnRemove->click();
+        EXPECT_TRUE(closer.failures.empty());
+        EXPECT_EQ(Captions(form), (std::vector<std::string>{"b.txt", "screen.bmp"}));
+        EXPECT_FALSE(rig.peer.server.HasFile("a.txt"));
+        EXPECT_TRUE(rig.peer.server.HasFile("b.txt"));
+        EXPECT_FALSE(rig.peer.server.HasFile("c.txt"));
+    }
+}
+
+TEST(TFilemanForm, RestartSendsZOnTheSharedLink) {
+    for (int version : {3, 2}) {
+        SCOPED_TRACE(version);
+        signdlgtest::SignRig rig(version);
+        TFilemanForm form(rig.Jobs(), &rig.owner);
+        platform::DialogScript script;
+        script.AnswerMessageBox(platform::IDOK);
+        form.bnReset->click();
+        ASSERT_EQ(script.MessageBoxes().size(), 1u);
+        EXPECT_EQ(script.MessageBoxes()[0].caption, "Success");
+        EXPECT_EQ(script.MessageBoxes()[0].text, "Reset OK!!!");
+        ASSERT_TRUE(rig.peer.Sign()->WaitForDelivered(1, 2000));
+        EXPECT_EQ(jobtest::LastPayload(rig.peer.Delivered()), "z");
+        EXPECT_EQ(rig.jobsRun, 0);
+        EXPECT_FALSE(ActiveCommunication.Held());
+    }
+}
+
+TEST(TFilemanForm, RestartReportsASilentSignAndABusyLink) {
+    // Version 2: the restart frame of version 3 is not acknowledged.
+    signdlgtest::SignRig rig(2);
+    DefaultTimeout = 100;
+    rig.peer.Sign()->SetSilent(true);
+    TFilemanForm form(rig.Jobs(), &rig.owner);
+    platform::DialogScript script;
+    script.AnswerMessageBox(platform::IDOK);
+    form.bnReset->click();
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script.MessageBoxes()[0].caption, "Failure");
+    EXPECT_EQ(script.MessageBoxes()[0].text, "Communication timeout.");
+    EXPECT_FALSE(ActiveCommunication.Held());
+
+    // Another holder keeps the link: the restart gives up after the wait, leaving it.
+    TCommunication* held = ActiveCommunication.Take(CreateCommunication(nullptr), {});
+    form.LinkWaitMs = 200;
+    script.AnswerMessageBox(platform::IDOK);
+    form.bnReset->click();
+    ASSERT_EQ(script.MessageBoxes().size(), 2u);
+    EXPECT_EQ(script.MessageBoxes()[1].caption, "Failure");
+    EXPECT_EQ(script.MessageBoxes()[1].text, "The link is busy with another job: the sign was not restarted.");
+    EXPECT_EQ(ActiveCommunication.Get(), held);
+    ActiveCommunication.Free();
+}
+
+TEST(TFilemanForm, SignFileNamesHoldWhatAnEightThreeNameMay) {
+    const struct {
+        const char* name;
+        bool good;
+    } cases[] = {
+        {"a.txt", true},         {"abcdefgh.txt", true}, {"abcdefghi.txt", false}, {"", false},
+        {"a b.txt", false},      {"a/b", false},         {"a\\b", false},          {"..", false},
+        {"x\x01.txt", false},    {"$INF$", true},        {"UPPER.TXT", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SignFileNameProblem(c.name).empty(), c.good);
+    }
+}

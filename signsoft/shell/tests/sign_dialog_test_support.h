@@ -1,0 +1,114 @@
+#pragma once
+// What the sign dialog tests share: a simulated sign on the link of the communication
+// settings, the program's job runner with its progress window, a closer for progress
+// windows that stay open with a failure, and a way out for a test whose dialog hangs.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "signsoft/jobs/progress_form.h"
+#include "signsoft/jobs/sign_job.h"
+#include "signsoft/jobs/tests/job_test_support.h"
+#include "signsoft/shell/job_runner.h"
+#include "signsoft/shell/sign_job_run.h"
+#include "signsoft/sign/sign_colors.h"
+
+namespace signdlgtest {
+
+// Closes each progress window that a job left open with its failure, noting the failure;
+// after the time given closes every dialog still open, so that a hanging test ends.
+class ProgressCloser {
+public:
+    explicit ProgressCloser(int watchdogMs = 30000) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start();
+        watchdog_.setSingleShot(true);
+        QObject::connect(&watchdog_, &QTimer::timeout, [] {
+            ADD_FAILURE() << "a dialog was still open: closed by the watchdog";
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(QDialog::Rejected);
+        });
+        watchdog_.start(watchdogMs);
+    }
+
+    // The failures shown, in order.
+    std::vector<std::string> failures;
+
+private:
+    void Poll() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* form = dynamic_cast<TProgressForm*>(w);
+            if (!form || !form->isVisible() || form->Worker()) continue;
+            failures.push_back(form->Label1->text().toStdString());
+            form->Button1->click();
+        }
+    }
+
+    QTimer timer_;
+    QTimer watchdog_;
+};
+
+// A simulated sign (serial, the given protocol version) that the communication settings
+// name, and the program's runner whose progress window belongs to owner.
+class SignRig {
+public:
+    explicit SignRig(int version, jobtest::SignPeer::Kind kind = jobtest::SignPeer::Serial)
+        : peer(kind, version), oldColorType_(SignColorType.load()) {
+        testsupport::UseProtocolVersion(version);
+        peer.UseAsSettings(env);
+    }
+    ~SignRig() { SignColorType = oldColorType_; }
+
+    // The jobs of a dialog, run behind the runner's progress window; counted.
+    TRunSignJob Jobs() {
+        return [this](TSignJob& job) {
+            ++jobsRun;
+            runner.RunJob(&owner, job);
+        };
+    }
+
+    jobtest::JobEnvironment env;
+    jobtest::SignPeer peer;
+    TJobRunner runner;
+    QWidget owner;
+    int jobsRun = 0;
+
+private:
+    int oldColorType_;
+};
+
+// The 28-byte directory entry of a sign file and the four bytes after it.
+inline void AppendEntry(std::vector<uint8_t>& out, const std::string& name, uint32_t size) {
+    std::vector<uint8_t> entry(32, 0);
+    for (size_t i = 0; i < name.size() && i < 12; ++i) entry[i] = static_cast<uint8_t>(name[i]);
+    for (int i = 0; i < 4; ++i) entry[20 + i] = static_cast<uint8_t>(size >> (8 * i));
+    out.insert(out.end(), entry.begin(), entry.end());
+}
+
+// A "$ROOT$" listing of the named files with the sign's total and free bytes.
+inline std::vector<uint8_t> RootListing(const std::vector<std::string>& names, uint32_t total, uint32_t free) {
+    std::vector<uint8_t> root;
+    auto put32 = [&root](uint32_t v) {
+        for (int i = 0; i < 4; ++i) root.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put32(16);
+    put32(static_cast<uint32_t>(names.size()));
+    put32(32);
+    put32(total);
+    put32(free);
+    for (const std::string& name : names) AppendEntry(root, name, 10);
+    return root;
+}
+
+}  // namespace signdlgtest
