@@ -3,8 +3,8 @@
 #include <QImage>
 #include <string>
 
-// The skin pictures of the demo, drawn when it starts and saved into a private temporary
-// folder that goes away with this object, so that the controls load them from files as
+// The skin pictures of the demo, drawn when this object is made and saved into a private
+// temporary folder that goes away with it, so that the controls load them from files as
 // the configuration tool loads its skin. Button pictures are PNG files, opaque and drawn
 // over the page's colour as the tool's own skin is drawn over its dialog (a button's
 // memory bitmap starts black, so see-through corners would show black); the icons keep
