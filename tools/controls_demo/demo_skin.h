@@ -22,8 +22,8 @@ public:
     static constexpr const char* kTabLeave = "tab-leave.png";
     static constexpr const char* kTabHover = "tab-hover.png";
     static constexpr const char* kTabDown = "tab-down.png";
-    static constexpr const char* kIcon = "icon.png";          // kIconSize square
-    static constexpr const char* kTabIcon = "tab-icon.png";   // kTabIconSize square
+    static constexpr const char* kIcon = "icon.png";         // kIconSize square
+    static constexpr const char* kTabIcon = "tab-icon.png";  // kTabIconSize square
     // The scroll bar's 9 x 3 cells of kScrollCell pixels.
     static constexpr const char* kScrollBar = "scrollbar.png";
     // A picture larger than its view, for the scroll bars to move over.
@@ -36,7 +36,7 @@ public:
 
     static constexpr int kButtonWidth = 200, kButtonHeight = 34;
     static constexpr int kTabWidth = 140, kTabHeight = 64;
-    static constexpr int kIconSize = 20, kTabIconSize = 24;
+    static constexpr int kIconSize = 20, kTabIconSize = 20;
     static constexpr int kScrollCell = 16;
     static constexpr int kPictureWidth = 720, kPictureHeight = 480;
     static constexpr int kChannelWidth = 150, kChannelHeight = 28;

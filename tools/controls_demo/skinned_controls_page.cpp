@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kPageWidth = 968, kPageHeight = 574;
 constexpr int kLeft = 16, kRight = 492, kColumn = 460;  // the two columns
-constexpr int kInset = 16;                               // of a section's controls
+constexpr int kInset = 16;                              // of a section's controls
 // The picture's view and its scroll bars.
 constexpr int kViewX = kLeft + kInset, kViewY = 168, kViewWidth = 396, kViewHeight = 200;
 constexpr COLORREF kSectionCaption = RGB(31, 66, 112);
@@ -59,8 +59,8 @@ QString MessageName(UINT message) {
 }
 
 QString ScrollCodeName(int code) {
-    static const char* const names[] = {"SB_LINEUP",   "SB_LINEDOWN", "SB_PAGEUP", "SB_PAGEDOWN",  "SB_THUMBPOSITION",
-                                        "SB_THUMBTRACK", "SB_TOP",    "SB_BOTTOM", "SB_ENDSCROLL"};
+    static const char* const names[] = {"SB_LINEUP",     "SB_LINEDOWN", "SB_PAGEUP", "SB_PAGEDOWN", "SB_THUMBPOSITION",
+                                        "SB_THUMBTRACK", "SB_TOP",      "SB_BOTTOM", "SB_ENDSCROLL"};
     return code >= 0 && code < 9 ? names[code] : QString("code %1").arg(code);
 }
 
@@ -93,8 +93,7 @@ void SetScrollInfo(CSkinScrollBar* bar, UINT mask, int min, int max, unsigned pa
 
 }  // namespace
 
-SkinnedControlsPage::SkinnedControlsPage(QWidget* parent)
-    : QWidget(parent), MessageWindow(this) {
+SkinnedControlsPage::SkinnedControlsPage(QWidget* parent) : QWidget(parent), MessageWindow(this) {
     setFixedSize(kPageWidth, kPageHeight);
     // The controls keep what they load, so the pictures' folder goes once they are made.
     const DemoSkin skin(palette().color(QPalette::Window));
@@ -142,7 +141,7 @@ void SkinnedControlsPage::CreateButtons(const DemoSkin& skin) {
     const int y = 40, x = kLeft + kInset;
     auto* withIcon = new CPngButton;
     withIcon->Create(skin.Folder(), DemoSkin::kButtonLeave, DemoSkin::kButtonHover, DemoSkin::kButtonDown,
-                    DemoSkin::kIcon, x, y, DemoSkin::kButtonWidth, DemoSkin::kButtonHeight, kConnectButton, this);
+                     DemoSkin::kIcon, x, y, DemoSkin::kButtonWidth, DemoSkin::kButtonHeight, kConnectButton, this);
     withIcon->m_bHandCursor = true;
     withIcon->SetButtonText("Connect", kWhite);
     auto* plain = new CPngButton;
@@ -233,8 +232,8 @@ void SkinnedControlsPage::ShowPicturePart() {
 // Three sliders mixing a colour, each channel filled in its own colour.
 void SkinnedControlsPage::CreateSliders(const DemoSkin& skin) {
     Section("Bitmap sliders", kRight, 136, kColumn, 150);
-    thumbStrip_ = std::make_unique<CBitmapStrip>(DemoSkin::kThumbWidth, DemoSkin::kThumbHeight,
-                                                 skin.Path(DemoSkin::kThumb));
+    thumbStrip_ =
+        std::make_unique<CBitmapStrip>(DemoSkin::kThumbWidth, DemoSkin::kThumbHeight, skin.Path(DemoSkin::kThumb));
     auto* style = new ThumbLengthStyle;
     style->setParent(this);
     const int x = kRight + kInset;
@@ -310,8 +309,8 @@ void SkinnedControlsPage::CreateNumberEdit() {
     numberEdit_->m_nDecimals = 1;
     numberEdit_->setGeometry(x + 156, y, 100, 26);
     SetControlId(numberEdit_, kNumberEdit);
-    Label("Takes numbers such as -12.5 and refuses other keys; leaving it turns \"12.\" into \"12.0\".",
-          x + 272, y + 3, kPageWidth - 2 * kLeft - 2 * kInset - 272);
+    Label("Takes numbers such as -12.5 and refuses other keys; leaving it turns \"12.\" into \"12.0\".", x + 272, y + 3,
+          kPageWidth - 2 * kLeft - 2 * kInset - 272);
 }
 
 void SkinnedControlsPage::CreateStatus() {
