@@ -1,103 +1,25 @@
-// A dialog with the configuration tool's controls, for trying them by hand: controls_demo
+// The configuration tool's controls to try by hand: a large grid on one tab, the skinned
+// controls on another: controls_demo [--skinned]
 #include <QApplication>
-#include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QTabWidget>
+#include <cstring>
 #include <exception>
+#include <iostream>
+#include <memory>
 
-#include "configtool/controls/grid_ctrl.h"
-#include "platform/ui/dialog_hook.h"
-#include "platform/ui/message_window.h"
-#include "platform/ui/print_job.h"
-
-namespace {
-
-constexpr int kRows = 10000;
-constexpr int kCols = 50;
-
-// The demo dialog: it shows what the grid tells it.
-class DemoDialog : public QDialog, public platform::MessageWindow {
-public:
-    DemoDialog() : MessageWindow(this) {
-        setWindowTitle("Controls demo");
-        auto* layout = new QVBoxLayout(this);
-        grid_ = new CGridCtrl(this);
-        grid_->SetControlId(1000);
-        layout->addWidget(grid_, 1);
-        auto* buttons = new QHBoxLayout;
-        status_ = new QLabel("Click a header to sort by its column; type or press F2 to edit a cell.");
-        buttons->addWidget(status_, 1);
-        auto* print = new QPushButton("Print...");
-        auto* close = new QPushButton("Close");
-        buttons->addWidget(print);
-        buttons->addWidget(close);
-        layout->addLayout(buttons);
-        connect(close, &QPushButton::clicked, this, &QDialog::accept);
-        connect(print, &QPushButton::clicked, this, [this] { Print(); });
-        Fill();
-        resize(1000, 700);
-    }
-
-    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == platform::WM_NOTIFY) {
-            const auto* nm = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
-            if (nm->hdr.code == NM_CLICK || nm->hdr.code == LVN_ENDLABELEDITW)
-                status_->setText(QString("%1 row %2, column %3")
-                                     .arg(nm->hdr.code == NM_CLICK ? "Clicked" : "Edited")
-                                     .arg(nm->iRow)
-                                     .arg(nm->iColumn));
-            return 0;
-        }
-        return DefWindowProc(message, wParam, lParam);
-    }
-
-private:
-    void Fill() {
-        grid_->SetRedraw(false);
-        grid_->SetColumnCount(kCols);
-        grid_->SetRowCount(kRows);
-        grid_->SetFixedRowCount(1);
-        grid_->SetFixedColumnCount(1);
-        grid_->SetHeaderSort(true);
-        uint32_t seed = 2024;
-        for (int c = 1; c < kCols; ++c) grid_->SetItemText(0, c, QString("Column %1").arg(c).toStdU16String());
-        grid_->SetItemText(0, 0, u"Row");
-        for (int r = 1; r < kRows; ++r) {
-            grid_->SetItemText(r, 0, QString::number(r).toStdU16String());
-            for (int c = 1; c < kCols; ++c) {
-                seed = seed * 1664525 + 1013904223;
-                grid_->SetItemText(r, c, QString::number(seed >> 16).toStdU16String());
-            }
-        }
-        grid_->SetItemFormat(0, 0, platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE);
-        grid_->AutoSizeColumn(0);
-        grid_->SetRedraw(true, true);
-        grid_->ClearModified();
-    }
-
-    void Print() {
-        try {
-            platform::PrintSettings settings;
-            settings.documentName = "Grid";
-            const int pages = grid_->Print(settings);
-            status_->setText(QString("Printed %1 pages.").arg(pages));
-        } catch (const std::exception& e) {
-            platform::MessageBox(this, e.what(), "Print", platform::MB_OK | platform::MB_ICONERROR);
-        }
-    }
-
-    CGridCtrl* grid_;
-    QLabel* status_;
-};
-
-}  // namespace
+#include "tools/controls_demo/demo_dialog.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName("Controls demo");
-    DemoDialog dialog;
-    dialog.show();
-    return dialog.exec() == QDialog::Accepted ? 0 : 1;
+    std::unique_ptr<DemoDialog> dialog;
+    try {
+        dialog = std::make_unique<DemoDialog>();
+    } catch (const std::exception& e) {  // the skin pictures could not be written
+        std::cerr << "controls_demo: " << e.what() << "\n";
+        return 1;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--skinned") == 0) dialog->Tabs()->setCurrentIndex(1);
+    dialog->show();
+    return dialog->exec() == QDialog::Accepted ? 0 : 1;
 }
