@@ -10,10 +10,10 @@
 #include "configtool/controls/png_button.h"
 #include "configtool/controls/real_mem_dc.h"
 #include "configtool/core/com_port_list.h"
-#include "configtool/shell/dialog_keys.h"
+#include "configtool/pages/dialog_keys.h"
 #include "configtool/shell/dlg_init.h"
-#include "configtool/shell/dialog_template.h"
-#include "configtool/shell/language_widget_view.h"
+#include "configtool/pages/dialog_template.h"
+#include "configtool/pages/language_widget_view.h"
 #include "configtool/shell/program_icon.h"
 #include "platform/gdi/alpha_blend.h"
 #include "platform/io/thread.h"
@@ -208,7 +208,10 @@ void CCorvalinderDlg::CreateSampleWindow() {
 }
 
 void CCorvalinderDlg::CreateBasicPage() {
-    if (!pages_ && RegisteredToolParts().pages) pages_ = RegisteredToolParts().pages(*this);
+    if (!pages_ && RegisteredToolParts().pages) {
+        pages_ = RegisteredToolParts().pages(*this);
+        if (pages_) pages_->AttachDisplayAreaFrame(sampleWindow_.get());
+    }
     if (!pages_ || basicPage_) return;
     basicPage_ = pages_->CreateBasicPage(this);
     if (basicPage_) {
