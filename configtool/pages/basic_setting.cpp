@@ -123,8 +123,11 @@ constexpr COLORREF kConnectedColour = 0x0000FF;
 constexpr COLORREF kNotConnectedColour = 0x00FFFF;
 constexpr int kSliderWidth = 150;
 constexpr int kSliderHeight = 28;
+// The thumb's frames are as high as the slider (the knob 20 pixels high in the middle), so
+// that the thumb window covers the whole column the channel leaves out.
 constexpr int kThumbWidth = 27;
-constexpr int kThumbHeight = 20;
+constexpr int kThumbHeight = kSliderHeight;
+constexpr int kKnobMargin = 4;
 
 // The channel of a slider: a groove across the middle in the fill colour on the face colour.
 Bitmap ChannelPicture(COLORREF fill) {
@@ -143,9 +146,12 @@ Bitmap ThumbPicture() {
     const COLORREF faces[] = {0xF0F0F0, 0xFFFFFF, 0xD0D0D0};
     for (int frame = 0; frame < 3; ++frame) {
         const int left = frame * kThumbWidth;
-        dc.FillRect({left, 0, left + kThumbWidth, kThumbHeight}, Brush::SolidColor(0x404040));
-        dc.FillRect({left + 1, 1, left + kThumbWidth - 1, kThumbHeight - 1}, Brush::SolidColor(faces[frame]));
-        dc.FillRect({left + 12, 4, left + 15, kThumbHeight - 4}, Brush::SolidColor(kTextColour));
+        const int top = kKnobMargin;
+        const int bottom = kThumbHeight - kKnobMargin;
+        dc.FillRect({left, 0, left + kThumbWidth, kThumbHeight}, Brush::SolidColor(kFaceColour));
+        dc.FillRect({left, top, left + kThumbWidth, bottom}, Brush::SolidColor(0x404040));
+        dc.FillRect({left + 1, top + 1, left + kThumbWidth - 1, bottom - 1}, Brush::SolidColor(faces[frame]));
+        dc.FillRect({left + 12, top + 4, left + 15, bottom - 4}, Brush::SolidColor(kTextColour));
     }
     return picture;
 }
@@ -192,7 +198,6 @@ void CDlgBasicSetting::CreateControls() {
     captionFont.height = 90;  // tenths of a point
     captionFont.weight = 700;
     captionFont.faceName = "Arial";
-    captionFont.quality = FontQuality::Antialiased;
     for (const GroupBoxSpec& spec : kGroupBoxes) {
         auto* box = new CSxGroupBox(this);
         SetControlId(box, spec.id);
@@ -233,7 +238,7 @@ void CDlgBasicSetting::CreateControls() {
         slider->setValue(255);
         slider->m_pChannelFilled = channelFilled_[channel].get();
         slider->m_pChannelEmpty = channelEmpty_.get();
-        slider->m_nThumbOffset = (kSliderHeight - kThumbHeight) / 2;
+        slider->m_nThumbOffset = 0;
         slider->SetThumbBitmap(thumb_.get());
         slider->SetCursor(CursorShape::Hand);
         sliders_[channel] = slider;

@@ -62,8 +62,9 @@ void SetFrameWindowRegion(const QRect& rect, QWidget* window) {
     window->update();
 }
 
-CPlayWnd::CPlayWnd(MainDialogState& dlg) : dlg_(dlg), rubber_(std::make_unique<RubberBandWindow>()) {
-    setWindowFlags(kFloatingFlags);
+CPlayWnd::CPlayWnd(MainDialogState& dlg, QWidget* owner)
+    : dlg_(dlg), rubber_(std::make_unique<RubberBandWindow>()) {
+    setParent(owner, kFloatingFlags);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
 }

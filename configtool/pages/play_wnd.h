@@ -24,7 +24,8 @@ public:
     // The parts of the frame under the cursor.
     enum Part { kNone = -1, kMove = 0, kLeft = 1, kRight = 2, kTop = 3, kBottom = 4 };
 
-    explicit CPlayWnd(MainDialogState& dlg);
+    // owner: the main dialog's window, so that its modal loop lets the frame take the mouse.
+    CPlayWnd(MainDialogState& dlg, QWidget* owner);
     ~CPlayWnd() override;
 
     // Shows the frame at rect (screen pixels) as a top-most window that never takes the

@@ -15,7 +15,8 @@ namespace {
 // The display-area frame window.
 class PlayWndFrame : public DisplayAreaFrame {
 public:
-    PlayWndFrame(MainDialogState& state, const QRect& rect, const std::string& title) : window_(new CPlayWnd(state)) {
+    PlayWndFrame(MainDialogState& state, const QRect& rect, const std::string& title)
+        : window_(new CPlayWnd(state, dynamic_cast<QWidget*>(&state))) {
         window_->Create(rect, title);
     }
     ~PlayWndFrame() override { delete window_; }
