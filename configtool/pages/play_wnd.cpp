@@ -222,6 +222,8 @@ void CPlayWnd::OnLButtonUp() {
         }
         m_rcRubber = band;
         target = band;
+        // The page takes the area the frame now shows, which the card is then given.
+        UpdateBasicPage(target);
     }
     setGeometry(target);
     show();
