@@ -52,12 +52,12 @@ constexpr TemplateControl kBasicControls[] = {
     {1076, ControlKind::CheckBox, "Black Screen", 14, 148, 74, 12},
     {1077, ControlKind::CheckBox, "Locked", 92, 148, 74, 12},
     {1078, ControlKind::CheckBox, "Virtual Pixel", 14, 162, 74, 12},
-    {1048, ControlKind::PushButton, "Connect Device", 14, 180, 74, 16},
-    {1049, ControlKind::PushButton, "Read From LED", 92, 180, 74, 16},
-    {1050, ControlKind::PushButton, "Send To LED", 14, 200, 74, 16},
-    {1051, ControlKind::PushButton, "Save To FLASH", 92, 200, 74, 16},
-    {1084, ControlKind::PushButton, "Hardware reset", 14, 220, 74, 16},
-    {1085, ControlKind::PushButton, "Save To Scanningboard", 92, 220, 74, 16},
+    {1048, ControlKind::PushButton, "Connect Device", 12, 180, 78, 16},
+    {1049, ControlKind::PushButton, "Read From LED", 94, 180, 78, 16},
+    {1050, ControlKind::PushButton, "Send To LED", 12, 200, 78, 16},
+    {1051, ControlKind::PushButton, "Save To FLASH", 94, 200, 78, 16},
+    {1084, ControlKind::PushButton, "Hardware reset", 12, 220, 78, 16},
+    {1085, ControlKind::PushButton, "Save To Scanningboard", 94, 220, 78, 16},
     {1080, ControlKind::RadioButton, "Warm", 188, 18, 38, 12, false, true},
     {1081, ControlKind::RadioButton, "Normal", 228, 18, 40, 12},
     {1082, ControlKind::RadioButton, "Cool", 270, 18, 34, 12},
@@ -95,7 +95,7 @@ struct GroupBoxSpec {
 };
 constexpr GroupBoxSpec kGroupBoxes[] = {
     {1016, "LED Sign Size", 6, 4, 168, 48},      {1017, "Display Area", 6, 56, 168, 76},
-    {1018, "Card Operation", 6, 136, 168, 106},  {1075, "White Balance", 180, 4, 172, 122},
+    {1018, "Card Operation", 6, 136, 170, 106},  {1075, "White Balance", 180, 4, 172, 122},
     {1019, "Environment Brightness", 358, 4, 164, 148},
 };
 
