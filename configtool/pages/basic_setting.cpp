@@ -265,8 +265,7 @@ void CDlgBasicSetting::ConnectControls() {
         connect(Edit(id), &QLineEdit::textChanged, this, [this, id, handler] { (this->*handler)(id); });
     };
     for (int id : {1021, 1023, 1025, 1027}) onText(id, &CDlgBasicSetting::OnSizeEdit);
-    for (int id : {1029, 1031}) onText(id, &CDlgBasicSetting::OnSamplingEdit);
-    for (int id : {1066, 1069}) onText(id, &CDlgBasicSetting::OnLevelEdit);
+    for (int id : {1029, 1031, 1066, 1069}) onText(id, &CDlgBasicSetting::OnSamplingOrLevelEdit);
     for (int id : {1052, 1054, 1056}) onText(id, &CDlgBasicSetting::OnBrightnessValueEdit);
     for (int channel = 0; channel < 3; ++channel) {
         connect(Edit(kColorEdits[channel]), &QLineEdit::textChanged, this, [this, channel] { OnColorEdit(channel); });

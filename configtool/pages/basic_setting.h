@@ -80,8 +80,8 @@ public:
 
     // Change handlers.
     void OnSizeEdit(int id);
-    void OnSamplingEdit(int id);
-    void OnLevelEdit(int id);
+    // The sampling size and the empty and full levels.
+    void OnSamplingOrLevelEdit(int id);
     void OnBrightnessValueEdit(int id);
     void OnColorEdit(int channel);
     void OnColorSlider(int channel);

@@ -37,29 +37,16 @@ void CDlgBasicSetting::OnSizeEdit(int id) {
     dlg_.m_bExplicitSend = 1;
 }
 
-void CDlgBasicSetting::OnSamplingEdit(int id) {
+void CDlgBasicSetting::OnSamplingOrLevelEdit(int id) {
     if (!m_bInitialised) return;
-    int& member = id == 1029 ? m_nSamplingWidth : m_nSamplingHeight;
+    const bool sampling = id == 1029 || id == 1031;
+    int& member = id == 1029 ? m_nSamplingWidth : id == 1031 ? m_nSamplingHeight : id == 1066 ? m_nEmptyLevel : m_nFullLevel;
     if (dlg_.m_bBusy) {
+        // A transaction runs: the edit shows the value the page holds.
         SetDlgItemIntQuietly(Edit(id), member);
         return;
     }
-    const ClampedNumber number = ClampDlgItemInt(Edit(id), 1, 65536);
-    if (!number.unchanged) return;
-    member = number.value;
-    dlg_.m_bExplicitSend = 0;
-    OnSendToLed();
-    dlg_.m_bExplicitSend = 1;
-}
-
-void CDlgBasicSetting::OnLevelEdit(int id) {
-    if (!m_bInitialised) return;
-    int& member = id == 1066 ? m_nEmptyLevel : m_nFullLevel;
-    if (dlg_.m_bBusy) {
-        SetDlgItemIntQuietly(Edit(id), member);
-        return;
-    }
-    const ClampedNumber number = ClampDlgItemInt(Edit(id), 0, 4095);
+    const ClampedNumber number = ClampDlgItemInt(Edit(id), sampling ? 1 : 0, sampling ? 65536 : 4095);
     if (!number.unchanged) return;
     member = number.value;
     dlg_.m_bExplicitSend = 0;

@@ -1,9 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
 #include <QTimer>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -95,20 +93,6 @@ inline RecordingControl* AttachRecordingControl(configtool::MainDialogState& sta
     auto* control = new RecordingControl;
     state.m_wndCardControl.Attach(platform::com::ComPtr<platform::com::IDispatch>(control));
     return control;
-}
-
-// Runs a message loop until done() holds or the time is up; returns done().
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    if (done()) return true;
-    QEventLoop loop;
-    QTimer poll;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || std::chrono::steady_clock::now() >= end) loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return done();
 }
 
 // One request a card took: its command letter and, for the area commands, the area.
