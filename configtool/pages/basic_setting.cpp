@@ -297,13 +297,8 @@ void CDlgBasicSetting::ConnectControls() {
 QLineEdit* CDlgBasicSetting::Edit(int id) const { return ControlAs<QLineEdit>(this, id); }
 
 void CDlgBasicSetting::SetChecked(int id, bool on) {
-    if (auto* button = qobject_cast<QAbstractButton*>(FindControl(this, id))) {
-        // Radio buttons of a group exclude each other only while one stays checked.
-        const bool exclusive = button->autoExclusive();
-        if (!on) button->setAutoExclusive(false);
-        button->setChecked(on);
-        button->setAutoExclusive(exclusive);
-    }
+    // (A radio button of a group is unchecked by checking another one.)
+    if (auto* button = qobject_cast<QAbstractButton*>(FindControl(this, id))) button->setChecked(on);
 }
 
 bool CDlgBasicSetting::IsChecked(int id) const {

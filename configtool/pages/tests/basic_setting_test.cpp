@@ -12,6 +12,7 @@
 #include "configtool/controls/bit_slider.h"
 #include "configtool/core/firmware_numbers.h"
 #include "configtool/core/tool_param_codec.h"
+#include "configtool/pages/advanced_pages.h"
 #include "configtool/pages/basic_setting.h"
 #include "configtool/pages/dialog_template.h"
 #include "configtool/pages/play_wnd.h"
@@ -337,6 +338,53 @@ TEST_F(CDlgBasicSettingTest, SizeAndPositionEditsMoveTheDisplayAreaFrame) {
     Edit(1027)->setText("70");
     EXPECT_EQ(frame->geometry(), QRect(15, 65, 210, 60));
     EXPECT_EQ(frame->mask(), QRegion(0, 0, 210, 60).subtracted(QRegion(5, 5, 200, 50)));
+}
+
+// The advanced pages as the basic page sees them: a log of what it asks of them.
+class LoggingAdvancedPages : public AdvancedPages {
+public:
+    explicit LoggingAdvancedPages(std::vector<std::string>& log) : log_(log) {}
+    void LoadFromConfig() override { log_.push_back("advanced load"); }
+    void SaveToConfig() override { log_.push_back("advanced save"); }
+    int ScanningPixelMode() const override { return pixelMode; }
+    void UpdatePixelTypeControls() override { log_.push_back("pixel type"); }
+    void SetDisplayPositionMultiple(int multiple) override { log_.push_back("multiple " + std::to_string(multiple)); }
+    int pixelMode = 3;
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST_F(CDlgBasicSettingTest, TheAdvancedPagesReloadStoreAndFollowTheBasicPage) {
+    RecordingControl* control = AttachRecordingControl(*state_);
+    std::vector<std::string> log;
+    LoggingAdvancedPages advanced(log);
+    Page().SetAdvancedPages(&advanced);
+    state_->m_Config.param.SamplingWidth = 100;
+    state_->m_Config.param.SamplingHeight = 50;
+    state_->m_Config.param.ScanningPixelMode = 0;  // the page's mode counts, not the record's
+    PackSystemConfigureParam(&state_->m_Config, state_->m_ConfigImage.data());
+
+    Page().ReadFromLed();
+    EXPECT_EQ(log, (std::vector<std::string>{"advanced load"}));
+    EXPECT_EQ(state_->identified, 1);
+    log.clear();
+    {
+        const QSignalBlocker quiet(Edit(1021));  // shown, not yet sent
+        Edit(1021)->setText("9000");
+    }
+    Click(1078);
+    EXPECT_EQ(log, (std::vector<std::string>{"pixel type", "multiple 2"}));
+    EXPECT_EQ(Sent().param.SamplingWidth, 201u);
+    EXPECT_EQ(Sent().param.DisplayPositionMultiple, 2);
+
+    // The idle pass's send stores every page, so a change of an advanced page made while a
+    // transaction ran is not lost.
+    log.clear();
+    control->calls.clear();
+    Page().SendPendingBaseConfig();
+    EXPECT_EQ(log, (std::vector<std::string>{"advanced save", "multiple 2"}));
+    EXPECT_EQ(control->Count(35), 2);
 }
 
 // Through the real card control: the change rule and the pending send.

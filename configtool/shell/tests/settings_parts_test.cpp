@@ -163,7 +163,11 @@ TEST_F(CDlgBasicSettingProgramTest, TheGroupBoxesTakeTheNewLanguage) {
         CDlgBasicSetting* page = BasicPage(dialog);
         auto* combo = ControlAs<QComboBox>(&dialog, IDC_LANGUAGE_COMBO);
         combo->setCurrentIndex(combo->findText("Deutsch"));
+        card_.ClearLogs();
         dialog.OnLanguageChange();
+        // A language switch changes texts only: nothing goes to the card, nothing waits.
+        EXPECT_TRUE(card_.Frames().empty());
+        EXPECT_EQ(dialog.m_bSendPending, 0);
         EXPECT_EQ(dynamic_cast<CSxGroupBox*>(FindControl(page, 1016))->m_strCaption, "Schildgr\xc3\xb6\xc3\x9f" "e");
         EXPECT_EQ(dynamic_cast<CSxGroupBox*>(FindControl(page, 1017))->m_strCaption, "Display Area");
         EXPECT_EQ(platform::GetControlText(FindControl(page, 1049)), "Lesen");
