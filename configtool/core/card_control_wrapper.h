@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "cardcontrol/params/records.h"
 #include "platform/com/dispatch.h"
@@ -32,6 +33,8 @@ public:
     // Creates the control; false when it is not registered or cannot be loaded.
     bool Create();
     bool IsCreated() const { return control_.Get() != nullptr; }
+    // Uses an object that already exists in place of a created control (a test's double).
+    void Attach(platform::com::ComPtr<platform::com::IDispatch> control) { control_ = std::move(control); }
     // Releases the control (its links close) and unloads its library when nothing else
     // uses it.
     void Destroy();

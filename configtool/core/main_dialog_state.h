@@ -91,6 +91,7 @@ public:
     std::array<uint8_t, 4> m_nProtocolVersion{};
     int m_bPositionTableValid = 1;
     int m_bSendPending = 0;
+    std::string m_strPageFilePath;  // the file the Send page dialog chose
 };
 
 }  // namespace configtool

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 
-#include "configtool/shell/dialog_template.h"
+#include "configtool/pages/dialog_template.h"
 #include "configtool/shell/program_icon.h"
 #include "platform/core/version_info.h"
 #include "platform/ui/control_id.h"

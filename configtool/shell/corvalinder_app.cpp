@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "configtool/shell/corvalinder_dlg.h"
+#include "configtool/shell/settings_parts.h"
 #include "platform/ui/application.h"
 
 namespace configtool {
@@ -24,6 +25,7 @@ int CorvalinderMain(int argc, char** argv) {
     static int arguments = argc;
     if (!QCoreApplication::instance()) new QApplication(arguments, argv);
     QApplication::setApplicationName(QStringLiteral("Corvalinder"));
+    RegisterSettingsParts();
     CCorvalinderApp app;
     const int status = app.InitInstance();
     app.ExitInstance();

@@ -208,7 +208,10 @@ void CCorvalinderDlg::CreateSampleWindow() {
 }
 
 void CCorvalinderDlg::CreateBasicPage() {
-    if (!pages_ && RegisteredToolParts().pages) pages_ = RegisteredToolParts().pages(*this);
+    if (!pages_ && RegisteredToolParts().pages) {
+        pages_ = RegisteredToolParts().pages(*this);
+        if (pages_) pages_->AttachDisplayAreaFrame(sampleWindow_.get());
+    }
     if (!pages_ || basicPage_) return;
     basicPage_ = pages_->CreateBasicPage(this);
     if (basicPage_) {

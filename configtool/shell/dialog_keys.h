@@ -1,12 +1,4 @@
 #pragma once
-
-class QWidget;
-
-namespace configtool {
-
-// Makes the dialog swallow every key-down of Enter and Escape aimed at it or at any of its
-// controls, so that only its buttons and its close button end it. Lasts as long as the
-// dialog.
-void SwallowEnterAndEscape(QWidget* dialog);
-
-}  // namespace configtool
+// The dialog helpers live with the pages, which the shell builds on; this name stays for
+// code that includes them from here.
+#include "configtool/pages/dialog_keys.h"

@@ -14,9 +14,15 @@ class MainDialogState;
 // The settings pages as the main dialog drives them: the basic page (template 139) and the
 // advanced container (template 164) with its five pages. The pages work on the main
 // dialog's state (MainDialogState) and are children of the main dialog's window.
+class DisplayAreaFrame;
+
 class ToolPages {
 public:
     virtual ~ToolPages() = default;
+
+    // The display-area frame the basic page moves and that follows the page (before the
+    // pages are created; nullptr when there is none).
+    virtual void AttachDisplayAreaFrame(DisplayAreaFrame* frame) { (void)frame; }
 
     // Create the page once, as a hidden child of the main dialog; return its window.
     virtual QWidget* CreateBasicPage(QWidget* mainDialog) = 0;

@@ -1,4 +1,4 @@
-#include "configtool/shell/language_widget_view.h"
+#include "configtool/pages/language_widget_view.h"
 
 #include <QTabWidget>
 #include <QWidget>

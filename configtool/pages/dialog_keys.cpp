@@ -1,4 +1,4 @@
-#include "configtool/shell/dialog_keys.h"
+#include "configtool/pages/dialog_keys.h"
 
 #include <QApplication>
 #include <QKeyEvent>

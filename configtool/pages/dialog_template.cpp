@@ -1,4 +1,4 @@
-#include "configtool/shell/dialog_template.h"
+#include "configtool/pages/dialog_template.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "configtool/core/language_texts.h"
-#include "configtool/shell/language_widget_view.h"
+#include "configtool/pages/language_widget_view.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/ui/control_id.h"
 

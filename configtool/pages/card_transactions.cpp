@@ -1,0 +1,267 @@
+#include "configtool/pages/card_transactions.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "configtool/core/main_dialog_state.h"
+
+namespace configtool {
+
+namespace {
+
+// An area of the image that the extended send writes, in its order.
+struct ExtendedBlock {
+    int16_t start;
+    int16_t length;
+    bool positionTable;  // written only while the position table is valid
+};
+constexpr ExtendedBlock kExtendedBlocks[] = {
+    {1280, 256, false}, {1024, 256, false}, {1536, 512, false}, {2048, 512, true},
+    {2560, 512, true},  {3072, 512, false}, {3584, 512, false},
+};
+constexpr int kProtocolVersionOffset = 234;
+
+// Disables a button for as long as it lives.
+class DisabledWhileRunning {
+public:
+    explicit DisabledWhileRunning(QWidget* button) : button_(button) {
+        if (button_) button_->setEnabled(false);
+    }
+    ~DisabledWhileRunning() {
+        if (button_) button_->setEnabled(true);
+    }
+    DisabledWhileRunning(const DisabledWhileRunning&) = delete;
+    DisabledWhileRunning& operator=(const DisabledWhileRunning&) = delete;
+
+private:
+    QPointer<QWidget> button_;
+};
+
+// The serial port open for the lifetime of one transaction (in serial mode).
+class LinkBracket {
+public:
+    explicit LinkBracket(MainDialogState& dlg) : dlg_(dlg) { dlg_.OpenTransaction(); }
+    ~LinkBracket() { dlg_.CloseTransaction(); }
+    LinkBracket(const LinkBracket&) = delete;
+    LinkBracket& operator=(const LinkBracket&) = delete;
+
+private:
+    MainDialogState& dlg_;
+};
+
+std::string PageText(const char* format, long number) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, number);
+    return text;
+}
+
+}  // namespace
+
+CardTransactions::CardTransactions(MainDialogState& dlg, TransactionOwner& owner, Kind kind)
+    : dlg_(dlg), owner_(owner), kind_(kind) {}
+
+bool CardTransactions::SendAllowed() const { return dlg_.m_bSendChangedImmediately == 1 || dlg_.m_bExplicitSend == 1; }
+
+bool CardTransactions::TryTakeBusy() { return dlg_.m_bBusy.exchange(1) == 0; }
+
+void CardTransactions::ConnectionLost() {
+    if (kind_ == Kind::BasicTwin) dlg_.m_bDeviceConnected = 0;
+}
+
+void CardTransactions::ReadFromLed() {
+    const DisabledWhileRunning disabled(ButtonOf(CardButton::ReadFromLed));
+    dlg_.SetStatusString(211);
+    const LinkBracket link(dlg_);
+    // Read into a copy: a failed read leaves the image as it was.
+    ConfigMemoryImage image = dlg_.m_ConfigImage;
+    uint16_t count = 0;
+    if (dlg_.m_wndCardControl.ReadSystemConfigureParamExtra(dlg_.m_nCardAddress, 0, kConfigImageSize, image.data(),
+                                                            &count) != 1) {
+        dlg_.SetStatusString(213);
+        ConnectionLost();
+        return;
+    }
+    dlg_.m_ConfigImage = image;
+    dlg_.UpdatePositionTableValid();
+    std::copy_n(image.begin() + kProtocolVersionOffset, dlg_.m_nProtocolVersion.size(), dlg_.m_nProtocolVersion.begin());
+    UnpackSystemConfigureParam(image.data(), &dlg_.m_Config);
+    dlg_.RefreshPreservedBytes();
+    owner_.ReloadPages();
+    dlg_.m_bConfigRead = 1;
+    dlg_.SetStatusString(212);
+}
+
+void CardTransactions::SendBaseConfig() {
+    if (!SendAllowed()) return;
+    const DisabledWhileRunning disabled(ButtonOf(CardButton::SendToLed));
+    owner_.StorePagesForSend();
+    std::optional<LinkBracket> link;
+    if (kind_ == Kind::BasicTwin) link.emplace(dlg_);
+    PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
+    dlg_.SetStatusString(214);
+    if (!link) link.emplace(dlg_);
+    auto& card = dlg_.m_wndCardControl;
+    const int16_t first = card.SetSystemConfigureParamExtra(dlg_.m_nCardAddress, 0, 512, dlg_.m_ConfigImage.data());
+    const int16_t second =
+        card.SetSystemConfigureParamExtra(dlg_.m_nCardAddress, 512, 512, dlg_.m_ConfigImage.data() + 512);
+    if (first == 0 && second == 0) {
+        dlg_.SetStatusString(215);
+    } else {
+        dlg_.SetStatusString(216);
+        ConnectionLost();
+    }
+}
+
+void CardTransactions::SendExtendedConfig() {
+    if (!SendAllowed()) return;
+    const DisabledWhileRunning disabled(ButtonOf(CardButton::SendToLed));
+    PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
+    dlg_.RestorePreservedBytes();
+    dlg_.SetStatusString(534);
+    const LinkBracket link(dlg_);
+    auto& card = dlg_.m_wndCardControl;
+    // A step skipped after Cancel Communication, or for want of a valid position table,
+    // counts as done.
+    bool allAccepted = true;
+    for (const ExtendedBlock& block : kExtendedBlocks) {
+        if (dlg_.m_bCancelRequested) break;
+        if (block.positionTable && dlg_.m_bPositionTableValid == 0) continue;
+        allAccepted &= card.SetSystemConfigureParamExtra(dlg_.m_nCardAddress, block.start, block.length,
+                                                         dlg_.m_ConfigImage.data() + block.start) == 0;
+    }
+    if (!dlg_.m_bCancelRequested)
+        allAccepted &= card.SetCommProtocolVersion(dlg_.m_nCardAddress, dlg_.m_nProtocolVersion.data(),
+                                                   static_cast<int32_t>(dlg_.m_nProtocolVersion.size())) == 0;
+    dlg_.SetStatusString(allAccepted ? 535 : 536);
+}
+
+void CardTransactions::SaveToFlash() {
+    const DisabledWhileRunning disabled(ButtonOf(CardButton::SaveToFlash));
+    dlg_.SetStatusString(217);
+    const LinkBracket link(dlg_);
+    if (dlg_.m_wndCardControl.SaveSystemConfigureParam(dlg_.m_nCardAddress) == 0) {
+        owner_.StorePagesAfterFlash();
+        dlg_.SetStatusString(218);
+    } else {
+        dlg_.SetStatusString(219);
+        ConnectionLost();
+    }
+}
+
+void CardTransactions::HardwareReset() {
+    const DisabledWhileRunning disabled(ButtonOf(CardButton::HardwareReset));
+    const LinkBracket link(dlg_);
+    dlg_.SetStatusString(475);
+    if (dlg_.m_wndCardControl.HardwareReset(dlg_.m_nCardAddress) == 0) {
+        dlg_.SetStatusString(476);
+    } else {
+        dlg_.m_bDeviceConnected = 0;
+        dlg_.SetStatusString(477);
+    }
+}
+
+void CardTransactions::SaveToScanningBoard() {
+    const DisabledWhileRunning disabled(ButtonOf(CardButton::SaveToScanningBoard));
+    dlg_.SetStatusString(490);
+    const LinkBracket link(dlg_);
+    if (dlg_.m_wndCardControl.SaveToScanningBoard(dlg_.m_nCardAddress) == 0) {
+        dlg_.SetStatusString(491);
+    } else {
+        dlg_.m_bDeviceConnected = 0;
+        dlg_.SetStatusString(492);
+    }
+}
+
+bool CardTransactions::ReadPageFile(std::vector<uint8_t>& bytes) const {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(dlg_.m_strPageFilePath, error);
+    if (error || size == 0 || size > static_cast<uintmax_t>(kMaxPageCount) * kPageSize) return false;
+    // Read only: sending a file never needs to change it.
+    std::ifstream file(dlg_.m_strPageFilePath, std::ios::binary);
+    if (!file) return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !bytes.empty() && bytes.size() <= static_cast<size_t>(kMaxPageCount) * kPageSize;
+}
+
+void CardTransactions::SendPageFile() {
+    if (!SendAllowed()) return;
+    const DisabledWhileRunning disabled(ButtonOf(CardButton::SendPage));
+    dlg_.SetStatusText("");
+    std::vector<uint8_t> bytes;
+    if (!ReadPageFile(bytes)) {
+        // Nothing to send is a failure, never a success.
+        dlg_.SetStatusText(PageText("Send page[ %ld ] data ERROR, please check!", 1));
+        return;
+    }
+    const LinkBracket link(dlg_);
+    const long pages = static_cast<long>((bytes.size() + kPageSize - 1) / kPageSize);
+    uint8_t check = 0;
+    for (long page = 0; page < pages; ++page) {
+        dlg_.SetStatusText(PageText("Sending page[ %ld ] data, please wait...", page + 1));
+        const size_t offset = static_cast<size_t>(page) * kPageSize;
+        const size_t length = std::min(kPageSize, bytes.size() - offset);
+        for (size_t i = 0; i < length; ++i) check = static_cast<uint8_t>(check + bytes[offset + i]);
+        const bool last = page == pages - 1;
+        if (dlg_.m_wndCardControl.SendPageData(dlg_.m_nCardAddress, static_cast<int16_t>(page), bytes.data() + offset,
+                                               static_cast<int16_t>(length), last ? check : 0) != 0) {
+            dlg_.SetStatusText(PageText("Send page[ %ld ] data ERROR, please check!", page + 1));
+            return;
+        }
+    }
+    dlg_.SetStatusText(PageText("Send page(total = %ld) data successfully!", pages));
+}
+
+void CardTransactions::OnReadFromLed() {
+    if (!TryTakeBusy()) return;
+    ReadFromLed();
+    dlg_.EndGuarded();
+}
+
+void CardTransactions::OnSendToLed() {
+    if (!dlg_.BeginGuarded()) return;
+    SendBaseConfig();
+    SendExtendedConfig();
+    dlg_.EndGuarded();
+}
+
+void CardTransactions::OnSaveToFlash() {
+    if (!TryTakeBusy()) return;
+    SaveToFlash();
+    dlg_.m_bBusy = 0;
+}
+
+void CardTransactions::OnHardwareReset() {
+    // Guarded too: its link bracket would otherwise close the port under a running
+    // transaction.
+    if (!TryTakeBusy()) return;
+    HardwareReset();
+    dlg_.EndGuarded();
+}
+
+void CardTransactions::OnSaveToScanningBoard() {
+    if (!TryTakeBusy()) return;
+    SaveToScanningBoard();
+    dlg_.EndGuarded();
+}
+
+void CardTransactions::OnSendPage() {
+    if (!TryTakeBusy()) return;
+    dlg_.m_bExplicitSend = 0;
+    SendPageFile();
+    dlg_.m_bExplicitSend = 1;
+    dlg_.EndGuarded();
+}
+
+void CardTransactions::OnControlChanged() {
+    dlg_.m_bExplicitSend = 0;
+    OnSendToLed();
+    dlg_.m_bExplicitSend = 1;
+}
+
+}  // namespace configtool

@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace configtool {
+
+class MainDialogState;
+
+// The buttons that start card transactions; each is disabled while its transaction runs.
+enum class CardButton { ReadFromLed, SendToLed, SaveToFlash, HardwareReset, SaveToScanningBoard, SendPage };
+
+// The page that owns a set of card transactions (the basic page or the advanced
+// container): which pages reload, store and fix up their sizes around the transactions.
+class TransactionOwner {
+public:
+    virtual ~TransactionOwner() = default;
+    // After a read: every page loads from m_Config, and the module is identified, in the
+    // owner's order.
+    virtual void ReloadPages() = 0;
+    // Before a base send: the owner's pages store into m_Config and the sizes are fixed up.
+    virtual void StorePagesForSend() = 0;
+    // After the card saved its parameters to flash: the owner's pages store into m_Config.
+    virtual void StorePagesAfterFlash() = 0;
+    // The owner's button for a transaction; nullptr when it has none.
+    virtual QWidget* Button(CardButton button) const = 0;
+};
+
+// The card transactions of the settings pages, over the main dialog's state and card
+// control: read the whole image, send the base and extended blocks, save to flash, reset
+// the hardware, save to the scanning boards and send a file page by page. Each opens and
+// closes the serial port around its requests in serial mode, reports in the status line and
+// disables its button while it runs. The basic page's twins differ from the container's in
+// two points (BasicTwin): a failed read, base send or flash save also marks the device as
+// not connected, and the base send opens the link before it packs the record.
+class CardTransactions {
+public:
+    enum class Kind { Container, BasicTwin };
+
+    CardTransactions(MainDialogState& dlg, TransactionOwner& owner, Kind kind);
+
+    void ReadFromLed();
+    void SendBaseConfig();
+    void SendExtendedConfig();
+    void SaveToFlash();
+    void HardwareReset();
+    void SaveToScanningBoard();
+    void SendPageFile();
+
+    // The buttons, with the busy guard around their transactions.
+    void OnReadFromLed();
+    void OnSendToLed();
+    void OnSaveToFlash();
+    void OnHardwareReset();
+    void OnSaveToScanningBoard();
+    // After the Send page dialog closed with OK.
+    void OnSendPage();
+    // The change-handler pattern of every control: a change is sent at once (base and
+    // extended send) only while "SendChangedImediately" is on, and is marked pending when a
+    // transaction runs.
+    void OnControlChanged();
+
+    // The most pages a page file may hold (the page index is 16-bit).
+    static constexpr long kMaxPageCount = 32767;
+    static constexpr size_t kPageSize = 256;
+
+private:
+    // Whether a send runs: the setting is on or the send was asked for explicitly.
+    bool SendAllowed() const;
+    // Takes the busy flag when it is free; false (and nothing set) when a transaction runs.
+    bool TryTakeBusy();
+    void ConnectionLost();
+    QWidget* ButtonOf(CardButton button) const { return owner_.Button(button); }
+    // The page file's bytes; false when it cannot be read, is empty or holds too many pages.
+    bool ReadPageFile(std::vector<uint8_t>& bytes) const;
+
+    MainDialogState& dlg_;
+    TransactionOwner& owner_;
+    const Kind kind_;
+};
+
+}  // namespace configtool

@@ -1,0 +1,272 @@
+#include "configtool/pages/play_wnd.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRegion>
+#include <QScreen>
+#include <algorithm>
+
+#include "configtool/core/main_dialog_state.h"
+#include "configtool/pages/basic_setting.h"
+#include "platform/gdi/brush.h"
+#include "platform/ui/input_state.h"
+
+using namespace platform;
+
+namespace configtool {
+
+namespace {
+
+constexpr int kFrame = 5;         // width of the frame's ring
+constexpr int kEdgeZone = 2;      // outer pixels of the ring that resize
+constexpr int kMinimumDrag = 5;   // narrowest frame while an edge is dragged
+constexpr int kMinimumSize = 12;  // narrower than this on release becomes 11
+constexpr COLORREF kFrameColour = 0x0000FF;
+
+constexpr Qt::WindowFlags kFloatingFlags =
+    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+
+// The rubber band: a dotted outline in a window of its own, so that nothing is drawn on the
+// desktop itself.
+class RubberBandWindow : public QWidget {
+public:
+    RubberBandWindow() : QWidget(nullptr, kFloatingFlags | Qt::WindowTransparentForInput) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+
+    void ShowAt(const QRect& rect) {
+        setGeometry(rect);
+        const QRect inner(0, 0, rect.width(), rect.height());
+        setMask(QRegion(inner).subtracted(QRegion(inner.adjusted(1, 1, -1, -1))));
+        show();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        QPen pen(Qt::black);
+        pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+}  // namespace
+
+void SetFrameWindowRegion(const QRect& rect, QWidget* window) {
+    if (!window) return;
+    const QRegion outer(rect);
+    window->setMask(outer.xored(QRegion(rect.adjusted(kFrame, kFrame, -kFrame, -kFrame))));
+    window->update();
+}
+
+CPlayWnd::CPlayWnd(MainDialogState& dlg, QWidget* owner)
+    : dlg_(dlg), rubber_(std::make_unique<RubberBandWindow>()) {
+    setParent(owner, kFloatingFlags);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setMouseTracking(true);
+}
+
+CPlayWnd::~CPlayWnd() {
+    if (m_bDragging) ReleaseCapture();
+}
+
+void CPlayWnd::Create(const QRect& rect, const std::string& title) {
+    setWindowTitle(QString::fromStdString(title));
+    setGeometry(rect);
+    SetFrameWindowRegion(QRect(0, 0, rect.width(), rect.height()), this);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        m_nScreenWidth = screen->geometry().width();
+        m_nScreenHeight = screen->geometry().height();
+    }
+    show();
+}
+
+void CPlayWnd::PlaceFrame(const QRect& rect) {
+    setGeometry(rect);
+    show();
+    raise();
+    SetFrameWindowRegion(QRect(0, 0, rect.width(), rect.height()), this);
+}
+
+void CPlayWnd::Paint(DeviceContext& dc, const Rect& rect) {
+    (void)rect;
+    const Brush red = Brush::SolidColor(kFrameColour);
+    const int w = width();
+    const int h = height();
+    dc.FillRect({0, 0, w, m_nFrameHeight}, red);
+    dc.FillRect({0, h - m_nFrameHeight, w, h}, red);
+    dc.FillRect({0, 0, m_nFrameWidth, h}, red);
+    dc.FillRect({w - m_nFrameWidth, 0, w, h}, red);
+}
+
+LRESULT CPlayWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const QPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    switch (message) {
+        case WM_LBUTTONDOWN: OnLButtonDown(point); return 0;
+        case WM_LBUTTONUP: OnLButtonUp(); return 0;
+        case WM_MOUSEMOVE:
+            // The cursor shape follows the part under it until a drag captures the mouse.
+            if (!m_bDragging) OnSetCursor(point);
+            OnMouseMove(point);
+            return 0;
+        default: break;
+    }
+    return CustomDrawnWidget::WndProc(message, wParam, lParam);
+}
+
+void CPlayWnd::OnSetCursor(QPoint client) {
+    const int w = width();
+    const int h = height();
+    const auto inside = [&](int left, int top, int right, int bottom) {
+        return client.x() >= left && client.x() < right && client.y() >= top && client.y() < bottom;
+    };
+    if (inside(0, 0, kEdgeZone, h)) {
+        m_nDragPart = kLeft;
+        SetCursorShape(CursorShape::SizeWE);
+    } else if (inside(w - kEdgeZone, 0, w, h)) {
+        m_nDragPart = kRight;
+        SetCursorShape(CursorShape::SizeWE);
+    } else if (inside(kEdgeZone, 0, w - kEdgeZone, kEdgeZone)) {
+        m_nDragPart = kTop;
+        SetCursorShape(CursorShape::SizeNS);
+    } else if (inside(kEdgeZone, h - kEdgeZone, w - kEdgeZone, h)) {
+        m_nDragPart = kBottom;
+        SetCursorShape(CursorShape::SizeNS);
+    } else {
+        m_nDragPart = kMove;
+        SetCursorShape(CursorShape::SizeAll);
+    }
+}
+
+void CPlayWnd::DrawRubber(const QRect& rect) {
+    auto* band = static_cast<RubberBandWindow*>(rubber_.get());
+    if (rect.isEmpty())
+        band->hide();
+    else
+        band->ShowAt(rect);
+}
+
+void CPlayWnd::OnLButtonDown(QPoint client) {
+    if (m_nDragPart == kNone) OnSetCursor(client);
+    m_bDragging = true;
+    SetCapture(Handle());
+    const QRect screen = ScreenRect();
+    if (m_nDragPart != kMove) DrawRubber(screen);
+    m_rcRubber = screen;
+    m_ptPress = client;
+}
+
+void CPlayWnd::OnMouseMove(QPoint client) {
+    if (!m_bDragging) return;
+    const int dx = client.x() - m_ptPress.x();
+    const int dy = client.y() - m_ptPress.y();
+    const int w = width();
+    const int h = height();
+    if (m_nDragPart != kMove) {
+        // Client edges (left, top, right, bottom exclusive), one of them dragged.
+        int left = 0, top = 0, right = w, bottom = h;
+        switch (m_nDragPart) {
+            case kLeft: left = std::min(left + dx, right - kMinimumDrag); break;
+            case kRight: right = std::max(right + dx, left + kMinimumDrag); break;
+            case kTop: top = std::min(top + dy, bottom - kMinimumDrag); break;
+            case kBottom: bottom = std::max(bottom + dy, top + kMinimumDrag); break;
+            default: break;
+        }
+        m_rcRubber = QRect(x() + left, y() + top, right - left, bottom - top);
+        DrawRubber(m_rcRubber);
+        UpdateBasicPage(m_rcRubber);
+        return;
+    }
+    const QRect screen = ScreenRect();
+    int left = screen.left() + dx;
+    int top = screen.top() + dy;
+    if (left < -kFrame) {
+        left = -kFrame;
+        m_ptPress.setX(client.x());
+    } else if (left + w >= m_nScreenWidth + kFrame + 1) {
+        left = m_nScreenWidth + kFrame - w;
+        m_ptPress.setX(client.x());
+    }
+    if (top < -kFrame) {
+        top = -kFrame;
+        m_ptPress.setY(client.y());
+    } else if (top + h >= m_nScreenHeight + kFrame + 1) {
+        top = m_nScreenHeight + kFrame - h;
+        m_ptPress.setY(client.y());
+    }
+    setGeometry(left, top, w, h);
+    show();
+    raise();
+    UpdateBasicPage(ScreenRect());
+}
+
+void CPlayWnd::OnLButtonUp() {
+    ReleaseCapture();
+    if (!m_bDragging) return;
+    QRect target = ScreenRect();
+    if (m_nDragPart != kMove) {
+        DrawRubber(QRect());
+        QRect band = m_rcRubber;
+        // Never narrower or lower than 11: an inner sign size of at least 1.
+        // (QRect's setLeft and setTop keep the opposite edge where it is.)
+        if (band.width() < kMinimumSize) {
+            if (m_nDragPart == kLeft) band.setLeft(band.x() + band.width() - (kMinimumSize - 1));
+            if (m_nDragPart == kRight) band.setWidth(kMinimumSize - 1);
+        }
+        if (band.height() < kMinimumSize) {
+            if (m_nDragPart == kTop) band.setTop(band.y() + band.height() - (kMinimumSize - 1));
+            if (m_nDragPart == kBottom) band.setHeight(kMinimumSize - 1);
+        }
+        m_rcRubber = band;
+        target = band;
+        // The page takes the area the frame now shows, which the card is then given.
+        UpdateBasicPage(target);
+    }
+    setGeometry(target);
+    show();
+    raise();
+    SetFrameWindowRegion(QRect(0, 0, target.width(), target.height()), this);
+    m_bDragging = false;
+    if (dlg_.m_bBusy.exchange(1) != 0) return;  // a transaction runs: nothing is written
+    SendDisplayArea();
+    dlg_.m_bBusy = 0;
+}
+
+void CPlayWnd::UpdateBasicPage(const QRect& rect) {
+    if (!m_pBasicPage) return;
+    m_pBasicPage->m_nDisplayX = rect.left() + kFrame;
+    m_pBasicPage->m_nDisplayY = rect.top() + kFrame;
+    m_pBasicPage->m_nSignWidth = std::max(1, rect.width() - 2 * kFrame);
+    m_pBasicPage->m_nSignHeight = std::max(1, rect.height() - 2 * kFrame);
+    m_pBasicPage->UpdateData(false);
+}
+
+int CPlayWnd::SendDisplayArea() {
+    if (dlg_.m_nCurrentTab == 1 && m_pBasicPage) m_pBasicPage->UpdateData(true);
+    dlg_.SetStatusString(214);
+    if (m_pBasicPage) m_pBasicPage->SaveToConfig();
+    dlg_.OpenTransaction();
+    PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
+    const int16_t result = dlg_.m_wndCardControl.SetSystemConfigureParam(
+        dlg_.m_nCardAddress, dlg_.m_ConfigImage.data(), static_cast<int16_t>(kBaseBlockSize));
+    int sent = 0;
+    switch (result) {
+        case 0:
+            dlg_.SetStatusString(215);
+            sent = 1;
+            break;
+        case -6: dlg_.SetStatusString(223); break;
+        case -7: dlg_.SetStatusString(224); break;
+        default:
+            dlg_.m_bDeviceConnected = 0;
+            dlg_.SetStatusString(216);
+            break;
+    }
+    dlg_.CloseTransaction();
+    return sent;
+}
+
+}  // namespace configtool

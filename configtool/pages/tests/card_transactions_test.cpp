@@ -1,0 +1,419 @@
+// The card transactions of the settings pages: against the simulated card through the real
+// card control (TCP and serial), and against a recording control for the page file and
+// the link bracket.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <algorithm>
+#include <numeric>
+
+#include "configtool/core/tool_param_codec.h"
+#include "configtool/pages/card_transactions.h"
+#include "configtool/pages/tests/pages_test_support.h"
+
+using namespace configtool;
+using namespace pagestest;
+
+namespace {
+
+// The pages around the transactions: what they were asked to do, and a Send To LED button.
+class CountingOwner : public TransactionOwner {
+public:
+    void ReloadPages() override { ++reloads; }
+    void StorePagesForSend() override { ++stores; }
+    void StorePagesAfterFlash() override { ++flashStores; }
+    QWidget* Button(CardButton button) const override {
+        return button == CardButton::SendToLed ? const_cast<QPushButton*>(&sendButton) : nullptr;
+    }
+
+    int reloads = 0;
+    int stores = 0;
+    int flashStores = 0;
+    QPushButton sendButton;
+};
+
+// An image with a value in every byte, the parameter marker, protocol version 4.2.1 and a
+// right or wrong position-table check byte.
+testsupport::SimulatedCard::Image CardImage(bool validPositionTable, uint8_t seed = 0) {
+    testsupport::SimulatedCard::Image image;
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + seed + i / 256);
+    image[128] = 'R';
+    image[129] = 'T';
+    image[234] = 4;
+    image[235] = 2;
+    image[236] = 1;
+    image[237] = 0;
+    image[kPositionTableCheckByte] =
+        static_cast<uint8_t>(PositionTableCheck(image.data()) + (validPositionTable ? 0 : 1));
+    return image;
+}
+
+class CardTransactionsTest : public CardTest {
+protected:
+    CardTransactions& Basic() { return basic_.emplace(*state_, owner_, CardTransactions::Kind::BasicTwin); }
+    CardTransactions& Container() { return container_.emplace(*state_, owner_, CardTransactions::Kind::Container); }
+
+    // The extended areas and the protocol version the card took, in order.
+    std::vector<CardRequest> Writes() const {
+        std::vector<CardRequest> writes;
+        for (const CardRequest& request : CardRequests(card_))
+            if (request.command == 'f') writes.push_back(request);
+        return writes;
+    }
+
+    CountingOwner owner_;
+    std::optional<CardTransactions> basic_;
+    std::optional<CardTransactions> container_;
+};
+
+TEST_F(CardTransactionsTest, ReadTakesTheWholeImageOverTcpAndSerial) {
+    struct Case {
+        bool serial;
+        bool validPositionTable;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.serial ? "serial" : "TCP");
+        const auto image = CardImage(c.validPositionTable, c.serial ? 5 : 0);
+        card_.SetStoredImage(image);
+        card_.ClearLogs();
+        if (c.serial)
+            ConnectSerial();
+        else
+            ConnectTcp();
+        state_->m_bDeviceConnected = 1;
+        owner_.reloads = 0;
+
+        Basic().OnReadFromLed();
+        EXPECT_EQ(state_->Status(), state_->Text(212));
+        EXPECT_EQ(state_->m_ConfigImage, image);
+        EXPECT_EQ(state_->m_bPositionTableValid, c.validPositionTable ? 1 : 0);
+        EXPECT_EQ(state_->m_nProtocolVersion, (std::array<uint8_t, 4>{4, 2, 1, 0}));
+        EXPECT_TRUE(std::equal(state_->m_PreservedImageBytes.begin(), state_->m_PreservedImageBytes.end(),
+                               image.begin() + 1152));
+        ConfigRecord record{};
+        UnpackSystemConfigureParam(image.data(), &record);
+        EXPECT_EQ(state_->m_Config.param.SignWidth, record.param.SignWidth);
+        EXPECT_EQ(state_->m_Config.param.SamplingPosX, record.param.SamplingPosX);
+        // The pages reload even when the position table fails its check.
+        EXPECT_EQ(owner_.reloads, 1);
+        EXPECT_EQ(state_->m_bConfigRead, 1);
+        EXPECT_EQ(state_->m_bBusy, 0);
+        EXPECT_EQ(state_->m_bDeviceConnected, 1);
+        EXPECT_EQ(CardRequests(card_), (std::vector<CardRequest>{{'g', 0, 4096}}));
+    }
+}
+
+TEST_F(CardTransactionsTest, AReadThatGetsNoAnswerChangesNothing) {
+    ConnectSerial();
+    state_->m_wndCardControl.SetSerialCmdTimeout(1);
+    card_.Faults().silence = true;
+    const ConfigMemoryImage before = CardImage(true, 9);
+    state_->m_ConfigImage = before;
+    state_->m_Config.param.SignWidth = 77;
+    state_->m_nProtocolVersion = {1, 2, 3, 4};
+    state_->m_bPositionTableValid = 0;
+    state_->m_PreservedImageBytes.fill(0x5A);
+    state_->m_bDeviceConnected = 1;
+
+    Container().ReadFromLed();
+    EXPECT_EQ(state_->Status(), state_->Text(213));
+    EXPECT_EQ(state_->m_bDeviceConnected, 1);  // only the basic page's read says so
+
+    Basic().ReadFromLed();
+    EXPECT_EQ(state_->Status(), state_->Text(213));
+    EXPECT_EQ(state_->m_bDeviceConnected, 0);
+    EXPECT_EQ(state_->m_ConfigImage, before);
+    EXPECT_EQ(state_->m_Config.param.SignWidth, 77);
+    EXPECT_EQ(state_->m_nProtocolVersion, (std::array<uint8_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(state_->m_bPositionTableValid, 0);
+    EXPECT_EQ(state_->m_PreservedImageBytes[0], 0x5A);
+    EXPECT_EQ(owner_.reloads, 0);
+    EXPECT_EQ(state_->m_bConfigRead, 0);
+    state_->m_wndCardControl.ResetSerialCmdTimeout();
+}
+
+TEST_F(CardTransactionsTest, SendToLedWritesTheBaseBlockThenTheExtendedAreasInOrder) {
+    for (const bool valid : {true, false}) {
+        SCOPED_TRACE(valid ? "valid position table" : "invalid position table");
+        ConnectTcp();
+        card_.SetWorkingImage({});
+        card_.ClearLogs();
+        state_->m_ConfigImage = CardImage(true, 3);
+        UnpackSystemConfigureParam(state_->m_ConfigImage.data(), &state_->m_Config);
+        state_->m_Config.param.SignWidth = 640;
+        state_->m_Config.param.SamplingPosY = 1234;
+        state_->m_bPositionTableValid = valid ? 1 : 0;
+        state_->m_nProtocolVersion = {4, 2, 2, 0};
+        for (size_t i = 0; i < kPreservedImageSize; ++i) state_->m_PreservedImageBytes[i] = static_cast<uint8_t>(200 - i);
+        owner_.stores = 0;
+
+        Container().OnSendToLed();
+        EXPECT_EQ(owner_.stores, 1);
+        EXPECT_EQ(state_->Status(), state_->Text(535));
+        EXPECT_NE(std::find(state_->statuses.begin(), state_->statuses.end(), state_->Text(215)),
+                  state_->statuses.end());
+
+        std::vector<CardRequest> expected = {{'f', 0, 512}, {'f', 512, 512}, {'f', 1280, 256}, {'f', 1024, 256},
+                                             {'f', 1536, 512}};
+        if (valid) expected.insert(expected.end(), {{'f', 2048, 512}, {'f', 2560, 512}});
+        expected.insert(expected.end(), {{'f', 3072, 512}, {'f', 3584, 512}, {'f', 234, 4}});
+        EXPECT_EQ(Writes(), expected);
+
+        // The card's working bytes are the packed record, the preserved bytes as they were and
+        // the protocol version of the state (written last).
+        ConfigMemoryImage packed = state_->m_ConfigImage;
+        std::copy(state_->m_nProtocolVersion.begin(), state_->m_nProtocolVersion.end(), packed.begin() + 234);
+        const auto working = card_.WorkingImage();
+        EXPECT_TRUE(std::equal(working.begin(), working.begin() + 1024, packed.begin()));
+        ConfigRecord record{};
+        UnpackSystemConfigureParam(working.data(), &record);
+        EXPECT_EQ(record.param.SignWidth, 640);
+        EXPECT_EQ(record.param.SamplingPosY, 1234);
+        EXPECT_EQ(working[1152], 200);
+        EXPECT_EQ(working[1247], 200 - 95);
+        EXPECT_EQ(working[236], 2);
+        EXPECT_EQ(std::all_of(working.begin() + 2048, working.begin() + 3072, [](uint8_t b) { return b == 0; }), !valid);
+        EXPECT_EQ(state_->m_bBusy, 0);
+        EXPECT_TRUE(owner_.sendButton.isEnabled());
+    }
+}
+
+TEST_F(CardTransactionsTest, CancelDuringADelayedReplySkipsTheRestAndStillReportsSuccess) {
+    ConnectTcp();
+    card_.ClearLogs();
+    card_.Faults().delayMs = 500;
+    // Cancel Communication from the menu while the card holds back its first answer.
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (card_.Frames().empty()) return;
+        cancel.stop();
+        EXPECT_FALSE(owner_.sendButton.isEnabled());
+        state_->m_bCancelRequested = 1;
+        state_->m_wndCardControl.CancelCommunication(state_->m_nCardAddress);
+    });
+    cancel.start(5);
+    Container().OnSendToLed();
+    card_.Faults().delayMs = 0;
+
+    for (const CardRequest& request : Writes()) EXPECT_LT(request.start, 1024) << request;
+    EXPECT_NE(std::find(state_->statuses.begin(), state_->statuses.end(), state_->Text(534)), state_->statuses.end());
+    EXPECT_EQ(state_->Status(), state_->Text(535));
+    EXPECT_EQ(state_->m_bCancelRequested, 0);
+    EXPECT_EQ(state_->m_bBusy, 0);
+}
+
+TEST_F(CardTransactionsTest, FlashResetAndScanningBoardsReachTheCard) {
+    ConnectSerial();
+    card_.SetStoredImage({});
+    card_.SetWorkingImage(CardImage(true, 1));
+    card_.ClearLogs();
+    Basic().OnSaveToFlash();
+    EXPECT_EQ(state_->Status(), state_->Text(218));
+    EXPECT_EQ(card_.StoredImage(), card_.WorkingImage());
+    EXPECT_EQ(owner_.flashStores, 1);
+    Basic().OnHardwareReset();
+    EXPECT_EQ(state_->Status(), state_->Text(476));
+    Basic().OnSaveToScanningBoard();
+    EXPECT_EQ(state_->Status(), state_->Text(491));
+    std::string commands;
+    for (const CardRequest& request : CardRequests(card_)) commands += request.command;
+    EXPECT_EQ(commands, "Bab");
+    EXPECT_EQ(state_->m_bBusy, 0);
+}
+
+// What each transaction reports when the card refuses, and whether the connection is
+// then marked as lost.
+TEST_F(CardTransactionsTest, RefusalsReportFailureAndTheBasicTwinMarksTheConnectionLost) {
+    RecordingControl* control = AttachRecordingControl(*state_);
+    for (DispId id : {9, 30, 33, 35, 36}) control->results[id] = -1;
+    struct Case {
+        const char* name;
+        bool basic;
+        std::function<void(CardTransactions&)> run;
+        int status;
+        int connectedAfter;
+    };
+    const Case cases[] = {
+        {"container read", false, [](CardTransactions& t) { t.ReadFromLed(); }, 213, 1},
+        {"basic read", true, [](CardTransactions& t) { t.ReadFromLed(); }, 213, 0},
+        {"container base send", false, [](CardTransactions& t) { t.SendBaseConfig(); }, 216, 1},
+        {"basic base send", true, [](CardTransactions& t) { t.SendBaseConfig(); }, 216, 0},
+        {"extended send", true, [](CardTransactions& t) { t.SendExtendedConfig(); }, 536, 1},
+        {"container flash", false, [](CardTransactions& t) { t.SaveToFlash(); }, 219, 1},
+        {"basic flash", true, [](CardTransactions& t) { t.SaveToFlash(); }, 219, 0},
+        {"hardware reset", false, [](CardTransactions& t) { t.HardwareReset(); }, 477, 0},
+        {"scanning boards", false, [](CardTransactions& t) { t.SaveToScanningBoard(); }, 492, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_->m_bDeviceConnected = 1;
+        c.run(c.basic ? Basic() : Container());
+        EXPECT_EQ(state_->Status(), state_->Text(c.status));
+        EXPECT_EQ(state_->m_bDeviceConnected, c.connectedAfter);
+    }
+    EXPECT_EQ(owner_.flashStores, 0);
+}
+
+TEST_F(CardTransactionsTest, SerialTransactionsOpenAndCloseThePortLanTransactionsNever) {
+    RecordingControl* control = AttachRecordingControl(*state_);
+    state_->m_strComPort = "COM12";
+    state_->m_nBaudRate = 57600;
+    const std::function<void(CardTransactions&)> transactions[] = {
+        [](CardTransactions& t) { t.OnReadFromLed(); },  [](CardTransactions& t) { t.OnSendToLed(); },
+        [](CardTransactions& t) { t.OnSaveToFlash(); },  [](CardTransactions& t) { t.OnHardwareReset(); },
+        [](CardTransactions& t) { t.OnSaveToScanningBoard(); },
+    };
+    for (int mode : {0, 1}) {
+        state_->m_nCommMode = mode;
+        for (const auto& run : transactions) {
+            control->calls.clear();
+            run(Basic());
+            const std::vector<DispId> ids = control->Ids();
+            ASSERT_FALSE(ids.empty());
+            if (mode == 0) {
+                EXPECT_EQ(ids.front(), 14);
+                EXPECT_EQ(RecordingControl::ShortArg(control->calls.front(), 0), 12);
+                EXPECT_EQ(ids.back(), 15);
+                // One bracket per transaction, even for the two sends of Send To LED.
+                EXPECT_EQ(control->Count(14), control->Count(15));
+            } else {
+                EXPECT_EQ(control->Count(14) + control->Count(15), 0);
+            }
+        }
+    }
+    // The basic twin opens the link before it packs: nothing differs on the wire.
+    state_->m_nCommMode = 0;
+    control->calls.clear();
+    Basic().SendBaseConfig();
+    EXPECT_EQ(control->Ids(), (std::vector<DispId>{14, 35, 35, 15}));
+}
+
+TEST_F(CardTransactionsTest, TheBusyGuardKeepsOneTransactionAtATime) {
+    RecordingControl* control = AttachRecordingControl(*state_);
+    state_->m_nCommMode = 1;
+    state_->m_bBusy = 1;
+    CardTransactions& t = Container();
+    t.OnReadFromLed();
+    t.OnSaveToFlash();
+    t.OnHardwareReset();
+    t.OnSaveToScanningBoard();
+    state_->m_strPageFilePath = folder_ / "page.bin";
+    WriteText(state_->m_strPageFilePath, std::string(10, 'x'));
+    t.OnSendPage();
+    EXPECT_TRUE(control->calls.empty());
+    EXPECT_EQ(state_->m_bSendPending, 0);  // none of these is sent later
+    t.OnSendToLed();
+    t.OnControlChanged();
+    EXPECT_TRUE(control->calls.empty());
+    EXPECT_EQ(state_->m_bSendPending, 1);
+    EXPECT_EQ(state_->m_bExplicitSend, 1);
+    EXPECT_EQ(state_->m_bBusy, 1);
+
+    // With the setting off a change writes nothing; Send To LED still does.
+    state_->m_bBusy = 0;
+    state_->m_bSendPending = 0;
+    state_->m_bSendChangedImmediately = 0;
+    t.OnControlChanged();
+    EXPECT_TRUE(control->calls.empty());
+    EXPECT_EQ(owner_.stores, 0);
+    t.OnSendToLed();
+    EXPECT_EQ(control->Count(35), 9);
+    EXPECT_EQ(control->Count(54), 1);
+    // ... and so does a page file need the setting on.
+    control->calls.clear();
+    t.OnSendPage();
+    EXPECT_TRUE(control->calls.empty());
+}
+
+class SendPageTest : public CardTransactionsTest {
+protected:
+    // Sends a page file of the bytes through the container with a recording control.
+    std::vector<RecordingControl::Call> SendFile(const std::string& bytes) {
+        RecordingControl* control = AttachRecordingControl(*state_);
+        state_->m_nCommMode = 1;
+        state_->m_strPageFilePath = folder_ / "pages.bin";
+        WriteText(state_->m_strPageFilePath, bytes);
+        Container().OnSendPage();
+        std::vector<RecordingControl::Call> pages;
+        for (const auto& call : control->calls)
+            if (call.id == 60) pages.push_back(call);
+        return pages;
+    }
+    static std::string Pattern(size_t size) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+        return bytes;
+    }
+    static int Sum(const std::string& bytes) {
+        return std::accumulate(bytes.begin(), bytes.end(), 0, [](int s, char c) { return (s + static_cast<uint8_t>(c)) & 0xFF; });
+    }
+};
+
+TEST_F(SendPageTest, AFileGoesOutIn256BytePagesWithTheSumOnTheLast) {
+    struct Case {
+        size_t size;
+        std::vector<int> lengths;
+    };
+    for (const Case& c : {Case{512, {256, 256}}, Case{300, {256, 44}}, Case{256, {256}}, Case{1, {1}}}) {
+        SCOPED_TRACE(c.size);
+        const std::string bytes = Pattern(c.size);
+        const auto pages = SendFile(bytes);
+        ASSERT_EQ(pages.size(), c.lengths.size());
+        size_t offset = 0;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            EXPECT_EQ(RecordingControl::ShortArg(pages[i], 1), static_cast<int>(i));
+            EXPECT_EQ(RecordingControl::ShortArg(pages[i], 3), c.lengths[i]);
+            EXPECT_EQ(std::string(pages[i].data.begin(), pages[i].data.end()), bytes.substr(offset, c.lengths[i]));
+            const bool last = i + 1 == pages.size();
+            EXPECT_EQ(RecordingControl::ShortArg(pages[i], 4), last ? Sum(bytes) : 0);
+            offset += c.lengths[i];
+        }
+        EXPECT_EQ(state_->Status(), "Send page(total = " + std::to_string(pages.size()) + ") data successfully!");
+        EXPECT_EQ(state_->m_bBusy, 0);
+        EXPECT_EQ(state_->m_bExplicitSend, 1);
+    }
+}
+
+TEST_F(SendPageTest, NothingToSendIsAFailureAndARefusedPageEndsTheFile) {
+    EXPECT_TRUE(SendFile("").empty());
+    EXPECT_EQ(state_->Status(), "Send page[ 1 ] data ERROR, please check!");
+    RecordingControl* control = AttachRecordingControl(*state_);
+    state_->m_strPageFilePath = folder_ / "missing.bin";
+    Container().OnSendPage();
+    EXPECT_EQ(control->Count(60), 0);
+    EXPECT_EQ(state_->Status(), "Send page[ 1 ] data ERROR, please check!");
+
+    // A file of more pages than the page index counts is refused whole.
+    WriteText(folder_ / "huge.bin", "");
+    std::filesystem::resize_file(folder_ / "huge.bin", 32767 * 256 + 1);
+    state_->m_strPageFilePath = folder_ / "huge.bin";
+    Container().OnSendPage();
+    EXPECT_EQ(control->Count(60), 0);
+    EXPECT_EQ(state_->Status(), "Send page[ 1 ] data ERROR, please check!");
+
+    // The second page refused: the third is not sent.
+    control->results[60] = 0;
+    control->onCall = [control](DispId id) {
+        if (id == 60) control->results[60] = control->Count(60) == 2 ? -1 : 0;
+    };
+    state_->m_strPageFilePath = folder_ / "three.bin";
+    WriteText(state_->m_strPageFilePath, Pattern(700));
+    Container().OnSendPage();
+    EXPECT_EQ(control->Count(60), 2);
+    EXPECT_EQ(state_->Status(), "Send page[ 2 ] data ERROR, please check!");
+    // Sending never changes the file.
+    EXPECT_EQ(ReadText(state_->m_strPageFilePath), Pattern(700));
+}
+
+TEST_F(SendPageTest, TheCardControlHasNoPageMethodSoTheFirstPageFails) {
+    ConnectTcp();
+    state_->m_strPageFilePath = folder_ / "page.bin";
+    WriteText(state_->m_strPageFilePath, Pattern(300));
+    Container().OnSendPage();
+    EXPECT_EQ(state_->Status(), "Send page[ 1 ] data ERROR, please check!");
+    EXPECT_EQ(state_->m_wndCardControl.LastCallResult(), platform::com::DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(state_->m_bBusy, 0);
+}
+
+}  // namespace

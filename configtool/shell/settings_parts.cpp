@@ -1,0 +1,94 @@
+// The settings pages and the display-area frame as the main dialog reaches them.
+#include "configtool/shell/settings_parts.h"
+
+#include <QPointer>
+
+#include "configtool/pages/basic_setting.h"
+#include "configtool/pages/play_wnd.h"
+#include "configtool/shell/corvalinder_dlg.h"
+#include "configtool/shell/tool_parts.h"
+
+namespace configtool {
+
+namespace {
+
+// The display-area frame window.
+class PlayWndFrame : public DisplayAreaFrame {
+public:
+    PlayWndFrame(MainDialogState& state, const QRect& rect, const std::string& title)
+        : window_(new CPlayWnd(state, dynamic_cast<QWidget*>(&state))) {
+        window_->Create(rect, title);
+    }
+    ~PlayWndFrame() override { delete window_; }
+
+    void SetTitle(const std::string& title) override {
+        if (window_) window_->setWindowTitle(QString::fromStdString(title));
+    }
+    void MoveFrame(const QRect& rect) override {
+        if (window_) window_->PlaceFrame(rect);
+    }
+    void Show() override {
+        if (window_) window_->show();
+    }
+    CPlayWnd* Window() const { return window_; }
+
+private:
+    QPointer<CPlayWnd> window_;
+};
+
+// The basic page (the advanced container joins it once it exists).
+class SettingsPages : public ToolPages {
+public:
+    explicit SettingsPages(MainDialogState& state) : state_(state) {}
+
+    void AttachDisplayAreaFrame(DisplayAreaFrame* frame) override {
+        auto* playFrame = dynamic_cast<PlayWndFrame*>(frame);
+        frame_ = playFrame ? playFrame->Window() : nullptr;
+    }
+    QWidget* CreateBasicPage(QWidget* mainDialog) override {
+        auto* dialog = dynamic_cast<CCorvalinderDlg*>(&state_);
+        basic_ = new CDlgBasicSetting(state_, dialog ? &dialog->Firmware() : nullptr, mainDialog);
+        basic_->SetPlayWnd(frame_);
+        if (frame_) frame_->SetBasicPage(basic_);
+        return basic_;
+    }
+    QWidget* CreateAdvancedPage(QWidget*) override { return nullptr; }
+    std::optional<QRect> BasicSignRect() const override {
+        return basic_ ? std::optional<QRect>(basic_->SignRect()) : std::nullopt;
+    }
+    void LoadFromConfig() override {
+        if (basic_) basic_->LoadFromConfig();
+    }
+    void SaveToConfig() override {
+        if (basic_) basic_->SaveToConfig();
+    }
+    void OnBasicTabShown() override {
+        if (basic_) basic_->UpdateData(false);
+    }
+    void OnAdvancedTabShown() override {}
+    void SendBaseConfig() override {
+        if (basic_) basic_->SendPendingBaseConfig();
+    }
+    void SendExtendedConfig() override {
+        if (basic_) basic_->SendExtendedConfig();
+    }
+    void ApplyLanguage(int tab) override {
+        if (tab == 1 && basic_) basic_->ApplyGroupBoxCaptions();
+    }
+
+private:
+    MainDialogState& state_;
+    QPointer<CDlgBasicSetting> basic_;
+    QPointer<CPlayWnd> frame_;
+};
+
+}  // namespace
+
+void RegisterSettingsParts() {
+    RegisterToolParts({[](MainDialogState& state) { return std::make_unique<SettingsPages>(state); },
+                       [](MainDialogState& state, const QRect& rect, const std::string& title) {
+                           return std::make_unique<PlayWndFrame>(state, rect, title);
+                       }});
+}
+
+}  // namespace configtool
