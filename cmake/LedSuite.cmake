@@ -6,6 +6,8 @@
 # ledsuite_tests(<target> LINK <deps...>)
 #   One GoogleTest program from every .cpp file in <folder>/tests, registered with ctest.
 #   Tests find their fixtures through the LEDSUITE_TEST_DATA define (<folder>/tests/data).
+# ledsuite_discover_tests(<target>)
+#   Registers the tests of a GoogleTest program made otherwise, with the same environment.
 
 function(ledsuite_library target)
   cmake_parse_arguments(ARG "SHARED" "" "LINK" ${ARGN})
@@ -33,6 +35,13 @@ function(ledsuite_tests target)
   target_compile_definitions(${target} PRIVATE
     LEDSUITE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     LEDSUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  ledsuite_discover_tests(${target})
+endfunction()
+
+# ledsuite_discover_tests(<target>)
+#   Registers a GoogleTest program's tests with ctest, with the test environment (offscreen Qt;
+#   in a sanitized build the sanitizers' options too).
+function(ledsuite_discover_tests target)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(LEDSUITE_SANITIZE)

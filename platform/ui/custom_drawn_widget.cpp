@@ -422,4 +422,9 @@ void CustomDrawnWidget::LayoutScrollBars() {
         vert_.widget->setGeometry(client.Width(), 0, width() - client.Width(), client.Height());
 }
 
+void ReleaseChildFocus(QWidget* window) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && window->isAncestorOf(focus)) focus->clearFocus();
+}
+
 }  // namespace platform

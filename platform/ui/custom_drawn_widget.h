@@ -121,4 +121,10 @@ private:
     bool altOtherKey_ = false;
 };
 
+// Takes the focus from a child of window that has it. A window whose children call back into
+// it calls this first in its destructor: Qt moves the focus away while the window's own
+// QWidget part is destroyed, and the child's focus-out handler would then reach a window that
+// is only half there.
+void ReleaseChildFocus(QWidget* window);
+
 }  // namespace platform

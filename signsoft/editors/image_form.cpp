@@ -167,6 +167,7 @@ TImageForm::TImageForm(TMainFormHooks& mainForm, QWidget* parent)
 }
 
 TImageForm::~TImageForm() {
+    platform::ReleaseChildFocus(this);
     try {
         WriteSettings();
     } catch (const std::exception&) {

@@ -131,6 +131,7 @@ TInsertSymbolDlg::TInsertSymbolDlg(QWidget* owner)
 }
 
 TInsertSymbolDlg::~TInsertSymbolDlg() {
+    platform::ReleaseChildFocus(this);
     if (g_instance == this) g_instance = nullptr;
     SaveFlags();
 }

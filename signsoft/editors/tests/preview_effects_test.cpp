@@ -160,7 +160,9 @@ TEST(TPreviewEffect, SlideStepByStep) {
              return x < W - pr ? OldPixel(x + pr, y) : NewPixel(c + x - (W - pr), y);
          }},
     };
-    for (const auto& [direction, expect] : directions) {
+    for (const auto& entry : directions) {
+        const int direction = entry.first;
+        const auto& expect = entry.second;
         SCOPED_TRACE(direction);
         TPreviewRandom random(1);
         Bitmap screen = Picture(W, H, OldPixel);
@@ -197,7 +199,9 @@ TEST(TPreviewEffect, CoverStepByStep) {
         {edFromCentre, [](int x, int, int p) { return x < c ? x >= c - p : x < c + p; }},
         {edToCentre, [](int x, int, int p) { return x < c ? x < p : x >= W - p; }},
     };
-    for (const auto& [direction, covered] : directions) {
+    for (const auto& entry : directions) {
+        const int direction = entry.first;
+        const auto& covered = entry.second;
         SCOPED_TRACE(direction);
         TPreviewRandom random(1);
         Bitmap screen = Picture(W, H, OldPixel);

@@ -26,7 +26,7 @@ std::vector<uint8_t> Record(size_t size, uint8_t mode, uint8_t byte31, uint16_t 
     record[144] = static_cast<uint8_t>(max >> 8);
     record[145] = static_cast<uint8_t>(max);
     record[146] = mode;
-    for (int i = 0; i < 4; ++i) record[151 + i] = static_cast<uint8_t>(seconds >> (24 - 8 * i));
+    for (size_t i = 0; i < 4 && 151 + i < size; ++i) record[151 + i] = static_cast<uint8_t>(seconds >> (24 - 8 * i));
     return record;
 }
 
