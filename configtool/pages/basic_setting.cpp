@@ -522,7 +522,9 @@ void CDlgBasicSetting::AdjustSizeForSampleMode() {
         SetDlgItemIntQuietly(Edit(1021), m_nSignWidth);
         SetDlgItemIntQuietly(Edit(1025), m_nDisplayX);
     } else {
-        p.SignWidth = static_cast<uint16_t>(m_nSignWidth);
+        // The width in units of the multiple the store chose: a width above 4096 does not
+        // fit the field as it stands.
+        p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth >> std::min<int>(p.DisplayPositionMultiple, 3)));
         p.SamplingPosX = static_cast<uint16_t>(m_nDisplayX);
     }
     MoveDisplayAreaFrame();
