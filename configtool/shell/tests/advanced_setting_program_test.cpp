@@ -146,6 +146,14 @@ TEST_F(CDlgAdvancedSettingProgramTest, TheAdvancedTabShowsTheContainerAndItsFive
         EXPECT_EQ(WorkingRecord().param.MirrorHorz, 1);
         EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
 
+        // Enter and Escape in a page end nothing.
+        QLineEdit* volume = ControlAs<QLineEdit>(container->Page(0), 4016);
+        volume->setFocus();
+        QTest::keyClick(volume, Qt::Key_Escape);
+        QTest::keyClick(volume, Qt::Key_Return);
+        PumpUntil([] { return false; }, 50);
+        EXPECT_TRUE(dialog.isVisible());
+
         dialog.OnPngButtonDown(IDC_TAB_BASIC);
         EXPECT_FALSE(container->isVisible());
     });
