@@ -46,29 +46,27 @@ class CDlgAdvanced_SystemStatusTest : public AdvancedTest {};
 
 TEST_F(CDlgAdvanced_SystemStatusTest, EveryControlReachesItsFieldOnTheCard) {
     Start();
-    const auto box = [this](int id) { return [this, id] { ClickBox(Control<QCheckBox>(kSystem, id)); }; };
-    const auto choose = [this](int id, int index) { return [this, id, index] { Choose(Control<QComboBox>(kSystem, id), index); }; };
-    const auto type = [this](int id, const char* text) { return [this, id, text] { Control<QLineEdit>(kSystem, id)->setText(text); }; };
+    OnPage(kSystem);
     RunSteps({
-        {"reverse", box(4003), 14, 5, 5, 1},
-        {"left-right mirror", box(4004), 14, 1, 1, 1},
-        {"clockwise", box(4006), 15, 7, 7, 1},
-        {"zoom", box(4007), 15, 6, 6, 1},
-        {"receive scanning", box(4008), 15, 5, 5, 1},
-        {"monitor environment", box(4009), 15, 3, 3, 1},
-        {"detect per pixel", box(4010), 15, 2, 2, 1},
-        {"adjust per pixel", box(4011), 15, 1, 1, 1},
-        {"sound", box(4012), 15, 0, 0, 1},
-        {"alternation", choose(4013, 3), 14, 7, 6, 3},
-        {"copy mode", choose(4014, 1), 15, 4, 4, 1},
-        {"capture card top-bottom mirror", choose(4019, 1), 14, 0, 0, 1},
+        {"reverse", Tick(4003), 14, 5, 5, 1},
+        {"left-right mirror", Tick(4004), 14, 1, 1, 1},
+        {"clockwise", Tick(4006), 15, 7, 7, 1},
+        {"zoom", Tick(4007), 15, 6, 6, 1},
+        {"receive scanning", Tick(4008), 15, 5, 5, 1},
+        {"monitor environment", Tick(4009), 15, 3, 3, 1},
+        {"detect per pixel", Tick(4010), 15, 2, 2, 1},
+        {"adjust per pixel", Tick(4011), 15, 1, 1, 1},
+        {"sound", Tick(4012), 15, 0, 0, 1},
+        {"alternation", Pick(4013, 3), 14, 7, 6, 3},
+        {"copy mode", Pick(4014, 1), 15, 4, 4, 1},
+        {"capture card top-bottom mirror", Pick(4019, 1), 14, 0, 0, 1},
         {"... is not the multi-board mode", [] {}, 21, 0, 0, 0},
-        {"multi-board mode", choose(4019, 2), 21, 0, 0, 1},
+        {"multi-board mode", Pick(4019, 2), 21, 0, 0, 1},
         {"... without the mirror", [] {}, 14, 0, 0, 0},
         // The left volume is the card's right one, and the other way round.
-        {"left volume", type(4016, "300"), 17, 7, 0, 255},
-        {"right volume", type(4018, "77"), 16, 7, 0, 77},
-        {"right volume cleared", type(4018, ""), 16, 7, 0, 0},
+        {"left volume", Type(4016, "300"), 17, 7, 0, 255},
+        {"right volume", Type(4018, "77"), 16, 7, 0, 77},
+        {"right volume cleared", Type(4018, ""), 16, 7, 0, 0},
     });
     EXPECT_EQ(Control<QLineEdit>(kSystem, 4016)->text(), "255");
     EXPECT_EQ(Control<QLineEdit>(kSystem, 4018)->text(), "0");
@@ -119,17 +117,16 @@ class CDlgAdvanced_TestingStatusTest : public AdvancedTest {};
 
 TEST_F(CDlgAdvanced_TestingStatusTest, EveryControlReachesItsFieldOnTheCard) {
     Start();
-    const auto box = [this](int id) { return [this, id] { ClickBox(Control<QCheckBox>(kTesting, id)); }; };
-    const auto choose = [this](int id, int index) { return [this, id, index] { Choose(Control<QComboBox>(kTesting, id), index); }; };
+    OnPage(kTesting);
     RunSteps({
-        {"red", box(4400), 20, 3, 3, 1},
-        {"green", box(4401), 20, 2, 2, 1},
-        {"blue", box(4402), 20, 1, 1, 1},
-        {"realtime", box(4403), 20, 0, 0, 1},
-        {"grid unit", box(4404), 21, 7, 7, 1},
-        {"speed", choose(4413, 15), 20, 7, 4, 15},
-        {"configure mode", choose(1453, 1), 21, 6, 6, 1},
-        {"off-state black screen", box(4411), 21, 1, 1, 1},
+        {"red", Tick(4400), 20, 3, 3, 1},
+        {"green", Tick(4401), 20, 2, 2, 1},
+        {"blue", Tick(4402), 20, 1, 1, 1},
+        {"realtime", Tick(4403), 20, 0, 0, 1},
+        {"grid unit", Tick(4404), 21, 7, 7, 1},
+        {"speed", Pick(4413, 15), 20, 7, 4, 15},
+        {"configure mode", Pick(1453, 1), 21, 6, 6, 1},
+        {"off-state black screen", Tick(4411), 21, 1, 1, 1},
         {"order number", [this] { Control<QLineEdit>(kTesting, 4419)->setText("300"); }, 117, 7, 0, 255},
     });
     EXPECT_EQ(Control<QLineEdit>(kTesting, 4419)->text(), "255");
@@ -185,27 +182,25 @@ class CDlgAdvanced_DisplayModeTest : public AdvancedTest {};
 
 TEST_F(CDlgAdvanced_DisplayModeTest, EveryControlReachesItsFieldOnTheCard) {
     Start();
-    const auto box = [this](int id) { return [this, id] { ClickBox(Control<QCheckBox>(kDisplay, id)); }; };
-    const auto choose = [this](int id, int index) { return [this, id, index] { Choose(Control<QComboBox>(kDisplay, id), index); }; };
-    const auto type = [this](int id, const char* text) { return [this, id, text] { Control<QLineEdit>(kDisplay, id)->setText(text); }; };
+    OnPage(kDisplay);
     RunSteps({
-        {"line reverse", box(4200), 18, 7, 7, 1},
-        {"line adjust right", choose(4207, 1), 18, 6, 6, 1},
-        {"line adjust value", choose(4208, 3), 18, 5, 4, 3},
-        {"field reverse", box(4201), 18, 3, 3, 1},
-        {"field adjust bottom", choose(4210, 1), 18, 2, 2, 1},
-        {"field adjust value", choose(4211, 2), 18, 1, 0, 2},
-        {"clock reverse", box(4202), 19, 7, 7, 1},
-        {"clock delay", choose(4213, 5), 19, 6, 4, 5},
-        {"4 to 1", box(4203), 19, 3, 3, 1},
-        {"gamma table status", choose(4217, 1), 44, 0, 0, 1},
-        {"raw gamma table", choose(4219, 1), 126, 6, 6, 1},
-        {"grey depth", choose(4224, 9), 1030, 7, 4, 9},
-        {"compensate red", type(1464, "70000"), 1024, 7, 0, 0xFF},
+        {"line reverse", Tick(4200), 18, 7, 7, 1},
+        {"line adjust right", Pick(4207, 1), 18, 6, 6, 1},
+        {"line adjust value", Pick(4208, 3), 18, 5, 4, 3},
+        {"field reverse", Tick(4201), 18, 3, 3, 1},
+        {"field adjust bottom", Pick(4210, 1), 18, 2, 2, 1},
+        {"field adjust value", Pick(4211, 2), 18, 1, 0, 2},
+        {"clock reverse", Tick(4202), 19, 7, 7, 1},
+        {"clock delay", Pick(4213, 5), 19, 6, 4, 5},
+        {"4 to 1", Tick(4203), 19, 3, 3, 1},
+        {"gamma table status", Pick(4217, 1), 44, 0, 0, 1},
+        {"raw gamma table", Pick(4219, 1), 126, 6, 6, 1},
+        {"grey depth", Pick(4224, 9), 1030, 7, 4, 9},
+        {"compensate red", Type(1464, "70000"), 1024, 7, 0, 0xFF},
         {"... low byte", [] {}, 1025, 7, 0, 0xFF},
-        {"compensate green", type(1465, "258"), 1026, 7, 0, 1},
+        {"compensate green", Type(1465, "258"), 1026, 7, 0, 1},
         {"... low byte", [] {}, 1027, 7, 0, 2},
-        {"compensate red cleared", type(1464, ""), 1025, 7, 0, 0},
+        {"compensate red cleared", Type(1464, ""), 1025, 7, 0, 0},
     });
     EXPECT_EQ(Control<QLineEdit>(kDisplay, 1464)->text(), "0");
     EXPECT_EQ(Items(Control<QComboBox>(kDisplay, 4214)),
@@ -272,36 +267,34 @@ TEST_F(CDlgAdvanced_OtherSettingsTest, EveryControlReachesItsFieldOnTheCard) {
         r.param.EmcLineDischargeTime = 5;
         r.param.EnableLineAvailable = 1;
     });
-    const auto box = [this](int id) { return [this, id] { ClickBox(Control<QCheckBox>(kOther, id)); }; };
-    const auto choose = [this](int id, int index) { return [this, id, index] { Choose(Control<QComboBox>(kOther, id), index); }; };
-    const auto type = [this](int id, const char* text) { return [this, id, text] { Control<QLineEdit>(kOther, id)->setText(text); }; };
+    OnPage(kOther);
     RunSteps({
-        {"scanning-board total", type(5204, "300"), 54, 7, 0, 255},
-        {"scanning-board total cleared", type(5204, ""), 54, 7, 0, 0},
-        {"datasource level", choose(5214, 3), 56, 3, 2, 3},
+        {"scanning-board total", Type(5204, "300"), 54, 7, 0, 255},
+        {"scanning-board total cleared", Type(5204, ""), 54, 7, 0, 0},
+        {"datasource level", Pick(5214, 3), 56, 3, 2, 3},
         // The field becomes 0, which the image keeps as a set bit.
-        {"row enable invalid", box(5215), 56, 1, 1, 1},
-        {"STB row counting", box(5216), 56, 0, 0, 1},
-        {"current red", type(5218, "200"), 57, 7, 0, 200},
-        {"current green", type(5220, "999"), 58, 7, 0, 255},
-        {"current blue", type(5222, "17"), 59, 7, 0, 17},
-        {"threshold red", type(5225, "2"), 60, 7, 6, 2},
-        {"threshold green", type(5227, "1"), 60, 5, 4, 1},
-        {"threshold blue", type(5229, "3"), 60, 3, 2, 3},
-        {"blanking time", choose(5232, 31), 61, 7, 3, 31},
-        {"blanking delay", choose(5234, 7), 61, 2, 0, 7},
-        {"card heartbeat", choose(5236, 15), 62, 7, 4, 15},
-        {"board heartbeat", choose(5238, 4), 62, 3, 0, 4},
-        {"GCLK doubling", box(5242), 60, 1, 1, 1},
-        {"net compatibility", choose(5248, 1), 60, 0, 0, 1},
-        {"SDRAM clock delay", box(5243), 34, 7, 7, 1},
-        {"line scanning increase", box(5244), 34, 6, 6, 1},
-        {"adjust width", type(5246, "300"), 45, 7, 0, 254},
-        {"adjust height", type(5250, "7"), 46, 7, 0, 6},
-        {"EMC mode", choose(5261, 2), 55, 7, 6, 2},
-        {"line discharge time 1", choose(5262, 0), 55, 3, 0, 0},
-        {"column spread level", choose(5264, 3), 55, 5, 4, 3},
-        {"sync spread level", choose(5266, 9), 44, 4, 1, 9},
+        {"row enable invalid", Tick(5215), 56, 1, 1, 1},
+        {"STB row counting", Tick(5216), 56, 0, 0, 1},
+        {"current red", Type(5218, "200"), 57, 7, 0, 200},
+        {"current green", Type(5220, "999"), 58, 7, 0, 255},
+        {"current blue", Type(5222, "17"), 59, 7, 0, 17},
+        {"threshold red", Type(5225, "2"), 60, 7, 6, 2},
+        {"threshold green", Type(5227, "1"), 60, 5, 4, 1},
+        {"threshold blue", Type(5229, "3"), 60, 3, 2, 3},
+        {"blanking time", Pick(5232, 31), 61, 7, 3, 31},
+        {"blanking delay", Pick(5234, 7), 61, 2, 0, 7},
+        {"card heartbeat", Pick(5236, 15), 62, 7, 4, 15},
+        {"board heartbeat", Pick(5238, 4), 62, 3, 0, 4},
+        {"GCLK doubling", Tick(5242), 60, 1, 1, 1},
+        {"net compatibility", Pick(5248, 1), 60, 0, 0, 1},
+        {"SDRAM clock delay", Tick(5243), 34, 7, 7, 1},
+        {"line scanning increase", Tick(5244), 34, 6, 6, 1},
+        {"adjust width", Type(5246, "300"), 45, 7, 0, 254},
+        {"adjust height", Type(5250, "7"), 46, 7, 0, 6},
+        {"EMC mode", Pick(5261, 2), 55, 7, 6, 2},
+        {"line discharge time 1", Pick(5262, 0), 55, 3, 0, 0},
+        {"column spread level", Pick(5264, 3), 55, 5, 4, 3},
+        {"sync spread level", Pick(5266, 9), 44, 4, 1, 9},
     });
     EXPECT_EQ(Control<QLineEdit>(kOther, 5204)->text(), "1");
     EXPECT_EQ(Control<QLineEdit>(kOther, 5246)->text(), "255");

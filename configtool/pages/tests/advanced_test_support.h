@@ -95,6 +95,18 @@ protected:
         return sends;
     }
 
+    // The user actions of the steps, on the page chosen with OnPage.
+    void OnPage(int page) { page_ = page; }
+    std::function<void()> Tick(int id) {
+        return [this, id] { ClickBox(Control<QCheckBox>(page_, id)); };
+    }
+    std::function<void()> Pick(int id, int index) {
+        return [this, id, index] { Choose(Control<QComboBox>(page_, id), index); };
+    }
+    std::function<void()> Type(int id, const char* text) {
+        return [this, id, text] { Control<QLineEdit>(page_, id)->setText(text); };
+    }
+
     // One user action on a page and where its value lands in the card's image.
     struct Step {
         const char* what;
@@ -111,6 +123,7 @@ protected:
         }
     }
 
+    int page_ = 0;
     configtool::FirmwareNumbers firmware_{15, 13, 0};
     std::unique_ptr<configtool::CDlgBasicSetting> basic_;
     std::unique_ptr<configtool::CDlgAdvancedSetting> container_;
