@@ -127,7 +127,7 @@ TEST_F(CDlgAdvanced_TestingStatusTest, EveryControlReachesItsFieldOnTheCard) {
         {"speed", Pick(4413, 15), 20, 7, 4, 15},
         {"configure mode", Pick(1453, 1), 21, 6, 6, 1},
         {"off-state black screen", Tick(4411), 21, 1, 1, 1},
-        {"order number", [this] { Control<QLineEdit>(kTesting, 4419)->setText("300"); }, 117, 7, 0, 255},
+        {"order number", Type(4419, "300"), 117, 7, 0, 255},
     });
     EXPECT_EQ(Control<QLineEdit>(kTesting, 4419)->text(), "255");
 

@@ -56,18 +56,24 @@ protected:
         port_ = StartTcpCard();
         WriteSettings(1, "COM1", port_);
         // A card with a sign of 256 x 128 shown from (64, 48).
+        ChangeCardRecord([](ConfigRecord& record) {
+            record.param.SignWidth = 256;
+            record.param.SignHeight = 128;
+            record.param.SamplingPosX = 64;
+            record.param.SamplingPosY = 48;
+            record.param.MaxBrightnessValue = 1000;
+        });
+        RegisterSettingsParts();
+    }
+    // Changes the record the card holds (stored and working alike).
+    void ChangeCardRecord(const std::function<void(ConfigRecord&)>& change) {
         ConfigRecord record{};
         auto image = card_.StoredImage();
         UnpackSystemConfigureParam(image.data(), &record);
-        record.param.SignWidth = 256;
-        record.param.SignHeight = 128;
-        record.param.SamplingPosX = 64;
-        record.param.SamplingPosY = 48;
-        record.param.MaxBrightnessValue = 1000;
+        change(record);
         PackSystemConfigureParam(&record, image.data());
         card_.SetStoredImage(image);
         card_.SetWorkingImage(image);
-        RegisterSettingsParts();
     }
     void TearDown() override {
         RegisterToolParts({});
@@ -185,15 +191,11 @@ class CDlgAdvancedSettingProgramTest : public CDlgBasicSettingProgramTest {
 protected:
     void SetUp() override {
         CDlgBasicSettingProgramTest::SetUp();
-        ConfigRecord record{};
-        auto image = card_.StoredImage();
-        UnpackSystemConfigureParam(image.data(), &record);
-        record.param.TransmittingCardHeartBeatTime = 15;
-        record.param.ScanningBoardTotalNum = 20;
-        record.param.Alternate = 2;
-        PackSystemConfigureParam(&record, image.data());
-        card_.SetStoredImage(image);
-        card_.SetWorkingImage(image);
+        ChangeCardRecord([](ConfigRecord& record) {
+            record.param.TransmittingCardHeartBeatTime = 15;
+            record.param.ScanningBoardTotalNum = 20;
+            record.param.Alternate = 2;
+        });
     }
 
     static CDlgAdvancedSetting* Container(QWidget& dialog) { return Child<CDlgAdvancedSetting>(dialog); }
