@@ -87,7 +87,10 @@ void CDlgAdvanced_TestingStatus::FillComboBoxes() {
     UpdateData(false);
 }
 
-void CDlgAdvanced_TestingStatus::ApplyEnableRules() { EnableControls({4400, 4401, 4402, 4404, 4405, 4412, 4413}, true); }
+void CDlgAdvanced_TestingStatus::ApplyEnableRules() {
+    // The test switches and the speed stay open in every state.
+    EnableControls({4400, 4401, 4402, 4404, 4405, 4412, 4413}, true);
+}
 
 void CDlgAdvanced_TestingStatus::OnSaveToScanningBoard() { container_.OnSaveToScanningBoard(); }
 

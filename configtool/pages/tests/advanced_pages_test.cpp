@@ -204,7 +204,8 @@ TEST_F(CDlgAdvanced_DisplayModeTest, EveryControlReachesItsFieldOnTheCard) {
     });
     EXPECT_EQ(Control<QLineEdit>(kDisplay, 1464)->text(), "0");
     EXPECT_EQ(Items(Control<QComboBox>(kDisplay, 4214)),
-              (std::vector<std::string>{"KVT-GRAY", "KVT-NOGRAY", "TP-LINE-FIELD MODE", "STD-LDC-INPUT/TP-NORMAL MODE"}));
+              (std::vector<std::string>{"KVT-GRAY", "KVT-NOGRAY", "TP-LINE-FIELD MODE",
+                                        "STD-LDC-INPUT/TP-NORMAL MODE"}));
     EXPECT_EQ(Control<QComboBox>(kDisplay, 4224)->itemText(15), "16");
 }
 
