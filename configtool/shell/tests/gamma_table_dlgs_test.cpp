@@ -17,36 +17,9 @@ using pagestest::RecordingControl;
 
 namespace {
 
-class CDlgAdvanced_GammaCorrectionTableTest : public EditorTest {
+class CDlgAdvanced_GammaCorrectionTableTest : public ButtonTest {
 protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        shelltest::Watches() = new QObject;
-        page_ = new QWidget(host_.get());
-        button_ = new QPushButton(page_);
-    }
-    void TearDown() override {
-        delete shelltest::Watches();
-        shelltest::Watches() = nullptr;
-        EditorTest::TearDown();
-    }
-
-    // When the editor of class W shows: body acts on it, then OK (or Cancel) closes it.
-    template <class W>
-    void WhenEditorShows(std::function<void(W&)> body, bool ok = true) {
-        shelltest::WhenShown<W>([this, body, ok](W* editor) {
-            shown_ = true;
-            buttonWasEnabled_ = button_->isEnabled();
-            body(*editor);
-            static_cast<QPushButton*>(platform::FindControl(editor, ok ? platform::IDOK : platform::IDCANCEL))->click();
-        });
-    }
     static uint16_t BigEndian(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
-
-    QWidget* page_ = nullptr;
-    QPushButton* button_ = nullptr;
-    bool shown_ = false;
-    bool buttonWasEnabled_ = true;
 };
 
 TEST_F(CDlgAdvanced_GammaCorrectionTableTest, TheRedTableGoesFromTheImageThroughTheEditorToTheCard) {

@@ -1,7 +1,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QWidget>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -12,7 +14,9 @@
 #include "configtool/core/main_dialog_state.h"
 #include "configtool/pages/tests/pages_test_support.h"
 #include "configtool/shell/corvalinder_dlg.h"
+#include "configtool/shell/tests/shell_test_support.h"
 #include "platform/core/text.h"
+#include "platform/ui/control_id.h"
 #include "platform/ui/message_window.h"
 
 namespace editortest {
@@ -104,6 +108,39 @@ protected:
     TempDir folder_;
     std::unique_ptr<EditorHost> host_;
     platform::DialogScript script_;
+};
+
+// A page of the host with a button that runs an editor; the editor is answered while it
+// shows (its modal loop runs).
+class ButtonTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        shelltest::Watches() = new QObject;
+        page_ = new QWidget(host_.get());
+        button_ = new QPushButton(page_);
+    }
+    void TearDown() override {
+        delete shelltest::Watches();
+        shelltest::Watches() = nullptr;
+        EditorTest::TearDown();
+    }
+
+    // When the editor of class W shows: body acts on it, then OK (or Cancel) closes it.
+    template <class W>
+    void WhenEditorShows(std::function<void(W&)> body, bool ok = true) {
+        shelltest::WhenShown<W>([this, body, ok](W* editor) {
+            shown_ = true;
+            buttonWasEnabled_ = button_->isEnabled();
+            body(*editor);
+            static_cast<QPushButton*>(platform::FindControl(editor, ok ? platform::IDOK : platform::IDCANCEL))->click();
+        });
+    }
+
+    QWidget* page_ = nullptr;
+    QPushButton* button_ = nullptr;
+    bool shown_ = false;
+    bool buttonWasEnabled_ = true;
 };
 
 inline std::string CellText(const CGridCtrl& grid, int row, int col) {
