@@ -14,7 +14,7 @@ namespace configtool {
 namespace {
 
 constexpr TableEditorTemplate kIllumination{206, "Illumination Brightness Level Table", 1347, 398, 264, 7, 7, 327, 250};
-constexpr TableEditorTemplate kMatrix{181, "Unregular Module Pixel Matrix", 1347, 589, 96, 7, 7, 518, 82};
+constexpr TableEditorTemplate kMatrix{181, "Unregular Module Pixel Matrix", 1347, 601, 100, 7, 7, 530, 86};
 
 // Levels first, then the illumination values high byte first.
 constexpr size_t kIlluminationStart = 32;

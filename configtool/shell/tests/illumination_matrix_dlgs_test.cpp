@@ -38,6 +38,8 @@ TEST_F(CDlgAdvanced_IlluminationBrightLevelTest, TheGridShowsThePairsOfThePreser
     EXPECT_EQ(CellText(grid, 1, 1), "10");
     EXPECT_EQ(CellText(grid, 32, 0), "65535");
     EXPECT_EQ(CellText(grid, 32, 1), "255");
+    editor.show();
+    shelltest::SaveShot(&editor, "illumination_table");
 }
 
 TEST_F(CDlgAdvanced_IlluminationBrightLevelTest, OkTakesPlainNumbersInRangeAndRefusesTheRest) {
@@ -107,6 +109,8 @@ TEST_F(CDlgAdvanced_UnregularModulePixelMatrixTest, RegistersShowInHexAndCellsSt
     EXPECT_EQ(CellText(grid, 1, 1), "00");
     EXPECT_EQ(CellText(grid, 2, 1), "58");  // field 9: 88
     EXPECT_EQ(CellText(grid, 3, 8), "fd");  // field 24: 253
+    editor.show();
+    shelltest::SaveShot(&editor, "unregular_matrix");
 
     const std::pair<std::string, uint8_t> cases[] = {{"1F", 0x1F}, {"zz", 0}, {"1ff", 0xFF}, {" -1", 0xFF},
                                                      {"a0g", 0xA0}, {"", 0}};

@@ -69,6 +69,8 @@ TEST_F(CDlgAdvanced_ScanMappingTest, CellsKeepTheLowEightBitsAndItsFileButtonsSh
     EXPECT_EQ(editor.m_Grid->GetRowCount(), 257);
     EXPECT_FALSE(platform::FindControl(&editor, IDC_TABLE_IMPORT)->isHidden());
     EXPECT_FALSE(platform::FindControl(&editor, IDC_TABLE_EXPORT)->isHidden());
+    editor.show();
+    shelltest::SaveShot(&editor, "scan_mapping_table");
     SetCell(*editor.m_Grid, 1, 1, "300");
     SetCell(*editor.m_Grid, 2, 1, "-1");
     SetCell(*editor.m_Grid, 256, 1, "17");

@@ -73,6 +73,8 @@ TEST_F(CTableEditorDlgTest, TheGridShowsTheTableInTheSharedLayout) {
         EXPECT_EQ(grid.GetDefaultCell(fixedRow, fixedCol)->GetBackClr(), 0xC0C0C0u);
         EXPECT_EQ(grid.GetDefaultCell(fixedRow, fixedCol)->GetTextClr(), 0x0000FFu);
     }
+    editor->show();
+    shelltest::SaveShot(editor.get(), "gamma_table_red");
     // The gamma templates hold Import and Export hidden.
     EXPECT_TRUE(platform::FindControl(editor.get(), IDC_TABLE_IMPORT)->isHidden());
     EXPECT_TRUE(platform::FindControl(editor.get(), IDC_TABLE_EXPORT)->isHidden());
