@@ -149,6 +149,7 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, TheCardTableIsReadEditedAndSentBac
     WhenEditorShows<CDlgAdvanced_GammaCorrectionTable>([&](auto& editor) {
         EXPECT_EQ(editor.windowTitle(), "Gamma Correction Table");
         EXPECT_EQ(platform::ControlId(editor.m_Grid), 1383);
+        shelltest::SaveShot(&editor, "gamma_correction_table");
         EXPECT_EQ(CellText(*editor.m_Grid, 2, 1), std::to_string(0x0110));
         SetCell(*editor.m_Grid, 3, 1, "1000");
     });
