@@ -7,6 +7,7 @@
 #include "configtool/pages/basic_setting.h"
 #include "configtool/pages/play_wnd.h"
 #include "configtool/shell/corvalinder_dlg.h"
+#include "configtool/shell/table_editor_buttons.h"
 #include "configtool/shell/tool_parts.h"
 
 namespace configtool {
@@ -99,6 +100,7 @@ private:
 }  // namespace
 
 void RegisterSettingsParts() {
+    RegisterTableEditorOpeners();
     RegisterToolParts({[](MainDialogState& state) { return std::make_unique<SettingsPages>(state); },
                        [](MainDialogState& state, const QRect& rect, const std::string& title) {
                            return std::make_unique<PlayWndFrame>(state, rect, title);
