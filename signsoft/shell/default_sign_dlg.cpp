@@ -1,4 +1,4 @@
-#include "signsoft/shell/sign_spec_dlg.h"
+#include "signsoft/shell/default_sign_dlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,7 +104,7 @@ bool TSignSpecDlg::StoreToRegistry(std::string& error) {
     try {
         platform::Registry registry;
         if (!registry.OpenKey(RegistryRoot, true)) {
-            error = "The sign specification can not be stored.";
+            error = "The default sign can not be stored.";
             return false;
         }
         // With the shades configured and nothing chosen, the stored type stays.
@@ -115,7 +115,7 @@ bool TSignSpecDlg::StoreToRegistry(std::string& error) {
         registry.WriteBool("SignRotate", whirlCheck->isChecked());
         registry.WriteBool("HideSignSpec", chkHideSignSpec->isChecked());
     } catch (const platform::Exception& e) {
-        error = std::string("The sign specification can not be stored: ") + e.what();
+        error = std::string("The default sign can not be stored: ") + e.what();
         return false;
     }
     return true;

@@ -37,7 +37,7 @@
 #include "signsoft/shell/set_baud_dlg.h"
 #include "signsoft/shell/shell_icons.h"
 #include "signsoft/shell/shell_settings.h"
-#include "signsoft/shell/sign_spec_dlg.h"
+#include "signsoft/shell/default_sign_dlg.h"
 #include "signsoft/sign/sign_address.h"
 
 platform::UINT QVWinCommMsg = 0;

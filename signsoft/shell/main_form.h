@@ -168,7 +168,7 @@ public:
     // How long closing waits for the modem to hang up.
     int HangUpWaitMs = kHangUpWaitMs;
 
-    // The long-lived sign specification dialog (made on first use when start-up did not).
+    // The long-lived default sign dialog (made on first use when start-up did not).
     TSignSpecDlg* SignSpecDlg = nullptr;
 
     // Menus and their items.

@@ -18,8 +18,8 @@ std::string LowerText(std::string text);
 bool ParseDecimal(const std::string& text, int& value);
 
 // "ColourType" of section "Settings": the colour type every reader takes instead of the
-// registry's; -1 when the user chooses it. Read with the colour shades when the sign
-// specification dialog is created.
+// registry's; -1 when the user chooses it. Read with the colour shades when the default sign
+// dialog is created.
 extern std::atomic<int> ConfigColourType;
 // "ConvertBmpToPng" (non-zero: pictures stored as ".bmp" go to the sign as ".png").
 extern std::atomic<bool> ConvertBmpToPng;

@@ -27,7 +27,7 @@
 #include "signsoft/shell/dst_presets.h"
 #include "signsoft/shell/picker_formats.h"
 #include "signsoft/shell/shell_settings.h"
-#include "signsoft/shell/sign_spec_dlg.h"
+#include "signsoft/shell/default_sign_dlg.h"
 #include "signsoft/sign/sign_address.h"
 #include "signsoft/sign/sign_colors.h"
 

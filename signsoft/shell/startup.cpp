@@ -13,7 +13,7 @@
 #include "signsoft/shell/file_types.h"
 #include "signsoft/shell/main_form.h"
 #include "signsoft/shell/shell_settings.h"
-#include "signsoft/shell/sign_spec_dlg.h"
+#include "signsoft/shell/default_sign_dlg.h"
 #include "signsoft/sign/sign_address.h"
 #include "signsoft/sign/sign_colors.h"
 

@@ -24,7 +24,7 @@ std::string HandOverText(const std::string& fileName);
 // copy answered.
 bool HandOverToRunningCopy(const std::string& fileName);
 
-// Start-up's sign specification: the dialog unless "HideSignSpec" is set, then the colour
+// Start-up's default sign: the dialog unless "HideSignSpec" is set, then the colour
 // type applied to the main window.
 void ApplyStartupSignSpec(TMainForm& main);
 

@@ -1,11 +1,11 @@
-// The sign specification dialog.
+// The default sign dialog: the sign's colour type, size and turn.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "signsoft/shell/main_form.h"
-#include "signsoft/shell/sign_spec_dlg.h"
+#include "signsoft/shell/default_sign_dlg.h"
 #include "signsoft/shell/startup.h"
 #include "signsoft/shell/tests/shell_test_support.h"
 #include "signsoft/shell/tool_panes.h"

@@ -25,7 +25,7 @@
 #include "signsoft/shell/new_file_dlg.h"
 #include "signsoft/shell/recent_files.h"
 #include "signsoft/shell/set_baud_dlg.h"
-#include "signsoft/shell/sign_spec_dlg.h"
+#include "signsoft/shell/default_sign_dlg.h"
 #include "signsoft/shell/tests/shell_test_support.h"
 #include "signsoft/shell/tool_panes.h"
 

@@ -600,7 +600,7 @@ TEST(TSignConfigDlg, DefaultsGiveTheFactoryValuesThenTheStoredSign) {
     EXPECT_EQ(d.DSTStart(), At(2009, 3, 29, 2));
     EXPECT_EQ(d.DSTEnd(), At(2009, 10, 25, 2));
 
-    // The sign of the sign specification replaces the factory size, type and brightness.
+    // The sign of the default sign dialog replaces the factory size, type and brightness.
     ShellEnvironment::WriteRoot("ColorType", 2);
     ShellEnvironment::WriteRoot("SignWidth", 192);
     ShellEnvironment::WriteRoot("SignHeight", 48);

@@ -170,7 +170,7 @@ TEST(Kvtsoft, OpensItsMainWindowAndStaysUp) {
     const platform::InstanceChannelClient client("kvtsoft", 2000);
     ASSERT_TRUE(PumpUntil([&] { return program.Poll().has_value() || client.IsRunning(); }, 20000));
     EXPECT_FALSE(program.Poll().has_value());
-    // The first start shows the sign specification over the main window; the main window
+    // The first start shows the default sign dialog over the main window; the main window
     // answers all the same.
     std::optional<platform::LRESULT> identity;
     ASSERT_TRUE(PumpUntil(
