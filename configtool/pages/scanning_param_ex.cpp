@@ -88,13 +88,13 @@ std::vector<TemplateControl> ExTemplateControls() {
     std::vector<TemplateControl> controls(std::begin(kExControls), std::end(kExControls));
     for (size_t n = 0; n < CDlgAdvanced_ScanningParamEx::kPortGroups.size(); ++n) {
         const auto& group = CDlgAdvanced_ScanningParamEx::kPortGroups[n];
-        const int x = 14 + static_cast<int>(n % 5) * 98;
+        const int x = 12 + static_cast<int>(n % 5) * 98;
         const int y = 32 + static_cast<int>(n / 5) * 45;
-        controls.push_back({-1, ControlKind::GroupBox, kGroupNames[n], x, y, 92, 42});
-        controls.push_back({-1, ControlKind::Static, "vertical offset:", x + 6, y + 13, 50, 10});
-        controls.push_back({group.vertical, ControlKind::ComboBox, "", x + 58, y + 11, 28, 13});
-        controls.push_back({-1, ControlKind::Static, "horizontal offset:", x + 6, y + 27, 52, 10});
-        controls.push_back({group.horizontal, ControlKind::ComboBox, "", x + 58, y + 25, 28, 13});
+        controls.push_back({-1, ControlKind::GroupBox, kGroupNames[n], x, y, 94, 42});
+        controls.push_back({-1, ControlKind::Static, "vertical offset:", x + 4, y + 13, 62, 10});
+        controls.push_back({group.vertical, ControlKind::ComboBox, "", x + 64, y + 11, 27, 13});
+        controls.push_back({-1, ControlKind::Static, "horizontal offset:", x + 4, y + 27, 62, 10});
+        controls.push_back({group.horizontal, ControlKind::ComboBox, "", x + 64, y + 25, 27, 13});
     }
     return controls;
 }
