@@ -1,7 +1,9 @@
 #include "testsupport/pty_pair.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,5 +32,21 @@ PtyPair::~PtyPair() {
 }
 
 int PtyPair::SlaveBaudRate() const { return platform::SerialPort::BaudRateOf(master_); }
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::send(fd, bytes, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == ENOTSOCK) w = ::write(fd, bytes, n);
+        if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 10);
+            continue;
+        }
+        if (w <= 0) return false;
+        bytes += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
 
 }  // namespace testsupport

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace testsupport {
@@ -23,5 +25,9 @@ private:
     int slave_ = -1;
     std::string slavePath_;
 };
+
+// Writes all n bytes to a pty master or a socket, waiting while it is full; false when the
+// other end is closed.
+bool WriteAll(int fd, const uint8_t* bytes, size_t n);
 
 }  // namespace testsupport

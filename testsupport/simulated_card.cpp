@@ -187,9 +187,11 @@ std::vector<uint8_t> SimulatedCard::Execute(uint8_t command, const std::vector<u
             if (data.size() < 3) break;
             flashPages_[PageIndex(data)] = std::vector<uint8_t>(data.begin() + 3, data.end());
             return {};
-        case 'X':
+        case 'X': {
             type = 'E';
-            return {working_.begin() + 1536, working_.begin() + 3072};
+            const int length = gammaReplyLength > 0 ? std::min(gammaReplyLength.load(), 1536) : 1536;
+            return {working_.begin() + 1536, working_.begin() + 1536 + length};
+        }
         case 'W':
             std::copy_n(data.begin(), std::min<size_t>(data.size(), 1536), working_.begin() + 1536);
             return {};

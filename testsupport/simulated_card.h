@@ -56,6 +56,8 @@ public:
     std::atomic<uint8_t> replyTypeOverride{0};
     // Reply to every command as a DataHubFrame holding the normal reply frame's data.
     std::atomic<bool> replyAsDataHub{false};
+    // Bytes of the gamma-table reply ('X'), from working-image byte 1536 on (0: all 1,536).
+    std::atomic<int> gammaReplyLength{0};
 
     // Every byte the card received, per transport, and the frames it took.
     RawByteLog& SerialLog() { return serialLog_; }

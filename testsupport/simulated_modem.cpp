@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cerrno>
 
+#include "testsupport/pty_pair.h"
+
 namespace testsupport {
 
 namespace {
@@ -21,23 +23,6 @@ std::string Trim(const std::string& s) {
     const size_t first = s.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-// Writes everything, waiting while the channel is full; false when it is closed.
-bool WriteAll(int fd, const uint8_t* bytes, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::send(fd, bytes, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == ENOTSOCK) w = ::write(fd, bytes, n);
-        if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 10);
-            continue;
-        }
-        if (w <= 0) return false;
-        bytes += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "configtool/pages/advanced_pages.h"
 #include "configtool/pages/dialog_template.h"
 #include "configtool/pages/language_widget_view.h"
+#include "configtool/pages/page_look.h"
 #include "configtool/pages/play_wnd.h"
 #include "configtool/pages/spin_button.h"
 #include "platform/gdi/device_context.h"
@@ -119,8 +120,6 @@ constexpr char kUnrestrictedOrder[] = "RT1610-033";
 // Look of the page.
 constexpr COLORREF kFaceColour = 0xFCDBAE;
 constexpr COLORREF kTextColour = 0xFF0000;
-constexpr COLORREF kConnectedColour = 0x0000FF;
-constexpr COLORREF kNotConnectedColour = 0x00FFFF;
 constexpr int kSliderWidth = 150;
 constexpr int kSliderHeight = 28;
 // The thumb's frames are as high as the slider (the knob 20 pixels high in the middle), so
@@ -493,23 +492,7 @@ void CDlgBasicSetting::ApplyGroupBoxCaptions() {
 }
 
 void CDlgBasicSetting::UpdateConnectButton() {
-    auto* button = qobject_cast<QPushButton*>(FindControl(this, 1048));
-    if (!button) return;
-    int text = 0;
-    COLORREF colour = 0;
-    if (dlg_.m_bDeviceConnected == 0) {
-        text = 204;
-        colour = kNotConnectedColour;
-    } else if (dlg_.m_bDeviceConnected == 1 || dlg_.m_bDeviceConnected == 2) {
-        text = 205;
-        colour = kConnectedColour;
-    } else {
-        return;
-    }
-    button->setText(QString::fromStdString(dlg_.m_language.GetStringTableText(text)));
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, ToQColor(colour));
-    button->setPalette(palette);
+    ShowConnectState(qobject_cast<QPushButton*>(FindControl(this, 1048)), dlg_);
 }
 
 void CDlgBasicSetting::AdjustSizeForVirtualPixel() {
@@ -539,7 +522,9 @@ void CDlgBasicSetting::AdjustSizeForSampleMode() {
         SetDlgItemIntQuietly(Edit(1021), m_nSignWidth);
         SetDlgItemIntQuietly(Edit(1025), m_nDisplayX);
     } else {
-        p.SignWidth = static_cast<uint16_t>(m_nSignWidth);
+        // The width in units of the multiple the store chose: a width above 4096 does not
+        // fit the field as it stands.
+        p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth >> std::min<int>(p.DisplayPositionMultiple, 3)));
         p.SamplingPosX = static_cast<uint16_t>(m_nDisplayX);
     }
     MoveDisplayAreaFrame();

@@ -3,9 +3,11 @@
 
 #include <QPointer>
 
+#include "configtool/pages/advanced_setting.h"
 #include "configtool/pages/basic_setting.h"
 #include "configtool/pages/play_wnd.h"
 #include "configtool/shell/corvalinder_dlg.h"
+#include "configtool/shell/table_editor_buttons.h"
 #include "configtool/shell/tool_parts.h"
 
 namespace configtool {
@@ -36,7 +38,7 @@ private:
     QPointer<CPlayWnd> window_;
 };
 
-// The basic page (the advanced container joins it once it exists).
+// The basic page and the advanced container with its pages.
 class SettingsPages : public ToolPages {
 public:
     explicit SettingsPages(MainDialogState& state) : state_(state) {}
@@ -52,20 +54,31 @@ public:
         if (frame_) frame_->SetBasicPage(basic_);
         return basic_;
     }
-    QWidget* CreateAdvancedPage(QWidget*) override { return nullptr; }
+    QWidget* CreateAdvancedPage(QWidget* mainDialog) override {
+        advanced_ = new CDlgAdvancedSetting(state_, basic_, mainDialog);
+        // A tab press applies the main dialog's language texts again.
+        if (auto* dialog = dynamic_cast<CCorvalinderDlg*>(&state_))
+            advanced_->SetLanguageReload(
+                [dialog] { dialog->ReloadLanguageTexts(dialog->m_language.CurrentLanguageName()); });
+        return advanced_;
+    }
     std::optional<QRect> BasicSignRect() const override {
         return basic_ ? std::optional<QRect>(basic_->SignRect()) : std::nullopt;
     }
     void LoadFromConfig() override {
         if (basic_) basic_->LoadFromConfig();
+        if (advanced_) advanced_->LoadFromConfig();
     }
     void SaveToConfig() override {
+        if (advanced_) advanced_->SaveToConfig();
         if (basic_) basic_->SaveToConfig();
     }
     void OnBasicTabShown() override {
         if (basic_) basic_->UpdateData(false);
     }
-    void OnAdvancedTabShown() override {}
+    void OnAdvancedTabShown() override {
+        if (advanced_) advanced_->OnShown();
+    }
     void SendBaseConfig() override {
         if (basic_) basic_->SendPendingBaseConfig();
     }
@@ -74,17 +87,20 @@ public:
     }
     void ApplyLanguage(int tab) override {
         if (tab == 1 && basic_) basic_->ApplyGroupBoxCaptions();
+        if (tab == 2 && advanced_) advanced_->ApplyLanguage();
     }
 
 private:
     MainDialogState& state_;
     QPointer<CDlgBasicSetting> basic_;
+    QPointer<CDlgAdvancedSetting> advanced_;
     QPointer<CPlayWnd> frame_;
 };
 
 }  // namespace
 
 void RegisterSettingsParts() {
+    RegisterTableEditorOpeners();
     RegisterToolParts({[](MainDialogState& state) { return std::make_unique<SettingsPages>(state); },
                        [](MainDialogState& state, const QRect& rect, const std::string& title) {
                            return std::make_unique<PlayWndFrame>(state, rect, title);

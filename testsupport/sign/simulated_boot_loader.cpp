@@ -10,28 +10,13 @@
 #include <sstream>
 
 #include "signsoft/base/crc.h"
+#include "testsupport/pty_pair.h"
 
 namespace testsupport {
 
 namespace {
 
 constexpr size_t kMaxMessage = 16384;
-
-bool WriteAll(int fd, const uint8_t* bytes, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::send(fd, bytes, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == ENOTSOCK) w = ::write(fd, bytes, n);
-        if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 10);
-            continue;
-        }
-        if (w <= 0) return false;
-        bytes += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
 
 uint32_t Crc(const std::string& text) {
     TCRC32 crc;

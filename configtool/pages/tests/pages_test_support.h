@@ -24,6 +24,8 @@ using platform::com::Variant;
 class TestState : public configtool::MainDialogState {
 public:
     explicit TestState(const std::string& folder) : MainDialogState({folder + "/", folder + "/"}) {}
+    // With the program's folder (skin pictures) elsewhere.
+    TestState(const std::string& program, const std::string& data) : MainDialogState({program + "/", data + "/"}) {}
     void SetStatusText(const std::string& text) override { statuses.push_back(text); }
     void IdentifyModule() override { ++identified; }
     std::string Status() const { return statuses.empty() ? std::string() : statuses.back(); }

@@ -1,0 +1,52 @@
+#include "configtool/pages/page_look.h"
+
+#include <QPalette>
+#include <QPushButton>
+#include <QWidget>
+
+#include "configtool/core/main_dialog_state.h"
+#include "configtool/pages/dialog_template.h"
+
+namespace configtool {
+
+namespace {
+
+constexpr platform::COLORREF kConnectedColour = 0x0000FF;
+constexpr platform::COLORREF kNotConnectedColour = 0x00FFFF;
+
+}  // namespace
+
+void ApplyPageColours(QWidget* page, bool edits) {
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, ToQColor(kPageFaceColour));
+    palette.setColor(QPalette::Button, ToQColor(kPageFaceColour));
+    palette.setColor(QPalette::WindowText, ToQColor(kPageTextColour));
+    palette.setColor(QPalette::ButtonText, ToQColor(kPageTextColour));
+    if (edits) {
+        palette.setColor(QPalette::Base, ToQColor(kPageEditColour));
+        palette.setColor(QPalette::Text, ToQColor(kPageTextColour));
+    }
+    page->setPalette(palette);
+}
+
+void ShowConnectState(QPushButton* button, const MainDialogState& dlg) {
+    if (!button) return;
+    int text = 0;
+    platform::COLORREF colour = 0;
+    if (dlg.m_bDeviceConnected == 0) {
+        text = 204;
+        colour = kNotConnectedColour;
+    } else if (dlg.m_bDeviceConnected == 1 || dlg.m_bDeviceConnected == 2) {
+        text = 205;
+        colour = kConnectedColour;
+    } else {
+        return;
+    }
+    button->setText(QString::fromStdString(dlg.m_language.GetStringTableText(text)));
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, ToQColor(colour));
+    button->setPalette(palette);
+}
+
+}  // namespace configtool

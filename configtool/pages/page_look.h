@@ -1,0 +1,28 @@
+#pragma once
+#include "platform/gdi/color.h"
+
+class QPushButton;
+class QWidget;
+
+namespace configtool {
+
+class MainDialogState;
+
+// The look the settings pages share: blue text on a light blue face, edits on a pale
+// yellow ground.
+constexpr platform::COLORREF kPageFaceColour = 0xFCDBAE;
+constexpr platform::COLORREF kPageEditColour = 0xFFFADC;
+constexpr platform::COLORREF kPageTextColour = 0xFF0000;
+// The rounded frame of the advanced pages.
+constexpr platform::COLORREF kPageFrameColour = 0xF10000;
+
+// Gives a page and its controls the face and text colours; with edits also the edit
+// ground and text colour.
+void ApplyPageColours(QWidget* page, bool edits);
+
+// The Connect Device button of a page as m_bDeviceConnected says: "Connect Device" in
+// yellow when not connected, "Disconnect Device" in red when connected (1 or 2); any other
+// value leaves it as it is.
+void ShowConnectState(QPushButton* button, const MainDialogState& dlg);
+
+}  // namespace configtool

@@ -1,0 +1,292 @@
+// The page buttons around the table editors: what moves between the card, the image and
+// the main dialog's tables before and after each editor runs.
+#include "configtool/shell/table_editor_buttons.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+
+#include "configtool/core/main_dialog_state.h"
+#include "configtool/pages/card_transactions.h"
+#include "configtool/pages/table_editor_openers.h"
+#include "configtool/shell/corvalinder_dlg.h"
+#include "configtool/shell/depict_table_dlg.h"
+#include "configtool/shell/gamma_table_dlgs.h"
+#include "configtool/shell/illumination_matrix_dlgs.h"
+#include "configtool/shell/redundancy_scan_mapping_dlgs.h"
+#include "platform/ui/control_id.h"
+#include "platform/ui/dialog_hook.h"
+
+namespace configtool {
+
+namespace {
+
+constexpr int kComOpenFailed = 338;
+constexpr int kRedundancyStart = 1248;
+constexpr int kRedundancyLength = 32;
+constexpr int kScanMappingStart = 1280;
+constexpr int kScanMappingLength = 256;
+constexpr int kReadBufferSize = 1024;
+constexpr int16_t kWizardEndSetup = 255;
+
+// One button's transaction: the busy flag taken and the button disabled while it lives;
+// at its end the serial port is closed (in serial mode), the flag cleared and the button
+// enabled again.
+class ButtonTransaction {
+public:
+    ButtonTransaction(MainDialogState& dlg, QWidget* button) : dlg_(dlg), button_(button) {
+        taken_ = dlg_.m_bBusy.exchange(1) == 0;
+        if (taken_ && button_) button_->setEnabled(false);
+    }
+    ~ButtonTransaction() {
+        if (!taken_) return;
+        dlg_.CloseTransaction();
+        dlg_.EndGuarded();
+        if (button_) button_->setEnabled(true);
+    }
+    ButtonTransaction(const ButtonTransaction&) = delete;
+    ButtonTransaction& operator=(const ButtonTransaction&) = delete;
+
+    // False when another card operation runs: the press does nothing.
+    bool Taken() const { return taken_; }
+    // Opens the link (StartCom in serial mode); says so in the status line when it fails.
+    bool OpenLink() {
+        if (dlg_.OpenTransaction() != 0) return true;
+        dlg_.SetStatusString(kComOpenFailed);
+        return false;
+    }
+
+private:
+    MainDialogState& dlg_;
+    QPointer<QWidget> button_;
+    bool taken_ = false;
+};
+
+struct ColourGamma {
+    int start;
+    int setting, done, failed;  // status strings
+};
+constexpr ColourGamma kColourGamma[] = {{1536, 504, 505, 506}, {2048, 510, 511, 512}, {2560, 516, 517, 518}};
+
+std::array<uint16_t, 256>& ColourTable(MainDialogState& dlg, GammaColour colour) {
+    switch (colour) {
+        case GammaColour::Red: return dlg.m_GammaTableRed;
+        case GammaColour::Green: return dlg.m_GammaTableGreen;
+        case GammaColour::Blue: return dlg.m_GammaTableBlue;
+    }
+    return dlg.m_GammaTableRed;
+}
+
+int RunColourEditor(MainDialogState& dlg, GammaColour colour, QWidget* parent) {
+    switch (colour) {
+        case GammaColour::Red: return CDlgAdvanced_GammaCorrectionTable_Red(dlg, parent).DoModal();
+        case GammaColour::Green: return CDlgAdvanced_GammaCorrectionTable_Green(dlg, parent).DoModal();
+        case GammaColour::Blue: return CDlgAdvanced_GammaCorrectionTable_Blue(dlg, parent).DoModal();
+    }
+    return platform::IDCANCEL;
+}
+
+// The owner of the card transactions of the pages the editor's page belongs to: the first
+// one among its parents (the advanced container).
+class PagesOwner : public TransactionOwner {
+public:
+    explicit PagesOwner(ToolPages* pages) : pages_(pages) {}
+    void ReloadPages() override {
+        if (pages_) pages_->LoadFromConfig();
+    }
+    void StorePagesForSend() override {
+        if (pages_) pages_->SaveToConfig();
+    }
+    void StorePagesAfterFlash() override { StorePagesForSend(); }
+    QWidget* Button(CardButton) const override { return nullptr; }
+
+private:
+    ToolPages* pages_;
+};
+
+// Sends an edited table as a change of the advanced pages: at once while changes are sent
+// immediately, otherwise with the next Send; marked pending when an operation runs.
+void SendAsPageChange(MainDialogState& dlg, QWidget* page) {
+    for (QWidget* widget = page; widget; widget = widget->parentWidget()) {
+        if (auto* owner = dynamic_cast<TransactionOwner*>(widget)) {
+            CardTransactions(dlg, *owner, CardTransactions::Kind::Container).OnControlChanged();
+            return;
+        }
+    }
+    // A page outside a container: the main dialog's pages store the record.
+    auto* mainDialog = dynamic_cast<CCorvalinderDlg*>(&dlg);
+    PagesOwner owner(mainDialog ? mainDialog->Pages() : nullptr);
+    CardTransactions(dlg, owner, CardTransactions::Kind::Container).OnControlChanged();
+}
+
+// The main dialog that holds the page.
+MainDialogState* MainDialogOf(QWidget* page) {
+    for (QWidget* widget = page; widget; widget = widget->parentWidget())
+        if (auto* dlg = dynamic_cast<MainDialogState*>(widget)) return dlg;
+    return nullptr;
+}
+
+// The depict points' packing into a scan mapping byte: the column in the low k bits.
+int DepictColumnBits(int displayUnitWidth) {
+    if (displayUnitWidth < 32) return 3;
+    if (displayUnitWidth < 64) return 4;
+    if (displayUnitWidth < 128) return 5;
+    return 6;
+}
+
+}  // namespace
+
+void RunColourGammaTable(MainDialogState& dlg, GammaColour colour, QWidget* button, QWidget* parent) {
+    ButtonTransaction transaction(dlg, button);
+    if (!transaction.Taken()) return;
+    const ColourGamma& area = kColourGamma[static_cast<int>(colour)];
+    auto& table = ColourTable(dlg, colour);
+    uint8_t* image = dlg.m_ConfigImage.data() + area.start;
+    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint16_t>(image[2 * i] << 8 | image[2 * i + 1]);
+    if (RunColourEditor(dlg, colour, parent) != platform::IDOK) return;
+    // A port that does not open leaves the image as it was (the edited table stays).
+    if (!transaction.OpenLink()) return;
+    for (size_t i = 0; i < table.size(); ++i) {
+        image[2 * i] = static_cast<uint8_t>(table[i] >> 8);
+        image[2 * i + 1] = static_cast<uint8_t>(table[i]);
+    }
+    dlg.SetStatusString(area.setting);
+    const int16_t result = dlg.m_wndCardControl.SetSystemConfigureParamExtra(
+        dlg.m_nCardAddress, static_cast<int16_t>(area.start), static_cast<int16_t>(2 * table.size()), image);
+    dlg.SetStatusString(result == 0 ? area.done : area.failed);
+}
+
+void RunCardGammaTable(MainDialogState& dlg, QWidget* button, QWidget* parent) {
+    ButtonTransaction transaction(dlg, button);
+    if (!transaction.Taken()) return;
+    std::array<uint8_t, kReadBufferSize> buffer{};
+    dlg.SetStatusString(436);
+    // Only the serial port is opened here: in LAN mode the channel is already there.
+    dlg.OpenTransaction();
+    uint16_t count = 0;
+    if (dlg.m_wndCardControl.ReadGammaCorrection(dlg.m_nCardAddress, buffer.data(), buffer.size(), &count) != 1) {
+        dlg.SetStatusString(438);
+        return;
+    }
+    dlg.SetStatusString(437);
+    auto& table = dlg.m_GammaTable;
+    const size_t entries = std::min<size_t>(count / 2, table.size());
+    for (size_t i = 0; i < entries; ++i) table[i] = static_cast<uint16_t>(buffer[2 * i] << 8 | buffer[2 * i + 1]);
+    if (CDlgAdvanced_GammaCorrectionTable(dlg, parent).DoModal() != platform::IDOK) return;
+    for (size_t i = 0; i < table.size(); ++i) {
+        buffer[2 * i] = static_cast<uint8_t>(table[i] >> 8);
+        buffer[2 * i + 1] = static_cast<uint8_t>(table[i]);
+    }
+    dlg.SetStatusString(439);
+    const int16_t result =
+        dlg.m_wndCardControl.SetGammaCorrection(dlg.m_nCardAddress, buffer.data(), static_cast<int16_t>(2 * table.size()));
+    dlg.SetStatusString(result == 0 ? 440 : 441);
+}
+
+void RunScanMappingTable(MainDialogState& dlg, QWidget* button, QWidget* parent) {
+    ButtonTransaction transaction(dlg, button);
+    if (!transaction.Taken()) return;
+    dlg.SetStatusString(519);
+    if (!transaction.OpenLink()) return;
+    std::array<uint8_t, kReadBufferSize> buffer{};
+    uint16_t count = 0;
+    if (dlg.m_wndCardControl.ReadMemSystemConfigParamExtra(dlg.m_nCardAddress, kScanMappingStart, kScanMappingLength,
+                                                           buffer.data(), &count) != 1) {
+        dlg.SetStatusString(521);
+        return;
+    }
+    dlg.SetStatusString(520);
+    dlg.CloseTransaction();
+    auto& table = dlg.m_ScanMappingTable;
+    std::copy_n(buffer.begin(), std::min<size_t>(count, table.size()), table.begin());
+    if (CDlgAdvanced_ScanMapping(dlg, parent).DoModal() != platform::IDOK) return;
+    if (!transaction.OpenLink()) return;
+    // The card's working memory only: the image keeps its own table.
+    dlg.SetStatusString(522);
+    const int16_t result = dlg.m_wndCardControl.SetSystemConfigureParamExtra(dlg.m_nCardAddress, kScanMappingStart,
+                                                                             kScanMappingLength, table.data());
+    dlg.SetStatusString(result == 0 ? 523 : 524);
+}
+
+void RunRedundancyTable(MainDialogState& dlg, QWidget* button, QWidget* parent) {
+    ButtonTransaction transaction(dlg, button);
+    if (!transaction.Taken()) return;
+    uint8_t* image = dlg.m_ConfigImage.data() + kRedundancyStart;
+    auto& table = dlg.m_RedundancyTable;
+    std::copy_n(image, table.size(), table.begin());
+    if (CDlgAdvanced_Redundancy(dlg, parent).DoModal() != platform::IDOK) return;
+    if (!transaction.OpenLink()) return;
+    std::copy(table.begin(), table.end(), image);
+    dlg.SetStatusString(528);
+    const int16_t result =
+        dlg.m_wndCardControl.SetSystemConfigureParamExtra(dlg.m_nCardAddress, kRedundancyStart, kRedundancyLength, image);
+    dlg.SetStatusString(result == 0 ? 529 : 530);
+}
+
+void RunDepictMappingTable(MainDialogState& dlg, QWidget* button, QWidget* parent) {
+    ButtonTransaction transaction(dlg, button);
+    if (!transaction.Taken()) return;
+    const auto& param = dlg.m_Config.param;
+    const int width = param.DisplayUnitWidth + 1;
+    const int height = param.DisplayUnitHeight + 1;
+    const int scan = param.ScanType + 1;
+    const auto entries = static_cast<uint8_t>((width / 4) * (height / scan));
+    const int bits = DepictColumnBits(param.DisplayUnitWidth);
+    const int columnMask = (1 << bits) - 1;
+    uint8_t* image = dlg.m_ConfigImage.data() + kScanMappingStart;
+    dlg.m_nDepictCount = entries;
+    for (int i = 0; i < entries; ++i) {
+        dlg.m_DepictColumnTable[i] = static_cast<uint8_t>(image[i] & columnMask);
+        dlg.m_DepictRowTable[i] = static_cast<uint8_t>(image[i] >> bits);
+    }
+    const int answer = CDlgAdvanced_DepictTable(dlg, parent).DoModal();
+    if (!transaction.OpenLink()) return;
+    // The card leaves its set-up mode whichever way the editor closed.
+    dlg.m_wndCardControl.SetupWizard(dlg.m_nCardAddress, kWizardEndSetup, 0, 0);
+    if (answer != platform::IDOK) return;
+    for (int i = 0; i < entries; ++i)
+        image[i] = static_cast<uint8_t>(dlg.m_DepictRowTable[i] << bits | (dlg.m_DepictColumnTable[i] & columnMask));
+    dlg.SetStatusString(522);
+    const int16_t result = dlg.m_wndCardControl.SetSystemConfigureParamExtra(dlg.m_nCardAddress, kScanMappingStart,
+                                                                             kScanMappingLength, image);
+    dlg.SetStatusString(result == 0 ? 523 : 524);
+}
+
+void RunIlluminationTable(MainDialogState& dlg, QWidget* page) {
+    if (CDlgAdvanced_IlluminationBrightLevel(dlg, page).DoModal() == platform::IDOK) SendAsPageChange(dlg, page);
+}
+
+void RunUnregularMatrix(MainDialogState& dlg, QWidget* page) {
+    if (CDlgAdvanced_UnregularModulePixelMatrix(dlg, page).DoModal() == platform::IDOK) SendAsPageChange(dlg, page);
+}
+
+void RegisterTableEditorOpeners() {
+    // Each button runs its handler on the main dialog that holds the page.
+    const auto opener = [](auto run) {
+        return [run](QWidget* page) {
+            if (MainDialogState* dlg = MainDialogOf(page)) run(*dlg, page);
+        };
+    };
+    const auto withButton = [&](int id, auto run) {
+        SetTableEditorOpener(id, opener([id, run](MainDialogState& dlg, QWidget* page) {
+                                 run(dlg, platform::FindControl(page, id), page);
+                             }));
+    };
+    const auto gamma = [](GammaColour colour) {
+        return [colour](MainDialogState& dlg, QWidget* button, QWidget* page) {
+            RunColourGammaTable(dlg, colour, button, page);
+        };
+    };
+    withButton(IDC_GAMMA_TABLE_RED, gamma(GammaColour::Red));
+    withButton(IDC_GAMMA_TABLE_GREEN, gamma(GammaColour::Green));
+    withButton(IDC_GAMMA_TABLE_BLUE, gamma(GammaColour::Blue));
+    withButton(IDC_GAMMA_CORRECTION_TABLE, RunCardGammaTable);
+    withButton(IDC_SCAN_MAPPING_TABLE, RunScanMappingTable);
+    withButton(IDC_REDUNDANCY_TABLE, RunRedundancyTable);
+    withButton(IDC_DEPICT_MAPPING_TABLE, RunDepictMappingTable);
+    SetTableEditorOpener(IDC_ILLUMINATION_TABLE, opener(RunIlluminationTable));
+    SetTableEditorOpener(IDC_UNREGULAR_MATRIX, opener(RunUnregularMatrix));
+}
+
+}  // namespace configtool

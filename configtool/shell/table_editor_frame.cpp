@@ -1,0 +1,207 @@
+#include "configtool/shell/table_editor_frame.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <vector>
+
+#include "configtool/controls/grid_ctrl.h"
+#include "configtool/core/main_dialog_state.h"
+#include "configtool/pages/language_widget_view.h"
+#include "configtool/shell/table_file.h"
+#include "platform/core/text.h"
+#include "platform/ui/control_id.h"
+#include "platform/ui/dialog_hook.h"
+#include "platform/ui/dialog_units.h"
+
+using namespace platform;
+
+namespace configtool {
+
+namespace {
+
+constexpr UINT kHeaderFormat = 0x11;       // centred, word break
+constexpr UINT kCellFormat = 0x8025;       // centred, vertically centred, single line, end ellipsis
+constexpr int kRowHeight = 32;
+constexpr COLORREF kCellBack = 0xD0D0FF;
+constexpr COLORREF kCellText = 0xFF0000;
+constexpr COLORREF kFixedBack = 0xC0C0C0;
+constexpr COLORREF kFixedText = 0x0000FF;
+constexpr COLORREF kStaticText = 0xFF0000;
+constexpr COLORREF kEditText = 0x400080;
+
+// The buttons stand in a column right of the grid (dialog units).
+constexpr int kButtonWidth = 50;
+constexpr int kButtonHeight = 14;
+constexpr int kMargin = 7;
+
+void SetTextColour(QWidget* control, COLORREF colour) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(colour));
+    palette.setColor(QPalette::Text, ToQColor(colour));
+    control->setPalette(palette);
+}
+
+FileDialogRequest TableFileRequest(FileDialogRequest::Kind kind, const TableEditorTemplate& t) {
+    FileDialogRequest request;
+    request.kind = kind;
+    request.filter = t.fileFilter ? t.fileFilter : "";
+    request.defaultExtension = t.fileExtension ? t.fileExtension : "";
+    return request;
+}
+
+}  // namespace
+
+void ApplyTableEditorColours(QWidget* dialog) {
+    for (QWidget* control : ChildControls(dialog)) {
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            SetTextColour(label, kStaticText);
+            label->setAutoFillBackground(false);  // transparent behind the text
+        } else if (qobject_cast<QLineEdit*>(control)) {
+            SetTextColour(control, kEditText);
+        }
+    }
+}
+
+CTableEditorDlg::CTableEditorDlg(MainDialogState& dlg, const TableEditorTemplate& dialogTemplate, QWidget* parent)
+    : QDialog(parent), dlg_(dlg), template_(dialogTemplate) {
+    setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
+    SetTemplateFont(this);
+    const int x = dialogTemplate.width - kMargin - kButtonWidth;
+    const bool files = dialogTemplate.fileExtension != nullptr;
+    const bool hideFiles = !dialogTemplate.fileButtonsVisible;
+    std::vector<TemplateControl> controls(dialogTemplate.extraControls.begin(), dialogTemplate.extraControls.end());
+    controls.push_back({IDOK, ControlKind::PushButton, "OK", x, 7, kButtonWidth, kButtonHeight});
+    controls.push_back({IDCANCEL, ControlKind::PushButton, "Cancel", x, 25, kButtonWidth, kButtonHeight});
+    if (files) {
+        controls.push_back({IDC_TABLE_IMPORT, ControlKind::PushButton, "Import", x, 50, kButtonWidth, kButtonHeight,
+                            hideFiles});
+        controls.push_back({IDC_TABLE_EXPORT, ControlKind::PushButton, "Export", x, 68, kButtonWidth, kButtonHeight,
+                            hideFiles});
+    }
+    CreateTemplateControls(this, {dialogTemplate.id, dialogTemplate.width, dialogTemplate.height, controls});
+
+    m_Grid = new CGridCtrl(this);
+    SetControlId(m_Grid, dialogTemplate.gridId);
+    SetControlClassName(m_Grid, "CfgGridCtrl");
+    m_Grid->setGeometry(DialogUnitsToPixels(
+        *this, QRect(dialogTemplate.gridX, dialogTemplate.gridY, dialogTemplate.gridWidth, dialogTemplate.gridHeight)));
+
+    const auto button = [this](int id) { return qobject_cast<QAbstractButton*>(FindControl(this, id)); };
+    connect(button(IDOK), &QAbstractButton::clicked, this, [this] { OnOK(); });
+    connect(button(IDCANCEL), &QAbstractButton::clicked, this, [this] { OnCancel(); });
+    if (files) {
+        connect(button(IDC_TABLE_IMPORT), &QAbstractButton::clicked, this, [this] { OnImport(); });
+        connect(button(IDC_TABLE_EXPORT), &QAbstractButton::clicked, this, [this] { OnExport(); });
+    }
+    ApplyTableEditorColours(this);
+}
+
+CTableEditorDlg::~CTableEditorDlg() { ReleaseChildFocus(this); }
+
+int CTableEditorDlg::DoModal() {
+    OnInitDialog();
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+bool CTableEditorDlg::OnInitDialog() {
+    ApplyLanguageToDialog(dlg_.m_language, this, template_.id);
+    InitGrid();
+    return true;
+}
+
+void CTableEditorDlg::OnOK() {
+    accept();
+    ReadGrid();
+}
+
+void CTableEditorDlg::OnCancel() { reject(); }
+
+UINT CTableEditorDlg::CellFormat(int row, int) const { return row == 0 ? kHeaderFormat : kCellFormat; }
+
+void CTableEditorDlg::InitGrid() {
+    m_Grid->SetEditable(true);
+    CGridDefaultCell* normal = m_Grid->GetDefaultCell(false, false);
+    normal->SetBackClr(kCellBack);
+    normal->SetTextClr(kCellText);
+    for (const auto& [fixedRow, fixedCol] : {std::pair{true, false}, {false, true}, {true, true}}) {
+        CGridDefaultCell* fixed = m_Grid->GetDefaultCell(fixedRow, fixedCol);
+        fixed->SetBackClr(kFixedBack);
+        fixed->SetTextClr(kFixedText);
+    }
+    const GridShape shape = Shape();
+    m_Grid->SetRowCount(shape.rows);
+    m_Grid->SetColumnCount(shape.cols);
+    m_Grid->SetFixedRowCount(shape.fixedRows);
+    m_Grid->SetFixedColumnCount(shape.fixedCols);
+    for (int row = 0; row < shape.rows; ++row) {
+        for (int col = 0; col < shape.cols; ++col) {
+            m_Grid->SetRowHeight(row, kRowHeight);
+            m_Grid->SetColumnWidth(col, shape.columnWidth);
+            GV_ITEM item;
+            item.mask = GVIF_TEXT | GVIF_FORMAT;
+            item.row = row;
+            item.col = col;
+            item.nFormat = CellFormat(row, col);
+            item.strText = Utf8ToUtf16(CellText(row, col));
+            m_Grid->SetItem(&item);
+        }
+    }
+}
+
+void CTableEditorDlg::ReadGrid() {
+    for (int row = m_Grid->GetFixedRowCount(); row < m_Grid->GetRowCount(); ++row)
+        for (int col = m_Grid->GetFixedColumnCount(); col < m_Grid->GetColumnCount(); ++col)
+            StoreCell(row, col, Utf16ToUtf8(m_Grid->GetItemText(row, col)));
+}
+
+void CTableEditorDlg::RefreshGrid() {
+    if (!m_Grid->GetVirtualMode()) {
+        for (int row = m_Grid->GetFixedRowCount(); row < m_Grid->GetRowCount(); ++row) {
+            for (int col = m_Grid->GetFixedColumnCount(); col < m_Grid->GetColumnCount(); ++col) {
+                m_Grid->SetItemText(row, col, Utf8ToUtf16(CellText(row, col)));
+                m_Grid->SetModified(row, col);
+            }
+        }
+    }
+    m_Grid->Invalidate();
+}
+
+uint32_t CTableEditorDlg::EntryValue(int) const { return 0; }
+
+void CTableEditorDlg::SetEntryValue(int, uint32_t) {}
+
+void CTableEditorDlg::OnImport() {
+    const FileDialogResult chosen = ShowFileDialog(this, TableFileRequest(FileDialogRequest::Kind::Open, template_));
+    if (!chosen.accepted || chosen.files.empty()) return;
+    // A file that cannot be opened changes nothing; an empty one is one empty token.
+    const std::optional<std::string> text = ReadTableFileText(chosen.files.front());
+    if (!text) return;
+    // Never more values than the table has entries: the tables lie side by side.
+    const std::vector<uint32_t> values = TableFileValues(*text, static_cast<size_t>(EntryCount()));
+    for (size_t i = 0; i < values.size(); ++i) SetEntryValue(static_cast<int>(i), values[i]);
+    RefreshGrid();
+}
+
+void CTableEditorDlg::OnExport() {
+    const FileDialogResult chosen = ShowFileDialog(this, TableFileRequest(FileDialogRequest::Kind::Save, template_));
+    if (!chosen.accepted || chosen.files.empty()) return;
+    // The file holds what the grid shows.
+    ReadGrid();
+    std::vector<uint32_t> values(static_cast<size_t>(EntryCount()));
+    for (size_t i = 0; i < values.size(); ++i) values[i] = EntryValue(static_cast<int>(i));
+    WriteTableFile(chosen.files.front(), TableFileText(values));
+}
+
+void CTableEditorDlg::keyPressEvent(QKeyEvent* event) {
+    // Enter and Escape never close a table editor; only OK and Cancel do.
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape: event->accept(); return;
+        default: QDialog::keyPressEvent(event);
+    }
+}
+
+}  // namespace configtool

@@ -1,0 +1,156 @@
+// The redundancy and scan mapping editors, and the ScanningParams buttons that run them.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "configtool/shell/redundancy_scan_mapping_dlgs.h"
+#include "configtool/shell/table_editor_buttons.h"
+#include "configtool/shell/tests/shell_test_support.h"
+#include "configtool/shell/tests/table_editor_test_support.h"
+#include "platform/ui/control_id.h"
+
+using namespace configtool;
+using namespace editortest;
+using pagestest::CardRequest;
+using pagestest::RecordingControl;
+
+namespace {
+
+class CDlgAdvanced_RedundancyTest : public ButtonTest {};
+class CDlgAdvanced_ScanMappingTest : public ButtonTest {};
+
+TEST_F(CDlgAdvanced_RedundancyTest, BytesShowAsEightBinaryDigitsAndCellsReadDigitByDigit) {
+    host_->m_RedundancyTable[0] = 0x80;
+    host_->m_RedundancyTable[1] = 5;
+    CDlgAdvanced_Redundancy editor(*host_);
+    editor.OnInitDialog();
+    CGridCtrl& grid = *editor.m_Grid;
+    EXPECT_EQ(grid.GetRowCount(), 33);
+    EXPECT_EQ(CellText(grid, 1, 1), "10000000");
+    EXPECT_EQ(CellText(grid, 2, 1), "00000101");
+    EXPECT_EQ(CellText(grid, 3, 1), "00000000");
+    EXPECT_EQ(CellText(grid, 32, 0), "31");
+    const std::pair<std::string, uint8_t> cases[] = {
+        {"1", 1}, {"11111111", 255}, {"100000000", 0}, {"2", 2}, {"", 0}, {"101", 5}};
+    for (size_t i = 0; i < std::size(cases); ++i) SetCell(grid, static_cast<int>(i) + 1, 1, cases[i].first);
+    editor.OnOK();
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(host_->m_RedundancyTable[i], cases[i].second) << cases[i].first;
+}
+
+TEST_F(CDlgAdvanced_RedundancyTest, FilesHoldTheBytesInDecimalAndImportsStopAtThirtyTwo) {
+    host_->m_RedundancyTable[0] = 5;
+    host_->m_ScanMappingTable[0] = 77;
+    CDlgAdvanced_Redundancy editor(*host_);
+    editor.OnInitDialog();
+    EXPECT_TRUE(platform::FindControl(&editor, IDC_TABLE_IMPORT)->isHidden());
+    AnswerFile(File("r.rdy"));
+    editor.OnExport();
+    EXPECT_EQ(script_.FileDialogs().back().defaultExtension, "rdy");
+    EXPECT_EQ(script_.FileDialogs().back().filter, "Rdy Files (*.rdy)|*.rdy||");
+    const std::string text = ReadText(File("r.rdy"));
+    EXPECT_EQ(text.substr(0, 2), "5,");
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 31);
+
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += (i ? "," : "") + std::to_string(i + 1);
+    WriteText(File("many.rdy"), many);
+    AnswerFile(File("many.rdy"));
+    editor.OnImport();
+    EXPECT_EQ(host_->m_RedundancyTable[31], 32);
+    EXPECT_EQ(host_->m_ScanMappingTable[0], 77) << "the table after it is untouched";
+    EXPECT_EQ(CellText(*editor.m_Grid, 32, 1), "00100000");
+}
+
+TEST_F(CDlgAdvanced_ScanMappingTest, CellsKeepTheLowEightBitsAndItsFileButtonsShow) {
+    CDlgAdvanced_ScanMapping editor(*host_);
+    editor.OnInitDialog();
+    EXPECT_EQ(editor.windowTitle(), "Scan mapping table");
+    EXPECT_EQ(editor.m_Grid->GetRowCount(), 257);
+    EXPECT_FALSE(platform::FindControl(&editor, IDC_TABLE_IMPORT)->isHidden());
+    EXPECT_FALSE(platform::FindControl(&editor, IDC_TABLE_EXPORT)->isHidden());
+    editor.show();
+    shelltest::SaveShot(&editor, "scan_mapping_table");
+    SetCell(*editor.m_Grid, 1, 1, "300");
+    SetCell(*editor.m_Grid, 2, 1, "-1");
+    SetCell(*editor.m_Grid, 256, 1, "17");
+    editor.OnOK();
+    EXPECT_EQ(host_->m_ScanMappingTable[0], 44);
+    EXPECT_EQ(host_->m_ScanMappingTable[1], 255);
+    EXPECT_EQ(host_->m_ScanMappingTable[255], 17);
+
+    AnswerFile(File("s.smt"));
+    editor.OnExport();
+    EXPECT_EQ(script_.FileDialogs().back().filter, "Smt Files (*.smt)|*.smt||");
+    const std::string text = ReadText(File("s.smt"));
+    EXPECT_EQ(text.substr(0, 7), "44,255,");
+    EXPECT_EQ(text.substr(text.size() - 3), ",17");
+}
+
+TEST_F(CDlgAdvanced_ScanMappingTest, TheButtonReadsTheCardsTableAndWritesTheEditBackToTheCardOnly) {
+    ConnectSerial();
+    auto working = card_.WorkingImage();
+    for (int i = 0; i < 256; ++i) working[1280 + i] = static_cast<uint8_t>(255 - i);
+    card_.SetWorkingImage(working);
+    const auto image = host_->m_ConfigImage;
+    WhenEditorShows<CDlgAdvanced_ScanMapping>([&](auto& editor) {
+        EXPECT_EQ(CellText(*editor.m_Grid, 1, 1), "255");
+        EXPECT_EQ(CellText(*editor.m_Grid, 256, 1), "0");
+        SetCell(*editor.m_Grid, 2, 1, "9");
+    });
+    RunScanMappingTable(*host_, button_, page_);
+    ASSERT_TRUE(shown_);
+    EXPECT_FALSE(buttonWasEnabled_);
+    EXPECT_TRUE(button_->isEnabled());
+    EXPECT_EQ(host_->m_bBusy, 0);
+    working = card_.WorkingImage();
+    EXPECT_EQ(working[1280], 255);
+    EXPECT_EQ(working[1281], 9);
+    EXPECT_EQ(working[1535], 0);
+    EXPECT_EQ(host_->m_ConfigImage, image) << "the image is not changed";
+    EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<CardRequest>{{'h', 1280, 256}, {'f', 1280, 256}}));
+    EXPECT_EQ(host_->statuses, (std::vector<std::string>{host_->Text(519), host_->Text(520), host_->Text(522),
+                                                          "Set dot mapping table data successfully!"}));
+}
+
+TEST_F(CDlgAdvanced_ScanMappingTest, AFailedReadOrAClosedPortShowsNoEditor) {
+    RecordingControl* control = pagestest::AttachRecordingControl(*host_);
+    host_->m_nCommMode = 0;
+    host_->m_strComPort = "COM2";
+    control->results[37] = -4;
+    RunScanMappingTable(*host_, button_, page_);
+    EXPECT_EQ(host_->Status(), host_->Text(521));
+    control->results[14] = 0;
+    RunScanMappingTable(*host_, button_, page_);
+    EXPECT_EQ(host_->Status(), host_->Text(338));
+    shelltest::PumpUntil([] { return false; }, 50);
+    EXPECT_FALSE(shown_);
+    EXPECT_EQ(control->Count(35), 0);
+    EXPECT_EQ(host_->m_bBusy, 0);
+}
+
+TEST_F(CDlgAdvanced_RedundancyTest, TheButtonEditsTheImagesTableAndSendsItOnOk) {
+    ConnectTcp();
+    host_->m_ConfigImage[1248] = 0x81;
+    host_->m_ConfigImage[1279] = 3;
+    WhenEditorShows<CDlgAdvanced_Redundancy>([&](auto& editor) {
+        EXPECT_EQ(CellText(*editor.m_Grid, 1, 1), "10000001");
+        SetCell(*editor.m_Grid, 2, 1, "11");
+    });
+    RunRedundancyTable(*host_, button_, page_);
+    ASSERT_TRUE(shown_);
+    EXPECT_EQ(host_->m_ConfigImage[1249], 3);
+    const auto working = card_.WorkingImage();
+    EXPECT_TRUE(std::equal(working.begin() + 1248, working.begin() + 1280, host_->m_ConfigImage.begin() + 1248));
+    EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<CardRequest>{{'f', 1248, 32}}));
+    EXPECT_EQ(host_->statuses, (std::vector<std::string>{host_->Text(528), "Set redundancy table data successfully!"}));
+
+    // Cancel sends nothing and leaves the image.
+    card_.ClearLogs();
+    WhenEditorShows<CDlgAdvanced_Redundancy>([&](auto& editor) { SetCell(*editor.m_Grid, 2, 1, "0"); }, false);
+    RunRedundancyTable(*host_, button_, page_);
+    EXPECT_EQ(host_->m_ConfigImage[1249], 3);
+    EXPECT_TRUE(card_.Frames().empty());
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The openers the program sets for the pages' buttons: each button's id opens its editor on
+// the main dialog that holds the page, and the ScanningParams depict button around its editor.
+
+#include <gtest/gtest.h>
+
+#include "configtool/pages/table_editor_openers.h"
+#include "configtool/shell/depict_table_dlg.h"
+#include "configtool/shell/settings_parts.h"
+#include "configtool/shell/table_editor_buttons.h"
+#include "configtool/shell/table_editor_frame.h"
+#include "configtool/shell/tests/table_editor_test_support.h"
+
+using namespace configtool;
+using namespace editortest;
+using pagestest::CardRequest;
+
+namespace {
+
+constexpr int kButtons[] = {IDC_GAMMA_TABLE_RED,        IDC_GAMMA_TABLE_GREEN, IDC_GAMMA_TABLE_BLUE,
+                            IDC_GAMMA_CORRECTION_TABLE, IDC_SCAN_MAPPING_TABLE, IDC_REDUNDANCY_TABLE,
+                            IDC_DEPICT_MAPPING_TABLE,   IDC_UNREGULAR_MATRIX,  IDC_ILLUMINATION_TABLE};
+
+class TableEditorOpenersTest : public ButtonTest {
+protected:
+    void SetUp() override {
+        ButtonTest::SetUp();
+        RegisterTableEditorOpeners();
+    }
+    void TearDown() override {
+        for (int id : kButtons) SetTableEditorOpener(id, nullptr);
+        ButtonTest::TearDown();
+    }
+};
+
+TEST_F(TableEditorOpenersTest, EachButtonOpensItsEditorOnTheMainDialogOfItsPage) {
+    struct Case {
+        int button;
+        const char* caption;
+        bool disablesButton;
+    };
+    const Case cases[] = {
+        {IDC_GAMMA_TABLE_RED, "Gamma correction table red", true},
+        {IDC_GAMMA_TABLE_GREEN, "Gamma correction table green", true},
+        {IDC_GAMMA_TABLE_BLUE, "Gamma correction table blue", true},
+        {IDC_GAMMA_CORRECTION_TABLE, "Gamma Correction Table", true},
+        {IDC_SCAN_MAPPING_TABLE, "Scan mapping table", true},
+        {IDC_REDUNDANCY_TABLE, "Redundancy table", true},
+        {IDC_DEPICT_MAPPING_TABLE, "Depict mapping table", true},
+        {IDC_UNREGULAR_MATRIX, "Unregular Module Pixel Matrix", false},
+        {IDC_ILLUMINATION_TABLE, "Illumination Brightness Level Table", false},
+    };
+    pagestest::RecordingControl* control = pagestest::AttachRecordingControl(*host_);
+    control->results[5] = 1;  // the card gamma read
+    control->results[37] = 1;  // the scan mapping read
+    host_->m_nCommMode = 1;
+    host_->m_Config.param.DisplayUnitWidth = 7;
+    host_->m_Config.param.DisplayUnitHeight = 7;
+    // The page is deeper in the main dialog than its direct child.
+    auto* container = new QWidget(host_.get());
+    page_->setParent(container);
+    for (const Case& c : cases) {
+        platform::SetControlId(button_, c.button);
+        shown_ = false;
+        std::string caption;
+        WhenEditorShows<QDialog>([&](QDialog& editor) { caption = editor.windowTitle().toStdString(); }, false);
+        EXPECT_TRUE(OpenTableEditor(c.button, page_)) << c.button;
+        EXPECT_TRUE(shown_) << c.button;
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(buttonWasEnabled_, !c.disablesButton) << c.button;
+        EXPECT_TRUE(button_->isEnabled());
+        EXPECT_EQ(host_->m_bBusy, 0) << c.button;
+    }
+    // A page outside any main dialog opens nothing.
+    QWidget stray;
+    shown_ = false;
+    WhenEditorShows<QDialog>([](QDialog&) {}, false);
+    EXPECT_TRUE(OpenTableEditor(IDC_GAMMA_TABLE_RED, &stray));
+    shelltest::PumpUntil([] { return false; }, 50);
+    EXPECT_FALSE(shown_);
+}
+
+TEST_F(TableEditorOpenersTest, TheDepictButtonUnpacksTheImageAndPacksAndSendsTheNewPointsOnOk) {
+    ConnectTcp();
+    host_->m_Config.param.DisplayUnitWidth = 63;  // 16 columns: 4 column bits
+    host_->m_Config.param.DisplayUnitHeight = 31;
+    host_->m_Config.param.ScanType = 3;  // 8 rows: 128 points
+    for (int i = 0; i < 128; ++i) host_->m_ConfigImage[1280 + i] = static_cast<uint8_t>((i % 8) << 4 | (i / 8));
+    host_->m_ConfigImage[1280 + 200] = 0x5A;
+    platform::SetControlId(button_, IDC_DEPICT_MAPPING_TABLE);
+    WhenEditorShows<CDlgAdvanced_DepictTable>([&](CDlgAdvanced_DepictTable& editor) {
+        editor.resize(900, 420);
+        EXPECT_EQ(editor.Count(), 128);
+        EXPECT_EQ(editor.m_ColumnTable[9], 1);
+        EXPECT_EQ(editor.m_RowTable[9], 1);
+        EXPECT_EQ(editor.m_ColumnTable[127], 15);
+        EXPECT_EQ(editor.m_RowTable[127], 7);
+        editor.OnClear();
+        for (const auto& [column, row] : {std::pair{2, 1}, {15, 7}}) {
+            const platform::Point p = editor.CellCentre(column, row);
+            platform::SendMessage(editor.Canvas()->Handle(), platform::WM_LBUTTONDOWN, platform::MK_LBUTTON,
+                                  platform::MAKELPARAM(p.x, p.y));
+            platform::SendMessage(editor.Canvas()->Handle(), platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(p.x, p.y));
+        }
+        EXPECT_EQ(editor.Count(), 2);
+    });
+    EXPECT_TRUE(OpenTableEditor(IDC_DEPICT_MAPPING_TABLE, page_));
+    ASSERT_TRUE(shown_);
+    EXPECT_FALSE(buttonWasEnabled_);
+    EXPECT_EQ(host_->m_nDepictCount, 2);
+    const auto& image = host_->m_ConfigImage;
+    EXPECT_EQ(image[1280], 0x12);
+    EXPECT_EQ(image[1281], 0x7F);
+    EXPECT_EQ(image[1282], 0xFF) << "a cleared point";
+    EXPECT_EQ(image[1280 + 200], 0x5A) << "beyond the unit's points";
+    const auto working = card_.WorkingImage();
+    EXPECT_TRUE(std::equal(working.begin() + 1280, working.begin() + 1536, image.begin() + 1280));
+    // The card left its set-up mode before the table went out.
+    const auto requests = pagestest::CardRequests(card_);
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[requests.size() - 2].command, '[');
+    EXPECT_EQ(requests.back(), (CardRequest{'f', 1280, 256}));
+    EXPECT_EQ(card_.LastWizardBytes(), (std::vector<uint8_t>{255, 0, 0}));
+    EXPECT_EQ(host_->Status(), host_->Text(523));
+    EXPECT_EQ(host_->m_bBusy, 0);
+
+    // Cancel ends the set-up mode too, and sends nothing else.
+    card_.ClearLogs();
+    const auto before = host_->m_ConfigImage;
+    WhenEditorShows<CDlgAdvanced_DepictTable>([](auto&) {}, false);
+    OpenTableEditor(IDC_DEPICT_MAPPING_TABLE, page_);
+    EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<CardRequest>{{'['}}));
+    EXPECT_EQ(host_->m_ConfigImage, before);
+}
+
+TEST_F(TableEditorOpenersTest, WideUnitsKeepMoreColumnBits) {
+    pagestest::AttachRecordingControl(*host_);
+    host_->m_nCommMode = 1;
+    host_->m_Config.param.DisplayUnitWidth = 64;  // 5 column bits
+    host_->m_Config.param.DisplayUnitHeight = 0;
+    host_->m_ConfigImage[1280] = 0b101'00011;
+    WhenEditorShows<CDlgAdvanced_DepictTable>([](auto&) {}, false);
+    RunDepictMappingTable(*host_, button_, page_);
+    EXPECT_EQ(host_->m_nDepictCount, 16);
+    EXPECT_EQ(host_->m_DepictColumnTable[0], 3);
+    EXPECT_EQ(host_->m_DepictRowTable[0], 5);
+}
+
+// In the program: the settings parts register the openers, and a page of the running main
+// dialog opens an editor over the main dialog's own state.
+class TableEditorOpenersProgramTest : public shelltest::ToolTest {
+protected:
+    class LanMainDialog : public CCorvalinderDlg {
+    public:
+        LanMainDialog(ToolFolders folders, uint16_t port) : CCorvalinderDlg(std::move(folders)), port_(port) {}
+        int RunStartupWizard() override {
+            m_nCommMode = 1;
+            m_wndCardControl.SetIPAddress("127.0.0.1", static_cast<int16_t>(port_));
+            return platform::IDOK;
+        }
+
+    private:
+        uint16_t port_;
+    };
+
+    void TearDown() override {
+        RegisterToolParts({});
+        for (int id : kButtons) SetTableEditorOpener(id, nullptr);
+        ToolTest::TearDown();
+    }
+};
+
+TEST_F(TableEditorOpenersProgramTest, TheBlueGammaButtonOfAPageSendsThroughTheMainDialogsCard) {
+    const uint16_t port = StartTcpCard();
+    WriteSettings(1, "COM1", port);
+    RegisterSettingsParts();
+    LanMainDialog dialog(Folders(), port);
+    bool ran = false;
+    shelltest::WhenShown<LanMainDialog>([&](LanMainDialog* shown) {
+        auto* page = new QWidget(shown);
+        bool editorShown = false;
+        shelltest::WhenShown<CTableEditorDlg>([&](CTableEditorDlg* editor) {
+            editorShown = editor->Template().id == 199;
+            SetCell(*editor->m_Grid, 1, 1, "4097");
+            static_cast<QPushButton*>(platform::FindControl(editor, platform::IDOK))->click();
+        });
+        EXPECT_TRUE(OpenTableEditor(IDC_GAMMA_TABLE_BLUE, page));
+        EXPECT_TRUE(editorShown);
+        EXPECT_EQ(shown->m_ConfigImage[2560], 0x10);
+        EXPECT_EQ(shown->m_ConfigImage[2561], 0x01);
+        EXPECT_EQ(card_.WorkingImage()[2561], 0x01);
+        EXPECT_EQ(shown->StatusText(), "Set blue gamma correction data successfully!");
+        ran = true;
+        platform::PostMessage(shown->Handle(), platform::WM_CLOSE);
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The frame of the table editors: the grid's set-up, reading it back, the table files with
+// their Import and Export, and the keys that never close an editor.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <numeric>
+
+#include "configtool/shell/gamma_table_dlgs.h"
+#include "configtool/shell/table_file.h"
+#include "configtool/shell/tests/table_editor_test_support.h"
+#include "platform/ui/control_id.h"
+
+using namespace configtool;
+using namespace editortest;
+
+namespace {
+
+class CTableEditorDlgTest : public EditorTest {
+protected:
+    // The red gamma editor over host_'s table, initialised.
+    std::unique_ptr<CDlgAdvanced_GammaCorrectionTable_Red> OpenRed() {
+        auto editor = std::make_unique<CDlgAdvanced_GammaCorrectionTable_Red>(*host_);
+        editor->OnInitDialog();
+        return editor;
+    }
+    std::vector<std::string> Split(const std::string& text) {
+        std::vector<std::string> parts(1);
+        for (char c : text) {
+            if (c == ',')
+                parts.emplace_back();
+            else
+                parts.back() += c;
+        }
+        return parts;
+    }
+    void Import(CTableEditorDlg& editor, const std::string& text) {
+        WriteText(File("in.gct"), text);
+        AnswerFile(File("in.gct"));
+        editor.OnImport();
+    }
+};
+
+TEST_F(CTableEditorDlgTest, TheGridShowsTheTableInTheSharedLayout) {
+    host_->m_GammaTableRed[0] = 7;
+    host_->m_GammaTableRed[255] = 65535;
+    auto editor = OpenRed();
+    CGridCtrl& grid = *editor->m_Grid;
+    EXPECT_EQ(platform::ControlId(&grid), 1347);
+    EXPECT_EQ(platform::ControlClassName(&grid), "CfgGridCtrl");
+    EXPECT_EQ(grid.GetRowCount(), 257);
+    EXPECT_EQ(grid.GetColumnCount(), 2);
+    EXPECT_EQ(grid.GetFixedRowCount(), 1);
+    EXPECT_EQ(grid.GetFixedColumnCount(), 1);
+    EXPECT_TRUE(grid.IsEditable());
+    EXPECT_EQ(CellText(grid, 0, 0), "X");
+    EXPECT_EQ(CellText(grid, 0, 1), "Y");
+    EXPECT_EQ(CellText(grid, 1, 0), "0");
+    EXPECT_EQ(CellText(grid, 1, 1), "7");
+    EXPECT_EQ(CellText(grid, 256, 0), "255");
+    EXPECT_EQ(CellText(grid, 256, 1), "65535");
+    EXPECT_EQ(grid.GetItemFormat(0, 0), 0x15u);
+    EXPECT_EQ(grid.GetItemFormat(0, 1), 0x11u);
+    EXPECT_EQ(grid.GetItemFormat(5, 0), 0x8025u);
+    EXPECT_EQ(grid.GetItemFormat(5, 1), 0x8025u);
+    EXPECT_EQ(grid.GetRowHeight(100), 32);
+    EXPECT_EQ(grid.GetColumnWidth(1), 96);
+    EXPECT_EQ(grid.GetDefaultCell(false, false)->GetBackClr(), 0xD0D0FFu);
+    EXPECT_EQ(grid.GetDefaultCell(false, false)->GetTextClr(), 0xFF0000u);
+    for (const auto& [fixedRow, fixedCol] : {std::pair{true, false}, {false, true}, {true, true}}) {
+        EXPECT_EQ(grid.GetDefaultCell(fixedRow, fixedCol)->GetBackClr(), 0xC0C0C0u);
+        EXPECT_EQ(grid.GetDefaultCell(fixedRow, fixedCol)->GetTextClr(), 0x0000FFu);
+    }
+    editor->show();
+    shelltest::SaveShot(editor.get(), "gamma_table_red");
+    // The gamma templates hold Import and Export hidden.
+    EXPECT_TRUE(platform::FindControl(editor.get(), IDC_TABLE_IMPORT)->isHidden());
+    EXPECT_TRUE(platform::FindControl(editor.get(), IDC_TABLE_EXPORT)->isHidden());
+}
+
+TEST_F(CTableEditorDlgTest, OkTakesEachCellsDecimalValueKeepingTheEntrysLowBits) {
+    auto editor = OpenRed();
+    CGridCtrl& grid = *editor->m_Grid;
+    const std::pair<std::string, uint16_t> cases[] = {
+        {"70000", 70000 & 0xFFFF}, {"  12abc", 12}, {"abc", 0}, {"", 0}, {"-1", 0xFFFF}, {"+9", 9}};
+    for (size_t i = 0; i < std::size(cases); ++i) SetCell(grid, static_cast<int>(i) + 1, 1, cases[i].first);
+    editor->OnOK();
+    EXPECT_EQ(editor->result(), QDialog::Accepted);
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(host_->m_GammaTableRed[i], cases[i].second) << cases[i].first;
+
+    // Cancel leaves the table as it was.
+    auto again = OpenRed();
+    SetCell(*again->m_Grid, 1, 1, "1");
+    again->OnCancel();
+    EXPECT_EQ(host_->m_GammaTableRed[0], 70000 & 0xFFFF);
+}
+
+TEST_F(CTableEditorDlgTest, AnExportedTableOfZerosHoldsTwoHundredFiftySixValuesAndNoTrailingComma) {
+    auto editor = OpenRed();
+    AnswerFile(File("zeros.gct"));
+    editor->OnExport();
+    ASSERT_EQ(script_.FileDialogs().size(), 1u);
+    EXPECT_EQ(script_.FileDialogs()[0].kind, platform::FileDialogRequest::Kind::Save);
+    EXPECT_EQ(script_.FileDialogs()[0].defaultExtension, "gct");
+    EXPECT_EQ(script_.FileDialogs()[0].filter, "Gct Files (*.gct)|*.gct||");
+    const std::string text = ReadText(File("zeros.gct"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 255);
+    const auto parts = Split(text);
+    ASSERT_EQ(parts.size(), 256u);
+    for (const std::string& part : parts) EXPECT_EQ(part, "0");
+    // Only the file: no temporary file stays beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 1);
+}
+
+TEST_F(CTableEditorDlgTest, AnExportWritesWhatTheGridShowsAndTheTableTakesIt) {
+    auto editor = OpenRed();
+    SetCell(*editor->m_Grid, 1, 1, "513");
+    SetCell(*editor->m_Grid, 256, 1, "65535");
+    AnswerFile(File("shown.gct"));
+    editor->OnExport();
+    editor->OnCancel();
+    const auto parts = Split(ReadText(File("shown.gct")));
+    ASSERT_EQ(parts.size(), 256u);
+    EXPECT_EQ(parts.front(), "513");
+    EXPECT_EQ(parts.back(), "65535");
+    EXPECT_EQ(host_->m_GammaTableRed[0], 513) << "the export read the grid into the table";
+
+    // A place that cannot be written gets nothing and says nothing.
+    AnswerFile(File("no/such/folder/x.gct"));
+    editor->OnExport();
+    EXPECT_FALSE(std::filesystem::exists(File("no")));
+    EXPECT_TRUE(script_.MessageBoxes().empty());
+}
+
+TEST_F(CTableEditorDlgTest, AnImportChangesAsManyEntriesAsTheFileHoldsValues) {
+    std::iota(host_->m_GammaTableRed.begin(), host_->m_GammaTableRed.end(), uint16_t{100});
+    const std::vector<uint16_t> before(host_->m_GammaTableRed.begin(), host_->m_GammaTableRed.end());
+    struct Case {
+        const char* text;
+        std::vector<uint16_t> head;  // entries 0.. after the import; the rest as before
+    };
+    const Case cases[] = {
+        {"5,6", {5, 6}},
+        {"5,6,", {5, 6, 0}},        // an empty third token
+        {"5,x,70000", {5, 0, 4464}},  // no number gives 0, a wide one its low 16 bits
+        {"", {0}},                   // an empty file is one empty token
+    };
+    for (const Case& c : cases) {
+        std::copy(before.begin(), before.end(), host_->m_GammaTableRed.begin());
+        auto editor = OpenRed();
+        Import(*editor, c.text);
+        for (size_t i = 0; i < 256; ++i) {
+            const uint16_t expected = i < c.head.size() ? c.head[i] : before[i];
+            ASSERT_EQ(host_->m_GammaTableRed[i], expected) << c.text << " entry " << i;
+        }
+        // The grid shows the import, marked as changed.
+        EXPECT_EQ(CellText(*editor->m_Grid, 1, 1), std::to_string(c.head[0]));
+        EXPECT_TRUE(editor->m_Grid->GetItemState(1, 1) & GVIS_MODIFIED);
+        EXPECT_EQ(CellText(*editor->m_Grid, 0, 1), "Y");
+    }
+}
+
+TEST_F(CTableEditorDlgTest, CancelAfterAnImportKeepsTheImport) {
+    auto editor = OpenRed();
+    Import(*editor, "11,12");
+    editor->OnCancel();
+    EXPECT_EQ(host_->m_GammaTableRed[0], 11);
+    EXPECT_EQ(host_->m_GammaTableRed[1], 12);
+}
+
+TEST_F(CTableEditorDlgTest, AFileThatCannotBeOpenedOrACancelledDialogChangesNothing) {
+    host_->m_GammaTableRed[0] = 42;
+    auto editor = OpenRed();
+    AnswerFile(File("missing.gct"));
+    editor->OnImport();
+    AnswerFile(folder_.Path());  // a folder
+    editor->OnImport();
+    script_.AnswerFileDialog({false, {}, 1});
+    editor->OnImport();
+    EXPECT_EQ(host_->m_GammaTableRed[0], 42);
+    EXPECT_EQ(CellText(*editor->m_Grid, 1, 1), "42");
+    EXPECT_EQ(script_.FileDialogs()[0].kind, platform::FileDialogRequest::Kind::Open);
+}
+
+TEST_F(CTableEditorDlgTest, ImportsStopAtTheTablesEntryCount) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += (i ? "," : "") + std::to_string(i + 1);
+    auto editor = OpenRed();
+    Import(*editor, text);
+    EXPECT_EQ(host_->m_GammaTableRed[255], 256);
+    EXPECT_EQ(host_->m_GammaTableGreen[0], 0) << "the next table is untouched";
+}
+
+TEST(TableFile, LongFilesAreCutAndAZeroByteEndsTheText) {
+    TempDir folder;
+    WriteText(folder / "long.gct", std::string(kTableFileMaxText, '1') + ",2");
+    EXPECT_EQ(ReadTableFileText(folder / "long.gct")->size(), kTableFileMaxText);
+    WriteText(folder / "nul.gct", std::string("3,4\0,5", 6));
+    EXPECT_EQ(*ReadTableFileText(folder / "nul.gct"), "3,4");
+}
+
+TEST_F(CTableEditorDlgTest, EnterAndEscapeNeverCloseAnEditor) {
+    auto editor = OpenRed();
+    editor->show();
+    for (QWidget* target : {static_cast<QWidget*>(editor.get()), static_cast<QWidget*>(editor->m_Grid)}) {
+        QTest::keyClick(target, Qt::Key_Escape);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter);
+        EXPECT_TRUE(editor->isVisible());
+    }
+    static_cast<QPushButton*>(platform::FindControl(editor.get(), platform::IDOK))->click();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(editor->result(), QDialog::Accepted);
+}
+
+}  // namespace
