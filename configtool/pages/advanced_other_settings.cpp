@@ -147,6 +147,23 @@ void CDlgAdvanced_OtherSettings::SetDisplayPositionMultiple(int multiple) {
 
 void CDlgAdvanced_OtherSettings::OnTableEditor(int id) { OpenTableEditor(id, this); }
 
+void CDlgAdvanced_OtherSettings::LockPositionMultiples(bool locked) {
+    if (locked) {
+        m_nScanningRangeMultiple = 0;
+        m_nDisplayPositionMultiple = 0;
+        UpdateData(false);
+    }
+    EnableControls({5210, 5212}, !locked);
+}
+
+void CDlgAdvanced_OtherSettings::AllowLineScanningIncrease(bool allowed) {
+    if (!allowed) {
+        m_bLineScanningIncrease = 0;
+        SetChecks();
+    }
+    EnableControls({5244}, allowed);
+}
+
 void CDlgAdvanced_OtherSettings::LoadFromConfig() {
     const auto& p = dlg_.m_Config.param;
     m_nScanningBoardTotal = p.ScanningBoardTotalNum;

@@ -21,6 +21,12 @@ public:
     void SetDisplayPositionMultiple(int multiple);
     // The table editor buttons 5239, 5257 and 5268.
     void OnTableEditor(int id);
+    // The ScanningParams page's virtual-pixel rule: the scanning-range and display-position
+    // multiples locked at 0 (disabled) or free again (enabled, values kept).
+    void LockPositionMultiples(bool locked);
+    // The ScanningParams page's driver-chip rule: "Line scanning increase" allowed, or
+    // disabled and cleared.
+    void AllowLineScanningIncrease(bool allowed);
 
     int m_nScanningBoardTotal = 0;
     int m_nScanningRangeMultiple = 0;

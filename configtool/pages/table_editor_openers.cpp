@@ -12,22 +12,14 @@ std::map<int, TableEditorOpener>& Openers() {
     return openers;
 }
 
-std::map<int, TableEditorDialog>& Dialogs() {
-    static std::map<int, TableEditorDialog> dialogs;
-    return dialogs;
-}
-
-template <class Map, class Function>
-void SetOrErase(Map& map, int controlId, Function function) {
-    if (function)
-        map[controlId] = std::move(function);
-    else
-        map.erase(controlId);
-}
-
 }  // namespace
 
-void SetTableEditorOpener(int controlId, TableEditorOpener opener) { SetOrErase(Openers(), controlId, std::move(opener)); }
+void SetTableEditorOpener(int controlId, TableEditorOpener opener) {
+    if (opener)
+        Openers()[controlId] = std::move(opener);
+    else
+        Openers().erase(controlId);
+}
 
 bool OpenTableEditor(int controlId, QWidget* page) {
     const auto found = Openers().find(controlId);
@@ -36,17 +28,6 @@ bool OpenTableEditor(int controlId, QWidget* page) {
     const TableEditorOpener opener = found->second;
     opener(page);
     return true;
-}
-
-void SetTableEditorDialog(int controlId, TableEditorDialog dialog) { SetOrErase(Dialogs(), controlId, std::move(dialog)); }
-
-bool HasTableEditorDialog(int controlId) { return Dialogs().count(controlId) != 0; }
-
-std::optional<bool> RunTableEditorDialog(int controlId, QWidget* page) {
-    const auto found = Dialogs().find(controlId);
-    if (found == Dialogs().end()) return std::nullopt;
-    const TableEditorDialog dialog = found->second;
-    return dialog(page);
 }
 
 }  // namespace configtool

@@ -1,6 +1,5 @@
 #pragma once
 #include <functional>
-#include <optional>
 
 class QWidget;
 
@@ -15,15 +14,5 @@ using TableEditorOpener = std::function<void(QWidget* page)>;
 void SetTableEditorOpener(int controlId, TableEditorOpener opener);
 // Runs the opener of the button; false when there is none.
 bool OpenTableEditor(int controlId, QWidget* page);
-
-// The editors whose table the page itself moves between the card and the main dialog before
-// and after they run (redundancy, scan mapping, depict mapping): the dialog runs the editor
-// modally on the main dialog's table and tells whether it ended with OK.
-using TableEditorDialog = std::function<bool(QWidget* page)>;
-
-void SetTableEditorDialog(int controlId, TableEditorDialog dialog);
-bool HasTableEditorDialog(int controlId);
-// Runs the editor of the button: whether it ended with OK; nothing when there is none.
-std::optional<bool> RunTableEditorDialog(int controlId, QWidget* page);
 
 }  // namespace configtool

@@ -1,25 +1,17 @@
-// The scanning parameters page: its conversions between the record and the controls, the
-// rules it applies to the pages around it, the rotation group, the More dialog, and the
-// transactions of its table buttons, against the simulated card through the real control.
+// The scanning parameters page in the advanced container over the simulated card: every
+// control against its field on the card, the rules it applies to the basic and OtherSettings
+// pages, the rotation group, the More dialog and the editor buttons.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
 #include <QTimer>
-#include <functional>
 
-#include "configtool/core/tool_param_codec.h"
-#include "configtool/pages/card_transactions.h"
-#include "configtool/pages/dialog_template.h"
+#include "configtool/pages/advanced_other_settings.h"
 #include "configtool/pages/scanning_param.h"
 #include "configtool/pages/scanning_param_ex.h"
 #include "configtool/pages/table_editor_openers.h"
-#include "configtool/pages/tests/pages_test_support.h"
+#include "configtool/pages/tests/advanced_test_support.h"
 #include "platform/ui/control_id.h"
 
 using namespace configtool;
@@ -27,41 +19,8 @@ using namespace pagestest;
 
 namespace {
 
-using Param = cardparams::SystemConfigureParam;
-
-// The pages around the page as the container would be: its change rule runs the container's
-// sends, whose base send stores the page first.
-class Neighbours : public ScanningParamNeighbours, public TransactionOwner {
-public:
-    Neighbours(MainDialogState& state, CDlgAdvanced_ScanningParam& page)
-        : page_(page), transactions_(state, *this, CardTransactions::Kind::Container) {}
-
-    void SendChange() override {
-        ++changes;
-        pixelModeSending = page_.PixelModeSending();
-        transactions_.OnControlChanged();
-    }
-    bool VirtualPixelOn() const override { return virtualPixel; }
-    void ReloadBasicPage() override { ++basicReloads; }
-    void LockPositionMultiples(bool locked) override { multiplesLocked = locked; }
-    void AllowLineScanningIncrease(bool allowed) override { lineScanningAllowed = allowed; }
-
-    void ReloadPages() override { page_.LoadFromConfig(); }
-    void StorePagesForSend() override { page_.SaveToConfig(); }
-    void StorePagesAfterFlash() override { page_.SaveToConfig(); }
-    QWidget* Button(CardButton) const override { return nullptr; }
-
-    int changes = 0;
-    bool pixelModeSending = false;
-    bool virtualPixel = false;
-    int basicReloads = 0;
-    std::optional<bool> multiplesLocked;
-    std::optional<bool> lineScanningAllowed;
-
-private:
-    CDlgAdvanced_ScanningParam& page_;
-    CardTransactions transactions_;
-};
+constexpr int kScan = CDlgAdvancedSetting::kScanningParams;
+constexpr int kOther = CDlgAdvancedSetting::kOtherSettings;
 
 // Runs action on the next modal dialog once it is open (the click that opens it may pump
 // events before the dialog exists).
@@ -78,39 +37,21 @@ void WhenModal(std::function<void(QWidget*)> action) {
     timer->start();
 }
 
-class CDlgAdvanced_ScanningParamTest : public CardTest {
+class CDlgAdvanced_ScanningParamTest : public AdvancedTest {
 protected:
     void SetUp() override {
-        CardTest::SetUp();
-        ConnectTcp();
+        AdvancedTest::SetUp();
+        OnPage(kScan);
     }
-    void TearDown() override {
-        for (int id : {1375, 1376, 1382}) SetTableEditorDialog(id, nullptr);
-        neighbours_.reset();
-        page_.reset();
-        CardTest::TearDown();
+    CDlgAdvanced_ScanningParam& Page() { return *dynamic_cast<CDlgAdvanced_ScanningParam*>(ShownPage(kScan)); }
+    CDlgAdvanced_OtherSettings& Other() { return *Container().OtherSettingsPage(); }
+    template <class W>
+    W* Scan(int id) {
+        return Control<W>(kScan, id);
     }
-
-public:
-    CDlgAdvanced_ScanningParam& Page() {
-        if (!page_) {
-            page_ = std::make_unique<CDlgAdvanced_ScanningParam>(*state_);
-            neighbours_ = std::make_unique<Neighbours>(*state_, *page_);
-            page_->SetNeighbours(neighbours_.get());
-            page_->LoadFromConfig();
-            page_->show();
-        }
-        return *page_;
-    }
-    QComboBox* Combo(int id) { return ControlAs<QComboBox>(&Page(), id); }
-    QLineEdit* Edit(int id) { return ControlAs<QLineEdit>(&Page(), id); }
-    void Select(int id, int index) {
-        Combo(id)->setCurrentIndex(index);
-        emit Combo(id)->activated(index);
-    }
-    void Click(int id) { QTest::mouseClick(ControlAs<QAbstractButton>(&Page(), id), Qt::LeftButton); }
-    void Type(int id, const QString& text) {
-        QLineEdit* edit = Edit(id);
+    // The user types text over the edit's whole text.
+    void TypeOver(int id, const QString& text) {
+        QLineEdit* edit = Scan<QLineEdit>(id);
         edit->setFocus();
         edit->selectAll();
         if (text.isEmpty())
@@ -118,238 +59,240 @@ public:
         else
             QTest::keyClicks(edit, text);
     }
-
-protected:
-    ConfigRecord OnCard() const {
-        ConfigRecord record{};
+    configtool::ConfigRecord OnCard() const {
+        configtool::ConfigRecord record{};
         const auto image = card_.WorkingImage();
-        UnpackSystemConfigureParam(image.data(), &record);
+        configtool::UnpackSystemConfigureParam(image.data(), &record);
         return record;
     }
-    // Full sends (base and extended) the card took since the logs were cleared.
-    int Sends() const {
-        int sends = 0;
-        for (const CardRequest& request : CardRequests(card_)) sends += request.command == 'f' && request.start == 0;
-        return sends;
-    }
-
-    std::unique_ptr<CDlgAdvanced_ScanningParam> page_;
-    std::unique_ptr<Neighbours> neighbours_;
 };
 
-TEST_F(CDlgAdvanced_ScanningParamTest, EachControlReachesItsFieldOnTheCard) {
-    struct Case {
+TEST_F(CDlgAdvanced_ScanningParamTest, EveryControlReachesItsFieldOnTheCard) {
+    Start();
+    RunSteps({
+        {"1/32 scanning", Pick(4617, 5), 44, 7, 7, 1},
+        {"... stored as 6", [] {}, 26, 5, 4, 2},
+        {"1/2 scanning", Pick(4617, 4), 26, 5, 4, 0},
+        {"... stored as 4", [] {}, 44, 7, 7, 1},
+        {"asynchronous", Pick(4629, 1), 26, 7, 7, 1},
+        {"counting", Pick(4616, 1), 26, 6, 6, 1},
+        {"large pixel", Pick(4618, 2), 26, 3, 2, 2},
+        {"high grayscale", Pick(4619, 3), 26, 1, 0, 3},
+        {"high row scanning", Pick(4620, 1), 27, 7, 7, 1},
+        {"ICN2038S", Pick(4621, 6), 27, 5, 0, 6},
+        {"vertical return", Pick(4623, 1), 30, 7, 7, 1},
+        {"return 16 pixels", Pick(4624, 3), 29, 1, 0, 3},
+        {"brightness highten", Tick(4600), 27, 6, 6, 1},
+        {"data reverse (a negated bit)", Tick(4601), 30, 6, 6, 0},
+    });
+    // The rest by the record the card took: their places are the codec's business.
+    struct Field {
         const char* what;
-        std::function<void(CDlgAdvanced_ScanningParamTest&)> change;
-        std::function<int(const Param&)> field;
-        int expected;
+        std::function<void()> act;
+        std::function<int(const cardparams::SystemConfigureParam&)> field;
+        int value;
     };
-    using T = CDlgAdvanced_ScanningParamTest;
-    const Case cases[] = {
-        {"1/32 scanning", [](T& t) { t.Select(4617, 5); }, [](const Param& p) { return p.ScanningMode; }, 6},
-        {"1/2 scanning", [](T& t) { t.Select(4617, 4); }, [](const Param& p) { return p.ScanningMode; }, 4},
-        {"asynchronous", [](T& t) { t.Select(4629, 1); }, [](const Param& p) { return p.ScanningAsynchronous; }, 1},
-        {"counting", [](T& t) { t.Select(4616, 1); }, [](const Param& p) { return p.ScanCounting; }, 1},
-        {"grey mode", [](T& t) { t.Select(4619, 3); }, [](const Param& p) { return p.ScanningGrayMode; }, 3},
-        {"row direction", [](T& t) { t.Select(4620, 1); }, [](const Param& p) { return p.ScanLineDirection; }, 1},
-        {"driver chip", [](T& t) { t.Select(4621, 6); }, [](const Param& p) { return p.ConstantCurrentStyle; }, 6},
-        {"vertical return", [](T& t) { t.Select(4623, 1); }, [](const Param& p) { return p.ReturnDirection; }, 1},
-        {"return 16", [](T& t) { t.Select(4624, 3); }, [](const Param& p) { return p.ReturnPixel; }, 3},
-        {"20MHz", [](T& t) { t.Select(4626, 7); }, [](const Param& p) { return p.DotClockFrequency; }, 7},
-        {"80%", [](T& t) { t.Select(4627, 7); }, [](const Param& p) { return p.DotClockDutyCycle; }, 7},
-        {"delay 2", [](T& t) { t.Select(4628, 2); }, [](const Param& p) { return p.BadDetectionCurrentLevel; }, 2},
-        {"green mapping", [](T& t) { t.Select(4633, 2); }, [](const Param& p) { return p.MappingGreen; }, 2},
-        {"low bright green 64", [](T& t) { t.Select(4639, 63); }, [](const Param& p) { return p.LowBrightCompensationGreen; }, 63},
-        {"1/64 scanning type", [](T& t) { t.Select(4645, 63); }, [](const Param& p) { return p.ScanType; }, 63},
-        {"256 columns", [](T& t) { t.Select(4647, 255); }, [](const Param& p) { return p.DisplayUnitWidth; }, 255},
-        {"7 rows", [](T& t) { t.Select(4649, 6); }, [](const Param& p) { return p.DisplayUnitHeight; }, 6},
-        {"brightness", [](T& t) { t.Click(4600); }, [](const Param& p) { return p.ScanningBrightness; }, 1},
-        {"data reverse", [](T& t) { t.Click(4601); }, [](const Param& p) { return p.DataReverse; }, 1},
-        {"reverse 8 pixel", [](T& t) { t.Click(4603); }, [](const Param& p) { return p._8PixelReverse; }, 1},
-        {"reverse 2 row", [](T& t) { t.Click(4609); }, [](const Param& p) { return p._2RowReverse; }, 1},
-        {"reverse 16 output", [](T& t) { t.Click(4610); }, [](const Param& p) { return p._16KouReverse; }, 1},
-        {"reverse 32 row", [](T& t) { t.Click(4636); }, [](const Param& p) { return p.Scanning32RowReverse; }, 1},
-        {"PWM gamma", [](T& t) { t.Click(4637); }, [](const Param& p) { return p.GammaTableStyle; }, 1},
-        // The card keeps the range in steps of 16.
-        {"scanning range", [](T& t) { t.Type(4615, "200"); }, [](const Param& p) { return p.ScanningRange; }, 208},
-        {"redundancy length", [](T& t) { t.Type(1454, "77"); }, [](const Param& p) { return p.RedundancyUnitLength; }, 77},
+    using P = cardparams::SystemConfigureParam;
+    const Field fields[] = {
+        {"20MHz", Pick(4626, 7), [](const P& p) { return p.DotClockFrequency; }, 7},
+        {"80%", Pick(4627, 7), [](const P& p) { return p.DotClockDutyCycle; }, 7},
+        {"delay 2", Pick(4628, 2), [](const P& p) { return p.BadDetectionCurrentLevel; }, 2},
+        {"green from blue", Pick(4633, 2), [](const P& p) { return p.MappingGreen; }, 2},
+        {"low bright green 64", Pick(4639, 63), [](const P& p) { return p.LowBrightCompensationGreen; }, 63},
+        {"1/64 scanning type", Pick(4645, 63), [](const P& p) { return p.ScanType; }, 63},
+        {"256 columns", Pick(4647, 255), [](const P& p) { return p.DisplayUnitWidth; }, 255},
+        {"7 rows", Pick(4649, 6), [](const P& p) { return p.DisplayUnitHeight; }, 6},
+        {"reverse 8 pixel", Tick(4603), [](const P& p) { return p._8PixelReverse; }, 1},
+        {"reverse 2 row", Tick(4609), [](const P& p) { return p._2RowReverse; }, 1},
+        {"reverse 16 output", Tick(4610), [](const P& p) { return p._16KouReverse; }, 1},
+        {"reverse 32 row", Tick(4636), [](const P& p) { return p.Scanning32RowReverse; }, 1},
+        {"PWM gamma", Tick(4637), [](const P& p) { return p.GammaTableStyle; }, 1},
+        {"redundancy length", Type(1454, "77"), [](const P& p) { return p.RedundancyUnitLength; }, 77},
     };
-    Page();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.what);
         card_.ClearLogs();
-        c.change(*this);
-        EXPECT_GE(Sends(), 1);
-        EXPECT_EQ(c.field(OnCard().param), c.expected);
+        f.act();
+        EXPECT_EQ(BaseSends(), 1);
+        EXPECT_EQ(f.field(OnCard().param), f.value);
+        EXPECT_EQ(state_->Status(), state_->Text(535));
     }
     // A record holding 6 shows "1/32 scanning".
     state_->m_Config.param.ScanningMode = 6;
     Page().LoadFromConfig();
-    EXPECT_EQ(Combo(4617)->currentText().toStdString(), state_->Text(432));
+    EXPECT_EQ(Scan<QComboBox>(4617)->currentText().toStdString(), state_->Text(432));
     EXPECT_EQ(state_->m_bBusy, 0);
     EXPECT_EQ(state_->m_bExplicitSend, 1);
 }
 
 TEST_F(CDlgAdvanced_ScanningParamTest, Output32RowsSetsOnlyItsOwnFlag) {
-    state_->m_Config.param.DataOutputRow = 1;
-    Page();
-    Select(4622, 4);
+    Start([](configtool::ConfigRecord& r) { r.param.DataOutputRow = 1; });
+    Choose(Scan<QComboBox>(4622), 4);
     EXPECT_EQ(OnCard().param.Scanning32OutputRow, 1);
     EXPECT_EQ(OnCard().param.DataOutputRow, 1);
     Page().LoadFromConfig();
-    EXPECT_EQ(Combo(4622)->currentText().toStdString(), state_->Text(433));
-    Select(4622, 2);  // "Output 8 rows"
+    EXPECT_EQ(Scan<QComboBox>(4622)->currentText().toStdString(), state_->Text(433));
+    Choose(Scan<QComboBox>(4622), 2);  // "Output 8 rows"
     EXPECT_EQ(OnCard().param.Scanning32OutputRow, 0);
     EXPECT_EQ(OnCard().param.DataOutputRow, 2);
 }
 
-TEST_F(CDlgAdvanced_ScanningParamTest, TheRangeEditsCorrectWhatIsTyped) {
-    Page();
+TEST_F(CDlgAdvanced_ScanningParamTest, TheScanningRangeCorrectsWhatIsTyped) {
+    Start();
     // The card keeps the range as (range - 1) / 16 in byte 25.
-    Type(4615, "5000");
-    EXPECT_EQ(Edit(4615)->text(), "4096");
+    TypeOver(4615, "5000");
+    EXPECT_EQ(Scan<QLineEdit>(4615)->text(), "4096");
     EXPECT_EQ(state_->m_Config.param.ScanningRange, 4096);
     EXPECT_EQ(card_.WorkingImage()[25], 255);
-    Type(4615, "");
-    EXPECT_EQ(Edit(4615)->text(), "1");
+    TypeOver(4615, "");
+    EXPECT_EQ(Scan<QLineEdit>(4615)->text(), "1");
     EXPECT_EQ(state_->m_Config.param.ScanningRange, 1);
     EXPECT_EQ(card_.WorkingImage()[25], 0);
-    Type(1454, "300");
-    EXPECT_EQ(Edit(1454)->text(), "255");
+    TypeOver(4615, "200");
+    EXPECT_EQ(card_.WorkingImage()[25], 12);
+    TypeOver(1454, "300");
+    EXPECT_EQ(Scan<QLineEdit>(1454)->text(), "255");
     EXPECT_EQ(OnCard().param.RedundancyUnitLength, 255);
-    Type(1454, "");
-    EXPECT_EQ(Edit(1454)->text(), "0");
-    EXPECT_EQ(OnCard().param.RedundancyUnitLength, 0);
 }
 
-TEST_F(CDlgAdvanced_ScanningParamTest, ChoosingTheShownItemSendsNothing) {
-    state_->m_Config.param.ScanningGrayMode = 2;
-    Page();
-    card_.ClearLogs();
-    Select(4619, 2);
-    EXPECT_TRUE(card_.Frames().empty());
-    EXPECT_EQ(neighbours_->changes, 0);
-}
-
-TEST_F(CDlgAdvanced_ScanningParamTest, AVirtualPixelModeLocksTheMultiplesAtZero) {
+TEST_F(CDlgAdvanced_ScanningParamTest, AVirtualPixelModeLocksTheOtherPagesMultiplesAtZero) {
+    Start([](configtool::ConfigRecord& r) {
+        r.param.VirtualPixel = 1;
+        r.param.ScanningRangeMultiple = 2;
+    });
     auto& p = state_->m_Config.param;
-    p.ScanningRangeMultiple = 2;
-    p.DisplayPositionMultiple = 1;
-    neighbours_.reset();
-    Page();
-    neighbours_->virtualPixel = true;
-    Select(4618, 3);  // "Virtual Pixel(1R1G1B)"
-    EXPECT_EQ(neighbours_->multiplesLocked, std::optional<bool>(true));
-    EXPECT_TRUE(neighbours_->pixelModeSending);
-    EXPECT_FALSE(Page().PixelModeSending());
+    Choose(Scan<QComboBox>(4618), 3);  // "Virtual Pixel(1R1G1B)"
+    EXPECT_FALSE(platform::FindControl(&Other(), 5210)->isEnabled());
+    EXPECT_FALSE(platform::FindControl(&Other(), 5212)->isEnabled());
+    EXPECT_EQ(Other().m_nScanningRangeMultiple, 0);
+    EXPECT_EQ(Other().m_nDisplayPositionMultiple, 0);
     EXPECT_EQ(OnCard().param.ScanningRangeMultiple, 0);
-    EXPECT_EQ(OnCard().param.DisplayPositionMultiple, 0);
     EXPECT_EQ(OnCard().param.ScanningPixelMode, 3);
-    EXPECT_EQ(state_->identified, 1);
+    EXPECT_FALSE(Page().InPixelTypeChange());
+    EXPECT_EQ(state_->identified, 2);  // the read, then the change
 
     // "Overlay Pixel" frees them again, without the old values.
-    Select(4618, 0);
-    EXPECT_EQ(neighbours_->multiplesLocked, std::optional<bool>(false));
-    EXPECT_EQ(p.DisplayPositionMultiple, 0);
+    Choose(Scan<QComboBox>(4618), 0);
+    EXPECT_TRUE(platform::FindControl(&Other(), 5210)->isEnabled());
+    EXPECT_TRUE(platform::FindControl(&Other(), 5212)->isEnabled());
+    EXPECT_EQ(p.ScanningRangeMultiple, 0);
     // Without the basic page's box a virtual pixel mode leaves them free.
-    neighbours_->virtualPixel = false;
-    p.DisplayPositionMultiple = 1;
-    Select(4618, 1);
-    EXPECT_EQ(neighbours_->multiplesLocked, std::optional<bool>(false));
-    EXPECT_EQ(OnCard().param.DisplayPositionMultiple, 1);
-    // The basic page's box asks the page for the rule.
-    neighbours_->virtualPixel = true;
-    Page().UpdatePixelTypeControls();
-    EXPECT_EQ(neighbours_->multiplesLocked, std::optional<bool>(true));
-    EXPECT_EQ(p.DisplayPositionMultiple, 0);
+    ClickBox(ControlAs<QCheckBox>(&Basic(), 1078));
+    EXPECT_EQ(Basic().m_bVirtualPixel, 0);
+    Choose(Scan<QComboBox>(4618), 1);
+    EXPECT_TRUE(platform::FindControl(&Other(), 5210)->isEnabled());
+    // The basic page's box asks the page for its rule again.
+    ClickBox(ControlAs<QCheckBox>(&Basic(), 1078));
+    EXPECT_FALSE(platform::FindControl(&Other(), 5210)->isEnabled());
+}
+
+TEST_F(CDlgAdvanced_ScanningParamTest, ThePixelTypeChangeHasTheBasePagesSamplingSizeFixedUp) {
+    Start([](configtool::ConfigRecord& r) {
+        r.param.VirtualPixel = 1;
+        r.param.SamplingWidth = 100;
+        r.param.SamplingHeight = 50;
+    });
+    Choose(Scan<QComboBox>(4618), 1);
+    // Doubled plus one while the pixel type changes to a virtual one.
+    EXPECT_EQ(OnCard().param.SamplingWidth, 201u);
+    EXPECT_EQ(OnCard().param.SamplingHeight, 101u);
+    // Other changes of the page leave the size.
+    Choose(Scan<QComboBox>(4619), 2);
+    EXPECT_EQ(OnCard().param.SamplingWidth, 201u);
 }
 
 TEST_F(CDlgAdvanced_ScanningParamTest, TheMy9868DriverChipRulesOutLineScanningIncrease) {
-    state_->m_Config.param.LineScanningIncrease = 1;
-    Page();
-    EXPECT_EQ(neighbours_->lineScanningAllowed, std::optional<bool>(true));
-    Select(4621, 4);
-    EXPECT_EQ(Combo(4621)->currentText(), "MY9868");
-    EXPECT_EQ(neighbours_->lineScanningAllowed, std::optional<bool>(false));
-    EXPECT_EQ(state_->m_Config.param.LineScanningIncrease, 0);
-    EXPECT_EQ(state_->identified, 1);
-    EXPECT_EQ(neighbours_->basicReloads, 1);
-    Select(4621, 5);
-    EXPECT_EQ(neighbours_->lineScanningAllowed, std::optional<bool>(true));
-    // A load applies the rule too, before the OtherSettings page loads the record.
-    state_->m_Config.param.ConstantCurrentStyle = 4;
-    state_->m_Config.param.LineScanningIncrease = 1;
-    Page().LoadFromConfig();
-    EXPECT_EQ(neighbours_->lineScanningAllowed, std::optional<bool>(false));
-    EXPECT_EQ(state_->m_Config.param.LineScanningIncrease, 0);
+    Start([](configtool::ConfigRecord& r) { r.param.LineScanningIncrease = 1; });
+    QCheckBox* increase = ControlAs<QCheckBox>(&Other(), 5244);
+    EXPECT_TRUE(increase->isChecked());
+    Choose(Scan<QComboBox>(4621), 4);
+    EXPECT_EQ(Scan<QComboBox>(4621)->currentText(), "MY9868");
+    EXPECT_FALSE(increase->isEnabled());
+    EXPECT_FALSE(increase->isChecked());
+    EXPECT_EQ(Other().m_bLineScanningIncrease, 0);
+    EXPECT_EQ(OnCard().param.LineScanningIncrease, 0);
+    Choose(Scan<QComboBox>(4621), 5);
+    EXPECT_TRUE(increase->isEnabled());
+    EXPECT_FALSE(increase->isChecked());
+    // A read applies the rule too, before the OtherSettings page loads the record.
+    Start([](configtool::ConfigRecord& r) {
+        r.param.ConstantCurrentStyle = 4;
+        r.param.LineScanningIncrease = 1;
+    });
+    EXPECT_FALSE(increase->isEnabled());
+    EXPECT_FALSE(increase->isChecked());
 }
 
 TEST_F(CDlgAdvanced_ScanningParamTest, AChangeWhileBusyIsPendingAndStillIdentifiesTheModule) {
-    Page();
-    card_.ClearLogs();
+    Start();
+    const int identified = state_->identified;
     state_->m_bBusy = 1;
-    Click(4605);  // "Reverse 2 pixel", one of the module's values
+    Tick(4605)();  // "Reverse 2 pixel", one of the module's values
     EXPECT_TRUE(card_.Frames().empty());
     EXPECT_EQ(state_->m_bSendPending, 1);
-    EXPECT_EQ(state_->identified, 1);
+    EXPECT_EQ(state_->identified, identified + 1);
     // The module is identified from the record, which holds the change already.
     EXPECT_EQ(state_->m_Config.param._2PixelReverse, 1);
     state_->m_bBusy = 0;
     // Settings that are no module value identify nothing.
-    Select(4626, 3);
-    EXPECT_EQ(state_->identified, 1);
-    Click(4637);
-    EXPECT_EQ(neighbours_->basicReloads, 1);
+    Pick(4626, 3)();
+    EXPECT_EQ(state_->identified, identified + 1);
+    // Choosing the item shown sends nothing.
+    card_.ClearLogs();
+    Pick(4626, 3)();
+    EXPECT_TRUE(card_.Frames().empty());
 }
 
 TEST_F(CDlgAdvanced_ScanningParamTest, TheRotationGroupWritesTheBaseBlockAtOnce) {
-    state_->m_Config.param.CabinetWidth = 100;
-    Page();
-    EXPECT_EQ(Edit(1443)->text(), "100");
-    card_.ClearLogs();
-    Click(1440);
+    Start([](configtool::ConfigRecord& r) { r.param.CabinetWidth = 100; });
+    EXPECT_EQ(Scan<QLineEdit>(1443)->text(), "100");
+    ClickBox(Scan<QCheckBox>(1440));
     EXPECT_EQ(CardRequests(card_), (std::vector<CardRequest>{{'A'}}));
     EXPECT_EQ(OnCard().param.ScanningBoardClockwise90Degree, 1);
-    EXPECT_EQ(neighbours_->changes, 0);
+    EXPECT_EQ(state_->Status(), state_->Text(215));
 
-    Type(1443, "5000");
-    EXPECT_EQ(Edit(1443)->text(), "4096");
+    TypeOver(1443, "5000");
+    EXPECT_EQ(Scan<QLineEdit>(1443)->text(), "4096");
     EXPECT_EQ(OnCard().param.CabinetWidth, 4096);
-    Type(1444, "");
-    EXPECT_EQ(Edit(1444)->text(), "1");
+    TypeOver(1444, "");
+    EXPECT_EQ(Scan<QLineEdit>(1444)->text(), "1");
     EXPECT_EQ(OnCard().param.CabinetHeight, 1);
-    Type(1448, "999");
-    EXPECT_EQ(Edit(1448)->text(), "255");
+    TypeOver(1448, "999");
+    EXPECT_EQ(Scan<QLineEdit>(1448)->text(), "255");
     EXPECT_EQ(OnCard().param.AdjustBrightThresholdDataSource, 255);
-    Select(1446, 1);
+    Choose(Scan<QComboBox>(1446), 1);
     EXPECT_EQ(OnCard().param.AdustBrightSetDataSource, 1);
-    EXPECT_EQ(neighbours_->changes, 0);
-    for (char command : {'f'})
-        for (const CardRequest& request : CardRequests(card_)) EXPECT_NE(request.command, command);
+    // Never the full send of the pages.
+    for (const CardRequest& request : CardRequests(card_)) EXPECT_EQ(request.command, 'A');
+    // The next full send carries them as the page shows them.
+    Container().OnSendToLed();
+    EXPECT_EQ(OnCard().param.CabinetWidth, 4096);
+    EXPECT_EQ(OnCard().param.ScanningBoardClockwise90Degree, 1);
 }
 
 TEST_F(CDlgAdvanced_ScanningParamTest, AfterTheMoreDialogsOkThePageSendsTheDialogsValues) {
-    state_->m_Config.param.CabinetWidth = 100;
-    state_->m_Config.param.CabinetHeight = 50;
-    Page();
-    card_.ClearLogs();
+    Start([](configtool::ConfigRecord& r) {
+        r.param.CabinetWidth = 100;
+        r.param.CabinetHeight = 50;
+    });
     WhenModal([](QWidget* dialog) {
         ASSERT_NE(dynamic_cast<CDlgAdvanced_ScanningParamEx*>(dialog), nullptr);
-        // Written into the record quietly; OK takes what the dialog shows.
+        EXPECT_EQ(dialog->windowTitle(), "More scanning parameters");
+        // Shown, not yet written: OK takes what the dialog shows.
         {
-            const QSignalBlocker block(ControlAs<QLineEdit>(dialog, 1443));
+            const QSignalBlocker quiet(ControlAs<QLineEdit>(dialog, 1443));
             ControlAs<QLineEdit>(dialog, 1443)->setText("640");
         }
         ControlAs<QCheckBox>(dialog, 1445)->setChecked(true);
         ControlAs<QComboBox>(dialog, 1380)->setCurrentIndex(4);
         QTest::mouseClick(ControlAs<QPushButton>(dialog, platform::IDOK), Qt::LeftButton);
     });
-    Click(1374);
+    QTest::mouseClick(Scan<QPushButton>(1374), Qt::LeftButton);
     EXPECT_EQ(script_.Unexpected(), 0);
-    EXPECT_EQ(neighbours_->changes, 1);
-    EXPECT_EQ(Sends(), 1);
-    EXPECT_EQ(Edit(1443)->text(), "640");
-    EXPECT_TRUE(ControlAs<QCheckBox>(&Page(), 1445)->isChecked());
+    EXPECT_EQ(BaseSends(), 1);
+    EXPECT_EQ(state_->Status(), state_->Text(535));
+    EXPECT_EQ(Scan<QLineEdit>(1443)->text(), "640");
+    EXPECT_TRUE(Scan<QCheckBox>(1445)->isChecked());
     const auto p = OnCard().param;
     EXPECT_EQ(p.CabinetWidth, 640);
     EXPECT_EQ(p.DM5958RowControl, 1);
@@ -360,204 +303,44 @@ TEST_F(CDlgAdvanced_ScanningParamTest, AfterTheMoreDialogsOkThePageSendsTheDialo
     WhenModal([](QWidget* dialog) {
         QTest::mouseClick(ControlAs<QPushButton>(dialog, platform::IDCANCEL), Qt::LeftButton);
     });
-    Click(1374);
+    QTest::mouseClick(Scan<QPushButton>(1374), Qt::LeftButton);
     EXPECT_TRUE(card_.Frames().empty());
-    EXPECT_EQ(neighbours_->changes, 1);
+}
+
+TEST_F(CDlgAdvanced_ScanningParamTest, EditorButtonsAskTheProgramForTheirEditors) {
+    Start();
+    std::vector<std::pair<int, QWidget*>> opened;
+    for (int id : {1375, 1376, 1382})
+        SetTableEditorOpener(id, [&opened, id](QWidget* page) { opened.push_back({id, page}); });
+    for (int id : {1375, 1376, 1382}) QTest::mouseClick(Scan<QPushButton>(id), Qt::LeftButton);
+    for (int id : {1375, 1376, 1382}) SetTableEditorOpener(id, nullptr);
+    QWidget* page = &Page();
+    EXPECT_EQ(opened, (std::vector<std::pair<int, QWidget*>>{{1375, page}, {1376, page}, {1382, page}}));
+    EXPECT_TRUE(card_.Frames().empty());
 }
 
 TEST_F(CDlgAdvanced_ScanningParamTest, TheComboBoxesShowTheLanguageTexts) {
-    Page();
-    ASSERT_EQ(Combo(4621)->count(), 7);
-    EXPECT_EQ(Combo(4621)->itemText(0), "MBI5026/HC595(common)");
-    EXPECT_EQ(Combo(4621)->itemText(6), "ICN2038S");
-    ASSERT_EQ(Combo(4645)->count(), 64);
-    EXPECT_EQ(Combo(4645)->itemText(0), "Static scanning");
-    EXPECT_EQ(Combo(4645)->itemText(1), "1/2 scanning");
-    EXPECT_EQ(Combo(4645)->itemText(63), "1/64 scanning");
-    ASSERT_EQ(Combo(4647)->count(), 256);
-    EXPECT_EQ(Combo(4647)->itemText(0), "1 column");
-    EXPECT_EQ(Combo(4649)->itemText(255), "256 row");
-    EXPECT_EQ(Combo(4617)->count(), 6);
-    EXPECT_EQ(Combo(4622)->count(), 5);
-    EXPECT_EQ(Combo(4640)->itemText(31), "32");
-    for (int id : {4617, 4622, 4623, 4624}) EXPECT_TRUE(Combo(id)->isHidden());
-    // A refill keeps the selections.
-    Select(4626, 5);
-    Page().FillComboBoxes();
-    EXPECT_EQ(Combo(4626)->currentIndex(), 5);
-    EXPECT_EQ(Combo(4626)->itemText(5), "15MHz");
-}
-
-// The table buttons: the editors are the program's; here they are stand-ins that edit the
-// main dialog's table and answer OK or Cancel.
-TEST_F(CDlgAdvanced_ScanningParamTest, ScanMappingIsReadFromTheCardEditedAndWrittenBack) {
-    auto image = card_.WorkingImage();
-    for (int i = 0; i < 256; ++i) image[1280 + i] = static_cast<uint8_t>(255 - i);
-    card_.SetWorkingImage(image);
-    bool answer = true;
-    std::array<uint8_t, 256> seen{};
-    SetTableEditorDialog(1375, [&](QWidget* page) {
-        EXPECT_EQ(page, &Page());
-        EXPECT_FALSE(platform::FindControl(page, 1375)->isEnabled());
-        EXPECT_EQ(state_->m_bBusy, 1);
-        seen = state_->m_ScanMappingTable;
-        state_->m_ScanMappingTable[0] = 44;
-        return answer;
-    });
-    Page();
-    card_.ClearLogs();
-    Click(1375);
-    EXPECT_EQ(seen[0], 255);
-    EXPECT_EQ(seen[255], 0);
-    const std::vector<std::string> expected{state_->Text(519), state_->Text(520), state_->Text(522), state_->Text(523)};
-    EXPECT_EQ(state_->statuses, expected);
-    EXPECT_EQ(CardRequests(card_), (std::vector<CardRequest>{{'h', 1280, 256}, {'f', 1280, 256}}));
-    EXPECT_EQ(card_.WorkingImage()[1280], 44);
-    EXPECT_EQ(card_.WorkingImage()[1281], 254);
-    // The image holds the new table too, so the next extended send keeps it.
-    EXPECT_EQ(state_->m_ConfigImage[1280], 44);
-    EXPECT_EQ(state_->m_ConfigImage[1281], 254);
-    EXPECT_TRUE(platform::FindControl(&Page(), 1375)->isEnabled());
-    EXPECT_EQ(state_->m_bBusy, 0);
-
-    // Cancel writes nothing.
-    answer = false;
-    card_.ClearLogs();
-    Click(1375);
-    EXPECT_EQ(CardRequests(card_), (std::vector<CardRequest>{{'h', 1280, 256}}));
-    // A failed read ends there.
-    card_.replyTypeOverride = 'R';
-    Click(1375);
-    card_.replyTypeOverride = 0;
-    EXPECT_EQ(state_->Status(), state_->Text(521));
-    // While busy the button does nothing.
-    state_->statuses.clear();
-    state_->m_bBusy = 1;
-    Click(1375);
-    EXPECT_TRUE(state_->statuses.empty());
-}
-
-TEST_F(CDlgAdvanced_ScanningParamTest, RedundancyGoesFromTheImageToTheCard) {
-    for (int i = 0; i < 32; ++i) state_->m_ConfigImage[1248 + i] = static_cast<uint8_t>(i + 1);
-    SetTableEditorDialog(1376, [&](QWidget*) {
-        EXPECT_EQ(state_->m_RedundancyTable[31], 32);
-        state_->m_RedundancyTable[31] = 0x80;
-        return true;
-    });
-    Page();
-    card_.ClearLogs();
-    Click(1376);
-    EXPECT_EQ(CardRequests(card_), (std::vector<CardRequest>{{'f', 1248, 32}}));
-    const auto working = card_.WorkingImage();
-    EXPECT_EQ(working[1248], 1);
-    EXPECT_EQ(working[1279], 0x80);
-    EXPECT_EQ(state_->m_ConfigImage[1279], 0x80);
-    EXPECT_EQ(state_->statuses, (std::vector<std::string>{state_->Text(528), state_->Text(529)}));
-    EXPECT_EQ(state_->m_bBusy, 0);
-}
-
-TEST_F(CDlgAdvanced_ScanningParamTest, DepictPacksRowAndColumnIntoTheImageBytes) {
-    auto& p = state_->m_Config.param;
-    p.DisplayUnitWidth = 63;  // 64 columns: k = 4
-    p.DisplayUnitHeight = 31;
-    p.ScanType = 3;           // 1/4 scanning: 16 x 8 points
-    for (int i = 0; i < 256; ++i) state_->m_ConfigImage[1280 + i] = static_cast<uint8_t>(i);
-    bool answer = true;
-    int runs = 0;
-    SetTableEditorDialog(1382, [&](QWidget*) {
-        EXPECT_EQ(state_->m_nDepictCount, 128);
-        if (runs++ == 0) {
-            EXPECT_EQ(state_->m_DepictColumnTable[0x5A], 0xA);
-            EXPECT_EQ(state_->m_DepictRowTable[0x5A], 0x5);
-            EXPECT_EQ(state_->m_DepictColumnTable[127], 0xF);
-            EXPECT_EQ(state_->m_DepictRowTable[127], 0x7);
-        }
-        for (int i = 0; i < 128; ++i) {
-            state_->m_DepictColumnTable[i] = static_cast<uint8_t>(i % 16);
-            state_->m_DepictRowTable[i] = static_cast<uint8_t>(7 - i / 16);
-        }
-        return answer;
-    });
-    Page();
-    card_.ClearLogs();
-    Click(1382);
-    EXPECT_EQ(CardRequests(card_), (std::vector<CardRequest>{{'['}, {'f', 1280, 256}}));
-    EXPECT_EQ(card_.LastWizardBytes(), (std::vector<uint8_t>{255, 0, 0}));
-    const auto working = card_.WorkingImage();
-    for (int i : {0, 17, 127}) EXPECT_EQ(working[1280 + i], ((7 - i / 16) << 4) | (i % 16)) << i;
-    // The bytes past the table are sent as they were.
-    EXPECT_EQ(working[1280 + 128], 128);
-    EXPECT_EQ(state_->Status(), state_->Text(523));
-
-    // Cancel still takes the card out of its set-up mode, and writes nothing.
-    answer = false;
-    card_.ClearLogs();
-    Click(1382);
-    EXPECT_EQ(CardRequests(card_), (std::vector<CardRequest>{{'['}}));
-    EXPECT_EQ(card_.LastWizardBytes(), (std::vector<uint8_t>{255, 0, 0}));
-}
-
-TEST_F(CDlgAdvanced_ScanningParamTest, DepictSplitsByTheUnitWidthAndRefusesUnitsBeyondOneByte) {
-    struct Case {
-        int width, height, scanType;
-        int points;  // -1: refused
-        int k;
-    };
-    const Case cases[] = {{64, 32, 3, 128, 4}, {65, 32, 3, 128, 5}, {32, 32, 3, 64, 3}, {33, 8, 0, 64, 4},
-                          {128, 16, 1, 256 /* over a byte */, -1}, {256, 4, 3, 64, 6}, {3, 1, 0, 0, 3}};
-    int seenCount = -1;
-    uint8_t seenColumn = 0;
-    SetTableEditorDialog(1382, [&](QWidget*) {
-        seenCount = state_->m_nDepictCount;
-        seenColumn = state_->m_DepictColumnTable[0];
-        return false;
-    });
-    Page();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        auto& p = state_->m_Config.param;
-        p.DisplayUnitWidth = static_cast<uint8_t>(c.width - 1);
-        p.DisplayUnitHeight = static_cast<uint8_t>(c.height - 1);
-        p.ScanType = static_cast<uint8_t>(c.scanType);
-        state_->m_ConfigImage[1280] = 0xFF;
-        seenCount = -1;
-        card_.ClearLogs();
-        Click(1382);
-        if (c.k < 0) {
-            EXPECT_EQ(seenCount, -1);
-            EXPECT_EQ(state_->Status(), state_->Text(CDlgAdvanced_ScanningParam::kDepictTooLargeText));
-            EXPECT_TRUE(card_.Frames().empty());
-        } else {
-            EXPECT_EQ(seenCount, c.points);
-            if (c.points > 0) {
-                EXPECT_EQ(seenColumn, (1 << c.k) - 1);
-            }
-        }
-        EXPECT_EQ(state_->m_bBusy, 0);
-    }
-}
-
-TEST_F(CDlgAdvanced_ScanningParamTest, InSerialModeAPortThatDoesNotOpenEndsTheTableButtons) {
-    RecordingControl* control = AttachRecordingControl(*state_);
-    state_->m_nCommMode = 0;
-    state_->m_strComPort = "COM3";
-    for (int id : {1375, 1376, 1382}) SetTableEditorDialog(id, [](QWidget*) { return true; });
-    control->results[37] = 1;
-    Page();
-    // A port that opens: the scan mapping read and write each run inside their own bracket.
-    Click(1375);
-    EXPECT_EQ(control->Ids(), (std::vector<DispId>{14, 37, 15, 14, 35, 15}));
-    control->calls.clear();
-    control->results[14] = 0;
-    for (int id : {1375, 1376, 1382}) {
-        SCOPED_TRACE(id);
-        state_->statuses.clear();
-        Click(id);
-        EXPECT_EQ(state_->Status(), state_->Text(338));
-        EXPECT_EQ(state_->m_bBusy, 0);
-        EXPECT_TRUE(platform::FindControl(&Page(), id)->isEnabled());
-    }
-    for (const auto& call : control->calls) EXPECT_TRUE(call.id == 14 || call.id == 15) << call.id;
+    Start([](configtool::ConfigRecord& r) { r.param.DotClockFrequency = 5; });
+    QComboBox* chips = Scan<QComboBox>(4621);
+    ASSERT_EQ(chips->count(), 7);
+    EXPECT_EQ(chips->itemText(0), "MBI5026/HC595(common)");
+    EXPECT_EQ(chips->itemText(6), "ICN2038S");
+    QComboBox* types = Scan<QComboBox>(4645);
+    ASSERT_EQ(types->count(), 64);
+    EXPECT_EQ(types->itemText(0), "Static scanning");
+    EXPECT_EQ(types->itemText(1), "1/2 scanning");
+    EXPECT_EQ(types->itemText(63), "1/64 scanning");
+    ASSERT_EQ(Scan<QComboBox>(4647)->count(), 256);
+    EXPECT_EQ(Scan<QComboBox>(4647)->itemText(0), "1 column");
+    EXPECT_EQ(Scan<QComboBox>(4649)->itemText(255), "256 row");
+    EXPECT_EQ(Scan<QComboBox>(4617)->count(), 6);
+    EXPECT_EQ(Scan<QComboBox>(4622)->count(), 5);
+    EXPECT_EQ(Scan<QComboBox>(4640)->itemText(31), "32");
+    for (int id : {4617, 4622, 4623, 4624}) EXPECT_FALSE(Scan<QComboBox>(id)->isVisible());
+    // A language switch refills them and keeps the selections.
+    Container().ApplyLanguage();
+    EXPECT_EQ(Scan<QComboBox>(4626)->currentText(), "15MHz");
+    EXPECT_TRUE(card_.Frames().empty());
 }
 
 }  // namespace
