@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
 
 #include "configtool/pages/advanced_other_settings.h"
 #include "configtool/pages/scanning_param.h"
@@ -21,21 +19,6 @@ namespace {
 
 constexpr int kScan = CDlgAdvancedSetting::kScanningParams;
 constexpr int kOther = CDlgAdvancedSetting::kOtherSettings;
-
-// Runs action on the next modal dialog once it is open (the click that opens it may pump
-// events before the dialog exists).
-void WhenModal(std::function<void(QWidget*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        }
-    });
-    timer->start();
-}
 
 class CDlgAdvanced_ScanningParamTest : public AdvancedTest {
 protected:
