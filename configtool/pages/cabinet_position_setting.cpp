@@ -319,10 +319,13 @@ void CDlgAdvanced_CabinetPositionSetting::BuildPositionGrid() {
     CGridDefaultCell* normal = m_Grid->GetDefaultCell(false, false);
     normal->SetBackClr(kCellBack);
     normal->SetTextClr(kCellText);
+    // A board cell shows its three lines.
+    normal->SetFormat(DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
     for (const auto& [fixedRow, fixedCol] : {std::pair{true, false}, {false, true}, {true, true}}) {
         CGridDefaultCell* fixed = m_Grid->GetDefaultCell(fixedRow, fixedCol);
         fixed->SetBackClr(kFixedBack);
         fixed->SetTextClr(kFixedText);
+        fixed->SetFormat(DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     m_Grid->SetRowCount(m_nRows + 1);
     m_Grid->SetColumnCount(m_nColumns + 1);
