@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
+#include <cstdlib>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include "configtool/pages/dialog_template.h"
 #include "configtool/pages/tests/pages_test_support.h"
 #include "platform/core/text.h"
+#include "platform/ui/bitmap_image.h"
 #include "platform/ui/control_id.h"
 
 using namespace configtool;
@@ -389,6 +392,23 @@ TEST_F(CDlgAdvanced_CabinetPositionSettingTest, ApplyStoresTheLayoutAndThePositi
     Click(*dialog, platform::IDCANCEL);
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_EQ(p.CabinetPosX[11], 512);
+}
+
+TEST_F(CDlgAdvanced_CabinetPositionSettingTest, TheGridLooksAsStored) {
+    auto& p = state_->m_Config.param;
+    p.SignalInputDirection = 7;
+    p.ScanningBoardTotalRow = 2;
+    p.ScanningBoardTotalColumn = 3;
+    p.CabinetPosX[4] = 320;
+    p.CabinetPosY[4] = 160;
+    auto dialog = Open();
+    ClickCell(*dialog, 2, 2);
+    const QImage shot = dialog->Grid()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString golden = QStringLiteral(LEDSUITE_TEST_DATA "/cabinet_position_grid.png");
+    if (std::getenv("LEDSUITE_UPDATE_GOLDEN")) shot.save(golden);
+    const QImage stored(golden);
+    ASSERT_FALSE(stored.isNull());
+    EXPECT_EQ(platform::FromQImage(stored).ConvertTo(24), platform::FromQImage(shot).ConvertTo(24));
 }
 
 }  // namespace
