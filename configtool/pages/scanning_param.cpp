@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <algorithm>
 
 #include "configtool/core/main_dialog_state.h"
