@@ -246,6 +246,9 @@ constexpr StringTableEntry kStrings[] = {
     {556, "Sign brightness level(0-255)"},
     {557, "Available illumination value must between 0 - 65535, please check and input again!"},
     {558, "Available brightness level between 0 - 255, please check and input again!"},
+    // The program's own texts beyond the string table it took over.
+    {700, "A display unit of more than 255 depict points cannot be depicted, please check the unit size and scanning type!"},
+    {701, "The scanning boards of all Lan-ports cannot be more than 256, please check and input again!"},
 };
 
 constexpr TemplateTextEntry kTemplateTexts[] = {

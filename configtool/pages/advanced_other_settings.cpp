@@ -3,10 +3,13 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <cstdio>
 
 #include "configtool/core/main_dialog_state.h"
 #include "configtool/pages/advanced_setting.h"
+#include "configtool/pages/cabinet_position_setting.h"
+#include "configtool/pages/factory_settings.h"
 #include "configtool/pages/table_editor_openers.h"
 
 namespace configtool {
@@ -114,6 +117,10 @@ CDlgAdvanced_OtherSettings::CDlgAdvanced_OtherSettings(MainDialogState& dlg, CDl
     for (int id : {5239, 5257, 5268})
         if (QAbstractButton* button = Button(id))
             connect(button, &QAbstractButton::clicked, this, [this, id] { OnTableEditor(id); });
+    if (QAbstractButton* button = Button(5240))
+        connect(button, &QAbstractButton::clicked, this, [this] { OnCabinetPosition(); });
+    if (QAbstractButton* button = Button(5241))
+        connect(button, &QAbstractButton::clicked, this, [this] { OnCabinetBasicParameters(); });
     SetChecks();
     ApplyLanguage();
 }
@@ -146,6 +153,37 @@ void CDlgAdvanced_OtherSettings::SetDisplayPositionMultiple(int multiple) {
 }
 
 void CDlgAdvanced_OtherSettings::OnTableEditor(int id) { OpenTableEditor(id, this); }
+
+void CDlgAdvanced_OtherSettings::OnCabinetPosition() {
+    const auto boardTotal = [this](int total) {
+        m_nScanningBoardTotal = std::clamp(total, 1, 256);
+        UpdateData(false);
+    };
+    CDlgAdvanced_CabinetPositionSetting dialog(dlg_, boardTotal, this);
+    if (dialog.exec() == QDialog::Accepted) SendChange();
+}
+
+void CDlgAdvanced_OtherSettings::OnCabinetBasicParameters() {
+    CDialogFactorySettings dialog(dlg_, container_.BasicPage(), this);
+    if (dialog.exec() == QDialog::Accepted) SendChange();
+}
+
+void CDlgAdvanced_OtherSettings::LockPositionMultiples(bool locked) {
+    if (locked) {
+        m_nScanningRangeMultiple = 0;
+        m_nDisplayPositionMultiple = 0;
+        UpdateData(false);
+    }
+    EnableControls({5210, 5212}, !locked);
+}
+
+void CDlgAdvanced_OtherSettings::AllowLineScanningIncrease(bool allowed) {
+    if (!allowed) {
+        m_bLineScanningIncrease = 0;
+        SetChecks();
+    }
+    EnableControls({5244}, allowed);
+}
 
 void CDlgAdvanced_OtherSettings::LoadFromConfig() {
     const auto& p = dlg_.m_Config.param;

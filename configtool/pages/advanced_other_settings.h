@@ -21,6 +21,16 @@ public:
     void SetDisplayPositionMultiple(int multiple);
     // The table editor buttons 5239, 5257 and 5268.
     void OnTableEditor(int id);
+    // Buttons 5240 and 5241: the cabinet position and cabinet basic parameters dialogs; after
+    // OK the change-handler send.
+    void OnCabinetPosition();
+    void OnCabinetBasicParameters();
+    // The ScanningParams page's virtual-pixel rule: the scanning-range and display-position
+    // multiples locked at 0 (disabled) or free again (enabled, values kept).
+    void LockPositionMultiples(bool locked);
+    // The ScanningParams page's driver-chip rule: "Line scanning increase" allowed, or
+    // disabled and cleared.
+    void AllowLineScanningIncrease(bool allowed);
 
     int m_nScanningBoardTotal = 0;
     int m_nScanningRangeMultiple = 0;

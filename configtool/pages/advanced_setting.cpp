@@ -16,6 +16,7 @@
 #include "configtool/pages/dlg_send_page.h"
 #include "configtool/pages/language_widget_view.h"
 #include "configtool/pages/page_look.h"
+#include "configtool/pages/scanning_param.h"
 #include "platform/gdi/font.h"
 #include "platform/ui/control_id.h"
 
@@ -51,19 +52,6 @@ constexpr TabRow kTabRows[CDlgAdvancedSetting::kPageCount] = {
 constexpr int kTabHeight = 32;
 constexpr COLORREF kTabCaptionColour = 0xFF0000;
 constexpr COLORREF kChangedTabCaptionColour = 0xD3D3D3;
-
-// The ScanningParams page (template 168) until it has controls of its own: the pixel mode
-// is the record's.
-class ScanningParamsPlaceholder : public CAdvancedPage, public ScanningPixelType {
-public:
-    ScanningParamsPlaceholder(MainDialogState& dlg, CDlgAdvancedSetting& container, QWidget* parent)
-        : CAdvancedPage(dlg, container, DialogTemplate{168, 524, 204, {}}, parent) {}
-    void LoadFromConfig() override {}
-    void SaveToConfig() override {}
-    int PixelMode() const override { return dlg_.m_Config.param.ScanningPixelMode; }
-    bool InPixelTypeChange() const override { return false; }
-    void UpdatePixelTypeControls() override {}
-};
 
 }  // namespace
 
@@ -157,7 +145,7 @@ void CDlgAdvancedSetting::CreatePages() {
             case kSystemStatus: page = new CDlgAdvanced_SystemStatus(dlg_, *this, this); break;
             case kDisplayMode: page = new CDlgAdvanced_DisplayMode(dlg_, *this, this); break;
             case kTestingStatus: page = new CDlgAdvanced_TestingStatus(dlg_, *this, this); break;
-            case kScanningParams: page = new ScanningParamsPlaceholder(dlg_, *this, this); break;
+            case kScanningParams: page = new CDlgAdvanced_ScanningParam(dlg_, *this, this); break;
             case kOtherSettings: page = new CDlgAdvanced_OtherSettings(dlg_, *this, this); break;
             default: break;
         }
@@ -230,6 +218,8 @@ CDlgAdvanced_TestingStatus* CDlgAdvancedSetting::TestingStatusPage() const {
 CDlgAdvanced_OtherSettings* CDlgAdvancedSetting::OtherSettingsPage() const {
     return dynamic_cast<CDlgAdvanced_OtherSettings*>(pages_[kOtherSettings]);
 }
+
+CDlgBasicSetting* CDlgAdvancedSetting::BasicPage() const { return basic_; }
 
 const ScanningPixelType* CDlgAdvancedSetting::ScanningPage() const {
     return dynamic_cast<const ScanningPixelType*>(pages_[kScanningParams]);

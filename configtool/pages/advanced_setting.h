@@ -84,6 +84,8 @@ public:
     CDlgAdvanced_DisplayMode* DisplayModePage() const;
     CDlgAdvanced_TestingStatus* TestingStatusPage() const;
     CDlgAdvanced_OtherSettings* OtherSettingsPage() const;
+    // The basic page (nullptr: none).
+    CDlgBasicSetting* BasicPage() const;
     CardTransactions& Transactions() { return transactions_; }
 
     // The card transactions of the container.

@@ -7,6 +7,7 @@
 
 #include "configtool/core/main_dialog_state.h"
 #include "configtool/core/tool_text.h"
+#include "configtool/pages/base_block_write.h"
 #include "configtool/pages/dialog_keys.h"
 #include "configtool/pages/dialog_template.h"
 #include "configtool/pages/language_widget_view.h"
@@ -104,19 +105,7 @@ void CDlg_Inner::OnLevelChange(int id) {
     p.AutoBrightnessMaxValue = m_nMaxAutoLevel;
     p.AutoBrightnessMinValue = m_nMinAutoLevel;
     // While a transaction runs the values stay in the record for the next send.
-    if (dlg_.m_bBusy.exchange(1) != 0) return;
-    dlg_.SetStatusString(214);
-    dlg_.OpenTransaction();
-    PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
-    if (dlg_.m_wndCardControl.SetSystemConfigureParam(dlg_.m_nCardAddress, dlg_.m_ConfigImage.data(),
-                                                      static_cast<int16_t>(kBaseBlockSize)) == 0) {
-        dlg_.SetStatusString(215);
-    } else {
-        dlg_.m_bDeviceConnected = 0;
-        dlg_.SetStatusString(216);
-    }
-    dlg_.CloseTransaction();
-    dlg_.m_bBusy = 0;
+    WriteBaseBlockNow(dlg_);
 }
 
 }  // namespace configtool

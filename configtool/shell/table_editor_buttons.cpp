@@ -29,6 +29,8 @@ constexpr int kScanMappingStart = 1280;
 constexpr int kScanMappingLength = 256;
 constexpr int kReadBufferSize = 1024;
 constexpr int16_t kWizardEndSetup = 255;
+constexpr int kMaxDepictPoints = 255;
+constexpr int kDepictTooLarge = 700;  // status text
 
 // One button's transaction: the busy flag taken and the button disabled while it lives;
 // at its end the serial port is closed (in serial mode), the flag cleared and the button
@@ -202,7 +204,8 @@ void RunScanMappingTable(MainDialogState& dlg, QWidget* button, QWidget* parent)
     std::copy_n(buffer.begin(), std::min<size_t>(count, table.size()), table.begin());
     if (CDlgAdvanced_ScanMapping(dlg, parent).DoModal() != platform::IDOK) return;
     if (!transaction.OpenLink()) return;
-    // The card's working memory only: the image keeps its own table.
+    // The image too, or the next extended send would put the old table back on the card.
+    std::copy(table.begin(), table.end(), dlg.m_ConfigImage.begin() + kScanMappingStart);
     dlg.SetStatusString(522);
     const int16_t result = dlg.m_wndCardControl.SetSystemConfigureParamExtra(dlg.m_nCardAddress, kScanMappingStart,
                                                                              kScanMappingLength, table.data());
@@ -231,7 +234,13 @@ void RunDepictMappingTable(MainDialogState& dlg, QWidget* button, QWidget* paren
     const int width = param.DisplayUnitWidth + 1;
     const int height = param.DisplayUnitHeight + 1;
     const int scan = param.ScanType + 1;
-    const auto entries = static_cast<uint8_t>((width / 4) * (height / scan));
+    const int points = (width / 4) * (height / scan);
+    if (points > kMaxDepictPoints) {
+        // The editor counts the points in one byte: such a table could never be finished.
+        dlg.SetStatusString(kDepictTooLarge);
+        return;
+    }
+    const auto entries = static_cast<uint8_t>(points);
     const int bits = DepictColumnBits(param.DisplayUnitWidth);
     const int columnMask = (1 << bits) - 1;
     uint8_t* image = dlg.m_ConfigImage.data() + kScanMappingStart;

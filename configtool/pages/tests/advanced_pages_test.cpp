@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+
 #include "configtool/pages/advanced_display_mode.h"
 #include "configtool/pages/advanced_other_settings.h"
 #include "configtool/pages/advanced_system_status.h"
 #include "configtool/pages/advanced_testing_status.h"
+#include "configtool/pages/cabinet_position_setting.h"
+#include "configtool/pages/factory_settings.h"
 #include "configtool/pages/table_editor_openers.h"
 #include "configtool/pages/tests/advanced_test_support.h"
 #include "platform/ui/control_id.h"
@@ -383,6 +386,73 @@ TEST_F(CDlgAdvanced_OtherSettingsTest, EditorButtonsOpenTheirEditorsWhichSendWha
     QWidget other;
     SendPageChange(&other);
     EXPECT_EQ(BaseSends(), 1);
+}
+
+TEST_F(CDlgAdvanced_OtherSettingsTest, CabinetPositionsReachTheCardAfterOkWithTheBoardTotal) {
+    Start([](configtool::ConfigRecord& r) {
+        r.param.ScanningBoardTotalRow = 2;
+        r.param.ScanningBoardTotalColumn = 3;
+        r.pro.ScanningBoardRow_LanPort[0] = 2;
+        r.pro.ScanningBoardColumn_LanPort[0] = 3;
+        r.pro.ScanningBoardRow_LanPort[1] = 1;
+        r.pro.ScanningBoardColumn_LanPort[1] = 4;
+        r.param.SignalInputDirection = 3;
+    });
+    ASSERT_EQ(state_->m_bPositionTableValid, 1);
+    QWidget* page = ShownPage(kOther);
+    WhenModal([](QWidget* dialog) {
+        ASSERT_NE(dynamic_cast<CDlgAdvanced_CabinetPositionSetting*>(dialog), nullptr);
+        // Board 0 (top left) at 100, 60; then LanB.
+        ControlAs<QLineEdit>(dialog, 1354)->setText("100");
+        ControlAs<QLineEdit>(dialog, 1355)->setText("60");
+        QTest::mouseClick(ControlAs<QPushButton>(dialog, CDlgAdvanced_CabinetPositionSetting::kApply), Qt::LeftButton);
+        auto* port = ControlAs<QComboBox>(dialog, 1362);
+        port->setCurrentIndex(1);
+        emit port->activated(1);
+        QTest::mouseClick(ControlAs<QPushButton>(dialog, platform::IDOK), Qt::LeftButton);
+    });
+    QTest::mouseClick(ControlAs<QPushButton>(page, 5240), Qt::LeftButton);
+    EXPECT_EQ(script_.Unexpected(), 0);
+    // LanB's 4 boards after LanA's 6.
+    EXPECT_EQ(Control<QLineEdit>(kOther, 5204)->text(), "10");
+    EXPECT_EQ(BaseSends(), 1);
+    configtool::ConfigRecord onCard{};
+    const auto image = card_.WorkingImage();
+    configtool::UnpackSystemConfigureParam(image.data(), &onCard);
+    EXPECT_EQ(onCard.param.ScanningBoardTotalNum, 10);
+    EXPECT_EQ(onCard.param.CabinetPosX[0], 100);
+    EXPECT_EQ(onCard.param.CabinetPosY[0], 60);
+    EXPECT_EQ(onCard.param.FirstScanningBordNumber, 6);
+
+    // Cancel sends nothing.
+    card_.ClearLogs();
+    WhenModal([](QWidget* dialog) { QTest::mouseClick(ControlAs<QPushButton>(dialog, platform::IDCANCEL), Qt::LeftButton); });
+    QTest::mouseClick(ControlAs<QPushButton>(page, 5240), Qt::LeftButton);
+    EXPECT_TRUE(card_.Frames().empty());
+}
+
+TEST_F(CDlgAdvanced_OtherSettingsTest, CabinetBasicParametersReachTheCardAfterOk) {
+    Start([](configtool::ConfigRecord& r) { r.param.SamplingSpeed = 9; });
+    QWidget* page = ShownPage(kOther);
+    WhenModal([](QWidget* dialog) {
+        ASSERT_NE(dynamic_cast<CDialogFactorySettings*>(dialog), nullptr);
+        ControlAs<QLineEdit>(dialog, 1242)->setText("RT_20260101_A1");
+        ControlAs<QLineEdit>(dialog, 1264)->setText("12.5");
+        ControlAs<QLineEdit>(dialog, 1277)->setText("3000");
+        QTest::mouseClick(ControlAs<QPushButton>(dialog, platform::IDOK), Qt::LeftButton);
+    });
+    QTest::mouseClick(ControlAs<QPushButton>(page, 5241), Qt::LeftButton);
+    EXPECT_EQ(script_.Unexpected(), 0);
+    EXPECT_EQ(BaseSends(), 1);
+    configtool::ConfigRecord onCard{};
+    const auto image = card_.WorkingImage();
+    configtool::UnpackSystemConfigureParam(image.data(), &onCard);
+    const auto& p = onCard.param;
+    EXPECT_EQ(std::string(p.OrderNumber, 14), "RT_20260101_A1");
+    EXPECT_EQ(p.RatingVoltageRightBottom[2], 125);
+    EXPECT_EQ(p.RatingFanSpeedRightBottom[7], 30);
+    EXPECT_EQ(p.SamplingSpeed, 9);
+    EXPECT_EQ(p.MaxBrightnessValue, 1000);
 }
 
 }  // namespace

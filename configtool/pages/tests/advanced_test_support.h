@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -29,6 +31,21 @@ inline void Choose(QComboBox* combo, int index) {
     // (An item can be wider than the list shows.)
     const QRect shown = view->visualRect(item).intersected(view->viewport()->rect());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, shown.center());
+}
+
+// Runs action on the next modal dialog once it is open (the click that opens it may pump
+// events before the dialog exists).
+inline void WhenModal(std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+        }
+    });
+    timer->start();
 }
 
 // Clicks a check box on its box (a click beside a short caption misses it).

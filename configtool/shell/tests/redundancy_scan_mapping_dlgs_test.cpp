@@ -87,7 +87,7 @@ TEST_F(CDlgAdvanced_ScanMappingTest, CellsKeepTheLowEightBitsAndItsFileButtonsSh
     EXPECT_EQ(text.substr(text.size() - 3), ",17");
 }
 
-TEST_F(CDlgAdvanced_ScanMappingTest, TheButtonReadsTheCardsTableAndWritesTheEditBackToTheCardOnly) {
+TEST_F(CDlgAdvanced_ScanMappingTest, TheButtonReadsTheCardsTableAndWritesTheEditBackToTheCardAndTheImage) {
     ConnectSerial();
     auto working = card_.WorkingImage();
     for (int i = 0; i < 256; ++i) working[1280 + i] = static_cast<uint8_t>(255 - i);
@@ -107,7 +107,10 @@ TEST_F(CDlgAdvanced_ScanMappingTest, TheButtonReadsTheCardsTableAndWritesTheEdit
     EXPECT_EQ(working[1280], 255);
     EXPECT_EQ(working[1281], 9);
     EXPECT_EQ(working[1535], 0);
-    EXPECT_EQ(host_->m_ConfigImage, image) << "the image is not changed";
+    // The image holds the card's table too, so that the next extended send keeps it.
+    EXPECT_TRUE(std::equal(working.begin() + 1280, working.begin() + 1536, host_->m_ConfigImage.begin() + 1280));
+    EXPECT_TRUE(std::equal(image.begin(), image.begin() + 1280, host_->m_ConfigImage.begin()));
+    EXPECT_TRUE(std::equal(image.begin() + 1536, image.end(), host_->m_ConfigImage.begin() + 1536));
     EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<CardRequest>{{'h', 1280, 256}, {'f', 1280, 256}}));
     EXPECT_EQ(host_->statuses, (std::vector<std::string>{host_->Text(519), host_->Text(520), host_->Text(522),
                                                           "Set dot mapping table data successfully!"}));

@@ -145,6 +145,35 @@ TEST_F(TableEditorOpenersTest, WideUnitsKeepMoreColumnBits) {
     EXPECT_EQ(host_->m_DepictRowTable[0], 5);
 }
 
+TEST_F(TableEditorOpenersTest, TheDepictButtonRefusesAUnitOfMoreThan255Points) {
+    pagestest::RecordingControl* control = pagestest::AttachRecordingControl(*host_);
+    host_->m_nCommMode = 1;
+    struct Case {
+        int width, height, scanType;
+        bool opens;
+    };
+    // 256 points: 64 columns of 4 rows; 255: 51 columns of 5 rows.
+    for (const Case c : {Case{256, 4, 0, false}, Case{256, 256, 3, false}, Case{204, 5, 0, true},
+                         Case{64, 32, 3, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        host_->m_Config.param.DisplayUnitWidth = static_cast<uint8_t>(c.width - 1);
+        host_->m_Config.param.DisplayUnitHeight = static_cast<uint8_t>(c.height - 1);
+        host_->m_Config.param.ScanType = static_cast<uint8_t>(c.scanType);
+        host_->statuses.clear();
+        control->calls.clear();
+        shown_ = false;
+        if (c.opens) WhenEditorShows<CDlgAdvanced_DepictTable>([](auto&) {}, false);
+        RunDepictMappingTable(*host_, button_, page_);
+        EXPECT_EQ(shown_, c.opens);
+        EXPECT_EQ(host_->m_bBusy, 0);
+        EXPECT_TRUE(button_->isEnabled());
+        if (!c.opens) {
+            EXPECT_EQ(host_->statuses, (std::vector<std::string>{host_->Text(700)}));
+            EXPECT_TRUE(control->calls.empty());
+        }
+    }
+}
+
 // In the program: the settings parts register the openers, and a page of the running main
 // dialog opens an editor over the main dialog's own state.
 class TableEditorOpenersProgramTest : public shelltest::ToolTest {

@@ -1,0 +1,24 @@
+#include "configtool/pages/base_block_write.h"
+
+#include "configtool/core/main_dialog_state.h"
+
+namespace configtool {
+
+void WriteBaseBlockNow(MainDialogState& dlg) {
+    if (dlg.m_bBusy.exchange(1) != 0) return;
+    dlg.SetStatusString(214);
+    // A port that does not open makes the write fail, which the status line reports.
+    dlg.OpenTransaction();
+    PackSystemConfigureParam(&dlg.m_Config, dlg.m_ConfigImage.data());
+    if (dlg.m_wndCardControl.SetSystemConfigureParam(dlg.m_nCardAddress, dlg.m_ConfigImage.data(),
+                                                     static_cast<int16_t>(kBaseBlockSize)) == 0) {
+        dlg.SetStatusString(215);
+    } else {
+        dlg.m_bDeviceConnected = 0;
+        dlg.SetStatusString(216);
+    }
+    dlg.CloseTransaction();
+    dlg.m_bBusy = 0;
+}
+
+}  // namespace configtool
