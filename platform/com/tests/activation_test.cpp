@@ -100,7 +100,7 @@ TEST_F(ActivationTest, CreatesByProgIdOrBracedText) {
 }
 
 TEST_F(ActivationTest, CountsReferencesAndUnloadsWhenTheLastObjectIsGone) {
-    FreeUnusedLibraries();
+    FreeUnusedLibrariesNow();
     ASSERT_EQ(LoadedServer(), nullptr);
     IDispatch* raw = nullptr;
     {
@@ -114,11 +114,11 @@ TEST_F(ActivationTest, CountsReferencesAndUnloadsWhenTheLastObjectIsGone) {
         ASSERT_EQ(CreateInstance(test_server::kCalcClass, second), S_OK);
         EXPECT_EQ(ServerLocks(), 2);
         second.Reset();
-        FreeUnusedLibraries();  // one object still lives
+        FreeUnusedLibrariesNow();  // one object still lives
         EXPECT_EQ(ServerLocks(), 1);
     }
     EXPECT_EQ(ServerLocks(), 0);
-    FreeUnusedLibraries();
+    FreeUnusedLibrariesNow();
     EXPECT_EQ(LoadedServer(), nullptr);
 
     // A locked factory keeps the library without any object.
@@ -126,7 +126,7 @@ TEST_F(ActivationTest, CountsReferencesAndUnloadsWhenTheLastObjectIsGone) {
     ASSERT_EQ(GetClassObject(test_server::kCalcClass, IClassFactory::kIid, factory.Out()), S_OK);
     ASSERT_EQ(factory->LockServer(true), S_OK);
     factory.Reset();
-    FreeUnusedLibraries();
+    FreeUnusedLibrariesNow();
     EXPECT_EQ(ServerLocks(), 1);
     ASSERT_EQ(GetClassObject(test_server::kCalcClass, IClassFactory::kIid, factory.Out()), S_OK);
     void* object = reinterpret_cast<void*>(1);
@@ -135,7 +135,7 @@ TEST_F(ActivationTest, CountsReferencesAndUnloadsWhenTheLastObjectIsGone) {
     EXPECT_EQ(factory->CreateInstance(nullptr, IClassFactory::kIid, &object), E_NOINTERFACE);
     ASSERT_EQ(factory->LockServer(false), S_OK);
     factory.Reset();
-    FreeUnusedLibraries();
+    FreeUnusedLibrariesNow();
     EXPECT_EQ(LoadedServer(), nullptr);
 }
 
@@ -184,6 +184,45 @@ TEST_F(ActivationTest, SelfRegistrationTwiceAndUnregistrationTwice) {
     EXPECT_EQ(CreateInstance(std::string(test_server::kCalcProgId), calc), CO_E_CLASSSTRING);
 }
 
+TEST_F(ActivationTest, UnloadsOnlyWhenIdleForTheDelaySinceTheFirstIdleSweep) {
+    using namespace std::chrono_literals;
+    const auto makeAndRelease = [] {
+        ComPtr<IDispatch> calc;
+        ASSERT_EQ(CreateInstance(test_server::kCalcClass, calc), S_OK);
+    };
+    makeAndRelease();
+    FreeUnusedLibraries();  // first seen idle: only noted
+    FreeUnusedLibraries(1h);
+    EXPECT_TRUE(ServerLibraryLoaded(ServerPath()));
+    std::this_thread::sleep_for(20ms);
+    FreeUnusedLibraries(10ms);
+    EXPECT_FALSE(ServerLibraryLoaded(ServerPath()));
+
+    // Objects made and gone between two sweeps start the wait over.
+    makeAndRelease();
+    FreeUnusedLibraries(10ms);
+    std::this_thread::sleep_for(20ms);
+    makeAndRelease();
+    FreeUnusedLibraries(10ms);
+    EXPECT_TRUE(ServerLibraryLoaded(ServerPath()));
+    std::this_thread::sleep_for(20ms);
+    FreeUnusedLibraries(10ms);
+    EXPECT_FALSE(ServerLibraryLoaded(ServerPath()));
+
+    // A live object keeps the library however long it waited.
+    ComPtr<IDispatch> calc;
+    ASSERT_EQ(CreateInstance(test_server::kCalcClass, calc), S_OK);
+    FreeUnusedLibraries(0ms);
+    std::this_thread::sleep_for(20ms);
+    FreeUnusedLibraries(10ms);
+    EXPECT_EQ(ServerLocks(), 1);
+    calc.Reset();
+    FreeUnusedLibraries(10ms);
+    EXPECT_TRUE(ServerLibraryLoaded(ServerPath()));
+    FreeUnusedLibrariesNow();
+    EXPECT_FALSE(ServerLibraryLoaded(ServerPath()));
+}
+
 TEST_F(ActivationTest, UnloadingRacesNoCreation) {
     std::atomic<bool> stop{false};
     std::atomic<int> failures{0};
@@ -206,6 +245,7 @@ TEST_F(ActivationTest, UnloadingRacesNoCreation) {
     stop = true;
     sweeper.join();
     EXPECT_EQ(failures, 0);
-    FreeUnusedLibraries();
+    FreeUnusedLibrariesNow();
     EXPECT_EQ(LoadedServer(), nullptr);
 }
+
