@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <semaphore>
 #include <thread>
 
 #include "platform/com/dispatch.h"
@@ -36,6 +37,24 @@ long ServerLocks() {
     long count = fn ? fn() : -2;
     ::dlclose(handle);
     return count;
+}
+
+// Sets the function the loaded server runs while it frees a Calc.
+void SetServerFreeHook(void (*hook)()) {
+    void* handle = LoadedServer();
+    ASSERT_NE(handle, nullptr);
+    auto set = reinterpret_cast<void (*)(void (*)())>(::dlsym(handle, "TestServerSetFreeHook"));
+    ASSERT_NE(set, nullptr);
+    set(hook);
+    ::dlclose(handle);
+}
+
+// Holds the thread that frees a Calc inside the server's code until the test lets it go.
+std::binary_semaphore g_freeing{0};
+std::binary_semaphore g_mayFinishFreeing{0};
+void HoldFreeing() {
+    g_freeing.release();
+    g_mayFinishFreeing.acquire();
 }
 
 class ActivationTest : public RegisteredServerTest {
@@ -249,3 +268,25 @@ TEST_F(ActivationTest, UnloadingRacesNoCreation) {
     EXPECT_EQ(LoadedServer(), nullptr);
 }
 
+// The last release counts the object gone inside the server's code and then still runs that
+// code: the hook holds the releasing thread there while the test sweeps.
+TEST_F(ActivationTest, ASweepKeepsALibraryThatAReleasingThreadHasNotLeft) {
+    ComPtr<IDispatch> calc;
+    ASSERT_EQ(CreateInstance(test_server::kCalcClass, calc), S_OK);
+    ASSERT_NO_FATAL_FAILURE(SetServerFreeHook(&HoldFreeing));
+    std::thread releaser([object = calc.Detach()] { object->Release(); });
+    g_freeing.acquire();
+    // The object has left the count, and its thread still runs the server's code.
+    EXPECT_EQ(ServerLocks(), 0);
+    FreeUnusedLibraries();
+    if (!ServerLibraryLoaded(ServerPath())) {
+        // Letting the thread go would return into the unmapped library.
+        releaser.detach();
+        FAIL() << "the library was unloaded under a thread still running its code";
+    }
+    g_mayFinishFreeing.release();
+    releaser.join();
+    SetServerFreeHook(nullptr);
+    FreeUnusedLibrariesNow();
+    EXPECT_FALSE(ServerLibraryLoaded(ServerPath()));
+}
