@@ -41,9 +41,9 @@ HRESULT CreateInstance(const std::string& classIdOrProgId, ComPtr<T>& out) {
 inline constexpr std::chrono::milliseconds kDefaultUnloadDelay = std::chrono::minutes(10);
 
 // Unloads every loaded server library whose DllCanUnloadNow answers S_OK (no live object,
-// no server lock) and has answered so on a sweep at least unloadDelay earlier, with no
-// class object handed out since; a library that answers S_OK for the first time is only
-// noted. Call it after releasing the last object of a class, and from time to time.
+// no server lock) and has answered so on every sweep since one at least unloadDelay earlier,
+// with no class object handed out meanwhile; a library that answers S_OK for the first time
+// is only noted. Call it after releasing the last object of a class, and from time to time.
 void FreeUnusedLibraries(std::chrono::milliseconds unloadDelay = kDefaultUnloadDelay);
 
 // Unloads every loaded server library whose DllCanUnloadNow answers S_OK, at once. Only for
