@@ -298,7 +298,7 @@ TEST_P(ControlModuleOverBoth, ProtocolVersionThroughTheLibrary) {
 TEST_P(ControlModuleOverBoth, ReleasingWithAChannelOpenJoinsAndUnloads) {
     EXPECT_EQ(Call(1, {int32_t{1}}), 0);
     control_.Reset();
-    FreeUnusedLibraries();
+    FreeUnusedLibrariesNow();
     EXPECT_FALSE(LibraryLoaded());
 }
 

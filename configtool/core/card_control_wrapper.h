@@ -35,8 +35,9 @@ public:
     bool IsCreated() const { return control_.Get() != nullptr; }
     // Uses an object that already exists in place of a created control (a test's double).
     void Attach(platform::com::ComPtr<platform::com::IDispatch> control) { control_ = std::move(control); }
-    // Releases the control (its links close) and unloads its library when nothing else
-    // uses it.
+    // Releases the control (its links close) and sweeps the unused server libraries: the
+    // control's library goes once it has stayed unused for the unload delay (or when the
+    // program ends).
     void Destroy();
     // The dispatch result of the last call (S_OK, DISP_E_MEMBERNOTFOUND ...).
     platform::com::HRESULT LastCallResult() const { return lastResult_; }

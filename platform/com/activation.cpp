@@ -3,8 +3,9 @@
 #include <dlfcn.h>
 
 #include <map>
-#include <new>
 #include <mutex>
+#include <new>
+#include <optional>
 
 #include "platform/com/class_registry.h"
 #include "platform/com/module.h"
@@ -17,11 +18,14 @@ struct LoadedLibrary {
     void* handle = nullptr;
     DllGetClassObjectFn getClassObject = nullptr;
     DllCanUnloadNowFn canUnloadNow = nullptr;
+    // When the library first answered S_OK on a sweep since it was last in use.
+    std::optional<std::chrono::steady_clock::time_point> idleSince;
 };
 
 // The server libraries this process has loaded, by path. A library's class-object function
 // runs under the lock, so that FreeUnused cannot unload the library during the call; the
-// factory it returns then holds the library itself.
+// factory it returns then holds the library itself. Handing out a class object starts the
+// library's unload delay over: its objects may come and go before the next sweep.
 class LibraryCache {
 public:
     HRESULT GetClassObject(const std::string& path, const Guid& clsid, const Guid& iid, void** out) {
@@ -45,17 +49,26 @@ public:
             }
             it = libraries_.emplace(path, lib).first;
         }
+        it->second.idleSince.reset();
         HRESULT hr = it->second.getClassObject(&clsid, &iid, out);
         if (Failed(hr)) *out = nullptr;
         return hr;
     }
 
-    void FreeUnused() {
+    void FreeUnused(std::chrono::milliseconds unloadDelay) {
         std::lock_guard lock(mutex_);
         for (auto it = libraries_.begin(); it != libraries_.end();) {
+            LoadedLibrary& lib = it->second;
             // A library that cannot tell stays loaded.
-            if (it->second.canUnloadNow && it->second.canUnloadNow() == S_OK) {
-                ::dlclose(it->second.handle);
+            if (!lib.canUnloadNow || lib.canUnloadNow() != S_OK) {
+                lib.idleSince.reset();
+                ++it;
+                continue;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (!lib.idleSince) lib.idleSince = now;
+            if (now - *lib.idleSince >= unloadDelay) {
+                ::dlclose(lib.handle);
                 it = libraries_.erase(it);
             } else {
                 ++it;
@@ -110,7 +123,9 @@ HRESULT CreateInstance(const Guid& clsid, IUnknown* outer, const Guid& iid, void
     return hr;
 }
 
-void FreeUnusedLibraries() { Libraries().FreeUnused(); }
+void FreeUnusedLibraries(std::chrono::milliseconds unloadDelay) { Libraries().FreeUnused(unloadDelay); }
+
+void FreeUnusedLibrariesNow() { Libraries().FreeUnused(std::chrono::milliseconds::zero()); }
 
 std::string LastLoadError() { return Libraries().LastError(); }
 

@@ -112,7 +112,7 @@ TEST_F(ControlWindows, AboutBoxThroughTheDispatchInterfaceIsModalAndEndsWithOk) 
     ASSERT_EQ(control->Invoke(34, std::vector<Variant>{int32_t{1}}, &result), S_OK);  // CancelCommunication
     EXPECT_EQ(result.ToShort(status), S_OK);
     control.Reset();
-    FreeUnusedLibraries();
+    FreeUnusedLibrariesNow();
     EXPECT_FALSE(LibraryLoaded());
 }
 
@@ -214,7 +214,7 @@ TEST_F(RegisteredControl, AboutBoxInAHostWithoutQApplication) {
             if (!gSeenInChild.seen || gSeenInChild.title != QStringLiteral("About CorvalinderST_MQ04 Control"))
                 exitWith(7);
             control.Reset();
-            FreeUnusedLibraries();
+            FreeUnusedLibrariesNow();
             exitWith(LibraryLoaded() ? 8 : 0);
         },
         ::testing::ExitedWithCode(0), "");

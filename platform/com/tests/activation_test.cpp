@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <semaphore>
 #include <thread>
 
 #include "platform/com/dispatch.h"
@@ -36,6 +37,24 @@ long ServerLocks() {
     long count = fn ? fn() : -2;
     ::dlclose(handle);
     return count;
+}
+
+// Sets the function the loaded server runs while it frees a Calc.
+void SetServerFreeHook(void (*hook)()) {
+    void* handle = LoadedServer();
+    ASSERT_NE(handle, nullptr);
+    auto set = reinterpret_cast<void (*)(void (*)())>(::dlsym(handle, "TestServerSetFreeHook"));
+    ASSERT_NE(set, nullptr);
+    set(hook);
+    ::dlclose(handle);
+}
+
+// Holds the thread that frees a Calc inside the server's code until the test lets it go.
+std::binary_semaphore g_freeing{0};
+std::binary_semaphore g_mayFinishFreeing{0};
+void HoldFreeing() {
+    g_freeing.release();
+    g_mayFinishFreeing.acquire();
 }
 
 class ActivationTest : public RegisteredServerTest {
@@ -100,7 +119,7 @@ TEST_F(ActivationTest, CreatesByProgIdOrBracedText) {
 }
 
 TEST_F(ActivationTest, CountsReferencesAndUnloadsWhenTheLastObjectIsGone) {
-    FreeUnusedLibraries();
+    FreeUnusedLibrariesNow();
     ASSERT_EQ(LoadedServer(), nullptr);
     IDispatch* raw = nullptr;
     {
@@ -114,11 +133,11 @@ TEST_F(ActivationTest, CountsReferencesAndUnloadsWhenTheLastObjectIsGone) {
         ASSERT_EQ(CreateInstance(test_server::kCalcClass, second), S_OK);
         EXPECT_EQ(ServerLocks(), 2);
         second.Reset();
-        FreeUnusedLibraries();  // one object still lives
+        FreeUnusedLibrariesNow();  // one object still lives
         EXPECT_EQ(ServerLocks(), 1);
     }
     EXPECT_EQ(ServerLocks(), 0);
-    FreeUnusedLibraries();
+    FreeUnusedLibrariesNow();
     EXPECT_EQ(LoadedServer(), nullptr);
 
     // A locked factory keeps the library without any object.
@@ -126,7 +145,7 @@ TEST_F(ActivationTest, CountsReferencesAndUnloadsWhenTheLastObjectIsGone) {
     ASSERT_EQ(GetClassObject(test_server::kCalcClass, IClassFactory::kIid, factory.Out()), S_OK);
     ASSERT_EQ(factory->LockServer(true), S_OK);
     factory.Reset();
-    FreeUnusedLibraries();
+    FreeUnusedLibrariesNow();
     EXPECT_EQ(ServerLocks(), 1);
     ASSERT_EQ(GetClassObject(test_server::kCalcClass, IClassFactory::kIid, factory.Out()), S_OK);
     void* object = reinterpret_cast<void*>(1);
@@ -135,7 +154,7 @@ TEST_F(ActivationTest, CountsReferencesAndUnloadsWhenTheLastObjectIsGone) {
     EXPECT_EQ(factory->CreateInstance(nullptr, IClassFactory::kIid, &object), E_NOINTERFACE);
     ASSERT_EQ(factory->LockServer(false), S_OK);
     factory.Reset();
-    FreeUnusedLibraries();
+    FreeUnusedLibrariesNow();
     EXPECT_EQ(LoadedServer(), nullptr);
 }
 
@@ -184,6 +203,45 @@ TEST_F(ActivationTest, SelfRegistrationTwiceAndUnregistrationTwice) {
     EXPECT_EQ(CreateInstance(std::string(test_server::kCalcProgId), calc), CO_E_CLASSSTRING);
 }
 
+TEST_F(ActivationTest, UnloadsOnlyWhenIdleForTheDelaySinceTheFirstIdleSweep) {
+    using namespace std::chrono_literals;
+    const auto makeAndRelease = [] {
+        ComPtr<IDispatch> calc;
+        ASSERT_EQ(CreateInstance(test_server::kCalcClass, calc), S_OK);
+    };
+    makeAndRelease();
+    FreeUnusedLibraries();  // first seen idle: only noted
+    FreeUnusedLibraries(1h);
+    EXPECT_TRUE(ServerLibraryLoaded(ServerPath()));
+    std::this_thread::sleep_for(20ms);
+    FreeUnusedLibraries(10ms);
+    EXPECT_FALSE(ServerLibraryLoaded(ServerPath()));
+
+    // Objects made and gone between two sweeps start the wait over.
+    makeAndRelease();
+    FreeUnusedLibraries(10ms);
+    std::this_thread::sleep_for(20ms);
+    makeAndRelease();
+    FreeUnusedLibraries(10ms);
+    EXPECT_TRUE(ServerLibraryLoaded(ServerPath()));
+    std::this_thread::sleep_for(20ms);
+    FreeUnusedLibraries(10ms);
+    EXPECT_FALSE(ServerLibraryLoaded(ServerPath()));
+
+    // A live object keeps the library however long it waited.
+    ComPtr<IDispatch> calc;
+    ASSERT_EQ(CreateInstance(test_server::kCalcClass, calc), S_OK);
+    FreeUnusedLibraries(0ms);
+    std::this_thread::sleep_for(20ms);
+    FreeUnusedLibraries(10ms);
+    EXPECT_EQ(ServerLocks(), 1);
+    calc.Reset();
+    FreeUnusedLibraries(10ms);
+    EXPECT_TRUE(ServerLibraryLoaded(ServerPath()));
+    FreeUnusedLibrariesNow();
+    EXPECT_FALSE(ServerLibraryLoaded(ServerPath()));
+}
+
 TEST_F(ActivationTest, UnloadingRacesNoCreation) {
     std::atomic<bool> stop{false};
     std::atomic<int> failures{0};
@@ -206,6 +264,29 @@ TEST_F(ActivationTest, UnloadingRacesNoCreation) {
     stop = true;
     sweeper.join();
     EXPECT_EQ(failures, 0);
-    FreeUnusedLibraries();
+    FreeUnusedLibrariesNow();
     EXPECT_EQ(LoadedServer(), nullptr);
+}
+
+// The last release counts the object gone inside the server's code and then still runs that
+// code: the hook holds the releasing thread there while the test sweeps.
+TEST_F(ActivationTest, ASweepKeepsALibraryThatAReleasingThreadHasNotLeft) {
+    ComPtr<IDispatch> calc;
+    ASSERT_EQ(CreateInstance(test_server::kCalcClass, calc), S_OK);
+    ASSERT_NO_FATAL_FAILURE(SetServerFreeHook(&HoldFreeing));
+    std::thread releaser([object = calc.Detach()] { object->Release(); });
+    g_freeing.acquire();
+    // The object has left the count, and its thread still runs the server's code.
+    EXPECT_EQ(ServerLocks(), 0);
+    FreeUnusedLibraries();
+    if (!ServerLibraryLoaded(ServerPath())) {
+        // Letting the thread go would return into the unmapped library.
+        releaser.detach();
+        FAIL() << "the library was unloaded under a thread still running its code";
+    }
+    g_mayFinishFreeing.release();
+    releaser.join();
+    SetServerFreeHook(nullptr);
+    FreeUnusedLibrariesNow();
+    EXPECT_FALSE(ServerLibraryLoaded(ServerPath()));
 }

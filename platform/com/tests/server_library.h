@@ -39,7 +39,7 @@ protected:
         ASSERT_EQ(CallServerExport(library_, kDllRegisterServer), S_OK);
     }
     void TearDown() override {
-        FreeUnusedLibraries();
+        FreeUnusedLibrariesNow();
         ::unsetenv("LEDSUITE_REGISTRY_DIR");
     }
 

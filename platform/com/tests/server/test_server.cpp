@@ -1,6 +1,7 @@
 // A small server library for the tests of this layer: one dispatch class, its factory,
 // self-registration and the unload check.
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -15,8 +16,17 @@ using namespace platform::com;
 
 namespace {
 
+// For the tests: runs while a Calc's memory is freed, in this library's code but after the
+// object has left the library's count (null: nothing runs).
+std::atomic<void (*)()> g_freeHook{nullptr};
+
 class Calc : public DispatchObject<Calc> {
 public:
+    static void operator delete(void* p) {
+        if (void (*hook)() = g_freeHook.load()) hook();
+        ::operator delete(p);
+    }
+
     static const DispatchTable<Calc>& Table() {
         static const DispatchTable<Calc> table = DispatchTable<Calc>()
                                                      .Interface(test_server::kCalcInterface)
@@ -94,3 +104,6 @@ LEDSUITE_COM_EXPORT HRESULT DllUnregisterServer() {
 
 // For the tests: live objects and locks of this library.
 LEDSUITE_COM_EXPORT long TestServerLocks() { return ModuleLocks::Count(); }
+
+// For the tests: sets the function that runs while a Calc is freed.
+LEDSUITE_COM_EXPORT void TestServerSetFreeHook(void (*hook)()) { g_freeHook = hook; }
