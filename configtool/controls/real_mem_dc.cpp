@@ -5,7 +5,7 @@
 using namespace platform;
 
 CRealMemDC::CRealMemDC(DeviceContext* source, int width, int height)
-    : m_pSourceDC(source), m_nWidth(std::max(width, 0)), m_nHeight(std::max(height, 0)) {
+    : m_nWidth(std::max(width, 0)), m_nHeight(std::max(height, 0)) {
     const Bitmap* like = source ? source->GetBitmap() : nullptr;
     if (like)
         m_bitmap.Create(std::max(m_nWidth, 1), std::max(m_nHeight, 1), like->BitsPerPixel(), like->GetPalette());

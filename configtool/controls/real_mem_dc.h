@@ -20,7 +20,6 @@ public:
 private:
     platform::Bitmap m_bitmap;
     platform::Bitmap* m_pOldBitmap = nullptr;
-    platform::DeviceContext* m_pSourceDC;
     int m_nWidth;
     int m_nHeight;
 };

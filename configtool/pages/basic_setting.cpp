@@ -272,7 +272,7 @@ void CDlgBasicSetting::ConnectControls() {
     }
     const auto onClick = [this](int id, auto handler) {
         if (auto* button = qobject_cast<QAbstractButton*>(FindControl(this, id)))
-            connect(button, &QAbstractButton::clicked, this, [this, handler] { handler(); });
+            connect(button, &QAbstractButton::clicked, this, [handler] { handler(); });
     };
     onClick(1047, [this] { OnSync(); });
     for (int preset = 0; preset < 4; ++preset)

@@ -18,7 +18,6 @@ using namespace pagestest;
 namespace {
 
 constexpr int kScan = CDlgAdvancedSetting::kScanningParams;
-constexpr int kOther = CDlgAdvancedSetting::kOtherSettings;
 
 class CDlgAdvanced_ScanningParamTest : public AdvancedTest {
 protected:

@@ -139,7 +139,7 @@ protected:
     }
     // Runs the wizard up to its second page, sends path and returns the wizard's result.
     int Initialise(const std::string& path, std::string* status = nullptr) {
-        return RunWizard([=, this](CDlg_Init* wizard) {
+        return RunWizard([=](CDlg_Init* wizard) {
             ASSERT_TRUE(PumpUntil([&] { return wizard->Step() == CDlg_Init::kInitialisation; }));
             EXPECT_EQ(wizard->StatusText(), "Transmitting Card Initialization");
             SaveShot(wizard, "wizard_initialisation");
