@@ -98,7 +98,6 @@ private:
     std::map<std::string, StoredFile> files_;
     std::map<uint32_t, OpenFile> open_;
     uint32_t nextHandle_ = 100;
-    int32_t lastError_ = 0;
     Bytes pending_;  // byte commands of versions 0-2 still incomplete
     std::map<uint32_t, Bytes> answered_;
     std::deque<uint32_t> answeredOrder_;

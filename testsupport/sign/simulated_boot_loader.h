@@ -84,7 +84,6 @@ private:
 
     // Boot loader (its thread; observers read under mutex_).
     int questions_ = 0;
-    int syncRounds_ = 0;
     bool inMessage_ = false;
     std::string message_;
     uint8_t prev_ = 0;
