@@ -171,7 +171,8 @@ void TPrintTextDlg::UpdateControls() {
 void TPrintTextDlg::ScaleEnter() {
     bool ok = false;
     const double percent = edScale->text().trimmed().toDouble(&ok);
-    if (!ok) {
+    // "nan" and "inf" convert, but no scale can be made of them.
+    if (!ok || !std::isfinite(percent)) {
         MessageBox(this, "'" + edScale->text().toStdString() + "' is not a valid floating point value", GetAppTitle(),
                    MB_OK | MB_ICONERROR);
         return;

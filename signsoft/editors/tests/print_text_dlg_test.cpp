@@ -111,12 +111,17 @@ TEST_F(TPrintTextDlgTest, TypedScalesAreClampedToTheirBounds) {
         EXPECT_EQ(dialog.udScale->value(), dialog.Layout.UpDownMax - c.columns + 1);
         EXPECT_NE(dialog.result(), 1);  // Enter set the scale; it did not print
     }
-    DialogScript script;
-    script.AnswerMessageBox(IDOK);
-    dialog.edScale->setText("big");
-    QTest::keyClick(dialog.edScale, Qt::Key_Return);
-    EXPECT_EQ(script.MessageBoxes().size(), 1u);
-    EXPECT_DOUBLE_EQ(dialog.Layout.Scale, 1);
+    // Texts that are no number are refused and change nothing; "nan" and "inf" are none.
+    for (const char* typed : {"big", "nan", "inf", "-inf"}) {
+        SCOPED_TRACE(typed);
+        DialogScript script;
+        script.AnswerMessageBox(IDOK);
+        dialog.edScale->setText(typed);
+        QTest::keyClick(dialog.edScale, Qt::Key_Return);
+        EXPECT_EQ(script.MessageBoxes().size(), 1u);
+        EXPECT_DOUBLE_EQ(dialog.Layout.Scale, 1);
+        EXPECT_EQ(dialog.Layout.Columns, 3);
+    }
 
     // The up-down asks for one column more or less.
     dialog.udScale->triggerAction(QAbstractSlider::SliderSingleStepAdd);
