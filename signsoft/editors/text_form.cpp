@@ -250,7 +250,13 @@ void TTextForm::ReadDefaults() {
 // ---- the window in its MDI sub-window
 
 bool TTextForm::event(QEvent* e) {
-    if (e->type() == QEvent::Show) shown_ = true;
+    if (e->type() == QEvent::Show && !shown_) {
+        shown_ = true;
+        // The MDI area sizes a new sub-window itself when it takes the window in, over what
+        // was set before; the stored size goes on when the window first shows.
+        if (subWindow_ && !subWindow_->isMaximized() && storedWidth_ > 0 && storedHeight_ > 0)
+            subWindow_->resize(storedWidth_, storedHeight_);
+    }
     if (e->type() == QEvent::ParentChange) SubWindowChanged(qobject_cast<QMdiSubWindow*>(parentWidget()));
     return QWidget::event(e);
 }

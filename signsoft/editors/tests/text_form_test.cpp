@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -251,6 +253,33 @@ TEST_F(TTextFormTest, TypedZoomLevelsUncheckTheMenuAndAreStoredAsTheDefault) {
     form->ZoomOutClick();
     form->ZoomOutClick();
     EXPECT_EQ(form->QVEdit1->Zoom(), 75);
+}
+
+TEST_F(TTextFormTest, AWindowInTheMainWindowsAreaOpensAtTheStoredSize) {
+    {
+        Registry registry;
+        Key(registry, "Text").WriteInteger("Width", 500);
+        Key(registry, "Text").WriteInteger("Height", 300);
+    }
+    QMdiArea area;
+    area.resize(900, 700);
+    area.show();
+    auto* form = new TTextForm(main);
+    QMdiSubWindow* sub = area.addSubWindow(form);
+    sub->show();
+    EXPECT_EQ(sub->size(), QSize(500, 300));
+    // Closing stores the size the user gave it; the next window opens at that size.
+    sub->resize(520, 310);
+    EXPECT_TRUE(sub->close());
+    {
+        Registry registry;
+        EXPECT_EQ(Key(registry, "Text").ReadInteger("Width"), 520);
+        EXPECT_EQ(Key(registry, "Text").ReadInteger("Height"), 310);
+    }
+    delete sub;
+    sub = area.addSubWindow(new TTextForm(main));
+    sub->show();
+    EXPECT_EQ(sub->size(), QSize(520, 310));
 }
 
 TEST_F(TTextFormTest, PageImagesAreNamedAfterTheChosenFileAndHoldThePages) {
