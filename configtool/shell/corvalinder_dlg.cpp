@@ -166,6 +166,9 @@ bool CCorvalinderDlg::OnInitDialog() {
     const std::string error = m_modules.table.Load(m_folders.ModuleTablePath(), GetStringTableText(341),
                                                    GetStringTableText(342));
     if (!error.empty()) MessageBox(this, error, "", MB_OK);
+    // The module is found among the values the wizard read, so that the remembered group
+    // is searched with the card's values, not with an empty record.
+    UnpackSystemConfigureParam(m_ConfigImage.data(), &m_Config);
     IdentifyModule();
     ApplyConfigToPages();
 
@@ -413,8 +416,9 @@ bool CCorvalinderDlg::OnPaint(DeviceContext& dc) {
 }
 
 void CCorvalinderDlg::ApplyConfigToPages() {
-    IdentifyModule();
+    // The record first: the module is identified from the image's values.
     UnpackSystemConfigureParam(m_ConfigImage.data(), &m_Config);
+    IdentifyModule();
     RefreshPreservedBytes();
     LoadPagesFromRecord();
 }

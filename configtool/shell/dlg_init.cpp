@@ -535,6 +535,9 @@ void CDlg_Init::RunInitialisation() {
                                 : cardparams::ProtocolVersion{};
             cardparams::PackRawParamBlock(main_.m_ConfigImage.data(), &main_.m_Config.param, protocol);
         }
+        // After start-up (Change Transmitting Card) the pages still show the previous
+        // card: they take the new card's parameters as after a verification.
+        if (main_.m_bStartingUp == 0) main_.ApplyConfigToPages();
         SetStatusString(332);
         main_.SetStatusText(kSentToCard);
         if (main_.m_nCommMode == 0) card.StopCom();

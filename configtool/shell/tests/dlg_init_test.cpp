@@ -11,6 +11,7 @@
 
 #include "cardcontrol/params/param_codec.h"
 #include "configtool/core/config_image.h"
+#include "configtool/core/tool_param_codec.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/dlg_init.h"
 #include "configtool/shell/tests/shell_test_support.h"
@@ -197,6 +198,28 @@ TEST_F(CDlg_InitFileTest, BinImagesInitialiseTheCardWhateverTheExtensionsCase) {
         card_.SetWorkingImage(blank);
         card_.SetStoredImage(blank);
     }
+}
+
+TEST_F(CDlg_InitFileTest, AfterStartUpTheRecordTakesTheFilesParameters) {
+    // Change Transmitting Card: the record holds the previous card's values.
+    main_->m_bStartingUp = 0;
+    main_->m_Config.param.SignWidth = 999;
+    main_->m_Config.param.SamplingPosX = 7;
+    ConfigMemoryImage image = card_.WorkingImage();
+    ConfigRecord file{};
+    file.param.SignWidth = 640;
+    file.param.SignHeight = 64;
+    file.param.SamplingPosX = 120;
+    PackSystemConfigureParam(&file, image.data());
+    image[128] = 'R';
+    image[129] = 'T';
+    ASSERT_TRUE(WriteConfigBinFile(data_ / "next.bin", image));
+    EXPECT_EQ(Initialise(data_ / "next.bin"), QDialog::Accepted);
+    EXPECT_EQ(card_.StoredImage(), image);
+    // A later send packs the record: it must be the new card's, not the previous one's.
+    EXPECT_EQ(main_->m_Config.param.SignWidth, 640);
+    EXPECT_EQ(main_->m_Config.param.SignHeight, 64);
+    EXPECT_EQ(main_->m_Config.param.SamplingPosX, 120);
 }
 
 TEST_F(CDlg_InitFileTest, BadFilesAreRefusedBeforeAnythingIsSent) {

@@ -12,6 +12,7 @@
 
 #include "configtool/controls/png_button.h"
 #include "configtool/core/tests/workbook_writer.h"
+#include "configtool/core/tool_param_codec.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/module_selectors.h"
 #include "configtool/shell/tests/shell_test_support.h"
@@ -74,6 +75,22 @@ public:
 
 private:
     uint16_t port_;
+};
+
+// The main dialog whose start-up wizard read a card image holding these scanning values.
+class CardModuleDialog : public HomeDialog {
+public:
+    CardModuleDialog(ToolFolders folders, uint16_t port, const ModuleValues& values)
+        : HomeDialog(std::move(folders), port), values_(values) {}
+    int RunStartupWizard() override {
+        ConfigRecord record{};
+        SetModuleValues(record.param, values_);
+        PackSystemConfigureParam(&record, m_ConfigImage.data());
+        return HomeDialog::RunStartupWizard();
+    }
+
+private:
+    ModuleValues values_;
 };
 
 // Pages that count how often they show the record.
@@ -450,6 +467,37 @@ TEST_F(CCorvalinderDlgModulesTest, TheSelectorButtonsShowOnHomeOnlyWithDisplayAd
         EXPECT_FALSE(dialog.SkinButton(IDC_MODULE_SELECTOR)->isVisible());
         EXPECT_FALSE(dialog.SkinButton(IDC_PIXEL_SPACING_SELECTOR)->isVisible());
     });
+}
+
+TEST_F(CCorvalinderDlgModulesTest, AtStartUpTheButtonsShowTheModuleOfTheCardsImage) {
+    // A module whose scan mode fits the image's 3-bit field; the last choice was P5.
+    ModuleValues values{};
+    values[1] = 3;  // scanmode
+    values[7] = 1;  // reverse16pixel
+    std::vector<Row> sheet = ModuleSheet();
+    Row row = {71, "P7", "P7 indoor 1/3"};
+    for (uint8_t value : values) row.push_back(static_cast<int>(value));
+    sheet.push_back(row);
+    ASSERT_TRUE(cfgtest::WriteWorkbook(program_ + "ModuleParam.xls", sheet));
+    AppendText(SettingsPath(), "[PixelSpacing]\nparam=P5\n");
+
+    bool ran = false;
+    {
+        CardModuleDialog dialog(Folders(), port_, values);
+        WhenShown<CardModuleDialog>([&](CardModuleDialog* shown) {
+            ran = true;
+            EXPECT_EQ(Caption(*shown, IDC_PIXEL_SPACING_SELECTOR), "P7");
+            EXPECT_EQ(Caption(*shown, IDC_MODULE_SELECTOR), "P7 indoor 1/3");
+            EXPECT_EQ(ModuleValuesOf(shown->m_Config.param), values);
+            platform::PostMessage(shown->Handle(), platform::WM_CLOSE);
+        });
+        dialog.DoModal();
+    }
+    EXPECT_TRUE(ran);
+    // What the tool remembers is the card's module and its group.
+    const std::string settings = ReadText(SettingsPath());
+    EXPECT_NE(settings.find("param=71,P7 indoor 1/3,0,3,"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[PixelSpacing]\nparam=P7\n"), std::string::npos) << settings;
 }
 
 }  // namespace
