@@ -265,6 +265,7 @@ void TRdfForm::ReadSettings() {
             TryRead([&] { return reg.ReadInteger("Preview1Width"); }, tree);
             TryRead([&] { return reg.ReadInteger("Preview1Height"); }, panel);
             resize(w, h);
+            storedFrameSize_ = QSize(w, h);
             actEnableWarnings->setChecked(warnings);
             if (tree > 0) Splitter->setSizes({std::max(tree, 1), std::max(width() - tree, 1)});
             if (panel > 0) LeftPanel->setSizes({std::max(height() - panel, 1), std::max(panel, 1)});
@@ -415,7 +416,12 @@ void TRdfForm::showEvent(QShowEvent* event) {
             if (!(before & Qt::WindowActive) && (now & Qt::WindowActive)) FormActivate();
             if ((before & Qt::WindowActive) && !(now & Qt::WindowActive)) FormDeactivate();
         });
-        if (mainForm_.MDIChildMaximized) frame->showMaximized();
+        // The sizes stored are the sub-window's; the MDI area sizes a new sub-window itself when
+        // it takes the window in, so the stored size goes on when the window first shows.
+        if (mainForm_.MDIChildMaximized)
+            frame->showMaximized();
+        else if (storedFrameSize_.width() > 0 && storedFrameSize_.height() > 0)
+            frame->resize(storedFrameSize_);
         if (frame->isActiveWindow() || (frame->windowState() & Qt::WindowActive)) FormActivate();
     }
 }

@@ -297,5 +297,7 @@ private:
     std::atomic<bool> sent_{false};  // the send job marks it
     bool filling_ = false;
     bool shownOnce_ = false;
+    // The sub-window size read from the registry (empty when none was stored).
+    QSize storedFrameSize_;
     bool closed_ = false;
 };

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
@@ -697,3 +699,19 @@ TEST(TRdfForm, SelectingANodeFillsItsPage) {
 }
 
 }  // namespace
+
+TEST(TRdfForm, AWindowInTheMainWindowsAreaOpensAtTheStoredSize) {
+    Window w([](Environment& env) {
+        env.Registry("\\Rdf", [](platform::Registry& r) {
+            r.WriteInteger("Width", 500);
+            r.WriteInteger("Height", 300);
+        });
+    });
+    QMdiArea area;
+    area.resize(900, 700);
+    area.show();
+    QMdiSubWindow* sub = area.addSubWindow(w.form.release());
+    sub->show();
+    EXPECT_EQ(sub->size(), QSize(500, 300));
+    delete sub;
+}
