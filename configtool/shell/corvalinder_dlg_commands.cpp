@@ -16,6 +16,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/control_id.h"
+#include "platform/ui/dialog_hook.h"
 
 using namespace platform;
 
@@ -156,7 +157,12 @@ void CCorvalinderDlg::OnPngButtonDown(int id) {
 
 void CCorvalinderDlg::OnPngButtonClick(int id) {
     switch (id) {
-        case IDC_CHANGE_CARD: RunStartupWizard(); break;
+        case IDC_CHANGE_CARD:
+            // An aborted or closed wizard drops the link; a LAN link is the dialog's own and
+            // stays shown as connected, so it is opened again (a serial port opens per request).
+            if (RunStartupWizard() != platform::IDOK && m_nCommMode == 1)
+                m_wndCardControl.SetIPAddress(m_strIpAddress, static_cast<int16_t>(m_nIpPort));
+            break;
         case IDC_MODULE_SELECTOR: OpenModuleSelector(); break;
         case IDC_PIXEL_SPACING_SELECTOR: OpenPixelSpacingSelector(); break;
         default: break;

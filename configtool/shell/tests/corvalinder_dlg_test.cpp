@@ -32,12 +32,20 @@ public:
     TestMainDialog(ToolFolders folders, uint16_t port) : CCorvalinderDlg(std::move(folders)), port_(port) {}
 
     int RunStartupWizard() override {
+        if (abortNextWizard) {
+            // As the wizard's Abort and close do.
+            m_wndCardControl.StopCom();
+            m_wndCardControl.UnsetIPAddress();
+            return platform::IDCANCEL;
+        }
         m_nCommMode = 1;
         m_strIpAddress = "127.0.0.1";
         m_nIpPort = port_;
         m_wndCardControl.SetIPAddress(m_strIpAddress, static_cast<int16_t>(port_));
         return platform::IDOK;
     }
+
+    bool abortNextWizard = false;
 
 private:
     uint16_t port_;
@@ -357,3 +365,14 @@ TEST_F(CCorvalinderDlgTest, PortsAreListedByNumberAndTheFrameMenuOpensAbout) {
 }
 
 }  // namespace
+
+TEST_F(CCorvalinderDlgTest, AnAbortedCardChangeLeavesTheLanLinkWorking) {
+    Run([&](TestMainDialog& dialog) {
+        uint8_t version[4] = {};
+        ASSERT_EQ(dialog.m_wndCardControl.GetCommProtocolVersion(dialog.m_nCardAddress, version, 4), 1);
+        dialog.abortNextWizard = true;
+        dialog.OnPngButtonClick(IDC_CHANGE_CARD);
+        EXPECT_EQ(dialog.m_nCommMode, 1);
+        EXPECT_EQ(dialog.m_wndCardControl.GetCommProtocolVersion(dialog.m_nCardAddress, version, 4), 1);
+    });
+}
