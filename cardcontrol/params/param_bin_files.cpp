@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "cardcontrol/params/param_codec.h"
@@ -23,8 +24,10 @@ FileHead ReadHead(const char* path, size_t count) {
     try {
         platform::FileStream file(path, platform::FileMode::OpenRead);
         head.opened = true;
-        head.bytes.resize(count);
-        head.bytes.resize(file.Read(head.bytes.data(), count));
+        // Filled only by a read that worked: a failed one leaves nothing, so it counts as short.
+        std::vector<uint8_t> bytes(count);
+        bytes.resize(file.Read(bytes.data(), count));
+        head.bytes = std::move(bytes);
     } catch (const platform::Exception&) {
     }
     return head;

@@ -122,6 +122,28 @@ TEST_F(BinFilesTest, MissingOrShortFilesFailAndLeaveTheRecordAlone) {
     EXPECT_EQ(Read(base), Pattern(1024, 2));
 }
 
+TEST_F(BinFilesTest, AFileThatOpensButCannotBeReadFailsAndLeavesTheRecordsAlone) {
+    // Opening this file works; reading it at offset 0 fails (nothing is mapped there).
+    const char* unreadable = "/proc/self/mem";
+
+    const SystemConfigureParam original = SampleRecord();
+    SystemConfigureParam p = original;
+    EXPECT_EQ(TransferBinToStandard(unreadable, &p, k420), kStatusBadFile);
+    EXPECT_TRUE(p == original) << DifferentFields(p, original);
+
+    const SystemConfigureParamExtend extendOriginal = SampleExtend();
+    SystemConfigureParamExtend e = extendOriginal;
+    EXPECT_EQ(TransferBinToStandardExtend(unreadable, &e, k420), kStatusBadFile);
+    EXPECT_TRUE(e == extendOriginal) << DifferentFields(e, extendOriginal);
+
+    SystemConfigureParamPro pro{};
+    pro.CompensateRed = 99;
+    pro.ScanningBoardOrderCumstom[7] = 42;
+    EXPECT_EQ(TransferBinToStandardPro(unreadable, &pro, k422), kStatusBadFile);
+    EXPECT_EQ(pro.CompensateRed, 99);
+    EXPECT_EQ(pro.ScanningBoardOrderCumstom[7], 42);
+}
+
 TEST_F(BinFilesTest, ExtendGrowsABaseFileAndKeepsItsBaseBlock) {
     const SystemConfigureParamExtend e = SampleExtend();
     struct {
