@@ -394,9 +394,12 @@ TEST_F(CDlgAdvanced_OtherSettingsTest, EditorButtonsOpenTheirEditorsWhichSendWha
     QWidget* page = ShownPage(kOther);
     QTest::mouseClick(ControlAs<QPushButton>(page, 5239), Qt::LeftButton);
     QTest::mouseClick(ControlAs<QPushButton>(page, 5268), Qt::LeftButton);
-    ControlAs<QPushButton>(page, 5257)->click();  // present but hidden
+    // The card's gamma table is reachable too: its button is shown and free to click.
+    QPushButton* gamma = ControlAs<QPushButton>(page, 5257);
+    EXPECT_TRUE(gamma->isVisible());
+    EXPECT_EQ(page->childAt(gamma->geometry().center()), gamma);
+    QTest::mouseClick(gamma, Qt::LeftButton);
     EXPECT_EQ(editors.opened, (std::vector<std::pair<int, QWidget*>>{{5239, page}, {5268, page}, {5257, page}}));
-    EXPECT_FALSE(platform::FindControl(page, 5257)->isVisible());
     EXPECT_FALSE(platform::FindControl(page, 5210)->isVisible());
     EXPECT_TRUE(card_.Frames().empty());
     // An editor that ended with OK has the page send, without a store of its own.
