@@ -67,7 +67,8 @@ constexpr TemplateControl kControls[] = {
     {5239, ControlKind::PushButton, "Unregular module pixel matrix", kLabelA, 186, 120, 14},
     {5240, ControlKind::PushButton, "Cabinet position parameters", kLabelA + 126, 186, 120, 14},
     {5241, ControlKind::PushButton, "Cabinet basic parameters", kLabelA + 252, 186, 120, 14},
-    {5257, ControlKind::PushButton, "Gamma correction table", kLabelA + 378, 186, 120, 14, true},
+    // Beside the GCLK box, where the row of editor buttons has no room left.
+    {5257, ControlKind::PushButton, "Gamma correction table", kControlB, 44, 100, 14},
     {5268, ControlKind::PushButton, "Illumination bright table", kLabelA + 378, 186, 120, 14},
 };
 constexpr DialogTemplate kTemplate{CDlgAdvanced_OtherSettings::kTemplateId, 524, 204, kControls};

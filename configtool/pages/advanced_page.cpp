@@ -90,9 +90,14 @@ void CAdvancedPage::UpdateData(bool saveAndValidate) {
     if (saveAndValidate) {
         for (const ValueBinding& combo : combos_)
             if (QComboBox* box = Combo(combo.id); box && box->currentIndex() >= 0) *combo.member = box->currentIndex();
-        for (const ValueBinding& edit : edits_)
-            if (QLineEdit* line = Edit(edit.id))
-                *edit.member = std::clamp(DecimalValue(line->text().toStdString()), edit.low, edit.high);
+        for (const ValueBinding& edit : edits_) {
+            QLineEdit* line = Edit(edit.id);
+            if (!line) continue;
+            // A value the edit shows as loaded stays as the card had it, even outside what a
+            // user may type (an erased card's 256); only a typed value is kept in range.
+            const int shown = DecimalValue(line->text().toStdString());
+            if (shown != *edit.member) *edit.member = std::clamp(shown, edit.low, edit.high);
+        }
         return;
     }
     for (const ValueBinding& combo : combos_) {

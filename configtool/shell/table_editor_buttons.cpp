@@ -250,6 +250,9 @@ void RunDepictMappingTable(MainDialogState& dlg, QWidget* button, QWidget* paren
         dlg.m_DepictRowTable[i] = static_cast<uint8_t>(image[i] >> bits);
     }
     const int answer = CDlgAdvanced_DepictTable(dlg, parent).DoModal();
+    // The editor's worker clears the flag when it stops; the requests below are still this
+    // button's, and a change meanwhile must wait for them.
+    dlg.m_bBusy = 1;
     if (!transaction.OpenLink()) return;
     // The card leaves its set-up mode whichever way the editor closed.
     dlg.m_wndCardControl.SetupWizard(dlg.m_nCardAddress, kWizardEndSetup, 0, 0);

@@ -307,6 +307,25 @@ TEST_F(CDlgAdvanced_OtherSettingsTest, EveryControlReachesItsFieldOnTheCard) {
     EXPECT_EQ(Container().OtherSettingsPage()->m_nThresholdGreen, 15);
 }
 
+TEST_F(CDlgAdvanced_OtherSettingsTest, AValueFromTheCardOutsideTheEditsRangeSurvivesOtherChanges) {
+    // An erased card holds 0xFF: an adjust-brightness area of 256 x 256, more than the edits
+    // let a user type. A change elsewhere must send the area as the card had it.
+    Start([](ConfigRecord& r) {
+        r.param.AdjustBrightnessWidth = 256;
+        r.param.AdjustBrightnessHeight = 256;
+    });
+    EXPECT_EQ(Control<QLineEdit>(kOther, 5246)->text(), "256");
+    ClickBox(Control<QCheckBox>(kSystem, 4003));
+    EXPECT_EQ(BaseSends(), 1);
+    EXPECT_EQ(CardBits(45, 7, 0), 0xFF);
+    EXPECT_EQ(CardBits(46, 7, 0), 0xFF);
+    // What a user types is still kept within the range.
+    Control<QLineEdit>(kOther, 5250)->setText("999");
+    EXPECT_EQ(Control<QLineEdit>(kOther, 5250)->text(), "255");
+    EXPECT_EQ(CardBits(46, 7, 0), 254);
+    EXPECT_EQ(CardBits(45, 7, 0), 0xFF);
+}
+
 TEST_F(CDlgAdvanced_OtherSettingsTest, LoadsSelectTheRecordsItemsAndTheHeartbeatTexts) {
     Start([](ConfigRecord& r) {
         r.param.EmcLineDischargeTime = 1;
@@ -375,9 +394,12 @@ TEST_F(CDlgAdvanced_OtherSettingsTest, EditorButtonsOpenTheirEditorsWhichSendWha
     QWidget* page = ShownPage(kOther);
     QTest::mouseClick(ControlAs<QPushButton>(page, 5239), Qt::LeftButton);
     QTest::mouseClick(ControlAs<QPushButton>(page, 5268), Qt::LeftButton);
-    ControlAs<QPushButton>(page, 5257)->click();  // present but hidden
+    // The card's gamma table is reachable too: its button is shown and free to click.
+    QPushButton* gamma = ControlAs<QPushButton>(page, 5257);
+    EXPECT_TRUE(gamma->isVisible());
+    EXPECT_EQ(page->childAt(gamma->geometry().center()), gamma);
+    QTest::mouseClick(gamma, Qt::LeftButton);
     EXPECT_EQ(editors.opened, (std::vector<std::pair<int, QWidget*>>{{5239, page}, {5268, page}, {5257, page}}));
-    EXPECT_FALSE(platform::FindControl(page, 5257)->isVisible());
     EXPECT_FALSE(platform::FindControl(page, 5210)->isVisible());
     EXPECT_TRUE(card_.Frames().empty());
     // An editor that ended with OK has the page send, without a store of its own.

@@ -132,6 +132,30 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonUnpacksTheImageAndPacksAndSendsThe
     EXPECT_EQ(host_->m_ConfigImage, before);
 }
 
+TEST_F(TableEditorOpenersTest, TheDepictButtonHoldsTheBusyFlagAfterItsEditorUntilItsLastRequest) {
+    // The editor's worker clears the flag when it stops; the requests after the editor must
+    // still run guarded, or a change meanwhile would send (and close the port) under them.
+    pagestest::RecordingControl* control = pagestest::AttachRecordingControl(*host_);
+    host_->m_nCommMode = 1;
+    host_->m_Config.param.DisplayUnitWidth = 7;  // 2 x 8 points
+    host_->m_Config.param.DisplayUnitHeight = 7;
+    std::vector<std::pair<int, int>> busyAtCall;
+    control->onCall = [&](int id) { busyAtCall.push_back({id, host_->m_bBusy.load()}); };
+    platform::SetControlId(button_, IDC_DEPICT_MAPPING_TABLE);
+    WhenEditorShows<CDlgAdvanced_DepictTable>([&](CDlgAdvanced_DepictTable& editor) {
+        editor.OnClear();
+        shelltest::PumpUntil([&] { return !host_->WizardSteps().empty(); }, 2000);
+    });
+    EXPECT_TRUE(OpenTableEditor(IDC_DEPICT_MAPPING_TABLE, page_));
+    ASSERT_TRUE(shown_);
+    ASSERT_FALSE(host_->WizardSteps().empty());
+    ASSERT_GE(busyAtCall.size(), 2u);
+    // The set-up mode ended, then the table written: both under the flag.
+    EXPECT_EQ(busyAtCall[busyAtCall.size() - 2], (std::pair{38, 1}));
+    EXPECT_EQ(busyAtCall.back(), (std::pair{35, 1}));
+    EXPECT_EQ(host_->m_bBusy, 0);
+}
+
 TEST_F(TableEditorOpenersTest, WideUnitsKeepMoreColumnBits) {
     pagestest::AttachRecordingControl(*host_);
     host_->m_nCommMode = 1;
