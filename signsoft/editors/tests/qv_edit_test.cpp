@@ -513,6 +513,33 @@ TEST_F(QVEditTest, TwoPagesAtDoubleZoomMatchGoldenImage) {
     EXPECT_EQ(expected, painted);
 }
 
+// Tests added for the control's own behaviour, in a suite named after it.
+class TQVEditTest : public QVEditTest {};
+
+TEST_F(TQVEditTest, CtrlRightMovesOnFromTheEndOfALine) {
+    edit.Model().PageProperties.Height = 100;  // three lines on one page
+    edit.Refresh();
+    Type("ab cd");
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Return);
+    Type("ef gh");
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    // Row and column after each Ctrl+Right: past the blank, to the line end, on to the
+    // next line (an empty one stops the walk), then to the next word and the end of text.
+    const std::pair<int, int> expected[] = {{1, 4}, {1, 6}, {2, 1}, {3, 1}, {3, 4}, {3, 6}, {3, 6}};
+    for (const auto& [row, column] : expected) {
+        Press(Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(edit.Status().Row, row);
+        EXPECT_EQ(edit.Status().Column, column);
+    }
+    // Ctrl+Left never crosses a line start.
+    Press(Qt::Key_Left, Qt::ControlModifier);
+    Press(Qt::Key_Left, Qt::ControlModifier);
+    Press(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(edit.Status().Row, 3);
+    EXPECT_EQ(edit.Status().Column, 1);
+}
+
 }  // namespace
 
 TEST_F(QVEditTest, ApplySignSettingsReannouncesTheTypingAttributes) {
