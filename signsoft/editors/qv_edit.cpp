@@ -291,6 +291,8 @@ void TQVEdit::ApplySignSettings() {
     before.Outline = 0;
     before.OutlineColor = 255;
     model_.ApplySignSettings();
+    // The sign may have been turned as well: characters are measured as they are drawn.
+    metrics_.SetSignRotate(SignRotate);
     ReportTypingChanges(before);
     Relayout();
     UpdateScrollBars();

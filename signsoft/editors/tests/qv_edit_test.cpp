@@ -13,6 +13,7 @@
 #include "platform/gdi/bmp_file.h"
 #include "platform/ui/clipboard.h"
 #include "signsoft/editors/qv_edit.h"
+#include "signsoft/sign/sign_colors.h"
 #include "signsoft/text/qvt_file.h"
 #include "signsoft/text/text_cell.h"
 
@@ -538,6 +539,42 @@ TEST_F(TQVEditTest, CtrlRightMovesOnFromTheEndOfALine) {
     Press(Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(edit.Status().Row, 3);
     EXPECT_EQ(edit.Status().Column, 1);
+}
+
+TEST_F(TQVEditTest, TurningTheSignTakesEffectOnAnOpenMessage) {
+    struct RotateGuard {
+        ~RotateGuard() { SignRotate = false; }
+    } guard;
+    Type("Wide text here");
+    const auto compiled = [](TQVEdit& e) {
+        MemoryStream s;
+        e.CompilePage(0, s);
+        return s.Bytes();
+    };
+    const std::vector<uint8_t> upright = compiled(edit);
+    const auto firstLineWidth = [](TQVEdit& e) { return e.Layout().Pages()[0].Lines[0].Width; };
+    const int uprightWidth = firstLineWidth(edit);
+
+    // The sign settings change while the message is open.
+    SignRotate = true;
+    edit.ApplySignSettings();
+    TQVEdit fresh;
+    fresh.Model().Fonts.Items(0) = edit.Model().Fonts.Items(0);
+    fresh.Model().SelectedFont = fresh.Model().Fonts.Items(0);
+    fresh.Model().PageProperties = edit.Model().PageProperties;
+    fresh.SetFontFile(kPinnedFont);
+    fresh.InsertText(u"Wide text here");
+
+    EXPECT_NE(firstLineWidth(edit), uprightWidth);
+    EXPECT_EQ(firstLineWidth(edit), firstLineWidth(fresh));
+    const std::vector<uint8_t> turned = compiled(edit);
+    EXPECT_NE(turned, upright);
+    EXPECT_EQ(turned, compiled(fresh));
+
+    SignRotate = false;
+    edit.ApplySignSettings();
+    EXPECT_EQ(firstLineWidth(edit), uprightWidth);
+    EXPECT_EQ(compiled(edit), upright);
 }
 
 }  // namespace
