@@ -291,6 +291,8 @@ void TQVEdit::ApplySignSettings() {
     before.Outline = 0;
     before.OutlineColor = 255;
     model_.ApplySignSettings();
+    // The sign may have been turned as well: characters are measured as they are drawn.
+    metrics_.SetSignRotate(SignRotate);
     ReportTypingChanges(before);
     Relayout();
     UpdateScrollBars();
@@ -387,7 +389,12 @@ int TQVEdit::WordRight(int logical) const {
     int p = logical;
     while (p < end) {
         const uint32_t c = CellAt(p);
-        if (IsBreak(c)) return p;
+        if (IsBreak(c)) {
+            if (model_.CountContentCells(p, logical) != 0) return p;
+            // The caret stands at the end of its line: the next word is on the next line.
+            ++p;
+            break;
+        }
         if (IsContent(c) && (!IsCharacter(c) || IsWordDelimiter(c))) break;
         ++p;
     }

@@ -34,6 +34,8 @@ public:
 
     TEditCellMetrics(TGlyphSource& glyphs, bool signRotate) : glyphs_(glyphs), signRotate_(signRotate) {}
     TGlyphMetrics GetCellMetrics(uint32_t cell, uint32_t font, uint8_t outline) override;
+    // After the sign's mounting changed (the text must be laid out again).
+    void SetSignRotate(bool on) { signRotate_ = on; }
 
 private:
     TGlyphSource& glyphs_;

@@ -13,6 +13,7 @@
 #include "platform/gdi/bmp_file.h"
 #include "platform/ui/clipboard.h"
 #include "signsoft/editors/qv_edit.h"
+#include "signsoft/sign/sign_colors.h"
 #include "signsoft/text/qvt_file.h"
 #include "signsoft/text/text_cell.h"
 
@@ -511,6 +512,69 @@ TEST_F(QVEditTest, TwoPagesAtDoubleZoomMatchGoldenImage) {
     if (std::getenv("LEDSUITE_UPDATE_GOLDEN")) BmpFile::Save(golden, painted);
     const Bitmap expected = BmpFile::Load(golden);
     EXPECT_EQ(expected, painted);
+}
+
+// Tests added for the control's own behaviour, in a suite named after it.
+class TQVEditTest : public QVEditTest {};
+
+TEST_F(TQVEditTest, CtrlRightMovesOnFromTheEndOfALine) {
+    edit.Model().PageProperties.Height = 100;  // three lines on one page
+    edit.Refresh();
+    Type("ab cd");
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Return);
+    Type("ef gh");
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    // Row and column after each Ctrl+Right: past the blank, to the line end, on to the
+    // next line (an empty one stops the walk), then to the next word and the end of text.
+    const std::pair<int, int> expected[] = {{1, 4}, {1, 6}, {2, 1}, {3, 1}, {3, 4}, {3, 6}, {3, 6}};
+    for (const auto& [row, column] : expected) {
+        Press(Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(edit.Status().Row, row);
+        EXPECT_EQ(edit.Status().Column, column);
+    }
+    // Ctrl+Left never crosses a line start.
+    Press(Qt::Key_Left, Qt::ControlModifier);
+    Press(Qt::Key_Left, Qt::ControlModifier);
+    Press(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(edit.Status().Row, 3);
+    EXPECT_EQ(edit.Status().Column, 1);
+}
+
+TEST_F(TQVEditTest, TurningTheSignTakesEffectOnAnOpenMessage) {
+    struct RotateGuard {
+        ~RotateGuard() { SignRotate = false; }
+    } guard;
+    Type("Wide text here");
+    const auto compiled = [](TQVEdit& e) {
+        MemoryStream s;
+        e.CompilePage(0, s);
+        return s.Bytes();
+    };
+    const std::vector<uint8_t> upright = compiled(edit);
+    const auto firstLineWidth = [](TQVEdit& e) { return e.Layout().Pages()[0].Lines[0].Width; };
+    const int uprightWidth = firstLineWidth(edit);
+
+    // The sign settings change while the message is open.
+    SignRotate = true;
+    edit.ApplySignSettings();
+    TQVEdit fresh;
+    fresh.Model().Fonts.Items(0) = edit.Model().Fonts.Items(0);
+    fresh.Model().SelectedFont = fresh.Model().Fonts.Items(0);
+    fresh.Model().PageProperties = edit.Model().PageProperties;
+    fresh.SetFontFile(kPinnedFont);
+    fresh.InsertText(u"Wide text here");
+
+    EXPECT_NE(firstLineWidth(edit), uprightWidth);
+    EXPECT_EQ(firstLineWidth(edit), firstLineWidth(fresh));
+    const std::vector<uint8_t> turned = compiled(edit);
+    EXPECT_NE(turned, upright);
+    EXPECT_EQ(turned, compiled(fresh));
+
+    SignRotate = false;
+    edit.ApplySignSettings();
+    EXPECT_EQ(firstLineWidth(edit), uprightWidth);
+    EXPECT_EQ(compiled(edit), upright);
 }
 
 }  // namespace
