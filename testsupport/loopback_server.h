@@ -58,4 +58,19 @@ private:
     std::list<std::unique_ptr<Connection>> connections_;
 };
 
+// A loopback port that refuses every connect: a socket bound to it that never listens, so
+// the port cannot be handed to another server while this lives.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    uint16_t Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
 }  // namespace testsupport

@@ -21,6 +21,7 @@
 #include "platform/io/serial_port_names.h"
 #include "testsupport/simulated_card.h"
 #include "testsupport/timing.h"
+#include "testsupport/loopback_server.h"
 
 using namespace cardcontrol;
 using Bytes = std::vector<uint8_t>;
@@ -374,9 +375,8 @@ TEST_F(CardLinkTest, PortsAbove32767Work) {
 }
 
 TEST_F(CardLinkTest, RefusedConnectIsDetectedWithoutWaitingForTheTimeout) {
-    platform::TcpListener listener;
-    const uint16_t port = listener.Listen("127.0.0.1", 0);
-    listener.Close();
+    testsupport::RefusingPort refusing;
+    const uint16_t port = refusing.Port();
     ASSERT_EQ(link.SetIPAddress("127.0.0.1", port), 1);
     const auto start = Clock::now();
     EXPECT_EQ(Request(1, 'K'), kStatusFailed);

@@ -7,6 +7,7 @@
 
 #include "platform/io/io_error.h"
 #include "testsupport/timing.h"
+#include "testsupport/loopback_server.h"
 
 using namespace platform;
 using Clock = std::chrono::steady_clock;
@@ -46,9 +47,8 @@ TEST(TcpSocket, ConnectSendReceiveOverIpv4AndIpv6Loopback) {
 }
 
 TEST(TcpSocket, RefusedConnectFailsAtOnce) {
-    TcpListener listener;
-    const uint16_t port = listener.Listen("127.0.0.1", 0);
-    listener.Close();
+    testsupport::RefusingPort refusing;
+    const uint16_t port = refusing.Port();
     TcpSocket client;
     const auto start = Clock::now();
     try {
