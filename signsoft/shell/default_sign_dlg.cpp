@@ -72,6 +72,11 @@ void FillColorTypeList(QComboBox* list, int position) {
 }
 
 void TSignSpecDlg::LoadFromRegistry() {
+    // A type the installation fixes shows also before anything is stored.
+    if (ConfigColourType >= 0) {
+        const int position = BaseColorType(ConfigColourType);
+        if (position >= 0 && position < cbColorType->count()) cbColorType->setCurrentIndex(position);
+    }
     platform::Registry registry;
     try {
         if (!registry.OpenKeyReadOnly(RegistryRoot)) return;

@@ -863,11 +863,12 @@ void TMainForm::WriteSettings() {
         Registry registry;
         if (!registry.OpenKey(root + "\\Main", true)) return;
         if (!isMaximized() && !isMinimized()) {
-            const QRect frame = geometry();
-            registry.WriteInteger("Width", frame.width());
-            registry.WriteInteger("Height", frame.height());
-            registry.WriteInteger("Left", frame.left());
-            registry.WriteInteger("Top", frame.top());
+            // The place of the frame, as move() takes it back; the size of the inside, as
+            // resize() does.
+            registry.WriteInteger("Width", width());
+            registry.WriteInteger("Height", height());
+            registry.WriteInteger("Left", pos().x());
+            registry.WriteInteger("Top", pos().y());
         }
         registry.WriteBool("Maximized", isMaximized());
         registry.WriteBool("MDIChildMaximized", MDIChildMaximized);

@@ -25,6 +25,7 @@
 #include "platform/gdi/font_catalog.h"
 #include "signsoft/base/program_info.h"
 #include "signsoft/editors/document_messages.h"
+#include "signsoft/editors/rdf_preview_form.h"
 #include "signsoft/shell/main_form.h"
 #include "signsoft/shell/shell_icons.h"
 #include "signsoft/shell/shell_settings.h"
@@ -402,6 +403,8 @@ void TMainForm::ChildActivated() {
     const auto kind = document ? document->DocumentKind() : TDocumentForm::dkSchedule;
     const bool text = document && kind == TDocumentForm::dkText;
     const bool image = document && kind == TDocumentForm::dkImage;
+    // The preview window belongs to schedules; a schedule puts its preview back itself.
+    if (kind != TDocumentForm::dkSchedule && RdfPreviewForm) RdfPreviewForm->SetPreview(nullptr);
     Notebook1->SetActivePage(text ? "Text" : "Default");
     Notebook2->SetActivePage(text || image ? "Image" : "Default");
     Notebook3->SetActivePage(image ? "Image" : document && kind == TDocumentForm::dkSchedule ? "Rdf" : "Text");

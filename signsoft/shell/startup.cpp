@@ -21,8 +21,12 @@ namespace {
 
 constexpr const char* kChannel = "kvtsoft";
 
+// "-word" or "/word". A "/" argument that holds another "/" is an absolute path (as the
+// registered open command and file managers pass them), not a switch.
 bool IsSwitch(const std::string& argument) {
-    return !argument.empty() && (argument[0] == '-' || argument[0] == '/');
+    if (argument.empty()) return false;
+    if (argument[0] == '-') return true;
+    return argument[0] == '/' && argument.find('/', 1) == std::string::npos;
 }
 
 std::string ProgramPath(const char* argv0) {

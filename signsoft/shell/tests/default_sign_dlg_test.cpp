@@ -80,6 +80,19 @@ TEST(TSignSpecDlg, AFixedColourTypeDisablesTheChoice) {
     EXPECT_EQ(SignColorType, 4);
 }
 
+TEST(TSignSpecDlg, AFixedColourTypeShowsAtTheFirstStart) {
+    ShellEnvironment env;
+    env.WriteConfigIni("[Settings]\nColourType=4\n");
+    TSignSpecDlg dialog;
+    std::string shown;
+    RunDialog(dialog, [&](TSignSpecDlg& d) {
+        shown = d.cbColorType->currentText().toStdString();
+        d.OKButton->click();
+    });
+    EXPECT_EQ(shown, "Bi-Colour 64");
+    EXPECT_EQ(ShellEnvironment::ReadRoot("ColorType"), 4);
+}
+
 TEST(TSignSpecDlg, WithEightShadesAStoredFiveShowsTriColourAndStaysFive) {
     ShellEnvironment env;
     env.WriteConfigIni("[Settings]\nColourShades=8\n");

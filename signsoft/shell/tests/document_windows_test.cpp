@@ -8,6 +8,8 @@
 
 #include "platform/core/stream.h"
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/editors/rdf_form.h"
+#include "signsoft/editors/rdf_preview_form.h"
 #include "signsoft/jobs/text_pages.h"
 #include "signsoft/pictures/png_image.h"
 #include "signsoft/shell/document_windows.h"
@@ -54,6 +56,7 @@ protected:
 class TTextDocumentTest : public DocumentWindowFixture {};
 class TImageDocumentTest : public DocumentWindowFixture {};
 class TScheduleDocumentTest : public DocumentWindowFixture {};
+class TMainFormPreviewTest : public DocumentWindowFixture {};
 
 std::vector<uint8_t> CompiledPage(TSendPages& pages, int page) {
     platform::MemoryStream stream;
@@ -154,4 +157,17 @@ TEST_F(TScheduleDocumentTest, NewScheduleShowsItsMenusAndWritesThePlayListOfItsT
     EXPECT_EQ(playList.Size(), 28u);
     sendable->MarkSent();
     EXPECT_TRUE(sendable->Sent());
+}
+
+TEST_F(TMainFormPreviewTest, ThePreviewWindowShowsNothingWhileAnotherKindIsActive) {
+    TRdfPreviewForm previewForm(form_.get());
+    TDocumentForm* schedule = form_->NewDocument(TDocumentForm::dkSchedule, "Untitled.rdf");
+    ASSERT_NE(schedule, nullptr);
+    auto* rdf = dynamic_cast<TRdfForm*>(schedule->FormWidget());
+    ASSERT_NE(rdf, nullptr);
+    ASSERT_EQ(previewForm.Preview(), rdf->Preview2());
+    ASSERT_NE(form_->NewDocument(TDocumentForm::dkText, "Untitled.qvt"), nullptr);
+    EXPECT_EQ(previewForm.Preview(), nullptr);
+    form_->ActivateDocument(schedule);
+    EXPECT_EQ(previewForm.Preview(), rdf->Preview2());
 }

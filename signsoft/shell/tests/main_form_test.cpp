@@ -517,6 +517,19 @@ TEST_F(TMainFormTest, WindowAndTextSettingsGoToTheRegistryAndComeBack) {
     EXPECT_TRUE(ShellEnvironment::ReadRoot("SoftwareVersion").has_value());
 }
 
+TEST_F(TMainFormTest, TheWindowOpensWhereItWasLeft) {
+    for (int run = 0; run < 3; ++run) {
+        form_ = std::make_unique<TMainForm>(services_.Make());
+        form_->show();
+        Drain();
+        if (run == 0) form_->move(100, 120);
+        Drain();
+        EXPECT_EQ(form_->pos(), QPoint(100, 120)) << "start " << run;
+        EXPECT_EQ(form_->size(), QSize(800, 600)) << "start " << run;
+        form_.reset();
+    }
+}
+
 TEST_F(TMainFormTest, TheWindowKeepsItsSmallestSize) {
     form_->resize(100, 100);
     EXPECT_GE(form_->width(), TMainForm::kMinWidth);

@@ -57,6 +57,10 @@ TEST(Kvtsoft, SwitchesAndTheFileNameComeFromTheArguments) {
         {{"-x", "a.qvt"}, TStartupSwitch::None, "a.qvt"},   // an unknown switch is passed over
         {{"", "-", "b.rdf", "c.qvt"}, TStartupSwitch::None, "b.rdf"},
         {{"-unreg", "/register"}, TStartupSwitch::Unregister, ""},  // the first one counts
+        // Absolute paths are file names, also after a switch.
+        {{"/home/op/signs/a.qvt"}, TStartupSwitch::None, "/home/op/signs/a.qvt"},
+        {{"/x", "/tmp/register"}, TStartupSwitch::None, "/tmp/register"},
+        {{"/Register", "/tmp/b.rdf"}, TStartupSwitch::Register, "/tmp/b.rdf"},
         {{}, TStartupSwitch::None, ""},
     };
     for (const Case& c : cases) {
@@ -131,6 +135,14 @@ TEST_F(KvtsoftSecondCopy, EndsAtOnceAndTheRunningCopyOpensTheFileByItsFullPath) 
     ASSERT_EQ(services_.documents.size(), 1u);
     EXPECT_EQ(services_.documents[0]->FileName(), env_.Root() + "work/sub/a.qvt");
     EXPECT_EQ(services_.documents[0]->Count(WM_DOC_LOAD), 1);
+}
+
+TEST_F(KvtsoftSecondCopy, HandsOverAnAbsolutePathAsTheOpenCommandGivesIt) {
+    const std::string path = env_.Root() + "work/sub/a.qvt";
+    ChildProcess second(KVTSOFT_PROGRAM, {path}, env_.Root());
+    EXPECT_EQ(WaitServing(second), 0);
+    ASSERT_EQ(services_.documents.size(), 1u);
+    EXPECT_EQ(services_.documents[0]->FileName(), path);
 }
 
 TEST_F(KvtsoftSecondCopy, HandsOverUtf8Names) {
