@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -309,20 +310,26 @@ void TTCPIPComms::SendFrame() {
 }
 
 void TTCPIPComms::ChangeTcpBoxBaudRate(int baud) {
-    const uint16_t signPort = Port();
-    SetPort(static_cast<uint16_t>(TcpBoxHttpPort()));
-    // Whatever happens, the link goes back to the sign's port.
-    struct Restore {
-        TTCPIPComms& link;
-        uint16_t port;
-        ~Restore() {
-            try {
-                if (link.IsOpen() || link.Connected()) link.Close();
-            } catch (...) {
-            }
-            link.SetPort(port);
+    // The form is posted on a connection of its own: the link's connection (open while a
+    // byte command waits for the sign's answer) must carry no HTTP to the sign and stays
+    // as it is.
+    TTCPIPComms box(Host(), static_cast<uint16_t>(TcpBoxHttpPort()));
+    // A user break on the link also ends the box's waits.
+    std::atomic<bool> finished{false};
+    std::thread relay([&] {
+        while (!finished) {
+            if (UserBreakFlag) box.UserBreak();
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
         }
-    } restore{*this, signPort};
+    });
+    struct Finish {
+        std::atomic<bool>& finished;
+        std::thread& relay;
+        ~Finish() {
+            finished = true;
+            relay.join();
+        }
+    } finish{finished, relay};
 
     const std::string rate = std::to_string(baud);
     const std::string body = "uart=" + rate + ",8,n,1&net_commit=1&reconn=1" + "\r\n";
@@ -331,25 +338,29 @@ void TTCPIPComms::ChangeTcpBoxBaudRate(int baud) {
         CheckUserBreak();
         try {
             // Opened without the link's reset frame: the box expects plain HTTP.
-            Open(false);
-            SendRawString("POST /goform/ser2netconfigAT HTTP/1.1\r\nHost:" + Host() + "\r\n" +
-                          "Connection: keep-alive" + "\r\n" + "Authorization: Basic " + TcpBoxCredential() +
-                          "\r\n" + "Content-Length:" + std::to_string(body.size()) + "\r\n" + "\r\n" + body);
+            box.Open(false);
+            box.SendRawString("POST /goform/ser2netconfigAT HTTP/1.1\r\nHost:" + box.Host() + "\r\n" +
+                              "Connection: keep-alive" + "\r\n" + "Authorization: Basic " + TcpBoxCredential() +
+                              "\r\n" + "Content-Length:" + std::to_string(body.size()) + "\r\n" + "\r\n" + body);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             bool ok = false;
             for (;;) {
-                const std::string line = ReadLine();
+                const std::string line = box.ReadLine();
                 if (line.empty()) break;
                 if (line.find(expected) != std::string::npos) ok = true;
             }
-            if (ok) return;
+            if (ok) {
+                box.Close();
+                return;
+            }
         } catch (const EQvappException& e) {
-            if (e.Code() == qeUserBreak) throw;
+            if (e.Code() == qeUserBreak || UserBreakFlag) throw EQvappException(qeUserBreak);
         } catch (const platform::Exception&) {
             // A box that cannot be reached now may answer the next attempt.
+            CheckUserBreak();
         }
         // The next attempt starts on a fresh connection: the box may have closed this one.
-        Close();
+        box.Close();
     }
     throw EQvappException(qeTelvixBaudrateFailure);
 }

@@ -77,8 +77,9 @@ public:
     void SetPort(uint16_t port) { Client->Port = port; }
     bool Connected() const { return Client->Connected(); }
 
-    // Tells the box to run its serial side at baud through its web form. Raises
-    // EQvappException 25 when ten attempts fail.
+    // Tells the box to run its serial side at baud through its web form, on a connection
+    // of its own (the link's connection is left as it is). Raises EQvappException 25 when
+    // ten attempts fail.
     void ChangeTcpBoxBaudRate(int baud);
 
     // The write buffer goes out at this size.

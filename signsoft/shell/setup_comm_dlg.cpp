@@ -414,6 +414,9 @@ void TSetupCommDlg::ApplyTargetRule() {
     const bool target = !Trimmed(cbTargetSigns->currentText()).empty();
     const std::initializer_list<QWidget*> link = {cbComPort,      edSignAddress, edSignGroup, cbBaudRate,
                                                   cbPhoneNumbers, edRemoteHost,  edRemotePort};
+    // A dial that ended unseen (cancelled, or a call hung up elsewhere) left the target box
+    // as it was during the call; only an open call keeps it.
+    cbTargetSigns->setEnabled(target || !ModemConnected);
     if (target) {
         // The group's address-book entries decide how each sign is reached.
         cbProtocol->setEnabled(true);

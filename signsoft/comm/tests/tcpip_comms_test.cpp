@@ -181,6 +181,37 @@ TEST_F(TcpComms, BoxBaudChangeSendsTheFormRequestToTheConfiguredPort) {
     EXPECT_FALSE(link.IsOpen());
 }
 
+TEST_F(TcpComms, BoxBaudChangeLeavesTheLinksConnectionToTheSignAlone) {
+    BoxWebForm box;
+    box.answer = "HTTP/1.1 200 OK\r\nuart=9600,8,n,1 ok\r\n\r\n";
+    settings.Set([&](platform::Registry& r) { r.WriteInteger("TcpBoxHttpPort", box.port); });
+    RecordingPeer sign;
+    TTCPIPComms link("127.0.0.1", sign.port);
+    link.Open(false);
+    link.ChangeTcpBoxBaudRate(9600);
+    EXPECT_EQ(box.requests.load(), 1);
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_TRUE(link.Connected());
+    EXPECT_EQ(link.Port(), sign.port);
+    // The sign's connection still carries the link, and never carried the form.
+    link.Write("x", 1);
+    link.Flush();
+    EXPECT_TRUE(WaitUntil([&] { return sign.log.Size() == 1; }));
+    EXPECT_EQ(sign.log.Bytes(), (std::vector<uint8_t>{'x'}));
+
+    // A break on the link ends a box that does not answer.
+    BoxWebForm silent;
+    settings.Set([&](platform::Registry& r) { r.WriteInteger("TcpBoxHttpPort", silent.port); });
+    std::thread breaker([&] {
+        WaitUntil([&] { return silent.log.Size() > 0; });
+        link.UserBreak();
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(QvappCodeOf([&] { link.ChangeTcpBoxBaudRate(9600); }), qeUserBreak);
+    breaker.join();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+}
+
 TEST_F(TcpComms, BoxCredentialIsAPrivateSettingAndNeverInAnError) {
     EXPECT_EQ(TcpBoxCredential(), "ZkF0cUw6bVJ4dEI=");
     SetTcpBoxCredential("dXNlcjpzZWNyZXQ=");

@@ -310,6 +310,27 @@ TEST(TInstallThread, BaudRateChange) {
     }
 }
 
+TEST(TInstallThread, BaudRateChangeOverTcpWithByteCommands) {
+    // The box's form is reached on its own connection; the sign's connection stays for
+    // the sign's answer.
+    for (int version : {1, 2}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        InstallRig rig(version, 1, SignPeer::Tcp);
+        BoxWebForm box;
+        rig.env.Set([&](platform::Registry& r) { r.WriteInteger("TcpBoxHttpPort", box.port); });
+        rig.job.BaudRate = 19200;
+        ASSERT_TRUE(rig.Run(TInstallThread::jtChangeBaudRate));
+        EXPECT_EQ(rig.Failure(), "");
+        EXPECT_EQ(rig.peer.server.BaudRate(), 19200u);
+        const Bytes request = box.log.Bytes();
+        EXPECT_NE(std::string(request.begin(), request.end()).find("uart=19200,8,n,1"), std::string::npos);
+        const Bytes raw = rig.peer.Sign()->RawReceived();
+        EXPECT_EQ(std::string(raw.begin(), raw.end()).find("POST"), std::string::npos) << "the form went to the sign";
+        EXPECT_EQ(rig.peer.Connections(), 1);
+        EXPECT_EQ(StoredBaudRate(), 19200);
+    }
+}
+
 TEST(TInstallThread, DirectoryOfTheSign) {
     {
         InstallRig rig(3);

@@ -314,6 +314,46 @@ TEST_F(TSetupCommDlgTest, CancelStopsADialAndLetsItGo) {
     ActiveCommunication.Free();
 }
 
+TEST_F(TSetupCommDlgTest, TheSettingsAreFreeAgainOnceNoCallIsUp) {
+    jobtest::ModemRig rig(3);
+    rig.AddSign("5551234", 1);
+    env_.UseSerialSettings(rig.Entry("1", 1, "").Para1);
+    book_.AddRow(Entry("3", "North", "RS232", "COM1", "9600"));
+    auto expectFree = [](TSetupCommDlg& d, const char* after) {
+        for (QWidget* w : std::initializer_list<QWidget*>{d.cbTargetSigns, d.cbProtocol, d.cbComPort, d.cbBaudRate,
+                                                          d.cbPhoneNumbers, d.btnDial})
+            EXPECT_TRUE(w->isEnabled()) << after << ": " << w->metaObject()->className();
+        EXPECT_FALSE(d.btnHungup->isEnabled()) << after;
+    };
+
+    // A dial the user cancelled: it waits for a link another job holds.
+    TCommunication* held = ActiveCommunication.Take(CreateCommunication(nullptr), {});
+    EXPECT_FALSE(Run([&](TSetupCommDlg& d) {
+        d.cbPhoneNumbers->setEditText("5551234");
+        d.btnDial->click();
+        d.Button2->click();
+    }));
+    ASSERT_EQ(ActiveCommunication.Get(), held);
+    ActiveCommunication.Free();
+    EXPECT_FALSE(Run([&](TSetupCommDlg& d) {
+        expectFree(d, "a cancelled dial");
+        d.Button2->click();
+    }));
+
+    // A call that a job hung up.
+    EXPECT_TRUE(Run([&](TSetupCommDlg& d) {
+        d.cbPhoneNumbers->setEditText("5551234");
+        d.btnDial->click();
+    }));
+    ASSERT_TRUE(ModemConnected);
+    ModemConnected = false;
+    ActiveCommunication.Free();
+    EXPECT_FALSE(Run([&](TSetupCommDlg& d) {
+        expectFree(d, "a call hung up elsewhere");
+        d.Button2->click();
+    }));
+}
+
 TEST_F(TSetupCommDlgTest, JtagWithoutAPortDeviceAsksForTheDriver) {
     for (const char* device : {"/dev/parport0", "/dev/parport1", "/dev/parport2"})
         if (::access(device, R_OK | W_OK) == 0) GTEST_SKIP() << "this machine has a parallel port";
