@@ -2,6 +2,7 @@
 
 #include "signsoft/base/file_routines.h"
 #include "signsoft/base/stream_strings.h"
+#include "platform/core/text.h"
 
 using platform::Stream;
 
@@ -10,17 +11,21 @@ namespace {
 // Every entry takes at least its eight string lengths.
 constexpr uint64_t kMinEntrySize = 8 * 2;
 
+// The book keeps its texts in the ANSI code page, as every program that shares the file does.
 void WriteSign(Stream& stream, const TCommSign& sign) {
     for (const std::string* field : {&sign.Address, &sign.Name, &sign.Location, &sign.Group, &sign.CommType,
                                      &sign.Para1, &sign.Para2, &sign.Para3})
-        WriteWordLenStr(stream, *field);
+        WriteWordLenStr(stream, platform::Utf8ToAnsi(*field));
 }
 
 TCommSign ReadSign(Stream& stream) {
     TCommSign sign;
     for (std::string* field : {&sign.Address, &sign.Name, &sign.Location, &sign.Group, &sign.CommType,
-                               &sign.Para1, &sign.Para2, &sign.Para3})
-        ReadWordLenStr(stream, *field);
+                               &sign.Para1, &sign.Para2, &sign.Para3}) {
+        std::string raw;
+        ReadWordLenStr(stream, raw);
+        *field = platform::AnsiToUtf8(raw);
+    }
     return sign;
 }
 

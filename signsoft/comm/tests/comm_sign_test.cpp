@@ -58,6 +58,30 @@ TEST(AddressBook, RecordLayout) {
     EXPECT_EQ(Saved(list), expected);
 }
 
+TEST(AddressBook, TextsAreKeptInTheAnsiCodePage) {
+    // A book as the other programs that share it write it: Windows-1252 bytes.
+    const std::vector<uint8_t> file = {
+        1, 0, 0, 0,
+        1, 0, '4',
+        6, 0, 'Z', 0xFC, 'r', 'i', 'c', 'h',  // Name
+        5, 0, 'H', 0xE4, 'l', 'l', 'e',       // Location
+        3, 0, 'S', 0xFC, 'd',                 // Group
+        5, 0, 'R', 'S', '2', '3', '2',
+        4, 0, 'C', 'O', 'M', '1',
+        4, 0, '9', '6', '0', '0',
+        0, 0,
+    };
+    platform::MemoryStream stream(file);
+    TCommSignList book;
+    book.LoadFromStream(stream, true, "");
+    ASSERT_EQ(book.Count(), 1);
+    EXPECT_EQ(book.Items(0).Name, "Z\u00fcrich");
+    EXPECT_EQ(book.Items(0).Location, "H\u00e4lle");
+    EXPECT_EQ(book.Items(0).Group, "S\u00fcd");
+    // Saved again, the file is byte for byte what was read.
+    EXPECT_EQ(Saved(book), file);
+}
+
 TEST(AddressBook, RoundTripKeepsEmptyStringsAndOrder) {
     const TCommSignList book = MakeBook();
     platform::MemoryStream stream(Saved(book));
