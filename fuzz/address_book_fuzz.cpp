@@ -1,5 +1,6 @@
 // The address book (AddressBook.dat): a refused book leaves the list as it was; what is read
-// is written again and reads back to the same entries.
+// is written again and reads back to entries that write the same bytes (a byte that is no
+// character of the code page is written as "?" once).
 #include <cstdlib>
 
 #include "fuzz/fuzz_file.h"
@@ -25,8 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TCommSignList again;
     platform::MemoryStream copy(saved);
     again.LoadFromStream(copy, true, "");
-    if (again.Count() != list.Count()) abort();
-    for (int i = 0; i < list.Count(); ++i)
-        if (!(again.Items(i) == list.Items(i))) abort();
+    if (again.Count() != list.Count() || SavedBytes(again) != saved) abort();
     return 0;
 }
