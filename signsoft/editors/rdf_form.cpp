@@ -120,7 +120,9 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
-            form_.DeleteSelected();
+            // As the Delete item, whose state follows the selection.
+            form_.UpdateEditMenu();
+            if (form_.actDelete->isEnabled()) form_.DeleteSelected();
             return;
         }
         QTreeWidget::keyPressEvent(event);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <thread>
 
@@ -298,6 +299,29 @@ TEST(TRdfForm, DeleteAsksAndNeverTakesTheRoot) {
     w->DeleteSelected();
     EXPECT_EQ(w.script.MessageBoxes().size(), 2u);  // not even asked
     EXPECT_EQ(w.Root().Count(), 1u);
+}
+
+// The Delete key follows the Delete item: the frames of an animation are its GIF's, not
+// the user's to take one by one.
+TEST(TRdfForm, TheDeleteKeyDeletesOnlyWhatTheDeleteItemMay) {
+    Window w;
+    PictureFixtures gifs;
+    ASSERT_TRUE(gifs.Made());
+    ASSERT_TRUE(w->AddTaskFromFile(gifs / "timed.gif"));
+    TRdfNode* anim = w->Selected();
+    ASSERT_EQ(anim->Count(), 3u);
+    TRdfNode* pictures = w.PictureTask("p");
+    w.script.AnswerMessageBox(platform::IDYES);
+    w.script.AnswerMessageBox(platform::IDYES);
+    w->show();
+    w->Select(anim->Child(1));
+    QTest::keyClick(w->TreeView1, Qt::Key_Delete);
+    EXPECT_EQ(anim->Count(), 3u);
+    EXPECT_TRUE(w.script.MessageBoxes().empty());
+    w->Select(pictures->Child(0));
+    QTest::keyClick(w->TreeView1, Qt::Key_Delete);
+    EXPECT_EQ(pictures->Count(), 0u);
+    EXPECT_EQ(w.script.MessageBoxes().size(), 1u);
 }
 
 TEST(TRdfForm, CopyAndPasteRenameByTheCopyRule) {
