@@ -15,6 +15,7 @@ using platform::Rect;
 namespace {
 
 constexpr platform::COLORREF kBlack = 0x000000;
+constexpr uint64_t kMaxAnimationPixels = uint64_t{1} << 27;
 
 bool ColumnBlack(const Bitmap& b, int x) {
     for (int y = 0; y < b.Height(); ++y)
@@ -80,6 +81,11 @@ void TAnimation::LoadFromGif(const std::string& fileName) {
     TGif89a gif;
     gif.FrameDataInMemory = true;
     if (!gif.LoadFromFile(fileName)) throw platform::Exception(gif.LastError());
+    // Each frame is kept as a whole picture of the logical screen: a file of many small
+    // frames on a large screen would ask for more memory than there is.
+    if (uint64_t(gif.FrameCount()) * uint64_t(gif.GetWidth()) * uint64_t(gif.GetHeight()) > kMaxAnimationPixels)
+        throw platform::Exception("The animation is too large: its frames together must stay within " +
+                                  std::to_string(kMaxAnimationPixels) + " pixels.");
     gif.BackgroundColor = kBlack;
     Bitmap work = MakeSignBitmap(gif.GetWidth(), gif.GetHeight());
     Clear();

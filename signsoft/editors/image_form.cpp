@@ -342,7 +342,8 @@ platform::LRESULT TImageForm::SaveAs() {
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogRequest::Kind::Save;
     request.fileName = fileName_;
-    request.defaultExtension = "png";
+    // Added to a name typed without an extension: an animation is saved as GIF only.
+    request.defaultExtension = animation_ ? "gif" : "png";
     if (animation_) {
         request.filter = "Gif Animation (*.gif)|*.gif";
         request.filterIndex = 1;

@@ -120,7 +120,9 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
-            form_.DeleteSelected();
+            // As the Delete item, whose state follows the selection.
+            form_.UpdateEditMenu();
+            if (form_.actDelete->isEnabled()) form_.DeleteSelected();
             return;
         }
         QTreeWidget::keyPressEvent(event);
@@ -634,13 +636,17 @@ void TRdfForm::AddTask() {
     ChangeActiveArea();
 }
 
+// A picture for the selected task of pictures: its item is enabled only there, and the
+// frame goes after a selected frame or at the end of the task.
 void TRdfForm::AddImage() {
+    TRdfNode* node = Selected();
+    if (TaskTypeOf(node && node->Kind() == nkFrame ? node->Parent() : node) != tkPictures) return;
     OpenDialog->Filter = kImageFilter;
     OpenDialog->FilterIndex = 1;
     OpenDialog->InitialDir = workDir_;
     if (!OpenDialog->Execute()) return;
     workDir_ = std::filesystem::path(OpenDialog->FileName).parent_path().string();
-    AddTaskFromFile(OpenDialog->FileName);
+    AddFrameFromFile(OpenDialog->FileName);
 }
 
 TRdfNode* TRdfForm::AddFrameNode(TRdfNode& task, std::unique_ptr<TRdfFrame> frame, int index) {

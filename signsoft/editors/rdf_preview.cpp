@@ -8,6 +8,8 @@
 
 #include "platform/core/file_time.h"
 #include "platform/io/synchronize.h"
+#include "platform/core/exception.h"
+#include "signsoft/editors/image_tools.h"
 #include "signsoft/editors/qv_image.h"
 #include "signsoft/editors/rdf_text_source.h"
 #include "signsoft/pictures/gif89a.h"
@@ -115,7 +117,10 @@ TRdfNode* TRdfPreview::CurrentFrame() const {
 platform::Size TRdfPreview::ClientSize(const TRdfNode& task) const {
     const auto* t = task.As<TRdfTask>();
     if (!t) return {1, 1};
-    return {std::max(t->GetClientWidth(), 1), std::max(t->GetClientHeight(), 1)};
+    const platform::Size size{std::max(t->GetClientWidth(), 1), std::max(t->GetClientHeight(), 1)};
+    // A file may name any size; the pictures of an area beyond the raster's limits are not made.
+    if (!FitsRaster(size.cx, size.cy)) throw platform::Exception(RasterLimitMessage());
+    return size;
 }
 
 void TRdfPreview::SetInterval(int ms) {
@@ -139,8 +144,15 @@ void TRdfPreview::Restart() {
     }
     TRdfNode* task = CurrentTask();
     frameCount_ = node_->Kind() == nkFrame ? 1 : task ? static_cast<int>(task->Count()) : 0;
-    const platform::Size size = task ? ClientSize(*task) : platform::Size{1, 1};
-    screen_ = MakeScreenBitmap(size.cx, size.cy);
+    try {
+        const platform::Size size = task ? ClientSize(*task) : platform::Size{1, 1};
+        screen_ = MakeScreenBitmap(size.cx, size.cy);
+    } catch (const std::exception&) {
+        screen_ = MakeScreenBitmap(1, 1);
+        StopPlaying();  // as a step that fails
+        Invalidate();
+        return;
+    }
     SetInterval(10);
     Invalidate();
 }

@@ -20,9 +20,10 @@ struct NodeReader {
     uint32_t version;
     TRdfNode& root;
     TRdfNode* first = nullptr;  // the first node read: the top of the subtree
+    int dropping = 0;           // inside a node that is read past
 
     void Note(TRdfNode* node) {
-        if (!first) first = node;
+        if (!first && dropping == 0) first = node;
     }
 
     ReadResult ReadChildren(TRdfNode& parent, int depth) {
@@ -33,6 +34,9 @@ struct NodeReader {
             if (r == ReadResult::Stop) return r;
         }
     }
+
+    // Tasks live under the root and in sequences, frames in tasks.
+    static bool HoldsTasks(const TRdfNode& node) { return node.Kind() == nkRoot || node.Kind() == nkSequence; }
 
     TRdfNode* AddUnique(TRdfNode& parent, std::string name, std::unique_ptr<TRdfObject> object) {
         if (parent.FindChild(name)) name = parent.MakeCopyName(name);
@@ -58,6 +62,14 @@ struct NodeReader {
                     kind == nkSequence ? std::make_unique<TRdfSequence>() : std::make_unique<TRdfTask>();
                 task->Version = version;
                 task->ReadFromStream(stream);
+                if (kind == nkTask && !HoldsTasks(parent)) {
+                    // Out of place (the window expects frames there): read past it and what it holds.
+                    TRdfNode dropped(std::move(name), std::move(task));
+                    ++dropping;
+                    const ReadResult r = ReadChildren(dropped, depth + 1);
+                    --dropping;
+                    return r == ReadResult::Stop ? ReadResult::Stop : ReadResult::Node;
+                }
                 TRdfNode* node = AddUnique(kind == nkSequence ? root : parent, std::move(name), std::move(task));
                 Note(node);
                 return ReadChildren(*node, depth + 1) == ReadResult::Stop ? ReadResult::Stop : ReadResult::Node;
@@ -66,7 +78,7 @@ struct NodeReader {
                 auto frame = std::make_unique<TRdfFrame>();
                 frame->Version = version;
                 frame->ReadFromStream(stream);
-                Note(AddUnique(parent, std::move(name), std::move(frame)));
+                if (parent.Kind() == nkTask) Note(AddUnique(parent, std::move(name), std::move(frame)));
                 return ReadResult::Node;
             }
             default:

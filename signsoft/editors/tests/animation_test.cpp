@@ -174,6 +174,34 @@ TEST_F(TAnimationTest, LoadsComposedFramesWithDelaysInHundredths) {
     EXPECT_THROW(animation.LoadFromGif(settings / "bad.gif"), platform::Exception);
 }
 
+// Every frame is kept as a whole picture of the logical screen, so a few bytes per frame
+// could ask for gigabytes: such a file is refused before anything is made, and the frames
+// held so far stay.
+TEST_F(TAnimationTest, AFileWhoseFramesTogetherAreTooLargeIsRefused) {
+    const ColorTypeScope colorType(0);
+    auto gif = [&](const std::string& name, int frames) {
+        std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x10, 0x00, 0x10, 0x80, 0, 0, 0, 0, 0, 255, 0, 0};
+        for (int i = 0; i < frames; ++i)  // a 1 x 1 frame of colour 0
+            b.insert(b.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0});
+        b.push_back(0x3B);
+        platform::WriteFileAtomically(settings / name, b);
+        return settings / name;
+    };
+    TAnimation animation;
+    animation.Add(TAnimFrame(SignPicture(2, 2, {{1, 1, kRed}}), 7));
+    try {
+        animation.LoadFromGif(gif("many.gif", 9));  // 9 x 4096 x 4096 pixels
+        ADD_FAILURE() << "loaded";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("The animation is too large", 0), 0u) << e.what();
+    }
+    ASSERT_EQ(animation.Count(), 1);
+    EXPECT_EQ(animation.GetFrame(0).Delay, 7);
+    animation.LoadFromGif(gif("few.gif", 2));
+    EXPECT_EQ(animation.Count(), 2);
+    EXPECT_EQ(animation.MaxWidth(), 4096);
+}
+
 TEST_F(TAnimationTest, FramesMoveInsertAndDeleteInOrder) {
     TAnimation animation;
     for (int i = 0; i < 4; ++i) animation.Add(TAnimFrame(MakeSignBitmap(1, 1), i));

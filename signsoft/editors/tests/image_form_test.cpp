@@ -660,6 +660,20 @@ TEST_F(TImageFormTest, DocumentMessagesSaveLoadAndReport) {
     EXPECT_THROW(platform::SendMessage(form->Handle(), WM_DOC_LOAD), std::exception);
 }
 
+// The save dialog adds its default extension to a name typed without one: for an
+// animation it must be the one format the save accepts.
+TEST_F(TImageFormTest, AnAnimationsSaveDialogAddsGif) {
+    platform::DialogScript script;
+    form->SetAnimation(true);
+    platform::SendMessage(form->Handle(), WM_DOC_SAVEAS);
+    ASSERT_EQ(script.FileDialogs().size(), 1u);
+    const platform::FileDialogRequest& asked = script.FileDialogs().back();
+    EXPECT_EQ(asked.defaultExtension, "gif");
+    const std::string named = settings / ("anim." + asked.defaultExtension);
+    EXPECT_NO_THROW(form->SaveToFile(named));
+    EXPECT_EQ(PictureFixtures::MaxDifference(form->Image(), pil::Pixels(named)), 0);
+}
+
 TEST_F(TImageFormTest, CloseAsksToSaveChanges) {
     platform::DialogScript script;
     form->close();

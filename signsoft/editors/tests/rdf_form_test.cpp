@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <thread>
 
@@ -204,6 +205,40 @@ TEST(TRdfForm, AddTaskWarnsOnceThenOpensTheActiveArea) {
     EXPECT_EQ(w.script.FileDialogs()[0].filter.substr(0, 21), "All supported files (");
 }
 
+TEST(TRdfForm, AddImagePutsAFrameIntoTheSelectedTaskOfPictures) {
+    Window w;
+    TRdfNode* task = w.PictureTask("p");
+    TRdfNode* other = w.PictureTask("q");
+    const std::string second = w.env.Picture("second.bmp", 4, 4, 0x00FF00);
+    const std::string third = w.env.Picture("third.bmp", 4, 4, 0xFF0000);
+    auto choose = [&](const std::string& file) {
+        FileDialogResult chosen;
+        chosen.accepted = true;
+        chosen.files = {file};
+        w.script.AnswerFileDialog(chosen);
+        w->AddImage();
+    };
+    // The task selected: the picture becomes its last frame, and no task is added.
+    w->Select(task);
+    w->SetModified(false);
+    choose(second);
+    EXPECT_EQ(w.Names(w.Root()), (std::vector<std::string>{"p", "q"}));
+    ASSERT_EQ(task->Count(), 2u);
+    EXPECT_EQ(Frame(task->Child(1)).SourceFile, second);
+    EXPECT_EQ(w->Selected(), task->Child(1));
+    EXPECT_GE(w->Schedule().Sources().IndexOfFile(second), 0);
+    EXPECT_TRUE(w->Modified());
+    EXPECT_EQ(w.script.FileDialogs().back().filter, "Images (*.bmp;*.gif;*.png;*.jpg)|*.bmp;*.gif;*.png;*.jpg");
+    // A frame selected: the picture goes right after it.
+    w->Select(task->Child(0));
+    choose(third);
+    ASSERT_EQ(task->Count(), 3u);
+    EXPECT_EQ(Frame(task->Child(1)).SourceFile, third);
+    EXPECT_EQ(Frame(task->Child(2)).SourceFile, second);
+    EXPECT_EQ(other->Count(), 1u);
+    EXPECT_TRUE(w.script.MessageBoxes().empty());
+}
+
 TEST(TRdfForm, EditMenuFollowsTheSelection) {
     Window w;
     PictureFixtures gifs;
@@ -266,6 +301,29 @@ TEST(TRdfForm, DeleteAsksAndNeverTakesTheRoot) {
     w->DeleteSelected();
     EXPECT_EQ(w.script.MessageBoxes().size(), 2u);  // not even asked
     EXPECT_EQ(w.Root().Count(), 1u);
+}
+
+// The Delete key follows the Delete item: the frames of an animation are its GIF's, not
+// the user's to take one by one.
+TEST(TRdfForm, TheDeleteKeyDeletesOnlyWhatTheDeleteItemMay) {
+    Window w;
+    PictureFixtures gifs;
+    ASSERT_TRUE(gifs.Made());
+    ASSERT_TRUE(w->AddTaskFromFile(gifs / "timed.gif"));
+    TRdfNode* anim = w->Selected();
+    ASSERT_EQ(anim->Count(), 3u);
+    TRdfNode* pictures = w.PictureTask("p");
+    w.script.AnswerMessageBox(platform::IDYES);
+    w.script.AnswerMessageBox(platform::IDYES);
+    w->show();
+    w->Select(anim->Child(1));
+    QTest::keyClick(w->TreeView1, Qt::Key_Delete);
+    EXPECT_EQ(anim->Count(), 3u);
+    EXPECT_TRUE(w.script.MessageBoxes().empty());
+    w->Select(pictures->Child(0));
+    QTest::keyClick(w->TreeView1, Qt::Key_Delete);
+    EXPECT_EQ(pictures->Count(), 0u);
+    EXPECT_EQ(w.script.MessageBoxes().size(), 1u);
 }
 
 TEST(TRdfForm, CopyAndPasteRenameByTheCopyRule) {

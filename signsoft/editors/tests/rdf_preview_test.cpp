@@ -396,6 +396,36 @@ TEST(TRdfPreview, AStepThatFailsStopsThePlayerUntilTheNextRebuild) {
     EXPECT_EQ(p.Only().Node(), task);
 }
 
+// A file may name a screen far larger than any sign: a task whose area the raster cannot
+// hold is not played, instead of taking gigabytes for its pictures.
+TEST(TRdfPreview, ATaskTooLargeToDrawIsNotPlayed) {
+    Preview p;
+    p.Root().Data->Width = 5000;
+    p.Root().Data->Height = 5000;
+    const std::string picture = p.env.Picture("p.bmp", 4, 4, 0x0000FF);
+    TRdfNode* huge = p.ImageTask("Huge", {picture});
+    huge->Data->Width = 5000;
+    huge->Data->Height = 5000;
+    p.selected = huge;
+    p.preview.Rebuild();
+    EXPECT_EQ(p.Only().Node(), nullptr);
+    EXPECT_EQ(p.Only().Interval(), 0);
+    EXPECT_LE(p.Only().ScreenBitmap().Width(), 1);
+
+    // In a sequence the member that cannot be drawn stops the player when its turn comes.
+    TRdfNode* sequence = AddTask(p.Root(), "S", 0, 0, 5000, 5000, true);
+    TRdfNode* small = AddTask(*sequence, "Small");
+    AddFrame(*small, "Frame1", picture);
+    TRdfNode* big = AddTask(*sequence, "Big", 0, 0, 5000, 5000);
+    AddFrame(*big, "Frame1", picture);
+    p.selected = sequence;
+    p.preview.Rebuild();
+    ASSERT_EQ(p.Only().Node(), sequence);
+    for (int i = 0; i < 10000 && p.Only().Node(); ++i) p.Only().Step();
+    EXPECT_EQ(p.Only().Node(), nullptr);
+    EXPECT_EQ(p.Only().Interval(), 0);
+}
+
 TEST(TAdvPreview, PausingFromAWorkerRunsOnTheUserInterfaceThread) {
     Preview p;
     p.ImageTask("T", {p.env.Picture("red.bmp", 4, 4, 0x0000FF)});

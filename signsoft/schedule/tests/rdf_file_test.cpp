@@ -307,6 +307,72 @@ TEST(RdfFile, UnknownKindStopsReadingAndKeepsWhatCameBefore) {
     EXPECT_EQ(s.Root().Child(0)->Name, "A");
 }
 
+// Frames belong to tasks, tasks to the root or a sequence: a node in any other place is
+// read past with what it holds, and the reading goes on after it.
+TEST(TRdfSchedule, NodesOutOfPlaceAreDroppedWithTheirSubtrees) {
+    const uint32_t v = 0x01230000;
+    auto frame = [&](Bytes& o, const char* name) {
+        o.str(name), o.u16(2);
+        WriteFrameRecord(o, v);
+    };
+    auto task = [&](Bytes& o, const char* name, unsigned kind = 1) {
+        o.str(name), o.u16(kind);
+        WriteTaskRecord(o, v);
+    };
+    Bytes o;
+    o.magic();
+    o.u32(v);
+    o.u32(0);
+    o.str("root"), o.u16(0), o.u16(128), o.u16(32);
+    frame(o, "F0");  // a frame on the root
+    task(o, "A");
+    frame(o, "F1");
+    task(o, "Inner");  // a task in a task, with a frame of its own
+    frame(o, "F9");
+    o.u16(0);
+    frame(o, "F2");
+    o.u16(0);
+    task(o, "S", 3);
+    frame(o, "F3");  // a frame in a sequence
+    task(o, "B");
+    o.u16(0);
+    o.u16(0);
+    task(o, "C");
+    o.u16(0);
+    o.u16(0);
+
+    TRdfSchedule s;
+    Load(s, o.b);
+    auto names = [](const TRdfNode& n) {
+        std::vector<std::string> out;
+        for (const auto& c : n.Children()) out.push_back(c->Name);
+        return out;
+    };
+    EXPECT_EQ(names(s.Root()), (std::vector<std::string>{"A", "S", "C"}));
+    EXPECT_EQ(names(*s.Root().Child(0)), (std::vector<std::string>{"F1", "F2"}));
+    EXPECT_EQ(names(*s.Root().Child(1)), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(s.Root().Child(1)->Child(0)->Count(), 0u);
+
+    // The same holds for what is pasted: a task holding a task brings only its frames.
+    Bytes clip;
+    task(clip, "P");
+    task(clip, "Nested");
+    clip.u16(0);
+    frame(clip, "F");
+    clip.u16(0);
+    MemoryStream m(clip.b);
+    TRdfNode* pasted = TRdfSchedule::ReadNode(m, v, s.Root(), s.Root());
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->Name, "P");
+    EXPECT_EQ(names(*pasted), (std::vector<std::string>{"F"}));
+    // A frame alone offered to the root is not taken.
+    Bytes lone;
+    frame(lone, "F");
+    MemoryStream l(lone.b);
+    EXPECT_EQ(TRdfSchedule::ReadNode(l, v, s.Root(), s.Root()), nullptr);
+    EXPECT_EQ(s.Root().Count(), 4u);
+}
+
 TEST(RdfFile, SequenceNeedsVersion110AndGoesUnderTheRoot) {
     Bytes o;
     o.magic();
