@@ -636,17 +636,13 @@ void TRdfForm::AddTask() {
     ChangeActiveArea();
 }
 
-// A picture for the selected task of pictures: its item is enabled only there, and the
-// frame goes after a selected frame or at the end of the task.
 void TRdfForm::AddImage() {
-    TRdfNode* node = Selected();
-    if (TaskTypeOf(node && node->Kind() == nkFrame ? node->Parent() : node) != tkPictures) return;
     OpenDialog->Filter = kImageFilter;
     OpenDialog->FilterIndex = 1;
     OpenDialog->InitialDir = workDir_;
     if (!OpenDialog->Execute()) return;
     workDir_ = std::filesystem::path(OpenDialog->FileName).parent_path().string();
-    AddFrameFromFile(OpenDialog->FileName);
+    AddTaskFromFile(OpenDialog->FileName);
 }
 
 TRdfNode* TRdfForm::AddFrameNode(TRdfNode& task, std::unique_ptr<TRdfFrame> frame, int index) {

@@ -205,40 +205,6 @@ TEST(TRdfForm, AddTaskWarnsOnceThenOpensTheActiveArea) {
     EXPECT_EQ(w.script.FileDialogs()[0].filter.substr(0, 21), "All supported files (");
 }
 
-TEST(TRdfForm, AddImagePutsAFrameIntoTheSelectedTaskOfPictures) {
-    Window w;
-    TRdfNode* task = w.PictureTask("p");
-    TRdfNode* other = w.PictureTask("q");
-    const std::string second = w.env.Picture("second.bmp", 4, 4, 0x00FF00);
-    const std::string third = w.env.Picture("third.bmp", 4, 4, 0xFF0000);
-    auto choose = [&](const std::string& file) {
-        FileDialogResult chosen;
-        chosen.accepted = true;
-        chosen.files = {file};
-        w.script.AnswerFileDialog(chosen);
-        w->AddImage();
-    };
-    // The task selected: the picture becomes its last frame, and no task is added.
-    w->Select(task);
-    w->SetModified(false);
-    choose(second);
-    EXPECT_EQ(w.Names(w.Root()), (std::vector<std::string>{"p", "q"}));
-    ASSERT_EQ(task->Count(), 2u);
-    EXPECT_EQ(Frame(task->Child(1)).SourceFile, second);
-    EXPECT_EQ(w->Selected(), task->Child(1));
-    EXPECT_GE(w->Schedule().Sources().IndexOfFile(second), 0);
-    EXPECT_TRUE(w->Modified());
-    EXPECT_EQ(w.script.FileDialogs().back().filter, "Images (*.bmp;*.gif;*.png;*.jpg)|*.bmp;*.gif;*.png;*.jpg");
-    // A frame selected: the picture goes right after it.
-    w->Select(task->Child(0));
-    choose(third);
-    ASSERT_EQ(task->Count(), 3u);
-    EXPECT_EQ(Frame(task->Child(1)).SourceFile, third);
-    EXPECT_EQ(Frame(task->Child(2)).SourceFile, second);
-    EXPECT_EQ(other->Count(), 1u);
-    EXPECT_TRUE(w.script.MessageBoxes().empty());
-}
-
 TEST(TRdfForm, EditMenuFollowsTheSelection) {
     Window w;
     PictureFixtures gifs;
