@@ -61,6 +61,9 @@ void CDlg_ProtocolVersion::OnOK() {
     m_nVersion = taken;
     accept();
     std::copy(m_nVersion.begin(), m_nVersion.end(), dlg_.m_nProtocolVersion.begin());
+    // The record's copy too: every pack writes it into image bytes 234-237, so a base block
+    // sent later, or an exported file, would otherwise carry the old version.
+    std::copy(m_nVersion.begin(), m_nVersion.end(), dlg_.m_Config.param.ProtocolVersionNumber);
 }
 
 }  // namespace configtool

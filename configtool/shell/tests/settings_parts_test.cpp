@@ -361,3 +361,134 @@ TEST_F(CDlgAdvancedSettingProgramTest, TheBinExportHoldsWhatTheAdvancedPagesShow
 }
 
 }  // namespace
+
+namespace {
+
+// The tool from end to end as an installer uses it: values changed on the BASIC page and on
+// each ADVANCED page reach the card's image; the exported .bin file, and an INI file made from
+// it, initialise a fresh card through the start-up wizard to the same parameters.
+class CCorvalinderDlgRoundTripTest : public CDlgAdvancedSettingProgramTest {
+protected:
+    static void Choose(QWidget* page, int id, int index) {
+        auto* combo = ControlAs<QComboBox>(page, id);
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+    // Blanks the card as a new one: no valid parameter block.
+    void MakeCardFresh() {
+        const testsupport::SimulatedCard::Image blank{};
+        card_.SetWorkingImage(blank);
+        card_.SetStoredImage(blank);
+    }
+    // Changes a value on the BASIC page and on each ADVANCED page as a user does; each change
+    // reaches the card at once, as a new protocol version does.
+    void ChangeEveryPage(LanMainDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        CDlgBasicSetting* basic = BasicPage(dialog);
+        ControlAs<QLineEdit>(basic, 1021)->setText("512");
+        QTest::mouseClick(ControlAs<QCheckBox>(basic, 1076), Qt::LeftButton, {},
+                          QPoint(6, ControlAs<QCheckBox>(basic, 1076)->height() / 2));
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        CDlgAdvancedSetting* container = Container(dialog);
+        ClickBox(container->Page(0), 4004);
+        Choose(container->Page(1), 4207, 1);
+        ControlAs<QLineEdit>(container->Page(2), 4420)->setText("99");
+        Choose(container->Page(3), 4645, 5);
+        ControlAs<QLineEdit>(container->Page(4), 5204)->setText("77");
+        WhenShown<CDlg_ProtocolVersion>([](CDlg_ProtocolVersion* shown) {
+            ControlAs<QLineEdit>(shown, 1463)->setText("1");
+            QTest::mouseClick(ControlAs<QPushButton>(shown, platform::IDOK), Qt::LeftButton);
+        });
+        QTest::mouseClick(ControlAs<QPushButton>(container, 1375), Qt::LeftButton);
+
+        const auto image = card_.WorkingImage();
+        EXPECT_EQ(((image[0] << 4) | (image[1] >> 4)) + 1, 512);  // SignWidth, 12 bits less one
+        const ConfigRecord card = WorkingRecord();
+        EXPECT_EQ(card.param.BlackScreen, 1);
+        EXPECT_EQ(card.param.MirrorHorz, 1);
+        EXPECT_EQ(card.param.LineSignalAdjustHorz, 1);
+        EXPECT_EQ(image[63], 99);  // the debug byte
+        EXPECT_EQ(image[111] & 0x3F, 5);  // ScanType
+        EXPECT_EQ(image[54], 76);  // ScanningBoardTotalNum, less one
+        EXPECT_EQ(std::vector<uint8_t>(image.begin() + 234, image.begin() + 238), std::vector<uint8_t>({4, 2, 1, 0}));
+    }
+    // Runs the wizard from the main dialog (as Change Transmitting Card does) and initialises
+    // the card from path; the wizard's result.
+    int InitialiseFrom(CCorvalinderDlg& dialog, const std::string& path) {
+        WhenShown<CDlg_Init>([=](CDlg_Init* wizard) {
+            ASSERT_TRUE(PumpUntil([&] { return wizard->Step() == CDlg_Init::kInitialisation; }))
+                << wizard->StatusText();
+            wizard->m_pageSendIniParam->m_editPath->setText(QString::fromStdString(path));
+            wizard->OnNext();
+            if (wizard->isVisible()) {
+                ADD_FAILURE() << wizard->StatusText();
+                wizard->close();
+            }
+        });
+        FirmwareNumbers firmware;
+        CDlg_Init wizard(dialog, firmware);
+        return wizard.exec();
+    }
+};
+
+TEST_F(CCorvalinderDlgRoundTripTest, AnExportedBinRebuildsTheCardOnAFreshOne) {
+    const std::string binPath = data_ / "card.bin";
+    Run([&](LanMainDialog& dialog) {
+        dialog.m_nProtocolVersion = {4, 2, 0, 0};  // as the wizard read it
+        ChangeEveryPage(dialog);
+        const testsupport::SimulatedCard::Image cardA = card_.WorkingImage();
+
+        script_.AnswerFileDialog({true, {binPath}, 1});
+        dialog.OnExportBin();
+        EXPECT_EQ(dialog.StatusText(), "Export BIN configure parameters successfully!");
+        const std::string file = ReadText(binPath);
+        ASSERT_EQ(file.size(), 4096u);
+        for (size_t i = 0; i < file.size(); ++i)
+            EXPECT_EQ(static_cast<uint8_t>(file[i]), cardA[i]) << "file byte " << i;
+
+        // A new card: the wizard's second page sends the file, the card saves it.
+        MakeCardFresh();
+        EXPECT_EQ(InitialiseFrom(dialog, binPath), QDialog::Accepted);
+        EXPECT_EQ(card_.WorkingImage(), cardA);
+        EXPECT_EQ(card_.StoredImage(), cardA);
+        // The pages show the new card's values.
+        EXPECT_EQ(ControlAs<QLineEdit>(BasicPage(dialog), 1021)->text(), "512");
+        EXPECT_EQ(ControlAs<QLineEdit>(Container(dialog)->Page(4), 5204)->text(), "77");
+    });
+}
+
+TEST_F(CCorvalinderDlgRoundTripTest, ANewProtocolVersionOutlivesALaterBaseBlockSend) {
+    Run([&](LanMainDialog& dialog) {
+        dialog.m_nProtocolVersion = {4, 2, 0, 0};
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        CDlgAdvancedSetting* container = Container(dialog);
+        WhenShown<CDlg_ProtocolVersion>([](CDlg_ProtocolVersion* shown) {
+            ControlAs<QLineEdit>(shown, 1463)->setText("2");
+            QTest::mouseClick(ControlAs<QPushButton>(shown, platform::IDOK), Qt::LeftButton);
+        });
+        QTest::mouseClick(ControlAs<QPushButton>(container, 1375), Qt::LeftButton);
+        const std::vector<uint8_t> version{4, 2, 2, 0};
+        const auto onCard = [&] {
+            const auto image = card_.WorkingImage();
+            return std::vector<uint8_t>(image.begin() + 234, image.begin() + 238);
+        };
+        EXPECT_EQ(onCard(), version);
+
+        // Test brightness writes the base block alone, which holds bytes 234-237.
+        WhenShown<CDlg_Inner>([](CDlg_Inner* inner) {
+            ControlAs<QLineEdit>(inner, 1374)->setText("150");
+            inner->reject();
+        });
+        QTest::mouseClick(ControlAs<QPushButton>(container, 1374), Qt::LeftButton);
+        EXPECT_EQ(WorkingRecord().param.AutoBrightnessMaxValue, 150);
+        EXPECT_EQ(onCard(), version);
+
+        script_.AnswerFileDialog({true, {data_ / "card.bin"}, 1});
+        dialog.OnExportBin();
+        const std::string file = ReadText(data_ / "card.bin");
+        ASSERT_EQ(file.size(), 4096u);
+        EXPECT_EQ(std::vector<uint8_t>(file.begin() + 234, file.begin() + 238), version);
+    });
+}
+
+}  // namespace
