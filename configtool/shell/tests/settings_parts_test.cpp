@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "cardcontrol/params/param_ini_file.h"
 #include "configtool/controls/png_button.h"
 #include "configtool/controls/sx_group_box.h"
 #include "configtool/core/tool_param_codec.h"
@@ -488,6 +489,43 @@ TEST_F(CCorvalinderDlgRoundTripTest, ANewProtocolVersionOutlivesALaterBaseBlockS
         const std::string file = ReadText(data_ / "card.bin");
         ASSERT_EQ(file.size(), 4096u);
         EXPECT_EQ(std::vector<uint8_t>(file.begin() + 234, file.begin() + 238), version);
+    });
+}
+
+TEST_F(CCorvalinderDlgRoundTripTest, AnIniFileOfTheExportRewrittenByConfigparserRebuildsTheBaseBlock) {
+    const std::string binPath = data_ / "card.bin";
+    const std::string iniPath = data_ / "card.ini";
+    const std::string rewritten = data_ / "rewritten.ini";
+    Run([&](LanMainDialog& dialog) {
+        dialog.m_nProtocolVersion = {4, 2, 0, 0};
+        ChangeEveryPage(dialog);
+        const testsupport::SimulatedCard::Image cardA = card_.WorkingImage();
+        script_.AnswerFileDialog({true, {binPath}, 1});
+        dialog.OnExportBin();
+
+        // The card control's INI writer takes the exported image; python's configparser then
+        // rewrites the file its own way (keys in lower case, blanks around "=").
+        cardparams::ParamProtocol protocol;
+        protocol.Learn({4, 2, 1});
+        ConfigMemoryImage exported{};
+        ASSERT_EQ(ReadConfigBinFile(binPath, exported), 4096);
+        ASSERT_EQ(cardparams::TransferRawToINI(exported.data(), 4096, iniPath.c_str(), protocol), 1);
+        const std::string command = "/usr/bin/python3 -c \"import configparser, sys\n"
+                                    "p = configparser.ConfigParser(interpolation=None)\n"
+                                    "assert p.read(sys.argv[1])\n"
+                                    "p.write(open(sys.argv[2], 'w'))\n\" '" +
+                                    iniPath + "' '" + rewritten + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_NE(ReadText(rewritten).find("signwidth = 512"), std::string::npos);
+
+        MakeCardFresh();
+        EXPECT_EQ(InitialiseFrom(dialog, rewritten), QDialog::Accepted);
+        // The INI form carries the base block. Only bits 7-6 of byte 111 differ: the tool
+        // always sets them, the INI writer has no value for them and writes 0.
+        auto expected = cardA;
+        expected[111] &= 0x3F;
+        for (const auto& image : {card_.WorkingImage(), card_.StoredImage()})
+            for (size_t i = 0; i < 1024; ++i) EXPECT_EQ(image[i], expected[i]) << "card byte " << i;
     });
 }
 
