@@ -57,6 +57,7 @@ constexpr int IDC_PORT_LABEL = 1394;
 
 constexpr COLORREF kPageBrush = 0xD88322;
 constexpr int kDefaultIpPort = 8055;
+constexpr size_t kProtocolVersionOffset = 234;  // image bytes 234-237: the protocol version
 
 constexpr TemplateControl kWizardTemplate[] = {
     {IDC_VERSION, ControlKind::Static, "", 8, 166, 150, 9},
@@ -535,6 +536,10 @@ void CDlg_Init::RunInitialisation() {
                                 : cardparams::ProtocolVersion{};
             cardparams::PackRawParamBlock(main_.m_ConfigImage.data(), &main_.m_Config.param, protocol);
         }
+        // The file gave the card its protocol version (image bytes 234-237); the extended
+        // send writes the tool's copy there, which must not be an earlier card's, or none.
+        std::copy_n(main_.m_ConfigImage.begin() + kProtocolVersionOffset, main_.m_nProtocolVersion.size(),
+                    main_.m_nProtocolVersion.begin());
         // After start-up (Change Transmitting Card) the pages still show the previous
         // card: they take the new card's parameters as after a verification.
         if (main_.m_bStartingUp == 0) main_.ApplyConfigToPages();

@@ -222,6 +222,35 @@ TEST_F(CDlg_InitFileTest, AfterStartUpTheRecordTakesTheFilesParameters) {
     EXPECT_EQ(main_->m_Config.param.SamplingPosX, 120);
 }
 
+TEST_F(CDlg_InitFileTest, LaterSendsWriteTheProtocolVersionTheFileGaveTheCard) {
+    // At start-up nothing has set the tool's protocol version yet; the extended send writes it
+    // to image bytes 234-237, which the file has just given the card.
+    ConfigMemoryImage image = card_.WorkingImage();
+    ConfigRecord file{};
+    file.param.SignWidth = 320;
+    const uint8_t version[4] = {4, 2, 1, 0};
+    std::copy(std::begin(version), std::end(version), file.param.ProtocolVersionNumber);
+    PackSystemConfigureParam(&file, image.data());
+    image[128] = 'R';
+    image[129] = 'T';
+    ASSERT_TRUE(WriteConfigBinFile(data_ / "card.bin", image));
+    WriteText(data_ / "card.ini",
+              "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=18\n[SystemConfigParam]\n"
+              "SignWidth=320\nProtocolVersionNumber=421\n");
+    for (const char* name : {"card.bin", "card.ini"}) {
+        SCOPED_TRACE(name);
+        main_->m_nProtocolVersion = {};
+        EXPECT_EQ(Initialise(data_ / name), QDialog::Accepted);
+        const auto stored = card_.StoredImage();
+        EXPECT_TRUE(std::equal(stored.begin() + 234, stored.begin() + 238, version));
+        EXPECT_TRUE(std::equal(main_->m_nProtocolVersion.begin(), main_->m_nProtocolVersion.end(), version));
+        auto blank = card_.WorkingImage();
+        blank[128] = blank[129] = 0;
+        card_.SetWorkingImage(blank);
+        card_.SetStoredImage(blank);
+    }
+}
+
 TEST_F(CDlg_InitFileTest, BadFilesAreRefusedBeforeAnythingIsSent) {
     WriteText(data_ / "short.bin", std::string(1000, '\x01'));
     WriteText(data_ / "bad.ini", "no sections here\n");
