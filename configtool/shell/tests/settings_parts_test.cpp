@@ -413,6 +413,7 @@ protected:
         EXPECT_EQ(image[54], 76);  // ScanningBoardTotalNum, less one
         EXPECT_EQ(std::vector<uint8_t>(image.begin() + 234, image.begin() + 238), std::vector<uint8_t>({4, 2, 1, 0}));
     }
+    void ExportAndRebuild(LanMainDialog& dialog);
     // Runs the wizard from the main dialog (as Change Transmitting Card does) and initialises
     // the card from path; the wizard's result.
     int InitialiseFrom(CCorvalinderDlg& dialog, const std::string& path) {
@@ -432,29 +433,51 @@ protected:
     }
 };
 
-TEST_F(CCorvalinderDlgRoundTripTest, AnExportedBinRebuildsTheCardOnAFreshOne) {
+// Changes every page, exports the image and rebuilds the card from the file as a new one.
+void CCorvalinderDlgRoundTripTest::ExportAndRebuild(LanMainDialog& dialog) {
     const std::string binPath = data_ / "card.bin";
+    dialog.m_nProtocolVersion = {4, 2, 0, 0};  // as the wizard read it
+    ChangeEveryPage(dialog);
+    const testsupport::SimulatedCard::Image cardA = card_.WorkingImage();
+
+    script_.AnswerFileDialog({true, {binPath}, 1});
+    dialog.OnExportBin();
+    EXPECT_EQ(dialog.StatusText(), "Export BIN configure parameters successfully!");
+    const std::string file = ReadText(binPath);
+    ASSERT_EQ(file.size(), 4096u);
+    for (size_t i = 0; i < file.size(); ++i) EXPECT_EQ(static_cast<uint8_t>(file[i]), cardA[i]) << "file byte " << i;
+
+    // A new card: the wizard's second page sends the file, the card saves it.
+    MakeCardFresh();
+    EXPECT_EQ(InitialiseFrom(dialog, binPath), QDialog::Accepted);
+    EXPECT_EQ(card_.WorkingImage(), cardA);
+    EXPECT_EQ(card_.StoredImage(), cardA);
+    // The pages show the new card's values.
+    EXPECT_EQ(ControlAs<QLineEdit>(BasicPage(dialog), 1021)->text(), "512");
+    EXPECT_EQ(ControlAs<QLineEdit>(Container(dialog)->Page(4), 5204)->text(), "77");
+
+    // The menu's import sends the file to the card's working image.
+    MakeCardFresh();
+    script_.AnswerFileDialog({true, {binPath}, 1});
+    dialog.OnImportBin();
+    EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
+    EXPECT_EQ(card_.WorkingImage(), cardA);
+}
+
+TEST_F(CCorvalinderDlgRoundTripTest, AnExportedBinRebuildsTheCardOnAFreshOne) {
+    Run([&](LanMainDialog& dialog) { ExportAndRebuild(dialog); });
+}
+
+TEST_F(CCorvalinderDlgRoundTripTest, OverTheSerialPortTheSameRoadEndsTheSame) {
+    const int port = StartSerialCard(7);
     Run([&](LanMainDialog& dialog) {
-        dialog.m_nProtocolVersion = {4, 2, 0, 0};  // as the wizard read it
-        ChangeEveryPage(dialog);
-        const testsupport::SimulatedCard::Image cardA = card_.WorkingImage();
-
-        script_.AnswerFileDialog({true, {binPath}, 1});
-        dialog.OnExportBin();
-        EXPECT_EQ(dialog.StatusText(), "Export BIN configure parameters successfully!");
-        const std::string file = ReadText(binPath);
-        ASSERT_EQ(file.size(), 4096u);
-        for (size_t i = 0; i < file.size(); ++i)
-            EXPECT_EQ(static_cast<uint8_t>(file[i]), cardA[i]) << "file byte " << i;
-
-        // A new card: the wizard's second page sends the file, the card saves it.
-        MakeCardFresh();
-        EXPECT_EQ(InitialiseFrom(dialog, binPath), QDialog::Accepted);
-        EXPECT_EQ(card_.WorkingImage(), cardA);
-        EXPECT_EQ(card_.StoredImage(), cardA);
-        // The pages show the new card's values.
-        EXPECT_EQ(ControlAs<QLineEdit>(BasicPage(dialog), 1021)->text(), "512");
-        EXPECT_EQ(ControlAs<QLineEdit>(Container(dialog)->Page(4), 5204)->text(), "77");
+        // Serial mode as the user picks it: the port, then the Serial button.
+        dialog.m_wndCardControl.UnsetIPAddress();
+        dialog.m_strComPort = "COM" + std::to_string(port);
+        dialog.OnPngButtonDown(IDC_MODE_SERIAL);
+        ASSERT_EQ(dialog.m_nCommMode, 0);
+        ExportAndRebuild(dialog);
+        EXPECT_GT(card_.SerialRepliesSent(), 0);
     });
 }
 
