@@ -183,3 +183,23 @@ TEST_F(TMainFormShortcutsTest, EachShortcutReachesItsItemFromTheDocumentAndFromT
         }
     }
 }
+
+TEST_F(TMainFormShortcutsTest, WithTwoImageWindowsAKeyReachesOnlyTheActiveOnesItem) {
+    TDocumentForm* first = form_->NewDocument(TDocumentForm::dkImage, "Untitled.png");
+    TDocumentForm* second = form_->NewDocument(TDocumentForm::dkImage, "Untitled.png");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    for (TDocumentForm* active : {second, first}) {
+        form_->ActivateDocument(active);
+        Drain();
+        for (QWidget* focus : {active->FormWidget(), static_cast<QWidget*>(form_->cbImageZoom)}) {
+            focus->setFocus();
+            Drain();
+            ShortcutRecorder recorder;
+            QTest::keySequence(QApplication::focusWidget(), QKeySequence(QStringLiteral("Ctrl+G")));
+            ASSERT_EQ(recorder.hits.size(), 1u);
+            // The item is one of the active window's own.
+            EXPECT_TRUE(active->FormWidget()->actions().contains(recorder.hits.front()));
+        }
+    }
+}
