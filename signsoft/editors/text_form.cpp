@@ -305,7 +305,9 @@ void TTextForm::FormActivate() {
     mainForm_.ChildActivated();
     // The control takes the panes' attributes without counting as a change.
     const bool modified = QVEdit1->Modified();
-    ApplyFont();
+    // The typing font it already has is not applied again: at the end of a line that would
+    // leave an undo step that changes nothing each time the window comes to the front.
+    if (QVEdit1->HasSelection() || PanesFont() != QVEdit1->Model().SelectedFont) ApplyFont();
     ApplyColor();
     ApplyOutline();
     ApplyOutlineColor();
@@ -405,17 +407,21 @@ void TTextForm::ZoomInClick() { StepZoom(1); }
 
 void TTextForm::ZoomOutClick() { StepZoom(-1); }
 
-void TTextForm::ApplyFont() {
+std::optional<TQVFont> TTextForm::PanesFont() const {
     const TMainPanes& panes = mainForm_.Panes;
     bool ok = false;
     const int size = QString::fromStdString(panes.FontSize).trimmed().toInt(&ok);
-    if (!ok || size <= 0) return;
+    if (!ok || size <= 0) return std::nullopt;
     TQVFont font;
     font.FaceName = panes.FontName;
     font.Charset = 1;
     font.Size = static_cast<uint32_t>(size);
     font.Style = static_cast<uint8_t>((panes.Bold ? 1 : 0) | (panes.Italic ? 2 : 0) | (panes.Underline ? 4 : 0));
-    QVEdit1->ApplyFont(font);
+    return font;
+}
+
+void TTextForm::ApplyFont() {
+    if (const std::optional<TQVFont> font = PanesFont()) QVEdit1->ApplyFont(*font);
 }
 
 void TTextForm::ApplyColor() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class QMdiSubWindow;
 class QTimer;
 class TMainFormHooks;
 class TQVEdit;
+class TQVFont;
 struct TQVEditStatus;
 
 // The colours last chosen in a text window: written from the main window's panes when the
@@ -58,6 +60,8 @@ public:
     // ---- what the main window calls when its tools change
     void ApplyZoom();
     void ApplyFont();
+    // The font of the main window's font tools; none while the size is not a number.
+    std::optional<TQVFont> PanesFont() const;
     void ApplyColor();
     void ApplyOutline();
     void ApplyOutlineColor();

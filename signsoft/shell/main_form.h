@@ -322,4 +322,6 @@ private:
     };
     std::map<QWidget*, TDocumentEntry> documents_;
     std::vector<QPointer<QAction>> mergedMenus_;
+    // The merged menus' items with a shortcut, which the main window holds while shown.
+    std::vector<QPointer<QAction>> mergedShortcuts_;
 };

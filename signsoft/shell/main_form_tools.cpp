@@ -434,15 +434,35 @@ void TMainForm::ChildClosed() {
     });
 }
 
+namespace {
+// The items of a menu and its submenus that have a shortcut.
+void CollectShortcutItems(QMenu* menu, std::vector<QPointer<QAction>>& items) {
+    for (QAction* action : menu->actions()) {
+        if (action->menu())
+            CollectShortcutItems(action->menu(), items);
+        else if (!action->shortcut().isEmpty())
+            items.emplace_back(action);
+    }
+}
+}  // namespace
+
 void TMainForm::MergeDocumentMenus(TDocumentForm* document) {
     for (const QPointer<QAction>& action : mergedMenus_)
         if (action) menuBar()->removeAction(action);
     mergedMenus_.clear();
+    for (const QPointer<QAction>& action : mergedShortcuts_)
+        if (action) removeAction(action);
+    mergedShortcuts_.clear();
     if (!document) return;
     for (QMenu* menu : document->DocumentMenus()) {
         menuBar()->insertMenu(WindowMenu->menuAction(), menu);
         mergedMenus_.push_back(menu->menuAction());
+        CollectShortcutItems(menu, mergedShortcuts_);
     }
+    // The shown menus' shortcuts work wherever the focus is in the main window (a tool
+    // bar's zoom box, say), as the menu bar's own items do; only the active document's
+    // menus are shown, so no two documents claim one key.
+    for (const QPointer<QAction>& action : mergedShortcuts_) addAction(action);
 }
 
 void TMainForm::ShowAnimationPane(TDocumentForm* document) {

@@ -8,7 +8,10 @@
 
 #include "platform/core/stream.h"
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/editors/image_form.h"
+#include "signsoft/editors/qv_edit.h"
 #include "signsoft/editors/rdf_form.h"
+#include "signsoft/editors/text_form.h"
 #include "signsoft/editors/rdf_preview_form.h"
 #include "signsoft/jobs/text_pages.h"
 #include "signsoft/pictures/png_image.h"
@@ -120,6 +123,30 @@ TEST_F(TImageDocumentTest, ImageWindowOpensWithItsMenusAndSavesThePictureForTheS
     EXPECT_EQ(png.GetBitmap().Width(), 20);
     EXPECT_EQ(png.GetBitmap().Height(), 10);
     EXPECT_EQ(png.GetBitmap().GetPixel(5, 5), 0x0000FFu);
+}
+
+TEST_F(TTextDocumentTest, ComingToTheFrontLeavesNoUndoStep) {
+    TDocumentForm* text = form_->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
+    ASSERT_NE(text, nullptr);
+    TQVEdit* edit = dynamic_cast<TTextForm*>(text->FormWidget())->QVEdit1;
+    Drain();
+    // A new message has nothing to undo, though the window took the tools' font.
+    EXPECT_FALSE(edit->CanUndo());
+    edit->InsertText(u"abc");
+    TDocumentForm* image = form_->NewDocument(TDocumentForm::dkImage, "Untitled.png");
+    ASSERT_NE(image, nullptr);
+    for (TDocumentForm* front : {text, image, text}) {
+        form_->ActivateDocument(front);
+        Drain();
+    }
+    ASSERT_EQ(ActiveDocument(), text);
+    // One undo takes the typing back, and that was all there was to undo.
+    ASSERT_TRUE(edit->CanUndo());
+    platform::SendMessage(edit->Handle(), QVE_UNDO);
+    EXPECT_EQ(edit->Model().CountContentCells(edit->Model().EndPosition(), 1), 0);
+    EXPECT_FALSE(edit->CanUndo());
+    edit->SetModified(false);
+    dynamic_cast<TImageForm*>(image->FormWidget())->SetModified(false);
 }
 
 TEST_F(TTextDocumentTest, AFileThatDoesNotLoadLeavesNoWindowAndSaysWhy) {
