@@ -1021,6 +1021,9 @@ void TRdfForm::RefreshFromSources() {
     HoldPreviews(true);
     PausePreviews();
     StartRefresh();
+    // The tasks below read the working copies: the copies of changed files come first, or a
+    // message saved since the last refresh would keep its old pages in the tree.
+    if (refreshThread_) refreshThread_->WaitFor(std::chrono::seconds(30));
     TRdfNode* selected = Selected();
     TRdfNode* parent = selected ? selected->Parent() : nullptr;
     const int index = parent ? parent->IndexOf(selected) : -1;

@@ -1,0 +1,499 @@
+// The operator's road: documents opened in the main window's own windows, sent from the
+// Comm menu through the progress window to a simulated sign, and what the sign then holds.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QTest>
+#include <filesystem>
+#include <set>
+
+#include "platform/gdi/bmp_file.h"
+#include "signsoft/editors/animation.h"
+#include "signsoft/jobs/emb_file.h"
+#include "signsoft/jobs/progress_form.h"
+#include "signsoft/jobs/tests/job_test_support.h"
+#include "signsoft/pictures/gif89a.h"
+#include "signsoft/pictures/png_image.h"
+#include "signsoft/editors/rdf_form.h"
+#include "signsoft/editors/text_form.h"
+#include "signsoft/editors/qv_edit.h"
+#include "signsoft/schedule/rdf_schedule.h"
+#include "signsoft/shell/document_windows.h"
+#include "signsoft/shell/fileman_form.h"
+#include "signsoft/shell/adjtime_dlg.h"
+#include "signsoft/shell/sign_dialog_services.h"
+#include <QApplication>
+#include <QCheckBox>
+#include "platform/ui/dialog_hook.h"
+#include <QTreeWidget>
+#include <QPushButton>
+#include <chrono>
+#include <ctime>
+#include <map>
+#include "signsoft/shell/job_runner.h"
+#include "signsoft/shell/main_form.h"
+#include "signsoft/sign/sign_colors.h"
+#include "signsoft/text/qv_edit_model.h"
+#include "signsoft/text/qvt_file.h"
+#include "testsupport/page_stream_walker.h"
+#include "testsupport/play_list_reader.h"
+
+namespace fs = std::filesystem;
+using jobtest::Bytes;
+using jobtest::SignPeer;
+
+namespace {
+
+uint32_t Le32(const Bytes& b, size_t at) { return testsupport::PlayListU32(b, at); }
+
+// zlib inflates the page data behind the header; the Adler-32 trailer must match.
+Bytes InflatePage(const Bytes& emb) {
+    const Bytes data(emb.begin() + kEmbHeaderSize, emb.end());
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+    Bytes out(1 << 22);
+    z.next_in = const_cast<Bytes::value_type*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size() - 4);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    const size_t t = data.size() - 4;
+    const uint32_t trailer = uint32_t(data[t]) << 24 | data[t + 1] << 16 | data[t + 2] << 8 | data[t + 3];
+    EXPECT_EQ(trailer, adler32(adler32(0, nullptr, 0), out.data(), static_cast<uInt>(out.size())));
+    return out;
+}
+
+// Three pages in two colours, with a time, a temperature and a counter on the second.
+std::string WriteMessage(const std::string& path) {
+    TQVEditModel model;
+    model.Fonts.Items(0).FaceName = "DejaVu Sans";
+    model.Fonts.Items(0).Size = 9;
+    model.PageProperties.Width = 64;
+    model.PageProperties.Height = 16;
+    model.TimeFormats.NewItem();
+    model.TempFormats.NewItem();
+    model.Counters.NewItem();
+    auto text = [&](const std::u16string& s) {
+        for (char16_t ch : s) model.Buffer().Store(ch);
+    };
+    using namespace qvcell;
+    model.Buffer().Store(Make(kColor, 1));
+    text(u"Open");
+    model.Buffer().Store(kPageBreak);
+    model.Buffer().Store(Make(kColor, 2));
+    model.Buffer().Store(Make(kTime, 0));
+    text(u" ");
+    model.Buffer().Store(Make(kTemperature, 0));
+    model.Buffer().Store(Make(kCounter, 0));
+    model.Buffer().Store(kPageBreak);
+    text(u"Bye");
+    qvt::SaveToFile(model, path);
+    return path;
+}
+
+platform::Bitmap Picture(int width, int height, int shift) {
+    platform::Bitmap bitmap(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) bitmap.SetPixel(x, y, kPureColors[(x / 4 + y + shift) % 8]);
+    return bitmap;
+}
+
+class TMainFormSendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TShellServices services;
+        runner_.Provide(services);
+        services.TextForm = MakeTextDocument;
+        services.ImageForm = MakeImageDocument;
+        services.ScheduleForm = MakeScheduleDocument;
+        form_ = std::make_unique<TMainForm>(std::move(services));
+        form_->show();
+    }
+    void TearDown() override {
+        for (QMdiSubWindow* window : form_->MdiArea->subWindowList()) {
+            if (QWidget* widget = window->widget()) widget->setWindowModified(false);
+            window->close();
+        }
+        form_.reset();
+    }
+    // Runs a Comm menu item; it returns when the progress window closed.
+    void Run(QAction* item) {
+        QTimer::singleShot(30000, form_.get(), [this] {
+            if (TProgressForm* p = runner_.ProgressForm(form_.get()); p->isVisible()) p->done(0);
+        });
+        form_->RefreshCommMenu();
+        item->trigger();
+    }
+
+    jobtest::JobEnvironment env_;
+    TJobRunner runner_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+std::vector<std::string> SentFiles(const testsupport::SignFileServer& server) {
+    std::vector<std::string> names;
+    for (const auto& name : server.FileNames())
+        if (name[0] != '$' && name != "screen.bmp") names.push_back(name);
+    return names;
+}
+
+// Writes bytes to a file; returns its path.
+std::string SaveAs(const Bytes& bytes, const std::string& path) {
+    platform::WriteFileAtomically(path, bytes);
+    return path;
+}
+
+// The pages the command-line compiler makes of a message.
+std::vector<Bytes> QvtcPages(const std::string& message, const std::string& outDir, int colorType) {
+    const std::string command = std::string(QVTC_PROGRAM) + " --color-type " + std::to_string(colorType) + " '" +
+                                message + "' '" + outDir + "' > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::vector<Bytes> pages;
+    for (int i = 0;; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%04d.page", i);
+        if (!fs::exists(outDir + name)) break;
+        pages.push_back(platform::ReadFileBytes(outDir + name));
+    }
+    return pages;
+}
+
+// An endlessly looping animation of two 16 x 8 frames.
+std::string WriteAnimation(const std::string& path) {
+    TAnimation animation;
+    animation.Add(TAnimFrame(Picture(16, 8, 1), 20));
+    animation.Add(TAnimFrame(Picture(16, 8, 3), 30));
+    animation.SaveToGif(path);
+    return path;
+}
+
+}  // namespace
+
+TEST_F(TMainFormSendTest, EveryKindOfDocumentArrivesWholeAtEveryVersionAndRoad) {
+    const std::string message = WriteMessage(env_.Path("news.qvt"));
+    const std::vector<Bytes> pages = QvtcPages(message, env_.Path("qvtc"), SignColorType);
+    ASSERT_EQ(pages.size(), 5u);
+    const std::string png = env_.Path("Logo.PNG");
+    SavePngFile(png, Picture(20, 10, 0));
+    const std::string gif = WriteAnimation(env_.Path("spin.gif"));
+    for (SignPeer::Kind kind : {SignPeer::Serial, SignPeer::Tcp}) {
+        for (int version = 0; version <= 3; ++version) {
+            SCOPED_TRACE((kind == SignPeer::Serial ? "pty, version " : "tcp, version ") + std::to_string(version));
+            testsupport::UseProtocolVersion(version);
+            for (const std::string& path : {message, png, gif}) {
+                SCOPED_TRACE(path);
+                SignPeer peer(kind, version);
+                peer.UseAsSettings(env_);
+                form_->OpenFile(path);
+                ASSERT_NE(form_->ActiveDocument(), nullptr);
+                Run(form_->miCommSendAll);
+                EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+                ASSERT_TRUE(peer.server.HasFile("autorun.rdf"));
+                const auto list = testsupport::ReadPlayList(peer.server.File("autorun.rdf").data);
+                std::vector<std::string> names = list.FrameNames();
+                for (const std::string& name : names) {
+                    ASSERT_TRUE(peer.server.HasFile(name)) << name;
+                    const auto stored = peer.server.File(name);
+                    EXPECT_EQ(Le32(stored.header, 20), stored.data.size());
+                }
+                names.push_back("autorun.rdf");
+                std::sort(names.begin(), names.end());
+                EXPECT_EQ(SentFiles(peer.server), names);
+                if (path == message) {
+                    ASSERT_EQ(names.size(), pages.size() + 1);
+                    for (size_t i = 0; i < pages.size(); ++i) {
+                        const Bytes emb = peer.server.File(names[i]).data;
+                        EXPECT_EQ(emb[12] | emb[13] << 8, 64);
+                        EXPECT_EQ(emb[14] | emb[15] << 8, 16);
+                        EXPECT_EQ(InflatePage(emb), pages[i]) << names[i];
+                    }
+                } else if (path == png) {
+                    EXPECT_EQ(names.front(), "0000.png");
+                    TPngImage sent;
+                    sent.LoadFromFile(SaveAs(peer.server.File("0000.png").data, env_.Path("sent.png")));
+                    EXPECT_EQ(sent.GetBitmap().Width(), 20);
+                    EXPECT_EQ(sent.GetBitmap().Height(), 10);
+                } else {
+                    EXPECT_EQ(names.front(), "0000.gif");
+                    EXPECT_EQ(list.tasks[0].Flags(), 8u);
+                    TGif89a sent;
+                    ASSERT_TRUE(sent.LoadFromFile(SaveAs(peer.server.File("0000.gif").data, env_.Path("sent.gif"))));
+                    EXPECT_EQ(sent.FrameCount(), 2);
+                    EXPECT_EQ(sent.GetDelay(1), 300);
+                }
+                form_->MdiArea->closeAllSubWindows();
+                QTest::qWait(10);
+            }
+        }
+    }
+}
+
+TEST_F(TMainFormSendTest, AScheduleBuiltInItsWindowArrivesWithEveryFileItsPlayListNames) {
+    const std::string message = WriteMessage(env_.Path("news.qvt"));
+    const std::string png = env_.Path("Logo.PNG");
+    SavePngFile(png, Picture(20, 10, 0));
+    const std::string bmp = env_.Path("photo.bmp");
+    platform::BmpFile::Save(bmp, Picture(12, 6, 2));
+    const std::string gif = WriteAnimation(env_.Path("spin.gif"));
+    for (SignPeer::Kind kind : {SignPeer::Serial, SignPeer::Tcp}) {
+        for (int version = 0; version <= 3; ++version) {
+            SCOPED_TRACE((kind == SignPeer::Serial ? "pty, version " : "tcp, version ") + std::to_string(version));
+            testsupport::UseProtocolVersion(version);
+            SignPeer peer(kind, version);
+            peer.UseAsSettings(env_);
+            TDocumentForm* document = form_->NewDocument(TDocumentForm::dkSchedule, "Untitled.rdf");
+            ASSERT_NE(document, nullptr);
+            auto* rdf = dynamic_cast<TRdfForm*>(document->FormWidget());
+            ASSERT_NE(rdf, nullptr);
+            struct Place {
+                std::string file;
+                int left, top;
+                bool strip;
+            };
+            for (const Place& p : {Place{message, 0, 0, false}, Place{png, 64, 0, false}, Place{gif, 96, 0, false},
+                                   Place{message, 0, 16, true}}) {
+                ASSERT_TRUE(rdf->AddTaskFromFile(p.file));
+                TRdfNode* task = rdf->Selected();
+                ASSERT_NE(task, nullptr);
+                if (p.file == png) {
+                    ASSERT_TRUE(rdf->AddFrameFromFile(bmp));
+                }
+                task->Data->Left = p.left;
+                task->Data->Top = p.top;
+                if (p.strip) rdf->SetTaskRotation(true);
+            }
+            Run(form_->miCommSendAll);
+            EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+            const auto files = SentFiles(peer.server);
+            ASSERT_TRUE(peer.server.HasFile("autorun.rdf"));
+            const auto list = testsupport::ReadPlayList(peer.server.File("autorun.rdf").data);
+            std::set<std::string> named;
+            for (const std::string& name : list.FrameNames()) {
+                if (name.empty()) continue;
+                std::string lower = name;
+                for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                named.insert(lower);
+                ASSERT_TRUE(peer.server.HasFile(lower)) << name;
+                const auto stored = peer.server.File(lower);
+                EXPECT_EQ(Le32(stored.header, 20), stored.data.size());
+                if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".emb") {
+                    EXPECT_NO_THROW(testsupport::PageStreamWalker(InflatePage(stored.data), SignColorType).Walk());
+                }
+            }
+            // Nothing goes to the sign that the play list does not name.
+            for (const auto& f : files)
+                if (f != "autorun.rdf") {
+                    EXPECT_TRUE(named.count(f)) << f;
+                }
+            EXPECT_TRUE(rdf->Sent());
+            form_->MdiArea->closeAllSubWindows();
+            QTest::qWait(10);
+        }
+    }
+}
+
+TEST_F(TMainFormSendTest, QuickSendSendsAMessageWithLiveFieldsOnlyWhenItChanged) {
+    const std::string message = WriteMessage(env_.Path("news.qvt"));
+    SignPeer peer(SignPeer::Serial, 3);
+    peer.UseAsSettings(env_);
+    form_->OpenFile(message);
+    auto* text = dynamic_cast<TTextForm*>(form_->ActiveDocument()->FormWidget());
+    ASSERT_NE(text, nullptr);
+    Run(form_->miCommSendAll);
+    ASSERT_TRUE(SignErrorList.Empty());
+    ASSERT_EQ(SentFiles(peer.server).size(), 6u);
+    EXPECT_EQ(jobtest::LastPayload(peer.Delivered()), "z");
+    // The live fields tick on screen; the message itself is what the sign already holds.
+    QTest::qWait(1300);
+    const size_t packets = peer.server.PacketIds().size();
+    Run(form_->miCommQuickSend);
+    EXPECT_TRUE(SignErrorList.Empty());
+    EXPECT_EQ(jobtest::LastPayload(peer.Delivered()), "y");
+    EXPECT_EQ(peer.server.PacketIds().size(), packets);
+    // An edit makes it go out again.
+    QTest::keyClick(text->Edit(), Qt::Key_X);
+    Run(form_->miCommQuickSend);
+    EXPECT_EQ(jobtest::LastPayload(peer.Delivered()), "z");
+    EXPECT_GT(peer.server.PacketIds().size(), packets);
+}
+
+TEST_F(TMainFormSendTest, WhatWasSentReadsBackThroughTheFileManagerByteForByte) {
+    const std::string message = WriteMessage(env_.Path("news.qvt"));
+    for (SignPeer::Kind kind : {SignPeer::Serial, SignPeer::Tcp}) {
+        for (int version = 0; version <= 3; ++version) {
+            SCOPED_TRACE((kind == SignPeer::Serial ? "pty, version " : "tcp, version ") + std::to_string(version));
+            testsupport::UseProtocolVersion(version);
+            SignPeer peer(kind, version);
+            peer.UseAsSettings(env_);
+            form_->OpenFile(message);
+            Run(form_->miCommSendAll);
+            ASSERT_TRUE(SignErrorList.Empty()) << SignErrorList.Lines()[0];
+            form_->MdiArea->closeAllSubWindows();
+            QTest::qWait(10);
+
+            TFilemanForm fileman([this](TSignJob& job) { runner_.RunJob(form_.get(), job); }, form_.get());
+            fileman.ReadDirectory();
+            std::map<std::string, std::string> rows, times;
+            for (int i = 0; i < fileman.ListView1->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* row = fileman.ListView1->topLevelItem(i);
+                std::string size = row->text(2).toStdString();
+                size.erase(std::remove(size.begin(), size.end(), ','), size.end());
+                rows[row->text(0).toStdString()] = size;
+                times[row->text(0).toStdString()] = row->text(1).toStdString();
+            }
+            std::vector<std::string> files;
+            for (const auto& name : peer.server.FileNames())
+                if (name[0] != '$') files.push_back(name);
+            ASSERT_EQ(rows.size(), files.size());
+            for (const auto& name : files) {
+                const auto stored = peer.server.File(name);
+                EXPECT_EQ(rows[name], std::to_string(stored.data.size())) << name;
+                if (name == "screen.bmp") continue;
+                // The packed time of the header, bit fields from the least significant bit.
+                uint64_t t = 0;
+                for (int i = 4; i >= 0; --i) t = t << 8 | stored.header[13 + i];
+                const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+                std::tm local{};
+                localtime_r(&now, &local);
+                EXPECT_EQ(int(t >> 26), local.tm_year + 1900) << name;
+                EXPECT_EQ(int(t >> 22 & 15), local.tm_mon + 1) << name;
+                char text[64];
+                if (version >= 3)
+                    std::snprintf(text, sizeof text, "%d.%d.%d %02d:%02d:%02d", int(t >> 26), int(t >> 22 & 15),
+                                  int(t >> 17 & 31), int(t >> 12 & 31), int(t >> 6 & 63), int(t & 63));
+                else
+                    std::snprintf(text, sizeof text, "%d.%d.%d %02d:%02d", int(t >> 26), int(t >> 22 & 15),
+                                  int(t >> 17 & 31), int(t >> 12 & 31), int(t >> 6 & 63));
+                EXPECT_EQ(times[name], text) << name;
+            }
+
+            const std::string folder = env_.Path("back" + std::to_string(kind) + std::to_string(version));
+            fs::create_directories(folder);
+            fileman.ListView1->setCurrentItem(fileman.ListView1->topLevelItem(0));
+            fileman.ListView1->selectAll();
+            platform::DialogScript script;
+            script.AnswerFileDialog({true, {folder}, 1});
+            fileman.BnRead->click();
+            EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+            for (const auto& name : files)
+                EXPECT_EQ(platform::ReadFileBytes(folder + "/" + name), peer.server.File(name).data) << name;
+        }
+    }
+}
+
+TEST_F(TMainFormSendTest, AdjustTimeSetsTheClockChosenInItsDialogAtEveryVersion) {
+    TShellServices services;
+    runner_.Provide(services);
+    ProvideSignDialogs(services, runner_);
+    TMainForm main(std::move(services));
+    main.show();
+    for (SignPeer::Kind kind : {SignPeer::Serial, SignPeer::Tcp}) {
+        for (int version = 0; version <= 3; ++version) {
+            SCOPED_TRACE((kind == SignPeer::Serial ? "pty, version " : "tcp, version ") + std::to_string(version));
+            testsupport::UseProtocolVersion(version);
+            SignPeer peer(kind, version);
+            peer.UseAsSettings(env_);
+            // The operator turns the PC's clock off and picks 29 February 2024, 13:05:09.
+            QTimer::singleShot(0, &main, [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* dialog = dynamic_cast<TAdjtimeDlg*>(w); dialog && dialog->isVisible()) {
+                        if (dialog->CheckBox1->isChecked()) dialog->CheckBox1->click();
+                        dialog->SetPickers(platform::EncodeDate(2024, 2, 29) + platform::EncodeTime(13, 5, 9, 0));
+                        dialog->OKButton->click();
+                    }
+            });
+            QTimer::singleShot(30000, &main, [&] {
+                if (TProgressForm* p = runner_.ProgressForm(&main); p->isVisible()) p->done(0);
+            });
+            main.RefreshCommMenu();
+            ASSERT_TRUE(main.miCommAdjustTime->isEnabled());
+            main.miCommAdjustTime->trigger();
+            EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+            if (version >= 3)
+                EXPECT_EQ(peer.server.Commands(), std::vector<std::string>{"settime 202402291305094"});
+            else
+                EXPECT_EQ(peer.server.ClockArguments(), (Bytes{9, 5, 13, 4, 29, 2, 24, 0}));
+            EXPECT_EQ(jobtest::LastPayload(peer.Delivered()), "y");
+        }
+    }
+}
+
+TEST_F(TMainFormSendTest, AnOpenMessageIsSentInTheColourTypeTheSignWasChangedTo) {
+    const int oldType = SignColorType;
+    const std::string message = WriteMessage(env_.Path("news.qvt"));
+    SignPeer peer(SignPeer::Serial, 3);
+    peer.UseAsSettings(env_);
+    form_->OpenFile(message);
+    for (int type : {0, 2, 3, 5, 8, 1}) {
+        SCOPED_TRACE("colour type " + std::to_string(type));
+        env_.Set([&](platform::Registry& r) { r.WriteInteger("ColorType", type); });
+        form_->ApplySignColorType();
+        QTest::qWait(10);
+        ASSERT_EQ(SignColorType, type);
+        Run(form_->miCommSendAll);
+        ASSERT_TRUE(SignErrorList.Empty()) << SignErrorList.Lines()[0];
+        const std::vector<Bytes> pages = QvtcPages(message, env_.Path("qvtc" + std::to_string(type)), type);
+        ASSERT_FALSE(pages.empty());
+        for (size_t i = 0; i < pages.size(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%04zu.emb", i);
+            const Bytes emb = peer.server.File(name).data;
+            ASSERT_GT(emb.size(), kEmbHeaderSize) << name;
+            EXPECT_EQ(Le32(emb, 16), static_cast<uint32_t>(type));
+            EXPECT_EQ(InflatePage(emb), pages[i]) << name;
+        }
+    }
+    SignColorType = oldType;
+}
+
+namespace {
+
+// A message of the given number of pages, one short word on each.
+void WritePages(const std::string& path, int pages) {
+    TQVEditModel model;
+    model.Fonts.Items(0).FaceName = "DejaVu Sans";
+    model.Fonts.Items(0).Size = 9;
+    model.PageProperties.Width = 64;
+    model.PageProperties.Height = 16;
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0) model.Buffer().Store(qvcell::kPageBreak);
+        for (char c : "P" + std::to_string(i + 1)) model.Buffer().Store(static_cast<char16_t>(c));
+    }
+    qvt::SaveToFile(model, path);
+}
+
+}  // namespace
+
+TEST_F(TMainFormSendTest, AMessageSavedAfterItsScheduleWasSentGoesOutWithAllItsPages) {
+    const std::string message = env_.Path("news.qvt");
+    WritePages(message, 2);
+    SignPeer peer(SignPeer::Serial, 3);
+    peer.UseAsSettings(env_);
+    TDocumentForm* document = form_->NewDocument(TDocumentForm::dkSchedule, "Untitled.rdf");
+    ASSERT_NE(document, nullptr);
+    auto* rdf = dynamic_cast<TRdfForm*>(document->FormWidget());
+    ASSERT_TRUE(rdf->AddTaskFromFile(message));
+    Run(form_->miCommSendAll);
+    ASSERT_TRUE(SignErrorList.Empty()) << SignErrorList.Lines()[0];
+    EXPECT_EQ(testsupport::ReadPlayList(peer.server.File("autorun.rdf").data).FrameNames(),
+              (std::vector<std::string>{"00000000.emb", "00000001.emb"}));
+
+    // The operator edits the message elsewhere (here: rewrites the file), then sends the
+    // schedule again from its window.
+    WritePages(message, 4);
+    fs::last_write_time(message, fs::last_write_time(message) + std::chrono::seconds(10));
+    for (QAction* item : {form_->miCommQuickSend, form_->miCommSendAll}) {
+        SCOPED_TRACE(item->text().toStdString());
+        Run(item);
+        ASSERT_TRUE(SignErrorList.Empty()) << SignErrorList.Lines()[0];
+        EXPECT_EQ(testsupport::ReadPlayList(peer.server.File("autorun.rdf").data).FrameNames(),
+                  (std::vector<std::string>{"00000000.emb", "00000001.emb", "00000002.emb", "00000003.emb"}));
+        for (const std::string name : {"00000002.emb", "00000003.emb"}) EXPECT_TRUE(peer.server.HasFile(name)) << name;
+    }
+}
