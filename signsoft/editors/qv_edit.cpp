@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/core/file_time.h"
+#include "platform/core/exception.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/dialog_hook.h"
 #include "platform/ui/input_state.h"
 #include "signsoft/text/qvt_file.h"
 #include "signsoft/sign/sign_bitmaps.h"
@@ -844,7 +846,13 @@ void TQVEdit::Paste() {
     }
     if (!data.RichText) data.Text = Clipboard::GetText();
     if (!data.RichText && !data.Text) return;
-    history_.Paste(data);
+    try {
+        history_.Paste(data);
+    } catch (const platform::Exception& e) {
+        // A stream whose items the lists cannot number is refused whole; the text stays.
+        platform::MessageBox(this, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
     AfterEdit();
 }
 

@@ -57,6 +57,19 @@ std::string LowerExtension(const std::string& name) {
 
 }  // namespace
 
+TSignDirectoryHeader ParseDirectoryHeader(const uint8_t* data, size_t size) {
+    if (size < 4) throw platform::Exception(kBadListing);
+    const uint32_t headerLength = GetLE32(data);
+    if (headerLength < 16 || uint64_t(headerLength) + 4 > size) throw platform::Exception(kBadListing);
+    TSignDirectoryHeader head;
+    head.Count = GetLE32(data + 4);
+    head.EntrySize = GetLE32(data + 8);
+    head.Total = GetLE32(data + 12);
+    head.Free = GetLE32(data + 16);
+    head.First = 4 + size_t(headerLength);
+    return head;
+}
+
 void ParseDirectoryEntries(const uint8_t* data, size_t size, uint32_t count, uint32_t entrySize, TQVFileList& list) {
     list.Clear();
     if (entrySize < kMinEntrySize || uint64_t(count) * entrySize > size) throw platform::Exception(kBadListing);
@@ -386,15 +399,12 @@ void TInstallThread::ReadDirectory(TCommunication& link) {
     platform::MemoryStream root;
     ReadFile(link, "$ROOT$", root, TransferProgress());
     const std::vector<uint8_t>& b = root.Bytes();
-    if (b.size() < 4) throw platform::Exception(kBadListing);
-    const uint32_t headerLength = GetLE32(b.data());
-    if (headerLength < 16 || uint64_t(headerLength) + 4 > b.size()) throw platform::Exception(kBadListing);
-    DirCount = GetLE32(b.data() + 4);
-    DirEntrySize = GetLE32(b.data() + 8);
-    DirTotal = GetLE32(b.data() + 12);
-    DirFree = GetLE32(b.data() + 16);
-    const size_t first = 4 + size_t(headerLength);
-    ParseDirectoryEntries(b.data() + first, b.size() - first, DirCount, DirEntrySize, FileList);
+    const TSignDirectoryHeader head = ParseDirectoryHeader(b.data(), b.size());
+    DirCount = head.Count;
+    DirEntrySize = head.EntrySize;
+    DirTotal = head.Total;
+    DirFree = head.Free;
+    ParseDirectoryEntries(b.data() + head.First, b.size() - head.First, DirCount, DirEntrySize, FileList);
 }
 
 void TInstallThread::ReadDirectoryByCommand(TCommunication& link) {

@@ -113,6 +113,16 @@ private:
     bool FontsInstalled = false;
 };
 
+// The head of a "$ROOT$" listing: a 32-bit header length (at least 16), then the entry
+// count, entry size, total and free bytes; the entries start at First, after the header.
+struct TSignDirectoryHeader {
+    uint32_t Count = 0, EntrySize = 0, Total = 0, Free = 0;
+    size_t First = 0;
+};
+// Reads the head of a "$ROOT$" listing. Raises platform::Exception when the data is too
+// short for it or the header is shorter than 16 bytes.
+TSignDirectoryHeader ParseDirectoryHeader(const uint8_t* data, size_t size);
+
 // The entries of a sign directory listing (count entries of entrySize bytes, at least 28,
 // as "$ROOT$" and the answer to '0' hold them) into list. Raises platform::Exception and
 // leaves list empty when the entries overrun the data or are too small.

@@ -1,6 +1,7 @@
 #include "signsoft/shell/shell_settings.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -92,7 +93,8 @@ std::string ReadHelpPath() {
 std::vector<TFontEntry> ReadFontEntries() {
     const platform::IniFile ini(ConfigIniPath());
     std::vector<TFontEntry> entries;
-    const int count = ini.ReadInteger("Fonts", "count", 0);
+    // A count far beyond any font list would only read missing keys for a very long time.
+    const int count = std::min(ini.ReadInteger("Fonts", "count", 0), kMaxFontEntries);
     for (int n = 1; n <= count; ++n) {
         const std::string value = ini.ReadString("Fonts", "Font" + std::to_string(n), "").substr(0, kPathChars - 1);
         const size_t comma = value.find(',');

@@ -56,5 +56,6 @@ struct TFontEntry {
     bool operator==(const TFontEntry&) const = default;
 };
 // [Fonts] "count" entries "Font1" ...: "name, file"; entries without a comma or with an
-// empty part are skipped.
+// empty part are skipped. A count above kMaxFontEntries reads that many.
+constexpr int kMaxFontEntries = 1000;
 std::vector<TFontEntry> ReadFontEntries();

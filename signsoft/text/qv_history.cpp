@@ -650,9 +650,9 @@ int InsertedRangeStart(const TQVEditModel& model, const InsertionPoint& at) {
 void TQVHistory::Paste(const TQVClipboardData& clipboard) {
     if (!clipboard.RichText && !clipboard.Text) return;
     if (clipboard.RichText) {
-        // A broken stream is refused before anything changes.
+        // A broken stream, or one the lists cannot take, is refused before anything changes.
         MemoryStream check(*clipboard.RichText);
-        qvt::CountContentCells(check);
+        qvt::CheckInsert(model_, check);
     }
     if (model_.HasSelection()) RemoveSelection(TQVOperation::ogTyping, 0);
     model_.SetAnchor(0);

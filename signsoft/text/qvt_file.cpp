@@ -190,6 +190,68 @@ std::unique_ptr<Content> Parse(Stream& stream) {
     return c;
 }
 
+// A cell numbers an item of its list in 16 bits (0xFFFF stands for no paragraph mark), a
+// custom colour pair in 15.
+constexpr size_t kMaxListItems = 0xFFFF;
+constexpr size_t kMaxColorPairs = 0x8000;
+
+// How many of the stream items marked used are not in the model's list yet (all of them when
+// the list is emptied first).
+template <class List>
+size_t NewItems(const List& model, const List& stream, const std::vector<bool>& used, bool emptied) {
+    size_t count = 0;
+    for (size_t i = 0; i < used.size(); ++i)
+        if (used[i] && (emptied || model.IndexOf(stream.Items(i)) < 0)) ++count;
+    return count;
+}
+
+void CheckListRoom(size_t have, size_t added, size_t most, const char* what) {
+    if (have + added > most)
+        throw platform::Exception("The text cannot hold more than " + std::to_string(most) + " " + what + ": it has " +
+                                  std::to_string(have) + " and would take " + std::to_string(added) + " more.");
+}
+
+// Inserting the stream must leave every list within what its cells can number; otherwise a
+// cell would name another item. freshFonts: the model's fonts are emptied first, as a file
+// that is opened replaces the text.
+void CheckRoom(const TQVEditModel& m, const Content& c, bool freshFonts) {
+    if (!c.hasText) return;
+    std::vector<bool> fonts(c.fonts.Count()), pictures(c.pictures.Count()), times(c.timeFormats.Count()),
+        temps(c.tempFormats.Count()), counters(c.counters.Count()), paras(c.paraFormats.Count()),
+        colors(c.colors.Count());
+    fonts[0] = true;
+    if (c.page.InitialColor & kCustomColor) colors[c.page.InitialColor & 0x7FFF] = true;
+    for (const uint32_t cell : c.cells) {
+        if (IsCharacter(cell)) continue;
+        const uint32_t v = Value(cell);
+        switch (Kind(cell)) {
+            case kFont: fonts[v] = true; break;
+            case kColor:
+                if (v & kCustomColor) colors[v & 0x7FFF] = true;
+                break;
+            case kPicture: pictures[v] = true; break;
+            case kTime: times[v] = true; break;
+            case kTemperature: temps[v] = true; break;
+            case kCounter: counters[v] = true; break;
+            case kParagraph: paras[v] = true; break;
+            default: break;
+        }
+    }
+    // A fresh font list starts with the default font, and the typing font is added after.
+    const size_t haveFonts = freshFonts ? 2 : m.Fonts.Count();
+    CheckListRoom(haveFonts, NewItems(m.Fonts, c.fonts, fonts, freshFonts), kMaxListItems, "fonts");
+    CheckListRoom(m.Pictures.Count(), NewItems(m.Pictures, c.pictures, pictures, false), kMaxListItems, "pictures");
+    CheckListRoom(m.TimeFormats.Count(), NewItems(m.TimeFormats, c.timeFormats, times, false), kMaxListItems,
+                  "time formats");
+    CheckListRoom(m.TempFormats.Count(), NewItems(m.TempFormats, c.tempFormats, temps, false), kMaxListItems,
+                  "temperature formats");
+    CheckListRoom(m.Counters.Count(), NewItems(m.Counters, c.counters, counters, false), kMaxListItems, "counters");
+    CheckListRoom(m.ParaFormats.Count(), NewItems(m.ParaFormats, c.paraFormats, paras, false), kMaxListItems,
+                  "paragraph formats");
+    CheckListRoom(m.TextColors.Count(), NewItems(m.TextColors, c.colors, colors, false), kMaxColorPairs,
+                  "colour pairs");
+}
+
 template <class List, class Item>
 uint32_t FindOrAdd(List& list, const Item& item) {
     const int i = list.IndexOf(item);
@@ -413,6 +475,7 @@ std::vector<uint8_t> SaveToBytes(TQVEditModel& model, bool selectionOnly) {
 
 void LoadFromStream(TQVEditModel& model, Stream& stream, bool wholeFile) {
     const std::unique_ptr<Content> c = Parse(stream);
+    CheckRoom(model, *c, false);
     Apply(model, *c, wholeFile);
 }
 
@@ -424,6 +487,7 @@ void SaveToFile(TQVEditModel& model, const std::string& fileName) {
 void LoadFromFile(TQVEditModel& model, const std::string& fileName, TQVHistory* history) {
     MemoryStream stream(platform::ReadFileBytes(fileName));
     const std::unique_ptr<Content> c = Parse(stream);
+    CheckRoom(model, *c, true);
     model.Clear();
     // A file looks the same whatever the control showed before: it is read as a new
     // control reads it.
@@ -476,6 +540,8 @@ void InsertPlainText(TQVEditModel& model, const std::u16string& text) {
     }
     model.InsertTyped(run);
 }
+
+void CheckInsert(const TQVEditModel& model, Stream& stream) { CheckRoom(model, *Parse(stream), false); }
 
 int CountContentCells(Stream& stream) {
     const std::unique_ptr<Content> c = Parse(stream);

@@ -26,8 +26,8 @@ std::vector<uint8_t> SaveToBytes(TQVEditModel& model, bool selectionOnly);
 
 // Reads a stream and inserts its text at the caret with its attributes; with wholeFile the
 // page properties are applied too. The stream is read and checked completely before the
-// model is touched, so a broken stream ("Bad file format") changes nothing. The typing
-// attributes are as before afterwards.
+// model is touched, so a broken stream ("Bad file format") or one whose items would not fit
+// the model's lists changes nothing. The typing attributes are as before afterwards.
 void LoadFromStream(TQVEditModel& model, platform::Stream& stream, bool wholeFile);
 
 // Saves the whole message through a temporary file and a rename; clears Modified.
@@ -43,6 +43,11 @@ void InsertPlainText(TQVEditModel& model, const std::u16string& text);
 // Takes the typing attributes from the cell after the caret, or from the one before it when
 // the caret stands before a break or the end.
 void RefreshTypingAttributes(TQVEditModel& model);
+
+// Checks a stream as LoadFromStream into model would, without changing the model: raises
+// "Bad file format" for a broken stream, and platform::Exception when a list of the model
+// would take more items than its cells can number.
+void CheckInsert(const TQVEditModel& model, platform::Stream& stream);
 
 // The number of content cells the stream's text holds (checked like LoadFromStream).
 int CountContentCells(platform::Stream& stream);

@@ -12,6 +12,7 @@
 #include "platform/core/paths.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/dialog_hook.h"
 #include "signsoft/editors/qv_edit.h"
 #include "signsoft/sign/sign_colors.h"
 #include "signsoft/text/qvt_file.h"
@@ -228,6 +229,37 @@ TEST_F(QVEditTest, BrokenRichTextOnTheClipboard) {
     Clipboard::Set(broken);
     Press(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Text(), "kees");
+}
+
+TEST_F(QVEditTest, RichTextTheColourListCannotTakeIsRefusedWithAnError) {
+    // A custom colour pair is numbered in 15 bits: the pasted pairs would be the 32,769th
+    // and 32,770th.
+    TQVEditModel source;
+    source.SelectedColor = TQVEditModel::kCustomColorIndex;
+    for (uint32_t fore : {0x0000FFu, 0x00FF00u}) {
+        source.SetCustomColors(fore, 0x000001);
+        source.InsertTyped(u"p");
+    }
+    ClipboardContent content;
+    content.SetData(RegisterClipboardFormat("cfQVRichText"), qvt::SaveToBytes(source, false));
+    content.SetText(u"pp");
+    Clipboard::Set(content);
+    Type("keep");
+    Press(Qt::Key_Left, Qt::ShiftModifier);
+    TQVEditModel& m = edit.Model();
+    while (m.TextColors.Count() < 0x7FFF) {
+        TQVTextColor pair;
+        pair.ForeColor = static_cast<uint32_t>(m.TextColors.Count() + 2);
+        pair.BackColor = 0x000002;
+        m.TextColors.Add(pair);
+    }
+    DialogScript script;
+    Press(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_NE(script.MessageBoxes()[0].text.find("colour pairs"), std::string::npos) << script.MessageBoxes()[0].text;
+    EXPECT_EQ(Text(), "keep");
+    EXPECT_TRUE(edit.HasSelection());
+    EXPECT_EQ(m.TextColors.Count(), 0x7FFFu);
 }
 
 TEST_F(QVEditTest, PastingRichTextKeepsThePageBackground) {

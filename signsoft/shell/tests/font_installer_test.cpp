@@ -55,6 +55,13 @@ TEST_F(TWindowsFontInstallerTest, ReadsTheEntriesWithACommaAndBothParts) {
                                                 {"Broken", "broken.ttf"}}));
 }
 
+TEST_F(TWindowsFontInstallerTest, AHugeCountReadsNoMoreThanTheMostEntries) {
+    // The count once made the dialog read missing keys for minutes before it showed.
+    env_.WriteConfigIni("[Fonts]\ncount=2147483647\nFont1=First, first.ttf\nFont1000=Last, last.ttf\n"
+                        "Font1001=Beyond, beyond.ttf\n");
+    EXPECT_EQ(ReadFontEntries(), (std::vector<TFontEntry>{{"First", "first.ttf"}, {"Last", "last.ttf"}}));
+}
+
 TEST_F(TWindowsFontInstallerTest, TheGoodFileLandsInTheUsersFontsAndFontconfigListsIt) {
     EXPECT_EQ(FontconfigListing(env_), "");
     RecordingServices services;

@@ -355,6 +355,102 @@ TEST(QvtFile, HostileStreamsAreRefusedAndChangeNothing) {
     EXPECT_EQ(fresh.TextColors.Count(), 1u);
 }
 
+TEST(QvtFile, ItemsTheListsCannotNumberAreRefusedBeforeAnythingChanges) {
+    // A cell numbers a time format in 16 bits and a custom colour pair in 15: a stream that
+    // would push a list past that once made its cells name other items of the list.
+    struct Case {
+        const char* name;
+        size_t filled;  // items the target already holds
+        bool fits;
+    };
+    const Case cases[] = {
+        {"time formats: the last number taken", 0xFFFF - 2, true},
+        {"time formats: one past the numbers", 0xFFFF - 1, false},
+        {"colour pairs: the last number taken", 0x8000 - 2, true},
+        {"colour pairs: one past the numbers", 0x8000 - 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool times = std::string(c.name).rfind("time", 0) == 0;
+        // The stream: two items the target does not have yet.
+        TQVEditModel source;
+        for (const char* pattern : {"h:nn", "d/m"}) {
+            if (times) {
+                TQVTimeFormat format;
+                format.SetFormat(pattern);
+                source.InsertContentCell(Make(kTime, static_cast<uint32_t>(source.TimeFormats.Add(format))));
+            } else {
+                source.SelectedColor = TQVEditModel::kCustomColorIndex;
+                source.SetCustomColors(pattern[0] == 'h' ? 0x0000FF : 0x00FF00, 0x000001);
+                source.InsertTyped(u"x");
+            }
+        }
+        const std::vector<uint8_t> stream = qvt::SaveToBytes(source, false);
+
+        TQVEditModel m;
+        m.InsertTyped(u"kept");
+        for (size_t i = 0; i < c.filled; ++i) {
+            if (times)
+                m.TimeFormats.Add(TQVTimeFormat());
+            else {
+                TQVTextColor pair;
+                pair.ForeColor = static_cast<uint32_t>(i + 2);
+                pair.BackColor = 0x000002;
+                m.TextColors.Add(pair);
+            }
+        }
+        const std::vector<uint8_t> before = qvt::SaveToBytes(m, false);
+        const size_t items = times ? m.TimeFormats.Count() : m.TextColors.Count();
+        MemoryStream in(stream);
+        if (c.fits) {
+            qvt::LoadFromStream(m, in, false);
+            EXPECT_EQ(times ? m.TimeFormats.Count() : m.TextColors.Count(), items + 2);
+            continue;
+        }
+        try {
+            qvt::LoadFromStream(m, in, false);
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(times ? "time formats" : "colour pairs"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(qvt::SaveToBytes(m, false), before);
+        EXPECT_EQ(times ? m.TimeFormats.Count() : m.TextColors.Count(), items);
+        MemoryStream check(stream);
+        EXPECT_THROW(qvt::CheckInsert(m, check), platform::Exception);
+    }
+}
+
+TEST(QvtFile, AFileWithMoreFontsThanCellsCanNumberIsRefused) {
+    // The file's own fonts go into an emptied list that already holds the default font: the
+    // last of 65,536 would be numbered 65,536, which a cell reads as 0.
+    Builder b;
+    std::vector<uint8_t> fonts = Builder::Words({0x10000});
+    for (uint32_t i = 0; i < 0x10000; ++i) {
+        const std::vector<uint8_t> font = {1, static_cast<uint8_t>('A' + i % 26), 1, 0, static_cast<uint8_t>(i),
+                                           static_cast<uint8_t>(i >> 8), 0, 0};
+        fonts.insert(fonts.end(), font.begin(), font.end());
+    }
+    b.Chunk("FONT", fonts);
+    Builder cells;
+    cells.bytes.clear();
+    for (uint32_t i = 0; i < 0x10000; ++i) {
+        cells.U32(Make(kFont, i));
+        cells.U32('a');
+    }
+    b.Chunk("TEXT", cells.bytes);
+    b.Chunk("FEND", {});
+    const std::string path = TempDir() + "many_fonts.qvt";
+    WriteBytes(path, b.bytes);
+
+    TQVEditModel m;
+    m.InsertTyped(u"kept");
+    const std::vector<uint8_t> before = qvt::SaveToBytes(m, false);
+    EXPECT_THROW(qvt::LoadFromFile(m, path), platform::Exception);
+    EXPECT_EQ(qvt::SaveToBytes(m, false), before);
+    std::filesystem::remove(path);
+}
+
 TEST(QvtFile, FailedSaveKeepsTheOldFile) {
     TQVEditModel m;
     m.SelectedFont = Font("Arial", 9);
