@@ -497,6 +497,52 @@ void TQVHistory::SelectMarksBeforeCaret(int marks) {
     b.MoveGap(p);
 }
 
+namespace {
+// The paragraph marks of the caret's run of non-content cells that stand before a logical
+// position in it.
+int RunMarksBefore(const TCellBuffer& b, int logical) {
+    const int at = b.ToPhysical(logical);
+    const int runStart = std::max(0, b.LastContentBefore(at));
+    int marks = 0;
+    for (int p = at; (p = b.LastOfKindBefore(p, kParagraph)) > runStart;) ++marks;
+    return marks;
+}
+
+// The logical position right after the marks-th paragraph mark of the caret's run (its
+// first cell for 0); 0 when the run holds fewer marks.
+int AfterRunMarks(const TCellBuffer& b, int marks) {
+    const int runStart = std::max(0, b.LastContentBefore(b.GapStart()));
+    int l = runStart > 0 ? b.ToLogical(runStart) + 1 : 1;
+    const int end = b.Length() + 1;
+    for (int seen = 0; seen < marks; ++l) {
+        if (l >= end) return 0;
+        const uint32_t cell = b.At(b.ToPhysical(l));
+        if (IsContent(cell)) return 0;
+        if (Kind(cell) == kParagraph) ++seen;
+    }
+    return l;
+}
+}  // namespace
+
+void TQVHistory::SelectRunMarks(int before, int count) {
+    // A selection without content cells lies inside one run; caret records count content
+    // cells only, so it is found again by the marks of the run before it and in it.
+    model_.SetAnchor(0);
+    if (count <= 0) return;
+    const TCellBuffer& b = model_.Buffer();
+    const int from = AfterRunMarks(b, before);
+    const int to = AfterRunMarks(b, before + count);
+    if (from == 0 || to == 0) return;
+    model_.Buffer().MoveGap(b.ToPhysical(to));
+    model_.SetAnchor(from);
+}
+
+void TQVHistory::MoveCaretAfterRunMarks(int marks) {
+    const TCellBuffer& b = model_.Buffer();
+    const int at = AfterRunMarks(b, marks);
+    if (at != 0) model_.Buffer().MoveGap(b.ToPhysical(at));
+}
+
 void TQVHistory::FitSelectionMarks(int leading, int trailing) {
     if (!model_.HasSelection()) return;
     // A selection set by content cells stops short of the marks outside its content, and
@@ -541,6 +587,9 @@ void TQVHistory::RemoveSelection(uint8_t group, uint8_t extraFlags) {
     op.Flags = extraFlags;
     if (model_.Caret() < model_.Anchor()) op.Flags |= TQVOperation::ofSelectionBackwards;
     op.StreamBytes = qvt::SaveToBytes(model_, true);
+    // A selection of paragraph marks and attribute cells alone: where it starts in its run.
+    if (model_.CountContentCells(model_.Caret(), model_.Anchor()) == 0)
+        op.Position = static_cast<uint32_t>(RunMarksBefore(model_.Buffer(), std::min(model_.Caret(), model_.Anchor())));
     DeleteSelectionKeepingLook();
     if (AfterLeadingParagraphMark(model_.Buffer())) op.Flags |= TQVOperation::ofAfterParagraphMark;
     Add(std::move(op));
@@ -910,7 +959,10 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
             } else {
                 FitSelectionToStreamMarks(op.StreamBytes);
                 DeleteSelectionKeepingLook();
-                if (op.Flags & TQVOperation::ofAfterParagraphMark) StepPastLeadingParagraphMark();
+                if (!HoldsContent(op.StreamBytes))
+                    MoveCaretAfterRunMarks(static_cast<int>(op.Position));
+                else if (op.Flags & TQVOperation::ofAfterParagraphMark)
+                    StepPastLeadingParagraphMark();
                 const InsertionPoint before = InsertionPointAtCaret(model_);
                 InsertStream(op.StreamBytes);
                 model_.SetAnchor(InsertedRangeStart(model_, before));
@@ -993,7 +1045,10 @@ void TQVHistory::RedoOperation(const TQVOperation& op) {
             model_.SetAnchor(0);
             break;
         case TQVOperation::okRemove:
-            if (op.Flags & TQVOperation::ofSingleCell) SelectContentCells((op.Flags & TQVOperation::ofBackwards) ? -1 : 1);
+            if (op.Flags & TQVOperation::ofSingleCell)
+                SelectContentCells((op.Flags & TQVOperation::ofBackwards) ? -1 : 1);
+            else if (!HoldsContent(op.StreamBytes))
+                SelectRunMarks(static_cast<int>(op.Position), StreamEdgeMarks(op.StreamBytes).first);
             FitSelectionToStreamMarks(op.StreamBytes);
             DeleteSelectionKeepingLook();
             model_.SetAnchor(0);

@@ -43,7 +43,9 @@ public:
 
     uint8_t GroupId = ogTyping;
     uint8_t KindId = okInsert;
-    uint32_t Position = 0;  // kind 2 without a selection: the font in force before
+    // Kind 2 without a selection: the font in force before. Kind 7 of a selection without
+    // content cells: the paragraph marks of its run before it.
+    uint32_t Position = 0;
     // Kind 2 without a selection: how many content cells the font at the caret reached, up to
     // the next font cell. Undo and redo change exactly those cells: attribute cells that only
     // restate the font in force come and go with other edits, so the next font cell at undo
@@ -146,6 +148,10 @@ private:
     void FitSelectionMarks(int leading, int trailing);
     // Selects back from the caret over the run before it up to its marks-th paragraph mark.
     void SelectMarksBeforeCaret(int marks);
+    // Selects count paragraph marks of the caret's run, after the first before of them.
+    void SelectRunMarks(int before, int count);
+    // Moves the caret right after the marks-th paragraph mark of its run (0: the run's start).
+    void MoveCaretAfterRunMarks(int marks);
     void ApplyTypingAttributes(const TQVOperation& op);
     uint16_t TypingColorValue();
     uint16_t ParagraphAtCaret() const;
