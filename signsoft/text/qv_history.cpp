@@ -440,15 +440,6 @@ void TQVHistory::PutParagraphMark(uint16_t format) {
     }
 }
 
-namespace {
-// True when the caret's paragraph holds a mark before the caret and no content cell does.
-bool AfterLeadingParagraphMark(const TCellBuffer& b) {
-    const int paragraphStart = b.LastBreakBefore(b.GapStart());
-    return b.LastContentBefore(b.GapStart()) <= paragraphStart &&
-           b.LastOfKindBefore(b.GapStart(), kParagraph) > paragraphStart;
-}
-}  // namespace
-
 void TQVHistory::StepPastLeadingParagraphMark() {
     // The caret has a place on either side of the mark at a paragraph's start, and caret
     // records do not tell them apart. What is typed or pasted there goes after the mark, so
@@ -538,9 +529,17 @@ void TQVHistory::SelectRunMarks(int before, int count) {
 }
 
 void TQVHistory::MoveCaretAfterRunMarks(int marks) {
+    // As far on as the run goes before its next mark, as the caret stands after a removal.
     const TCellBuffer& b = model_.Buffer();
-    const int at = AfterRunMarks(b, marks);
-    if (at != 0) model_.Buffer().MoveGap(b.ToPhysical(at));
+    const int runStart = std::max(0, b.LastContentBefore(b.GapStart()));
+    const int end = b.Length() + 1;
+    int l = runStart > 0 ? b.ToLogical(runStart) + 1 : 1;
+    for (int seen = 0; l < end; ++l) {
+        const uint32_t cell = b.At(b.ToPhysical(l));
+        if (IsContent(cell)) break;
+        if (Kind(cell) == kParagraph && seen++ == marks) break;
+    }
+    if (RunMarksBefore(b, l) == marks) model_.Buffer().MoveGap(b.ToPhysical(l));
 }
 
 void TQVHistory::FitSelectionMarks(int leading, int trailing) {
@@ -587,11 +586,8 @@ void TQVHistory::RemoveSelection(uint8_t group, uint8_t extraFlags) {
     op.Flags = extraFlags;
     if (model_.Caret() < model_.Anchor()) op.Flags |= TQVOperation::ofSelectionBackwards;
     op.StreamBytes = qvt::SaveToBytes(model_, true);
-    // A selection of paragraph marks and attribute cells alone: where it starts in its run.
-    if (model_.CountContentCells(model_.Caret(), model_.Anchor()) == 0)
-        op.Position = static_cast<uint32_t>(RunMarksBefore(model_.Buffer(), std::min(model_.Caret(), model_.Anchor())));
+    op.Position = static_cast<uint32_t>(RunMarksBefore(model_.Buffer(), std::min(model_.Caret(), model_.Anchor())));
     DeleteSelectionKeepingLook();
-    if (AfterLeadingParagraphMark(model_.Buffer())) op.Flags |= TQVOperation::ofAfterParagraphMark;
     Add(std::move(op));
 }
 
@@ -755,6 +751,7 @@ void TQVHistory::SetFont(const TQVFont& font) {
     if (model_.HasSelection()) {
         if (model_.Caret() < model_.Anchor()) op.Flags |= TQVOperation::ofSelectionBackwards;
         op.StreamBytes = qvt::SaveToBytes(model_, true);
+        op.Position = static_cast<uint32_t>(RunMarksBefore(model_.Buffer(), std::min(model_.Caret(), model_.Anchor())));
     } else {
         // The font the caret's content cell had; a font cell in the run after the caret
         // counts, as it does for that cell.
@@ -774,6 +771,7 @@ TQVOperation SelectionAttributeRecord(TQVEditModel& model, uint8_t flag) {
     op.Flags = flag;
     if (model.Caret() < model.Anchor()) op.Flags |= TQVOperation::ofSelectionBackwards;
     op.StreamBytes = qvt::SaveToBytes(model, true);
+    op.Position = static_cast<uint32_t>(RunMarksBefore(model.Buffer(), std::min(model.Caret(), model.Anchor())));
     return op;
 }
 }  // namespace
@@ -959,10 +957,7 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
             } else {
                 FitSelectionToStreamMarks(op.StreamBytes);
                 DeleteSelectionKeepingLook();
-                if (!HoldsContent(op.StreamBytes))
-                    MoveCaretAfterRunMarks(static_cast<int>(op.Position));
-                else if (op.Flags & TQVOperation::ofAfterParagraphMark)
-                    StepPastLeadingParagraphMark();
+                MoveCaretAfterRunMarks(static_cast<int>(op.Position));
                 const InsertionPoint before = InsertionPointAtCaret(model_);
                 InsertStream(op.StreamBytes);
                 model_.SetAnchor(InsertedRangeStart(model_, before));

@@ -32,8 +32,6 @@ public:
         ofSelectionBackwards = 0x20,
         ofOutline = 0x40,
         ofOutlineColor = 0x80,
-        // A removal that left the caret after its paragraph's mark, with no content before.
-        ofAfterParagraphMark = 0x100,
     };
     // Paragraph before of a paragraph that had no mark of its own.
     static constexpr uint16_t kNoParagraphMark = 0xFFFF;
@@ -43,8 +41,9 @@ public:
 
     uint8_t GroupId = ogTyping;
     uint8_t KindId = okInsert;
-    // Kind 2 without a selection: the font in force before. Kind 7 of a selection without
-    // content cells: the paragraph marks of its run before it.
+    // Kind 2 without a selection: the font in force before. Kinds 2 and 7 with a selection:
+    // the paragraph marks of its run of non-content cells that stood before its start, where
+    // undo puts the cells back (caret records count content cells only).
     uint32_t Position = 0;
     // Kind 2 without a selection: how many content cells the font at the caret reached, up to
     // the next font cell. Undo and redo change exactly those cells: attribute cells that only
@@ -150,7 +149,8 @@ private:
     void SelectMarksBeforeCaret(int marks);
     // Selects count paragraph marks of the caret's run, after the first before of them.
     void SelectRunMarks(int before, int count);
-    // Moves the caret right after the marks-th paragraph mark of its run (0: the run's start).
+    // Moves the caret in its run to where marks paragraph marks stand before it, as far on as
+    // the run goes before the next mark.
     void MoveCaretAfterRunMarks(int marks);
     void ApplyTypingAttributes(const TQVOperation& op);
     uint16_t TypingColorValue();

@@ -481,6 +481,30 @@ TEST(TQVHistory, RemovalOfMarksAloneUndoesAndRedoesExactly) {
     }
 }
 
+// A removal that stopped right before a mark joins the mark to the cells before it; undo puts
+// the removed cells back in front of the mark, whichever side of it the caret stands on.
+TEST(TQVHistory, RemovalThatStoppedBeforeAMarkIsUndoneBeforeIt) {
+    Editor e;
+    TQVBitmap picture;
+    picture.Picture = {'B', 'M', 1, 2, 3};
+    e.model.Pictures.Add(picture);
+    e.Start(u"ab");
+    e.history.Type(kLineBreak);
+    e.history.SetParagraph(TQVParaFormat());  // the empty last paragraph's mark
+    e.history.Clear();
+    const auto start = e.Bytes();
+    e.MoveTo(1);
+    e.history.Undo();  // the caret comes back before the mark
+    e.MoveTo(0, true);
+    e.history.Type(Make(kPicture, 0));
+    const auto end = e.Bytes();
+    int steps = 0;
+    for (; e.history.CanUndo(); ++steps) e.history.Undo();
+    EXPECT_EQ(e.Bytes(), start);
+    for (int i = 0; i < steps; ++i) e.history.Redo();
+    EXPECT_EQ(e.Bytes(), end);
+}
+
 // In a run of several marks only the selected one goes, on redo as on the first removal,
 // and undo puts it back between the others.
 TEST(TQVHistory, RemovalOfOneMarkAmongOthersKeepsTheirOrder) {
