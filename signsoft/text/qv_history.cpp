@@ -202,6 +202,7 @@ bool TQVHistory::Merge(TQVOperation& prev, TQVOperation& op, bool& dropped) cons
             // Appended to the earlier text where it stands, so a typing run costs its length.
             prev.Text += op.Text;
             op.Text.swap(prev.Text);
+            op.Position = prev.Position;
             return true;
         case TQVOperation::okAttribute: {
             // A font set at the caret undoes and redoes over its reach; one record serves both
@@ -362,8 +363,8 @@ void TQVHistory::InsertStream(const std::vector<uint8_t>& bytes) {
     look.Restore(model_);
 }
 
-void TQVHistory::InsertTypedKeepingLook(const std::u16string& text) {
-    StepPastLeadingParagraphMark();
+void TQVHistory::InsertTypedKeepingLook(const std::u16string& text, bool pastLeadingMark) {
+    if (pastLeadingMark) StepPastLeadingParagraphMark();
     const FollowingLook look(model_, model_.Caret());
     model_.InsertTyped(text);
     look.Restore(model_);
@@ -607,6 +608,7 @@ void TQVHistory::Type(uint32_t cell, bool overwrite) {
             op.Color = static_cast<uint16_t>(next.Attributes.Color);
             op.Outline = next.Attributes.Outline;
             op.OutlineColor = next.Attributes.OutlineColor;
+            op.Position = static_cast<uint32_t>(RunMarksBefore(model_.Buffer(), model_.Caret()));
             SelectContentCells(1);
             DeleteSelectionKeepingLook();
             Add(std::move(op));
@@ -616,6 +618,10 @@ void TQVHistory::Type(uint32_t cell, bool overwrite) {
     op.KindId = TQVOperation::okInsert;
     op.Cell = cell;
     if (IsCharacter(cell)) op.Text = std::u16string(1, static_cast<char16_t>(cell));
+    if (IsContent(cell)) {
+        StepPastLeadingParagraphMark();
+        op.Position = static_cast<uint32_t>(RunMarksBefore(model_.Buffer(), model_.Caret()));
+    }
     InsertCellKeepingLook(cell);
     if (TakesTypingAttributes(cell)) {
         const int font = model_.Fonts.IndexOf(model_.SelectedFont);
@@ -942,8 +948,10 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
             break;
         }
         case TQVOperation::okOverwrite:
+            // The characters go back where they stood among the marks of the caret's run.
             ApplyTypingAttributes(op);
-            InsertTypedKeepingLook(op.Text);
+            MoveCaretAfterRunMarks(static_cast<int>(op.Position));
+            InsertTypedKeepingLook(op.Text, false);
             MoveCaretByContentCells(-static_cast<int>(op.Text.size()));
             break;
         case TQVOperation::okAttribute:
@@ -1002,6 +1010,7 @@ void TQVHistory::RedoOperation(const TQVOperation& op) {
     switch (op.KindId) {
         case TQVOperation::okInsert:
             if (TakesTypingAttributes(op.Cell)) ApplyTypingAttributes(op);
+            if (IsContent(op.Cell)) MoveCaretAfterRunMarks(static_cast<int>(op.Position));
             if (IsCharacter(op.Cell))
                 InsertTypedKeepingLook(op.Text);
             else

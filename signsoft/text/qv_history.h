@@ -41,9 +41,9 @@ public:
 
     uint8_t GroupId = ogTyping;
     uint8_t KindId = okInsert;
-    // Kind 2 without a selection: the font in force before. Kinds 2 and 7 with a selection:
-    // the paragraph marks of its run of non-content cells that stood before its start, where
-    // undo puts the cells back (caret records count content cells only).
+    // Kind 2 without a selection: the font in force before. Other kinds: the paragraph marks
+    // of the caret's run of non-content cells that stood before the cells typed, overwritten
+    // or selected, where undo and redo put them again (caret records count content cells only).
     uint32_t Position = 0;
     // Kind 2 without a selection: how many content cells the font at the caret reached, up to
     // the next font cell. Undo and redo change exactly those cells: attribute cells that only
@@ -132,7 +132,8 @@ private:
     // at the caret alone.
     void ApplyFontToReach(uint16_t font, uint32_t reach);
     void DeleteSelectionKeepingLook();
-    void InsertTypedKeepingLook(const std::u16string& text);
+    // pastLeadingMark: typed after the mark at the start of the caret's paragraph.
+    void InsertTypedKeepingLook(const std::u16string& text, bool pastLeadingMark = true);
     void InsertCellKeepingLook(uint32_t cell);
     void SelectContentCells(int n);
     void MoveCaretByContentCells(int n);

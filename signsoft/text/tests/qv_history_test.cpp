@@ -505,6 +505,35 @@ TEST(TQVHistory, RemovalThatStoppedBeforeAMarkIsUndoneBeforeIt) {
     EXPECT_EQ(e.Bytes(), end);
 }
 
+// A mark after a paragraph's last character falls to the paragraph that a break typed before
+// that character starts, once the character is overwritten. Undo puts the character back in
+// front of the mark, and redo types the break where it was typed.
+TEST(TQVHistory, OverwriteBeforeATrailingMarkUndoesAndRedoesInPlace) {
+    Editor e;
+    e.Start(u"yx");
+    TQVEditModel source;
+    source.ParaFormats.Add(Indented());
+    source.SetParagraphCell(Make(kParagraph, 1));
+    source.SetAnchor(1);
+    TQVClipboardData mark;
+    mark.RichText = qvt::SaveToBytes(source, true);
+    e.history.Paste(mark);  // the mark stands after the x
+    e.history.Clear();
+    const auto start = e.Bytes();
+    e.MoveTo(1);
+    e.history.Type(kLineBreak);
+    e.history.Type(u'b', true);
+    const auto end = e.Bytes();
+    e.history.Undo();
+    e.history.Redo();
+    EXPECT_EQ(e.Bytes(), end);
+    int steps = 0;
+    for (; e.history.CanUndo(); ++steps) e.history.Undo();
+    EXPECT_EQ(e.Bytes(), start);
+    for (int i = 0; i < steps; ++i) e.history.Redo();
+    EXPECT_EQ(e.Bytes(), end);
+}
+
 // In a run of several marks only the selected one goes, on redo as on the first removal,
 // and undo puts it back between the others.
 TEST(TQVHistory, RemovalOfOneMarkAmongOthersKeepsTheirOrder) {
