@@ -202,6 +202,7 @@ bool TQVHistory::Merge(TQVOperation& prev, TQVOperation& op, bool& dropped) cons
             // Appended to the earlier text where it stands, so a typing run costs its length.
             prev.Text += op.Text;
             op.Text.swap(prev.Text);
+            op.Position = prev.Position;
             return true;
         case TQVOperation::okAttribute: {
             // A font set at the caret undoes and redoes over its reach; one record serves both
@@ -362,8 +363,8 @@ void TQVHistory::InsertStream(const std::vector<uint8_t>& bytes) {
     look.Restore(model_);
 }
 
-void TQVHistory::InsertTypedKeepingLook(const std::u16string& text) {
-    StepPastLeadingParagraphMark();
+void TQVHistory::InsertTypedKeepingLook(const std::u16string& text, bool pastLeadingMark) {
+    if (pastLeadingMark) StepPastLeadingParagraphMark();
     const FollowingLook look(model_, model_.Caret());
     model_.InsertTyped(text);
     look.Restore(model_);
@@ -440,15 +441,6 @@ void TQVHistory::PutParagraphMark(uint16_t format) {
     }
 }
 
-namespace {
-// True when the caret's paragraph holds a mark before the caret and no content cell does.
-bool AfterLeadingParagraphMark(const TCellBuffer& b) {
-    const int paragraphStart = b.LastBreakBefore(b.GapStart());
-    return b.LastContentBefore(b.GapStart()) <= paragraphStart &&
-           b.LastOfKindBefore(b.GapStart(), kParagraph) > paragraphStart;
-}
-}  // namespace
-
 void TQVHistory::StepPastLeadingParagraphMark() {
     // The caret has a place on either side of the mark at a paragraph's start, and caret
     // records do not tell them apart. What is typed or pasted there goes after the mark, so
@@ -497,6 +489,60 @@ void TQVHistory::SelectMarksBeforeCaret(int marks) {
     b.MoveGap(p);
 }
 
+namespace {
+// The paragraph marks of the caret's run of non-content cells that stand before a logical
+// position in it.
+int RunMarksBefore(const TCellBuffer& b, int logical) {
+    const int at = b.ToPhysical(logical);
+    const int runStart = std::max(0, b.LastContentBefore(at));
+    int marks = 0;
+    for (int p = at; (p = b.LastOfKindBefore(p, kParagraph)) > runStart;) ++marks;
+    return marks;
+}
+
+// The logical position right after the marks-th paragraph mark of the caret's run (its
+// first cell for 0); 0 when the run holds fewer marks.
+int AfterRunMarks(const TCellBuffer& b, int marks) {
+    const int runStart = std::max(0, b.LastContentBefore(b.GapStart()));
+    int l = runStart > 0 ? b.ToLogical(runStart) + 1 : 1;
+    const int end = b.Length() + 1;
+    for (int seen = 0; seen < marks; ++l) {
+        if (l >= end) return 0;
+        const uint32_t cell = b.At(b.ToPhysical(l));
+        if (IsContent(cell)) return 0;
+        if (Kind(cell) == kParagraph) ++seen;
+    }
+    return l;
+}
+}  // namespace
+
+void TQVHistory::SelectRunMarks(int before, int count) {
+    // A selection without content cells lies inside one run; caret records count content
+    // cells only, so it is found again by the marks of the run before it and in it.
+    model_.SetAnchor(0);
+    if (count <= 0) return;
+    const TCellBuffer& b = model_.Buffer();
+    const int from = AfterRunMarks(b, before);
+    const int to = AfterRunMarks(b, before + count);
+    if (from == 0 || to == 0) return;
+    model_.Buffer().MoveGap(b.ToPhysical(to));
+    model_.SetAnchor(from);
+}
+
+void TQVHistory::MoveCaretAfterRunMarks(int marks) {
+    // As far on as the run goes before its next mark, as the caret stands after a removal.
+    const TCellBuffer& b = model_.Buffer();
+    const int runStart = std::max(0, b.LastContentBefore(b.GapStart()));
+    const int end = b.Length() + 1;
+    int l = runStart > 0 ? b.ToLogical(runStart) + 1 : 1;
+    for (int seen = 0; l < end; ++l) {
+        const uint32_t cell = b.At(b.ToPhysical(l));
+        if (IsContent(cell)) break;
+        if (Kind(cell) == kParagraph && seen++ == marks) break;
+    }
+    if (RunMarksBefore(b, l) == marks) model_.Buffer().MoveGap(b.ToPhysical(l));
+}
+
 void TQVHistory::FitSelectionMarks(int leading, int trailing) {
     if (!model_.HasSelection()) return;
     // A selection set by content cells stops short of the marks outside its content, and
@@ -541,8 +587,8 @@ void TQVHistory::RemoveSelection(uint8_t group, uint8_t extraFlags) {
     op.Flags = extraFlags;
     if (model_.Caret() < model_.Anchor()) op.Flags |= TQVOperation::ofSelectionBackwards;
     op.StreamBytes = qvt::SaveToBytes(model_, true);
+    op.Position = static_cast<uint32_t>(RunMarksBefore(model_.Buffer(), std::min(model_.Caret(), model_.Anchor())));
     DeleteSelectionKeepingLook();
-    if (AfterLeadingParagraphMark(model_.Buffer())) op.Flags |= TQVOperation::ofAfterParagraphMark;
     Add(std::move(op));
 }
 
@@ -562,6 +608,7 @@ void TQVHistory::Type(uint32_t cell, bool overwrite) {
             op.Color = static_cast<uint16_t>(next.Attributes.Color);
             op.Outline = next.Attributes.Outline;
             op.OutlineColor = next.Attributes.OutlineColor;
+            op.Position = static_cast<uint32_t>(RunMarksBefore(model_.Buffer(), model_.Caret()));
             SelectContentCells(1);
             DeleteSelectionKeepingLook();
             Add(std::move(op));
@@ -571,6 +618,10 @@ void TQVHistory::Type(uint32_t cell, bool overwrite) {
     op.KindId = TQVOperation::okInsert;
     op.Cell = cell;
     if (IsCharacter(cell)) op.Text = std::u16string(1, static_cast<char16_t>(cell));
+    if (IsContent(cell)) {
+        StepPastLeadingParagraphMark();
+        op.Position = static_cast<uint32_t>(RunMarksBefore(model_.Buffer(), model_.Caret()));
+    }
     InsertCellKeepingLook(cell);
     if (TakesTypingAttributes(cell)) {
         const int font = model_.Fonts.IndexOf(model_.SelectedFont);
@@ -706,6 +757,7 @@ void TQVHistory::SetFont(const TQVFont& font) {
     if (model_.HasSelection()) {
         if (model_.Caret() < model_.Anchor()) op.Flags |= TQVOperation::ofSelectionBackwards;
         op.StreamBytes = qvt::SaveToBytes(model_, true);
+        op.Position = static_cast<uint32_t>(RunMarksBefore(model_.Buffer(), std::min(model_.Caret(), model_.Anchor())));
     } else {
         // The font the caret's content cell had; a font cell in the run after the caret
         // counts, as it does for that cell.
@@ -725,6 +777,7 @@ TQVOperation SelectionAttributeRecord(TQVEditModel& model, uint8_t flag) {
     op.Flags = flag;
     if (model.Caret() < model.Anchor()) op.Flags |= TQVOperation::ofSelectionBackwards;
     op.StreamBytes = qvt::SaveToBytes(model, true);
+    op.Position = static_cast<uint32_t>(RunMarksBefore(model.Buffer(), std::min(model.Caret(), model.Anchor())));
     return op;
 }
 }  // namespace
@@ -895,8 +948,10 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
             break;
         }
         case TQVOperation::okOverwrite:
+            // The characters go back where they stood among the marks of the caret's run.
             ApplyTypingAttributes(op);
-            InsertTypedKeepingLook(op.Text);
+            MoveCaretAfterRunMarks(static_cast<int>(op.Position));
+            InsertTypedKeepingLook(op.Text, false);
             MoveCaretByContentCells(-static_cast<int>(op.Text.size()));
             break;
         case TQVOperation::okAttribute:
@@ -910,7 +965,7 @@ void TQVHistory::UndoOperation(const TQVOperation& op) {
             } else {
                 FitSelectionToStreamMarks(op.StreamBytes);
                 DeleteSelectionKeepingLook();
-                if (op.Flags & TQVOperation::ofAfterParagraphMark) StepPastLeadingParagraphMark();
+                MoveCaretAfterRunMarks(static_cast<int>(op.Position));
                 const InsertionPoint before = InsertionPointAtCaret(model_);
                 InsertStream(op.StreamBytes);
                 model_.SetAnchor(InsertedRangeStart(model_, before));
@@ -955,6 +1010,7 @@ void TQVHistory::RedoOperation(const TQVOperation& op) {
     switch (op.KindId) {
         case TQVOperation::okInsert:
             if (TakesTypingAttributes(op.Cell)) ApplyTypingAttributes(op);
+            if (IsContent(op.Cell)) MoveCaretAfterRunMarks(static_cast<int>(op.Position));
             if (IsCharacter(op.Cell))
                 InsertTypedKeepingLook(op.Text);
             else
@@ -993,7 +1049,10 @@ void TQVHistory::RedoOperation(const TQVOperation& op) {
             model_.SetAnchor(0);
             break;
         case TQVOperation::okRemove:
-            if (op.Flags & TQVOperation::ofSingleCell) SelectContentCells((op.Flags & TQVOperation::ofBackwards) ? -1 : 1);
+            if (op.Flags & TQVOperation::ofSingleCell)
+                SelectContentCells((op.Flags & TQVOperation::ofBackwards) ? -1 : 1);
+            else if (!HoldsContent(op.StreamBytes))
+                SelectRunMarks(static_cast<int>(op.Position), StreamEdgeMarks(op.StreamBytes).first);
             FitSelectionToStreamMarks(op.StreamBytes);
             DeleteSelectionKeepingLook();
             model_.SetAnchor(0);

@@ -32,8 +32,6 @@ public:
         ofSelectionBackwards = 0x20,
         ofOutline = 0x40,
         ofOutlineColor = 0x80,
-        // A removal that left the caret after its paragraph's mark, with no content before.
-        ofAfterParagraphMark = 0x100,
     };
     // Paragraph before of a paragraph that had no mark of its own.
     static constexpr uint16_t kNoParagraphMark = 0xFFFF;
@@ -43,7 +41,10 @@ public:
 
     uint8_t GroupId = ogTyping;
     uint8_t KindId = okInsert;
-    uint32_t Position = 0;  // kind 2 without a selection: the font in force before
+    // Kind 2 without a selection: the font in force before. Other kinds: the paragraph marks
+    // of the caret's run of non-content cells that stood before the cells typed, overwritten
+    // or selected, where undo and redo put them again (caret records count content cells only).
+    uint32_t Position = 0;
     // Kind 2 without a selection: how many content cells the font at the caret reached, up to
     // the next font cell. Undo and redo change exactly those cells: attribute cells that only
     // restate the font in force come and go with other edits, so the next font cell at undo
@@ -131,7 +132,8 @@ private:
     // at the caret alone.
     void ApplyFontToReach(uint16_t font, uint32_t reach);
     void DeleteSelectionKeepingLook();
-    void InsertTypedKeepingLook(const std::u16string& text);
+    // pastLeadingMark: typed after the mark at the start of the caret's paragraph.
+    void InsertTypedKeepingLook(const std::u16string& text, bool pastLeadingMark = true);
     void InsertCellKeepingLook(uint32_t cell);
     void SelectContentCells(int n);
     void MoveCaretByContentCells(int n);
@@ -146,6 +148,11 @@ private:
     void FitSelectionMarks(int leading, int trailing);
     // Selects back from the caret over the run before it up to its marks-th paragraph mark.
     void SelectMarksBeforeCaret(int marks);
+    // Selects count paragraph marks of the caret's run, after the first before of them.
+    void SelectRunMarks(int before, int count);
+    // Moves the caret in its run to where marks paragraph marks stand before it, as far on as
+    // the run goes before the next mark.
+    void MoveCaretAfterRunMarks(int marks);
     void ApplyTypingAttributes(const TQVOperation& op);
     uint16_t TypingColorValue();
     uint16_t ParagraphAtCaret() const;

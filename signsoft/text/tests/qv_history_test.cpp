@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "platform/core/paths.h"
@@ -410,6 +411,174 @@ TEST(TQVHistory, PastesOfNoContentUndoAndRedoExactly) {
     }
 }
 
+// A selection of paragraph marks and attribute cells alone: caret records count content cells,
+// so they bring no selection back for it, and its removal finds its marks again by itself.
+// Each session was shrunk from a random one that failed.
+TEST(TQVHistory, RemovalOfMarksAloneUndoesAndRedoesExactly) {
+    const struct {
+        const char* name;
+        std::function<void(Editor&)> play;
+    } sessions[] = {
+        {"typing over the mark of an emptied text",
+         [](Editor& e) {
+             e.history.SetParagraph(Indented());
+             e.MoveTo(0, true);
+             e.history.Delete(false);
+             e.MoveTo(0, true);  // the mark alone
+             e.history.Type(u'x');
+         }},
+        {"typing in other attributes over it",
+         [](Editor& e) {
+             TQVParaFormat wide;
+             wide.FirstIndent = 8;
+             e.history.SetParagraph(wide);
+             e.MoveTo(0, true);
+             e.history.Delete(false);
+             e.MoveTo(0, true);
+             e.model.SelectedColor = 2;
+             e.model.SelectedOutline = 1;
+             e.model.SelectedOutlineColor = 0x2000;
+             e.history.Type(u'a');
+         }},
+        {"deleting a default mark",
+         [](Editor& e) {
+             e.MoveTo(0, true);
+             e.history.SetParagraph(TQVParaFormat());
+             e.history.Delete(false);
+             e.MoveTo(0, true);
+             e.history.Delete(false);
+         }},
+        {"after a picture and a character went",
+         [](Editor& e) {
+             e.MoveTo(0, true);
+             e.history.Type(Make(kPicture, 0));
+             e.model.SelectedOutline = 1;
+             e.history.Type(u'x');
+             e.history.SetParagraph(TQVParaFormat());
+             e.history.Delete(true);
+             e.MoveTo(0);
+             e.history.Delete(false);
+             e.MoveTo(0, true);
+             e.model.SelectedOutline = 0;
+             e.history.Type(u'x');
+         }},
+    };
+    for (const auto& session : sessions) {
+        SCOPED_TRACE(session.name);
+        Editor e;
+        TQVBitmap picture;
+        picture.Picture = {'B', 'M', 1, 2, 3};
+        e.model.Pictures.Add(picture);
+        e.Start(u"ab");
+        const auto start = e.Bytes();
+        session.play(e);
+        const auto end = e.Bytes();
+        int steps = 0;
+        for (; e.history.CanUndo(); ++steps) e.history.Undo();
+        EXPECT_EQ(e.Bytes(), start);
+        for (int i = 0; i < steps; ++i) e.history.Redo();
+        EXPECT_EQ(e.Bytes(), end);
+    }
+}
+
+// A removal that stopped right before a mark joins the mark to the cells before it; undo puts
+// the removed cells back in front of the mark, whichever side of it the caret stands on.
+TEST(TQVHistory, RemovalThatStoppedBeforeAMarkIsUndoneBeforeIt) {
+    Editor e;
+    TQVBitmap picture;
+    picture.Picture = {'B', 'M', 1, 2, 3};
+    e.model.Pictures.Add(picture);
+    e.Start(u"ab");
+    e.history.Type(kLineBreak);
+    e.history.SetParagraph(TQVParaFormat());  // the empty last paragraph's mark
+    e.history.Clear();
+    const auto start = e.Bytes();
+    e.MoveTo(1);
+    e.history.Undo();  // the caret comes back before the mark
+    e.MoveTo(0, true);
+    e.history.Type(Make(kPicture, 0));
+    const auto end = e.Bytes();
+    int steps = 0;
+    for (; e.history.CanUndo(); ++steps) e.history.Undo();
+    EXPECT_EQ(e.Bytes(), start);
+    for (int i = 0; i < steps; ++i) e.history.Redo();
+    EXPECT_EQ(e.Bytes(), end);
+}
+
+// A mark after a paragraph's last character falls to the paragraph that a break typed before
+// that character starts, once the character is overwritten. Undo puts the character back in
+// front of the mark, and redo types the break where it was typed.
+TEST(TQVHistory, OverwriteBeforeATrailingMarkUndoesAndRedoesInPlace) {
+    Editor e;
+    e.Start(u"yx");
+    TQVEditModel source;
+    source.ParaFormats.Add(Indented());
+    source.SetParagraphCell(Make(kParagraph, 1));
+    source.SetAnchor(1);
+    TQVClipboardData mark;
+    mark.RichText = qvt::SaveToBytes(source, true);
+    e.history.Paste(mark);  // the mark stands after the x
+    e.history.Clear();
+    const auto start = e.Bytes();
+    e.MoveTo(1);
+    e.history.Type(kLineBreak);
+    e.history.Type(u'b', true);
+    const auto end = e.Bytes();
+    e.history.Undo();
+    e.history.Redo();
+    EXPECT_EQ(e.Bytes(), end);
+    int steps = 0;
+    for (; e.history.CanUndo(); ++steps) e.history.Undo();
+    EXPECT_EQ(e.Bytes(), start);
+    for (int i = 0; i < steps; ++i) e.history.Redo();
+    EXPECT_EQ(e.Bytes(), end);
+}
+
+// In a run of several marks only the selected one goes, on redo as on the first removal,
+// and undo puts it back between the others.
+TEST(TQVHistory, RemovalOfOneMarkAmongOthersKeepsTheirOrder) {
+    Editor e;
+    e.Start(u"ab");
+    e.history.Type(kLineBreak);
+    e.history.SetParagraph(Indented());
+    TQVParaFormat wide;
+    wide.FirstIndent = 8;
+    TQVEditModel source;
+    source.ParaFormats.Add(wide);
+    source.SetParagraphCell(Make(kParagraph, 1));
+    source.SetAnchor(1);
+    TQVClipboardData mark;
+    mark.RichText = qvt::SaveToBytes(source, true);
+    e.history.Paste(mark);  // the run after the break now holds two marks
+    const TCellBuffer& b = e.model.Buffer();
+    std::vector<int> marks;  // logical positions
+    for (int l = 1; l <= b.Length(); ++l)
+        if (Kind(b.At(b.ToPhysical(l))) == kParagraph) marks.push_back(l);
+    ASSERT_EQ(marks.size(), 2u);
+    const auto start = e.Bytes();
+
+    for (int which : {0, 1}) {
+        SCOPED_TRACE(which);
+        // The caret stands anywhere in a run that no content follows: select the one mark.
+        const int oldCaret = e.model.Caret();
+        e.model.SetAnchor(0);
+        e.model.Buffer().MoveGap(b.ToPhysical(marks[size_t(which)] + 1));
+        e.model.SetAnchor(marks[size_t(which)]);
+        e.history.RecordCaretMove(oldCaret, 0);
+        e.history.Delete(false);
+        const auto removed = e.Bytes();
+        EXPECT_NE(removed, start);
+        e.history.Undo();
+        e.history.Undo();
+        EXPECT_EQ(e.Bytes(), start);
+        e.history.Redo();
+        e.history.Redo();
+        EXPECT_EQ(e.Bytes(), removed);
+        e.history.Undo();
+        e.history.Undo();
+    }
+}
+
 namespace {
 // A long random edit session: undoing everything gives the first message back, byte for byte,
 // and redoing everything gives the last. caretFonts: fonts are set without a selection too.
@@ -525,3 +694,11 @@ TEST(TQVHistory, RandomSessionUndoesAndRedoesExactly) {
 TEST(TQVHistory, RandomSessionsFrom241To480) { RunRandomSessions(241, 480); }
 
 TEST(TQVHistory, RandomSessionsFrom481To720) { RunRandomSessions(481, 720); }
+
+TEST(TQVHistory, RandomSessionsFrom721To1040) { RunRandomSessions(721, 1040); }
+
+TEST(TQVHistory, RandomSessionsFrom1041To1360) { RunRandomSessions(1041, 1360); }
+
+TEST(TQVHistory, RandomSessionsFrom1361To1680) { RunRandomSessions(1361, 1680); }
+
+TEST(TQVHistory, RandomSessionsFrom1681To2000) { RunRandomSessions(1681, 2000); }
