@@ -222,6 +222,38 @@ TEST_F(CDlg_InitFileTest, AfterStartUpTheRecordTakesTheFilesParameters) {
     EXPECT_EQ(main_->m_Config.param.SamplingPosX, 120);
 }
 
+TEST_F(CDlg_InitFileTest, TheProtocolVersionSentLaterIsTheOneTheFileLeftOnTheCard) {
+    // The card reports 4.2.1; the files carry 4.2.2. Every later extended send writes the
+    // tool's protocol version, so it must be what the card holds now, never zeros or the
+    // version of the card the tool saw before.
+    auto blank = card_.WorkingImage();
+    blank[236] = 1;
+    ConfigMemoryImage binImage = blank;
+    binImage[128] = 'R';
+    binImage[129] = 'T';
+    binImage[236] = 2;
+    ASSERT_TRUE(WriteConfigBinFile(data_ / "v422.bin", binImage));
+    WriteText(data_ / "v422.ini",
+              "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n"
+              "[SystemConfigParam]\nSignWidth=320\nProtocolVersionNumber=422\n");
+    const struct {
+        const char* file;
+        int startingUp;
+    } cases[] = {{"v422.bin", 1}, {"v422.ini", 1}, {"v422.bin", 0}, {"v422.ini", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.startingUp ? " at start-up" : " after start-up"));
+        card_.SetWorkingImage(blank);
+        card_.SetStoredImage(blank);
+        main_->m_bStartingUp = c.startingUp;
+        main_->m_nProtocolVersion = {4, 1, 9, 0};  // the previous card's
+        if (c.startingUp) main_->m_nProtocolVersion = {};
+        ASSERT_EQ(Initialise(data_ / c.file), QDialog::Accepted);
+        const auto stored = card_.StoredImage();
+        EXPECT_EQ(main_->m_nProtocolVersion, (std::array<uint8_t, 4>{stored[234], stored[235], stored[236], stored[237]}));
+        EXPECT_EQ(main_->m_nProtocolVersion, (std::array<uint8_t, 4>{4, 2, 2, 0}));
+    }
+}
+
 TEST_F(CDlg_InitFileTest, BadFilesAreRefusedBeforeAnythingIsSent) {
     WriteText(data_ / "short.bin", std::string(1000, '\x01'));
     WriteText(data_ / "bad.ini", "no sections here\n");
