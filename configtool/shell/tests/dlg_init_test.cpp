@@ -254,6 +254,34 @@ TEST_F(CDlg_InitFileTest, TheProtocolVersionSentLaterIsTheOneTheFileLeftOnTheCar
     }
 }
 
+TEST_F(CDlg_InitFileTest, AnIniFileIsReadAtTheProtocolTheCardReported) {
+    // The output widths exist only above 4.2.0: the verification must have taught the card
+    // control the card's version before the file is read and packed.
+    WriteText(data_ / "widths.ini",
+              "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n"
+              "[SystemConfigParam]\nOutputWidth_LanA=3\nOutputWidth_LanB=5\nOutputWidth_LanD=7\n");
+    const struct {
+        std::array<uint8_t, 3> version;
+        uint8_t byte115, byte116;
+    } cases[] = {{{4, 2, 0}, 0, 0}, {{4, 2, 1}, 0x35, 0x07}, {{4, 2, 2}, 0x35, 0x07}, {{4, 3, 0}, 0x35, 0x07}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version[0]) + "." + std::to_string(c.version[1]) + "." +
+                     std::to_string(c.version[2]));
+        auto blank = card_.WorkingImage();
+        std::copy(c.version.begin(), c.version.end(), blank.begin() + 234);
+        card_.SetWorkingImage(blank);
+        card_.SetStoredImage(blank);
+        main_->m_Config = {};
+        ASSERT_EQ(Initialise(data_ / "widths.ini"), QDialog::Accepted);
+        const auto stored = card_.StoredImage();
+        EXPECT_EQ(stored[115], c.byte115);
+        EXPECT_EQ(stored[116], c.byte116);
+        // The tool's image is what the card holds.
+        EXPECT_EQ(main_->m_ConfigImage[115], c.byte115);
+        EXPECT_EQ(main_->m_ConfigImage[116], c.byte116);
+    }
+}
+
 TEST_F(CDlg_InitFileTest, BadFilesAreRefusedBeforeAnythingIsSent) {
     WriteText(data_ / "short.bin", std::string(1000, '\x01'));
     WriteText(data_ / "bad.ini", "no sections here\n");
