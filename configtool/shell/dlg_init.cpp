@@ -500,8 +500,11 @@ void CDlg_Init::RunInitialisation() {
     // A .bin image by its extension; anything else is a parameter INI file.
     const bool bin = HasBinExtension(path);
     ConfigMemoryImage image{};
+    // The file's record: fields the file does not carry keep the record's values. It becomes
+    // the record only once the card has taken it.
+    cardparams::SystemConfigureParam fileRecord = main_.m_Config.param;
     if (!bin) {
-        if (card.TransferINIToStandard(path, &main_.m_Config.param) < 1) {
+        if (card.TransferINIToStandard(path, &fileRecord) < 1) {
             MessageBox(this, main_.GetStringTableText(231), "", MB_OK);
             return;
         }
@@ -524,7 +527,7 @@ void CDlg_Init::RunInitialisation() {
     const int32_t address = main_.m_nCardAddress;
     int16_t sent = bin ? card.SetSystemConfigureParamExtra(address, 0, static_cast<int16_t>(kConfigImageSize),
                                                            image.data())
-                       : card.SetSystemConfigureParamEx(address, &main_.m_Config.param);
+                       : card.SetSystemConfigureParamEx(address, &fileRecord);
     const int16_t saved = sent == 0 ? card.SaveSystemConfigureParam(address) : -1;
     if (sent == 0 && saved == 0) {
         // The tool's image now holds what the card holds, so that the pages show the file's
@@ -532,6 +535,7 @@ void CDlg_Init::RunInitialisation() {
         if (bin) {
             main_.m_ConfigImage = image;
         } else {
+            main_.m_Config.param = fileRecord;
             const cardparams::ProtocolVersion protocol =
                 cardVersion_[0] ? cardparams::ProtocolVersion::FromBytes(cardVersion_.data())
                                 : cardparams::ProtocolVersion{};

@@ -282,6 +282,27 @@ TEST_F(CDlg_InitFileTest, AnIniFileIsReadAtTheProtocolTheCardReported) {
     }
 }
 
+TEST_F(CDlg_InitFileTest, AnIniFileTheCardRefusedLeavesTheRecordAsItWas) {
+    // Change Transmitting Card: the record holds the previous card's values.
+    main_->m_bStartingUp = 0;
+    main_->m_Config.param.SignWidth = 999;
+    main_->m_Config.param.ScanType = 5;
+    WriteText(data_ / "refused.ini", "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n"
+                                     "[SystemConfigParam]\nSignWidth=320\nScanType=9\n");
+    const int result = RunWizard([&](CDlg_Init* wizard) {
+        ASSERT_TRUE(PumpUntil([&] { return wizard->Step() == CDlg_Init::kInitialisation; }));
+        card_.replyTypeOverride = 'e';  // the card refuses the parameters
+        wizard->m_pageSendIniParam->m_editPath->setText(QString::fromStdString(data_ / "refused.ini"));
+        wizard->OnNext();
+        EXPECT_EQ(wizard->StatusText(), "Failed to send INI or Bin file, please check connection or back to check settings!");
+        wizard->close();
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    // The next send packs the record: it must not carry the file the card never took.
+    EXPECT_EQ(main_->m_Config.param.SignWidth, 999);
+    EXPECT_EQ(main_->m_Config.param.ScanType, 5);
+}
+
 TEST_F(CDlg_InitFileTest, BadFilesAreRefusedBeforeAnythingIsSent) {
     WriteText(data_ / "short.bin", std::string(1000, '\x01'));
     WriteText(data_ / "bad.ini", "no sections here\n");
