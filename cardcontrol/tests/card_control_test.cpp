@@ -380,6 +380,45 @@ TEST_P(CardControlOverBoth, ProRecordsReadAndWriteBothAreas) {
     EXPECT_EQ(control.SetSystemConfigParamPro(1, P(&record)), kStatusFailed);
 }
 
+TEST_P(CardControlOverBoth, ProWriteLeavesTheAreasTheProtocolDoesNotGiveToIt) {
+    // Below 4.2.2 the card keeps extension data at 1024-1247, and at 4.2.0 also at
+    // 3072-4095: a Pro write there must not overwrite them with zeros.
+    cardparams::SystemConfigureParamPro record{};
+    record.CompensateRed = 0x1234;
+    record.LanPortTotalNumber = 3;
+    record.ScanningBoardOrderCumstom[0] = 9;
+    const struct {
+        cardparams::ProtocolVersion version;
+        std::vector<int> areas;  // starts of the areas written
+    } cases[] = {{{4, 2, 0}, {}}, {{4, 2, 1}, {3072}}, {{4, 2, 2}, {1024, 3072}}, {{4, 3, 0}, {1024, 3072}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version.Value());
+        ModuleState::SetProtocolVersion({c.version.major, c.version.minor, c.version.build, 0});
+        const Image before = RandomImage(40);
+        card.SetWorkingImage(before);
+        card.ClearLogs();
+        ASSERT_EQ(control.SetSystemConfigParamPro(1, P(&record)), kStatusAck);
+        const Bytes packed = PackedPro(record, c.version);
+        std::vector<Bytes> expectedFrames;
+        Image expected = before;
+        for (const int start : c.areas) {
+            const int size = start == 1024 ? 224 : 1024;
+            const auto from = packed.begin() + (start == 1024 ? 0 : 224);
+            expectedFrames.push_back(Frame('f', Concat(testsupport::CardArea(start, size), Bytes(from, from + size))));
+            std::copy(from, from + size, expected.begin() + start);
+        }
+        EXPECT_EQ(card.Frames(), expectedFrames);
+        EXPECT_EQ(card.WorkingImage(), expected);
+    }
+    // Nothing to write is no excuse for a missing link or a busy module.
+    ModuleState::SetProtocolVersion({4, 2, 0, 0});
+    ASSERT_TRUE(ModuleState::TryTakeBusy());
+    EXPECT_EQ(control.SetSystemConfigParamPro(1, P(&record)), kStatusFailed);
+    ModuleState::ReleaseBusy();
+    CardControl unlinked;
+    EXPECT_EQ(unlinked.SetSystemConfigParamPro(1, P(&record)), kStatusFailed);
+}
+
 TEST_P(CardControlOverBoth, ProtocolVersionHook) {
     Image image = card.StoredImage();
     image[234] = 4;

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <algorithm>
+#include <iterator>
 
 #include "configtool/core/main_dialog_state.h"
 #include "configtool/pages/dialog_keys.h"
@@ -61,9 +63,10 @@ void CDlg_ProtocolVersion::OnOK() {
     m_nVersion = taken;
     accept();
     std::copy(m_nVersion.begin(), m_nVersion.end(), dlg_.m_nProtocolVersion.begin());
-    // The record's copy too: every pack writes it into image bytes 234-237, so a base block
-    // sent later, or an exported file, would otherwise carry the old version.
-    std::copy(m_nVersion.begin(), m_nVersion.end(), dlg_.m_Config.param.ProtocolVersionNumber);
+    // The record's copy goes into every packed image: the base block that the sends and the
+    // test-brightness dialog write, and the BIN export. Left old, it would put the old
+    // version back on the card.
+    std::copy(m_nVersion.begin(), m_nVersion.end(), std::begin(dlg_.m_Config.param.ProtocolVersionNumber));
 }
 
 }  // namespace configtool

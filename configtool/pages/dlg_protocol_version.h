@@ -8,8 +8,8 @@ namespace configtool {
 class MainDialogState;
 
 // The protocol-version dialog (template 204): the major, minor and build numbers that the
-// extended send writes to the card. OK takes them into m_nProtocolVersion; nothing is sent
-// here.
+// extended send writes to the card. OK takes them into m_nProtocolVersion and the record;
+// nothing is sent here.
 class CDlg_ProtocolVersion : public QDialog {
 public:
     static constexpr int kTemplateId = 204;

@@ -54,10 +54,11 @@ constexpr int IDC_BAUD_LABEL = 1391;
 constexpr int IDC_ADDRESS_LABEL = 1392;
 constexpr int IDC_HOST_LABEL = 1393;
 constexpr int IDC_PORT_LABEL = 1394;
+// Where the card keeps its protocol version in the parameter image (major, minor, build, 0).
+constexpr int kProtocolVersionOffset = 234;
 
 constexpr COLORREF kPageBrush = 0xD88322;
 constexpr int kDefaultIpPort = 8055;
-constexpr size_t kProtocolVersionOffset = 234;  // image bytes 234-237: the protocol version
 
 constexpr TemplateControl kWizardTemplate[] = {
     {IDC_VERSION, ControlKind::Static, "", 8, 166, 150, 9},
@@ -499,8 +500,11 @@ void CDlg_Init::RunInitialisation() {
     // A .bin image by its extension; anything else is a parameter INI file.
     const bool bin = HasBinExtension(path);
     ConfigMemoryImage image{};
+    // The file's record: fields the file does not carry keep the record's values. It becomes
+    // the record only once the card has taken it.
+    cardparams::SystemConfigureParam fileRecord = main_.m_Config.param;
     if (!bin) {
-        if (card.TransferINIToStandard(path, &main_.m_Config.param) < 1) {
+        if (card.TransferINIToStandard(path, &fileRecord) < 1) {
             MessageBox(this, main_.GetStringTableText(231), "", MB_OK);
             return;
         }
@@ -523,7 +527,7 @@ void CDlg_Init::RunInitialisation() {
     const int32_t address = main_.m_nCardAddress;
     int16_t sent = bin ? card.SetSystemConfigureParamExtra(address, 0, static_cast<int16_t>(kConfigImageSize),
                                                            image.data())
-                       : card.SetSystemConfigureParamEx(address, &main_.m_Config.param);
+                       : card.SetSystemConfigureParamEx(address, &fileRecord);
     const int16_t saved = sent == 0 ? card.SaveSystemConfigureParam(address) : -1;
     if (sent == 0 && saved == 0) {
         // The tool's image now holds what the card holds, so that the pages show the file's
@@ -531,13 +535,14 @@ void CDlg_Init::RunInitialisation() {
         if (bin) {
             main_.m_ConfigImage = image;
         } else {
+            main_.m_Config.param = fileRecord;
             const cardparams::ProtocolVersion protocol =
                 cardVersion_[0] ? cardparams::ProtocolVersion::FromBytes(cardVersion_.data())
                                 : cardparams::ProtocolVersion{};
             cardparams::PackRawParamBlock(main_.m_ConfigImage.data(), &main_.m_Config.param, protocol);
         }
-        // The file gave the card its protocol version (image bytes 234-237); the extended
-        // send writes the tool's copy there, which must not be an earlier card's, or none.
+        // The file also set the card's protocol version bytes; the next extended send
+        // writes m_nProtocolVersion, so it must not keep zeros or the previous card's.
         std::copy_n(main_.m_ConfigImage.begin() + kProtocolVersionOffset, main_.m_nProtocolVersion.size(),
                     main_.m_nProtocolVersion.begin());
         // After start-up (Change Transmitting Card) the pages still show the previous

@@ -183,6 +183,36 @@ TEST_F(CDlgAdvancedSettingTest, DialogsMeetTheBusyGuard) {
     EXPECT_TRUE(inner);
 }
 
+TEST_F(CDlgAdvancedSettingTest, AProtocolVersionSetInTheDialogStaysOnTheCardAfterLaterWrites) {
+    Start([](ConfigRecord& r) {
+        r.param.ProtocolVersionNumber[0] = 4;
+        r.param.ProtocolVersionNumber[1] = 2;
+    });
+    const auto version = [](const auto& image) {
+        return std::array<uint8_t, 4>{image[234], image[235], image[236], image[237]};
+    };
+    WhenShown<CDlg_ProtocolVersion>([](CDlg_ProtocolVersion* dialog) {
+        ControlAs<QLineEdit>(dialog, 1463)->setText("2");
+        dialog->OnOK();
+    });
+    Press(1375);
+    const std::array<uint8_t, 4> v422{4, 2, 2, 0};
+    EXPECT_EQ(state_->m_nProtocolVersion, v422);
+    EXPECT_EQ(version(card_.WorkingImage()), v422);
+    // The tool's image (what a BIN export writes) and the record say so too.
+    EXPECT_EQ(version(state_->m_ConfigImage), v422);
+
+    // A base-block write of the test-brightness dialog carries the version it holds.
+    WhenShown<CDlg_Inner>([](CDlg_Inner* dialog) {
+        ControlAs<QLineEdit>(dialog, 1374)->setText("150");
+        dialog->reject();
+    });
+    Press(1374);
+    ASSERT_FALSE(CardRequests(card_).empty());
+    ASSERT_EQ(CardRequests(card_).back(), CardRequest{'A'});
+    EXPECT_EQ(version(card_.WorkingImage()), v422);
+}
+
 TEST_F(CDlgAdvancedSettingTest, AChangeDuringATransactionWaitsAndTheSettingOffWaitsForSendToLed) {
     Start();
     state_->m_bBusy = 1;

@@ -251,6 +251,87 @@ TEST_F(CDlg_InitFileTest, LaterSendsWriteTheProtocolVersionTheFileGaveTheCard) {
     }
 }
 
+TEST_F(CDlg_InitFileTest, TheProtocolVersionSentLaterIsTheOneTheFileLeftOnTheCard) {
+    // The card reports 4.2.1; the files carry 4.2.2. Every later extended send writes the
+    // tool's protocol version, so it must be what the card holds now, never zeros or the
+    // version of the card the tool saw before.
+    auto blank = card_.WorkingImage();
+    blank[236] = 1;
+    ConfigMemoryImage binImage = blank;
+    binImage[128] = 'R';
+    binImage[129] = 'T';
+    binImage[236] = 2;
+    ASSERT_TRUE(WriteConfigBinFile(data_ / "v422.bin", binImage));
+    WriteText(data_ / "v422.ini",
+              "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n"
+              "[SystemConfigParam]\nSignWidth=320\nProtocolVersionNumber=422\n");
+    const struct {
+        const char* file;
+        int startingUp;
+    } cases[] = {{"v422.bin", 1}, {"v422.ini", 1}, {"v422.bin", 0}, {"v422.ini", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.startingUp ? " at start-up" : " after start-up"));
+        card_.SetWorkingImage(blank);
+        card_.SetStoredImage(blank);
+        main_->m_bStartingUp = c.startingUp;
+        main_->m_nProtocolVersion = {4, 1, 9, 0};  // the previous card's
+        if (c.startingUp) main_->m_nProtocolVersion = {};
+        ASSERT_EQ(Initialise(data_ / c.file), QDialog::Accepted);
+        const auto stored = card_.StoredImage();
+        EXPECT_EQ(main_->m_nProtocolVersion, (std::array<uint8_t, 4>{stored[234], stored[235], stored[236], stored[237]}));
+        EXPECT_EQ(main_->m_nProtocolVersion, (std::array<uint8_t, 4>{4, 2, 2, 0}));
+    }
+}
+
+TEST_F(CDlg_InitFileTest, AnIniFileIsReadAtTheProtocolTheCardReported) {
+    // The output widths exist only above 4.2.0: the verification must have taught the card
+    // control the card's version before the file is read and packed.
+    WriteText(data_ / "widths.ini",
+              "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n"
+              "[SystemConfigParam]\nOutputWidth_LanA=3\nOutputWidth_LanB=5\nOutputWidth_LanD=7\n");
+    const struct {
+        std::array<uint8_t, 3> version;
+        uint8_t byte115, byte116;
+    } cases[] = {{{4, 2, 0}, 0, 0}, {{4, 2, 1}, 0x35, 0x07}, {{4, 2, 2}, 0x35, 0x07}, {{4, 3, 0}, 0x35, 0x07}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version[0]) + "." + std::to_string(c.version[1]) + "." +
+                     std::to_string(c.version[2]));
+        auto blank = card_.WorkingImage();
+        std::copy(c.version.begin(), c.version.end(), blank.begin() + 234);
+        card_.SetWorkingImage(blank);
+        card_.SetStoredImage(blank);
+        main_->m_Config = {};
+        ASSERT_EQ(Initialise(data_ / "widths.ini"), QDialog::Accepted);
+        const auto stored = card_.StoredImage();
+        EXPECT_EQ(stored[115], c.byte115);
+        EXPECT_EQ(stored[116], c.byte116);
+        // The tool's image is what the card holds.
+        EXPECT_EQ(main_->m_ConfigImage[115], c.byte115);
+        EXPECT_EQ(main_->m_ConfigImage[116], c.byte116);
+    }
+}
+
+TEST_F(CDlg_InitFileTest, AnIniFileTheCardRefusedLeavesTheRecordAsItWas) {
+    // Change Transmitting Card: the record holds the previous card's values.
+    main_->m_bStartingUp = 0;
+    main_->m_Config.param.SignWidth = 999;
+    main_->m_Config.param.ScanType = 5;
+    WriteText(data_ / "refused.ini", "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n"
+                                     "[SystemConfigParam]\nSignWidth=320\nScanType=9\n");
+    const int result = RunWizard([&](CDlg_Init* wizard) {
+        ASSERT_TRUE(PumpUntil([&] { return wizard->Step() == CDlg_Init::kInitialisation; }));
+        card_.replyTypeOverride = 'e';  // the card refuses the parameters
+        wizard->m_pageSendIniParam->m_editPath->setText(QString::fromStdString(data_ / "refused.ini"));
+        wizard->OnNext();
+        EXPECT_EQ(wizard->StatusText(), "Failed to send INI or Bin file, please check connection or back to check settings!");
+        wizard->close();
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    // The next send packs the record: it must not carry the file the card never took.
+    EXPECT_EQ(main_->m_Config.param.SignWidth, 999);
+    EXPECT_EQ(main_->m_Config.param.ScanType, 5);
+}
+
 TEST_F(CDlg_InitFileTest, BadFilesAreRefusedBeforeAnythingIsSent) {
     WriteText(data_ / "short.bin", std::string(1000, '\x01'));
     WriteText(data_ / "bad.ini", "no sections here\n");
