@@ -358,3 +358,30 @@ TEST(TInstallThread, CancelInTheMiddleEndsTheJobKeepsLocalFilesAndFreesTheLink) 
         }
     }
 }
+
+TEST(TInstallThread, ReadingAFileTheSignDoesNotHaveKeepsTheLocalCopyAtEveryVersion) {
+    // The byte command answers "no such file" with a header length of 0: the local copy
+    // must not be replaced by an empty file while the job says all went well.
+    for (int version : {0, 1, 2, 3}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        WireRig rig(version);
+        platform::WriteFileAtomically(rig.folder + "/a.emb", Bytes{9, 9});
+        rig.job.FileNames = {"a.emb"};
+        rig.job.LocalFolder = rig.folder;
+        ASSERT_TRUE(rig.Run(TInstallThread::jtReadFiles));
+        EXPECT_EQ(rig.Failure(), "Failed to open file.");
+        ExpectOnlyTheOldFile(rig);
+        EXPECT_FALSE(ActiveCommunication.Held());
+    }
+    // An empty file the sign has is read as such.
+    for (int version : {1, 3}) {
+        WireRig rig(version);
+        platform::WriteFileAtomically(rig.folder + "/a.emb", Bytes{9, 9});
+        rig.peer.server.PutFile("a.emb", {});
+        rig.job.FileNames = {"a.emb"};
+        rig.job.LocalFolder = rig.folder;
+        ASSERT_TRUE(rig.Run(TInstallThread::jtReadFiles));
+        EXPECT_EQ(rig.Failure(), "");
+        EXPECT_TRUE(platform::ReadFileBytes(rig.folder + "/a.emb").empty());
+    }
+}
