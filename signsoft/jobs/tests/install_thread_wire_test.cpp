@@ -20,7 +20,7 @@ using jobtest::SignPeer;
 namespace {
 
 struct WireRig {
-    explicit WireRig(int version) : peer(SignPeer::Serial, version, 1) {
+    explicit WireRig(int version, SignPeer::Kind kind = SignPeer::Serial) : peer(kind, version, 1) {
         testsupport::UseProtocolVersion(version);
         peer.UseAsSettings(env);
         job.Book = &book;
@@ -78,7 +78,6 @@ struct FileOnWire {
 struct JobCase {
     const char* what;
     int job;
-    std::vector<int> versions;
     std::function<void(WireRig&)> setup;
     std::vector<Bytes> messages;      // versions 0-2: byte commands, closing frame left out
     std::vector<FileOnWire> files;    // version 3
@@ -92,41 +91,40 @@ const std::string kTemperature = "temperatureoffset=50\r\n\r\n";
 const std::string kBrightness = "brightmode=0\r\nbrightness=255\r\n\r\n";
 
 std::vector<JobCase> Cases() {
-    const std::vector<int> all = {0, 1, 2, 3};
     auto signFiles = [](WireRig& r) {
         r.peer.server.PutFile("a.emb", Bytes(700, 5));
         r.peer.server.PutFile("b.emb", Bytes(3, 6));
     };
     return {
-        {"configuration", 0, all, nullptr, {D(ConfigurationText(0, -1))}, {{"$CFG$", 'W', ConfigurationText(0, -1)}},
+        {"configuration", 0, nullptr, {D(ConfigurationText(0, -1))}, {{"$CFG$", 'W', ConfigurationText(0, -1)}},
          "", "", "z", {"Writing configuration..."}},
-        {"baud rate", 2, all, [](WireRig& r) { r.job.BaudRate = 19200; },
+        {"baud rate", 2, [](WireRig& r) { r.job.BaudRate = 19200; },
          {Cat({B("9"), Bytes{0x00, 0x4B, 0, 0}})},
          {{"$CMD$", 'W', "baud 19200"}, {"$CMD$", 'W', "confirm"}}, "", "z", "z",
          {"Changing baudrate...", "Confirming baudrate..."}},
-        {"clear memory", 3, all, nullptr, {}, {}, "^clear0001", "", "", {"Clearing memory..."}},
-        {"power on", 4, all, nullptr, {D("poweroff=0\r\n\r\n")}, {{"$CFG$", 'W', "poweroff=0\r\n\r\n"}}, "", "", "z",
+        {"clear memory", 3, nullptr, {}, {}, "^clear0001", "", "", {"Clearing memory..."}},
+        {"power on", 4, nullptr, {D("poweroff=0\r\n\r\n")}, {{"$CFG$", 'W', "poweroff=0\r\n\r\n"}}, "", "", "z",
          {"Turning power ON..."}},
-        {"power off", 5, all, nullptr, {D("poweroff=1\r\n\r\n")}, {{"$CFG$", 'W', "poweroff=1\r\n\r\n"}}, "", "", "z",
+        {"power off", 5, nullptr, {D("poweroff=1\r\n\r\n")}, {{"$CFG$", 'W', "poweroff=1\r\n\r\n"}}, "", "", "z",
          {"Turning power OFF..."}},
-        {"restart", 6, all, nullptr, {}, {}, "^restart0001", "", "", {"Restarting the sign..."}},
-        {"send files", 8, all,
+        {"restart", 6, nullptr, {}, {}, "^restart0001", "", "", {"Restarting the sign..."}},
+        {"send files", 8,
          [](WireRig& r) {
              platform::WriteFileAtomically(r.folder + "/Pic.PNG", Bytes(600, 'p'));
              r.job.FileNames = {r.folder + "/Pic.PNG"};
          },
          {}, {{"Pic.PNG", 'W', std::string(600, 'p')}}, "", "y", "y",
          {"Transfering Pic.PNG...", "sending file Pic.PNG..."}},
-        {"read files", 9, all,
+        {"read files", 9,
          [&](WireRig& r) {
              signFiles(r);
              r.job.FileNames = {"a.emb"};
              r.job.LocalFolder = r.folder;
          },
          {Cat({B("2"), Padded("a.emb")})}, {{"a.emb", 'R', ""}}, "", "y", "y", {"Reading a.emb..."}},
-        {"read directory", 10, all, signFiles, {B("0"), B("1"), B("@")}, {{"$ROOT$", 'R', ""}}, "", "y", "y",
+        {"read directory", 10, signFiles, {B("0"), B("1"), B("@")}, {{"$ROOT$", 'R', ""}}, "", "y", "y",
          {"Reading directory..."}},
-        {"rename", 11, all,
+        {"rename", 11,
          [&](WireRig& r) {
              signFiles(r);
              r.job.OldName = "a.emb";
@@ -134,17 +132,17 @@ std::vector<JobCase> Cases() {
          },
          {Cat({B("5"), Padded("a.emb"), Padded("c.emb")})},
          {{"$CMD$", 'W', "rename a.emb c.emb"}, {"$ERROR$", 'R', ""}}, "", "y", "y", {"Renaming a.emb to c.emb"}},
-        {"remove", 12, all,
+        {"remove", 12,
          [&](WireRig& r) {
              signFiles(r);
              r.job.FileNames = {"a.emb", "b.emb"};
          },
          {Cat({B("4"), Padded("a.emb")}), Cat({B("4"), Padded("b.emb")})},
          {{"$CMD$", 'W', "remove a.emb b.emb "}}, "", "y", "y", {"Removing files..."}},
-        {"brightness", 13, all, nullptr, {D(kBrightness)}, {{"$CFG$", 'W', kBrightness}}, "", "y", "y",
+        {"brightness", 13, nullptr, {D(kBrightness)}, {{"$CFG$", 'W', kBrightness}}, "", "y", "y",
          {"Writing Brightness..."}},
-        {"temperature offset", 14, all, nullptr, {D(kTemperature)}, {{"$CFG$", 'W', kTemperature}}, "", "z", "z", {}},
-        {"scan-board brightness", 15, all, nullptr, {}, {{"$CMD$", 'W', "brightness 0128 0 0 0 0 0 0 0 0"}}, "", "y",
+        {"temperature offset", 14, nullptr, {D(kTemperature)}, {{"$CFG$", 'W', kTemperature}}, "", "z", "z", {}},
+        {"scan-board brightness", 15, nullptr, {}, {{"$CMD$", 'W', "brightness 0128 0 0 0 0 0 0 0 0"}}, "", "y",
          "y", {"Writing Brightness..."}},
     };
 }
@@ -152,10 +150,18 @@ std::vector<JobCase> Cases() {
 }  // namespace
 
 TEST(TInstallThread, EveryJobPutsTheFormatsBytesOnTheWireAtEveryVersion) {
+    struct Road {
+        SignPeer::Kind kind;
+        std::vector<int> versions;
+    };
+    // Behind a serial-to-Ethernet box the baud change also goes to the box (tested apart).
+    for (const Road& road : {Road{SignPeer::Serial, {0, 1, 2, 3}}, Road{SignPeer::Tcp, {1, 3}}})
     for (const JobCase& c : Cases()) {
-        for (int version : c.versions) {
-            SCOPED_TRACE(std::string(c.what) + ", version " + std::to_string(version));
-            WireRig rig(version);
+        for (int version : road.versions) {
+            if (road.kind == SignPeer::Tcp && c.job == TInstallThread::jtChangeBaudRate) continue;
+            SCOPED_TRACE(std::string(c.what) + ", version " + std::to_string(version) +
+                         (road.kind == SignPeer::Tcp ? ", TCP" : ""));
+            WireRig rig(version, road.kind);
             if (c.setup) c.setup(rig);
             ASSERT_TRUE(rig.Run(c.job));
             EXPECT_EQ(rig.Failure(), "");
@@ -264,6 +270,8 @@ TEST(TInstallThread, ASignThatRefusesAnswersShortOrFallsSilentFailsTheJobAndFree
         {"brightness not written", 13, 3, [](WireRig& r) { r.peer.server.RefusePackets('H', 1); },
          "Fail to write file."},
         {"offset not closed", 14, 3, [](WireRig& r) { r.peer.server.RefusePackets('F', 1); }, "Fail to close file."},
+        {"sign of an older protocol", 14, 3, [](WireRig& r) { r.peer.Sign()->SetReportedVersion(2); },
+         "Protocol unmatched. Please update firmware or select lower protocol version."},
         {"removal not created", 12, 3,
          [](WireRig& r) {
              r.job.FileNames = {"a.emb"};
