@@ -15,7 +15,7 @@ using jobtest::SignPeer;
 namespace {
 
 struct ReadRig {
-    explicit ReadRig(int version) : peer(SignPeer::Serial, version, 1) {
+    explicit ReadRig(int version, SignPeer::Kind kind = SignPeer::Serial) : peer(kind, version, 1) {
         testsupport::UseProtocolVersion(version);
         peer.UseAsSettings(env);
         job.Book = &book;
@@ -74,10 +74,16 @@ TEST(TCommThread, ReadJobsAndTheClockPutTheFormatsBytesOnTheWireAtEveryVersion) 
         {TCommThread::jtReadBrightness, {}, "$BRIGHT$", "", "brightness..."},
         {TCommThread::jtReadMaxBrightness, {}, "$MAXBRIGHT$", "", "Max brightness..."},
     };
+    struct Road {
+        SignPeer::Kind kind;
+        std::vector<int> versions;
+    };
+    for (const Road& road : {Road{SignPeer::Serial, {0, 1, 2, 3}}, Road{SignPeer::Tcp, {1, 3}}})
     for (const Case& c : cases) {
-        for (int version : {0, 1, 2, 3}) {
-            SCOPED_TRACE("job " + std::to_string(c.job) + ", version " + std::to_string(version));
-            ReadRig rig(version);
+        for (int version : road.versions) {
+            SCOPED_TRACE("job " + std::to_string(c.job) + ", version " + std::to_string(version) +
+                         (road.kind == SignPeer::Tcp ? ", TCP" : ""));
+            ReadRig rig(version, road.kind);
             rig.env.SetConfig([](platform::Registry& r) {
                 r.WriteBool("UseSystemTime", false);
                 r.WriteDateTime("Time", platform::EncodeDate(2024, 2, 29) + platform::EncodeTime(13, 5, 9, 0));
@@ -172,6 +178,29 @@ TEST(TCommThread, AFailedReadRecordsTheSignLeavesNoResultAndFreesTheLink) {
         EXPECT_EQ(rig.window.Last().StatusText, "1,");
         EXPECT_TRUE(rig.job.InfoLines.empty());
         EXPECT_EQ(rig.job.Snapshot.Width(), 0);
+        EXPECT_FALSE(ActiveCommunication.Held());
+    }
+}
+
+TEST(TCommThread, CancelWhileTheSignIsSilentEndsTheReadPromptly) {
+    for (int version : {0, 1, 2, 3}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        ReadRig rig(version);
+        rig.peer.Sign()->SetSilent(true);
+        std::thread user;
+        rig.window.onShow = [&](const TJobDisplay& d) {
+            if (d.State == 1 && !user.joinable())
+                user = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    rig.job.Cancel();
+                });
+        };
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(rig.Run(TCommThread::jtReadInfo));
+        if (user.joinable()) user.join();
+        EXPECT_LT(testsupport::MsSince(start), 5000);
+        EXPECT_EQ(SignErrorList.Lines(), std::vector<std::string>{"Sign#1:User break."});
+        EXPECT_TRUE(rig.job.InfoLines.empty());
         EXPECT_FALSE(ActiveCommunication.Held());
     }
 }
