@@ -56,6 +56,10 @@ inline Line Read(const Bytes& raw, int version) {
                 line.faults.push_back("bad length " + std::to_string(length));
                 break;
             }
+            // Version 1 sends the reset byte three times before every frame; version 0 never.
+            const bool resets = at >= 3 && raw[at - 1] == 0xFF && raw[at - 2] == 0xFF && raw[at - 3] == 0xFF;
+            if (version == 1 && !resets) line.faults.push_back("frame without the resets before it");
+            if (version == 0 && resets) line.faults.push_back("resets before a version 0 frame");
             const uint8_t* h = raw.data() + at + 7;
             const uint8_t* payload = h + headerLength;
             const size_t payloadLength = length - headerLength;
