@@ -265,6 +265,13 @@ TEST(TInstallThread, ASignThatRefusesAnswersShortOrFallsSilentFailsTheJobAndFree
              r.peer.server.RefuseByteCommands(1);
          },
          timeout},
+        {"file refused", 8, 1,
+         [](WireRig& r) {
+             platform::WriteFileAtomically(r.folder + "/new.emb", Bytes(300, 1));
+             r.job.FileNames = {r.folder + "/new.emb"};
+             r.peer.server.RefuseByteCommands(1);
+         },
+         "Writing disk failed."},
         {"configuration file not created", 0, 3, [](WireRig& r) { r.peer.server.RefusePackets('E', 1); },
          "Fail to create file."},
         {"brightness not written", 13, 3, [](WireRig& r) { r.peer.server.RefusePackets('H', 1); },
