@@ -88,6 +88,24 @@ inline Line Read(const Bytes& raw, int version) {
             f.version = h[5];
             if (version >= 2) f.id = Le32(h + 8);
             f.payload.assign(payload, payload + payloadLength);
+            if (!f.Reply()) {
+                // A frame that continues a message follows the one before by one sequence number.
+                const Frame* last = nullptr;
+                for (auto it = line.frames.rbegin(); it != line.frames.rend() && !last; ++it)
+                    if (!it->Reply()) last = &*it;
+                const bool repeat = last && last->sequence == f.sequence && last->payload == f.payload;
+                if (!repeat && (f.flags & 0x20) && (!last || f.sequence != uint8_t(last->sequence + 1)))
+                    line.faults.push_back("sequence " + std::to_string(f.sequence) + " out of order");
+            }
+            if (version >= 2 && !f.Reply()) {
+                // A new frame draws a new id below 0x7FFFFFFF; only its repeats share it.
+                if (f.id >= 0x7FFFFFFF) line.faults.push_back("transaction id out of range");
+                for (auto it = line.frames.rbegin(); it != line.frames.rend(); ++it) {
+                    if (it->Reply()) continue;
+                    if (it->id == f.id && it->payload != f.payload) line.faults.push_back("transaction id reused");
+                    break;
+                }
+            }
             line.frames.push_back(std::move(f));
             at += 7 + length + 2;
             continue;
