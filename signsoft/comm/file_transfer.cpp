@@ -180,7 +180,8 @@ void SendFileByPackets(TCommunication& link, const TQVFile& file, const std::str
     Report(progress, text, total, total);
 }
 
-void ReadFileByCommand(TCommunication& link, const std::string& name, platform::Stream& target,
+// False when the sign has no such file.
+bool ReadFileByCommand(TCommunication& link, const std::string& name, platform::Stream& target,
                        const std::string& text, const TTransferProgress& progress) {
     const auto padded = PaddedSignName(name);
     link.ResetState();
@@ -192,7 +193,7 @@ void ReadFileByCommand(TCommunication& link, const std::string& name, platform::
     link.ReadBytes(&headerLength, 1);
     if (headerLength == 0) {
         link.WaitReady();
-        return;
+        return false;
     }
     std::vector<uint8_t> header(std::max<size_t>(headerLength, kFileHeaderSize), 0);
     link.ReadBytes(header.data(), headerLength);
@@ -207,6 +208,7 @@ void ReadFileByCommand(TCommunication& link, const std::string& name, platform::
         Report(progress, text, size, done);
     }
     link.WaitReady();
+    return true;
 }
 
 void ReadFileByPackets(TCommunication& link, const std::string& name, platform::Stream& target,
@@ -280,15 +282,18 @@ void SendFile(TCommunication& link, const TQVFile& file, const TTransferProgress
 }
 
 void ReadFile(TCommunication& link, const std::string& name, platform::Stream& target,
-              const TTransferProgress& progress) {
+              const TTransferProgress& progress, bool* found) {
     const std::string text = IsCommandName(name) ? std::string() : WithName("Reading %s...", name);
     if (!text.empty()) Report(progress, text, 0, 0);
-    if (link.GetProtocolVersionOfLink() < 3)
-        ReadFileByCommand(link, name, target, text, progress);
-    else if (HalfDuplex)
+    if (found) *found = true;
+    if (link.GetProtocolVersionOfLink() < 3) {
+        const bool there = ReadFileByCommand(link, name, target, text, progress);
+        if (found) *found = there;
+    } else if (HalfDuplex) {
         ReadFileByPackets(link, name, target, text, progress);
-    else
+    } else {
         AdvComm().QueueReadFile(link, name, target);
+    }
 }
 
 void SendCommandFile(TCommunication& link, const std::string& name, const std::string& text,

@@ -51,10 +51,11 @@ std::array<uint8_t, kFileHeaderSize> MakeFileHeader(const TQVFile& file);
 // sequenced packets on a half-duplex line, else the windowed transfer.
 void SendFile(TCommunication& link, const TQVFile& file, const TTransferProgress& progress = {});
 
-// Reads a sign file into target. Below version 3 a missing file leaves target untouched;
-// from version 3 on the sign's refusal raises "Failed to open file.".
+// Reads a sign file into target. Below version 3 a missing file leaves target untouched
+// (and sets *found false when found is given); from version 3 on the sign's refusal raises
+// "Failed to open file.".
 void ReadFile(TCommunication& link, const std::string& name, platform::Stream& target,
-              const TTransferProgress& progress = {});
+              const TTransferProgress& progress = {}, bool* found = nullptr);
 
 // Sends text as a command file such as "$CMD$" or "$CFG$" (name kept as it is).
 void SendCommandFile(TCommunication& link, const std::string& name, const std::string& text,

@@ -375,10 +375,13 @@ void TInstallThread::ReadFiles(TCommunication& link) {
         // keeps the file that was there.
         const std::string temp = platform::CreateExclusiveTempFile("." + name + ".", ".part", LocalFolder);
         try {
+            bool found = true;
             {
                 platform::FileStream out(temp, platform::FileMode::Create);
-                ReadFile(link, name, out, TransferProgress());
+                ReadFile(link, name, out, TransferProgress(), &found);
             }
+            // A file the sign does not have must not empty the local copy.
+            if (!found) throw platform::Exception("Failed to open file.");
             std::filesystem::rename(temp, target);
         } catch (...) {
             std::error_code ec;

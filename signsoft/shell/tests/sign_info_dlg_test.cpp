@@ -118,3 +118,31 @@ TEST(TSignInfoDlg, ExportWritesTheMemoTextAsItStands) {
     EXPECT_EQ(script.MessageBoxes()[0].caption, "Error");
     EXPECT_EQ(script.Unexpected(), 0);
 }
+
+TEST(TSignInfoDlg, AFailedRefreshLeavesNoStaleLinesAndReportsTheSign) {
+    struct Case {
+        int version;
+        std::string why;
+    };
+    for (const Case& c : {Case{3, "Failed to open file."}, Case{2, "Communication timeout."}}) {
+        SCOPED_TRACE(c.version);
+        signdlgtest::SignRig rig(c.version);
+        signdlgtest::ProgressCloser closer;
+        TSignInfoDlg dialog(rig.Jobs(), &rig.owner);
+        dialog.Refresh();
+        ASSERT_TRUE(closer.failures.empty());
+        ASSERT_FALSE(dialog.Memo1->toPlainText().isEmpty());
+        // The sign refuses, or stops answering: the window says which sign failed, the
+        // report why, and the lines of the last refresh are gone.
+        DefaultTimeout = 30;
+        if (c.version == 3)
+            rig.peer.server.RefusePackets('E', 1);
+        else
+            rig.peer.Sign()->SetSilent(true);
+        dialog.Refresh();
+        ASSERT_EQ(closer.failures, std::vector<std::string>{"Fail with signs: 1,"});
+        EXPECT_EQ(SignErrorList.Lines(), std::vector<std::string>{"Sign#1:" + c.why});
+        EXPECT_TRUE(dialog.Memo1->toPlainText().isEmpty());
+        EXPECT_FALSE(ActiveCommunication.Held());
+    }
+}
