@@ -346,12 +346,14 @@ void TImageForm::KeyUp(int key, int shift) {
 
 // ---- drawing
 
+// The panes may hold a colour the sign cannot show (one kept in the settings from another
+// colour type): the picture only ever takes what the sign shows of it.
 COLORREF TImageForm::Foreground() const {
-    return SignColorType > 3 ? mainForm_.Panes.RGBForeColor : mainForm_.Panes.Foreground;
+    return ToSignPixel(SignColorType > 3 ? mainForm_.Panes.RGBForeColor : mainForm_.Panes.Foreground);
 }
 
 COLORREF TImageForm::Background() const {
-    return SignColorType > 3 ? mainForm_.Panes.RGBBackColor : mainForm_.Panes.Background;
+    return ToSignPixel(SignColorType > 3 ? mainForm_.Panes.RGBBackColor : mainForm_.Panes.Background);
 }
 
 COLORREF TImageForm::Primary() const { return button_ == 2 ? Background() : Foreground(); }

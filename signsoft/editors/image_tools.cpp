@@ -79,7 +79,8 @@ Bitmap TransformBitmap(const Bitmap& source, int tag) {
             case 2: dest.SetRaw(y, w - 1 - x, raw); break;
             case 3: dest.SetRaw(w - 1 - x, h - 1 - y, raw); break;
             case 4: dest.SetRaw(h - 1 - y, x, raw); break;
-            default: dest.SetPixel(x, y, InvertSignColor(source.GetPixel(x, y))); break;
+            // The complement of a shade is a shade again only once the sign's rule is applied.
+            default: dest.SetPixel(x, y, ToSignPixel(InvertSignColor(source.GetPixel(x, y)))); break;
             }
         }
     return dest;

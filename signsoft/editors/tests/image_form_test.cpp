@@ -915,4 +915,95 @@ TEST_F(TImageFormTest, TextToolPlacesAFrameThatMovesByWholePixels) {
     EXPECT_TRUE(IsBitmapBlack(form->Image()));
 }
 
+
+TEST_F(TImageFormTest, ToolsHitTheSamePixelsAtEveryZoom) {
+    for (int level = 3; level <= 6; ++level) {
+        SCOPED_TRACE(level);
+        form = nullptr;
+        main.Panes = TMainPanes{};
+        Open();
+        main.Panes.RGBBackColor = kGreen;
+        form->SetZoomLevel(level);
+        Tool(dtPencil);
+        Drag(3, 2, 3, 2);
+        EXPECT_EQ(Pixel(3, 2), kRed);
+        Tool(dtLine);
+        Drag(1, 5, 8, 9);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Pixel(1, 5), kRed);
+        EXPECT_EQ(Pixel(8, 9), kRed);
+        EXPECT_EQ(Pixel(9, 9), kBlack);
+        // Outline in the pen, inside in the secondary colour, one pixel past the pointer.
+        Tool(dtRectangle);
+        main.Panes.ShapeStyle = 1;
+        Drag(10, 1, 14, 4);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Pixel(10, 1), kRed);
+        EXPECT_EQ(Pixel(14, 4), kRed);
+        EXPECT_EQ(Pixel(12, 2), kGreen);
+        EXPECT_EQ(Pixel(15, 4), kBlack);
+        EXPECT_EQ(Pixel(14, 5), kBlack);
+        // A selection drawn up and left, then moved down six rows.
+        Tool(dtSelect);
+        Drag(14, 4, 10, 1);
+        EXPECT_EQ(form->Selection(), (platform::Rect{10, 1, 15, 5}));
+        Drag(12, 2, 12, 8);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Pixel(10, 7), kRed);
+        EXPECT_EQ(Pixel(12, 8), kGreen);
+        EXPECT_EQ(Pixel(10, 1), kGreen);
+        // An eraser of size 1 clears the six pixels from 0 to 5.
+        Tool(dtErase);
+        main.Panes.EraserSize = 1;
+        Drag(3, 3, 3, 3);
+        EXPECT_EQ(Pixel(0, 0), kGreen);
+        EXPECT_EQ(Pixel(5, 5), kGreen);
+        EXPECT_EQ(Pixel(6, 5), kBlack);
+        EXPECT_EQ(form->Journal().Position(), 6);
+        for (int i = 0; i < 5; ++i) form->Undo();
+        EXPECT_TRUE(IsBitmapBlack(form->Image()));
+    }
+}
+
+// Whatever the panes hold (a colour kept from another colour type), the picture and the
+// saved file take only what the sign shows of it.
+TEST_F(TImageFormTest, DrawingKeepsToTheSignsColours) {
+    const COLORREF fore = 0x40A0E0;
+    const COLORREF back = 0x806020;
+    for (int type : {0, 1, 2, 3, 4, 5, 7}) {
+        SCOPED_TRACE(type);
+        const ColorTypeScope scope(type);
+        form = nullptr;
+        main.Panes = TMainPanes{};
+        Open();
+        main.Panes.RGBForeColor = main.Panes.Foreground = fore;
+        main.Panes.RGBBackColor = main.Panes.Background = back;
+        const COLORREF shownFore = ToSignPixel(fore);
+        Tool(dtPencil);
+        Drag(1, 1, 1, 1);
+        Press(2, 1, Qt::RightButton);
+        Release(2, 1, Qt::RightButton);
+        EXPECT_EQ(Pixel(1, 1), shownFore);
+        EXPECT_EQ(Pixel(2, 1), ToSignPixel(back));
+        Tool(dtLine);
+        Drag(1, 3, 5, 3);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Pixel(3, 3), shownFore);
+        Tool(dtFill);
+        Drag(8, 8, 8, 8);
+        EXPECT_EQ(Pixel(8, 8), shownFore);
+        const std::string png = settings / "t.png";
+        form->SaveToFile(png);
+        const std::vector<uint8_t> rgb = pil::Pixels(png);
+        ASSERT_EQ(rgb.size(), 16u * 12 * 3);
+        const size_t at = (1 * 16 + 1) * 3;
+        EXPECT_EQ(platform::RGB(rgb[at], rgb[at + 1], rgb[at + 2]), shownFore);
+        // Inverting a shade gives the shade the sign shows for the complement.
+        form->Transform(5);
+        form->CommitAll();
+        EXPECT_EQ(Pixel(1, 1), ToSignPixel(InvertSignColor(shownFore)));
+        EXPECT_EQ(Pixel(1, 1), ToSignPixel(Pixel(1, 1)));
+    }
+}
+
 }  // namespace
