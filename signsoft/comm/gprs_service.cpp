@@ -150,6 +150,8 @@ void PollClients() {
 }
 
 std::shared_ptr<const TGPRSClient> FindClient(const std::string& name) {
+    // No name names no terminal; it would match the first one that left a text empty.
+    if (name.empty()) return nullptr;
     std::lock_guard lock(g_mutex);
     for (const auto& client : g_clients)
         if (SameText(client->TextC, name) || SameText(client->TextA, name) || SameText(client->TextE, name) ||

@@ -45,7 +45,8 @@ void StopServer();
 // Takes in the terminals that connected since the last poll. A terminal that registers
 // again replaces its earlier entry, which is closed and freed.
 void PollClients();
-// The first terminal whose text C, A, E or D equals name, ignoring case; null when none.
+// The first terminal whose text C, A, E or D equals name, ignoring case; null when none
+// or when name is empty.
 std::shared_ptr<const TGPRSClient> FindClient(const std::string& name);
 std::shared_ptr<const TGPRSClient> FindClientByHandle(uint32_t handle);
 // The connected terminals in order of connection.

@@ -344,10 +344,15 @@ void TTCPIPComms::ChangeTcpBoxBaudRate(int baud) {
                               "\r\n" + "Content-Length:" + std::to_string(body.size()) + "\r\n" + "\r\n" + body);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             bool ok = false;
-            for (;;) {
-                const std::string line = box.ReadLine();
-                if (line.empty()) break;
-                if (line.find(expected) != std::string::npos) ok = true;
+            try {
+                for (;;) {
+                    const std::string line = box.ReadLine();
+                    if (line.empty()) break;
+                    if (line.find(expected) != std::string::npos) ok = true;
+                }
+            } catch (const EQvappException& e) {
+                // A read failure ends the answer; what it confirmed before still counts.
+                if (e.Code() == qeUserBreak || UserBreakFlag) throw;
             }
             if (ok) {
                 box.Close();

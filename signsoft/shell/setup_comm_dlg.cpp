@@ -210,6 +210,9 @@ TSetupCommDlg::TSetupCommDlg(QWidget* parent, TAddressForm& addressForm, TSetupG
     layout->addLayout(buttons);
 
     AddListener([this](const TGPRSEvent& event) { OnGPRSEvent(event); }, this);
+    // The GPRS settings may have started the server before this dialog existed: terminals
+    // are taken in from now on, whether or not the dialog is ever opened.
+    if (IsServerRunning()) Timer1->start();
 }
 
 TSetupCommDlg::~TSetupCommDlg() {

@@ -73,6 +73,21 @@ TEST_F(GprsComms, ServiceNotifiesListenersAndFindsTerminalsByAnyName) {
     EXPECT_TRUE(GPRSClients().empty());
 }
 
+TEST_F(GprsComms, NoTerminalNameReachesNoTerminal) {
+    // A terminal without a name or phone must not be taken for the link whose terminal
+    // the user never chose: the message would go to somebody else's sign.
+    ScopedGprsService service(settings);
+    platform::GprsRegistration reg;
+    reg.identifier = "860015";
+    testsupport::SimulatedGprsTerminal terminal(reg);
+    terminal.Connect("127.0.0.1", service.port);
+    ASSERT_TRUE(PollUntilFound("860015"));
+    EXPECT_EQ(FindClient(""), nullptr);
+    TGPRSComms link("");
+    EXPECT_EQ(MessageOf([&] { link.Open(false); }), "GPRS DTU \"\" is unavailable");
+    EXPECT_FALSE(link.IsOpen());
+}
+
 TEST_F(GprsComms, ServiceThatCannotListenStaysStopped) {
     platform::TcpListener busy;
     const uint16_t port = busy.Listen("127.0.0.1", 0);

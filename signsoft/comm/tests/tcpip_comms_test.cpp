@@ -212,6 +212,17 @@ TEST_F(TcpComms, BoxBaudChangeLeavesTheLinksConnectionToTheSignAlone) {
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
 }
 
+TEST_F(TcpComms, BoxBaudChangeConfirmedBeforeTheAnswerBreaksOffSucceedsAtOnce) {
+    // The box confirms, then says no more: the read failure ends the answer, and the
+    // confirmation seen before it counts; the form is not posted again.
+    BoxWebForm box;
+    box.answer = "HTTP/1.1 200 OK\r\nuart=9600,8,n,1 ok\r\n";
+    settings.Set([&](platform::Registry& r) { r.WriteInteger("TcpBoxHttpPort", box.port); });
+    TTCPIPComms link("127.0.0.1", 5005);
+    EXPECT_NO_THROW(link.ChangeTcpBoxBaudRate(9600));
+    EXPECT_EQ(box.requests.load(), 1);
+}
+
 TEST_F(TcpComms, BoxCredentialIsAPrivateSettingAndNeverInAnError) {
     EXPECT_EQ(TcpBoxCredential(), "ZkF0cUw6bVJ4dEI=");
     SetTcpBoxCredential("dXNlcjpzZWNyZXQ=");

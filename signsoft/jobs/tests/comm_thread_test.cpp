@@ -10,6 +10,8 @@
 
 #include "job_test_support.h"
 #include "platform/gdi/bmp_file.h"
+#include "platform/io/gprs_server.h"
+#include "signsoft/comm/gprs_service.h"
 #include "signsoft/jobs/emb_file.h"
 #include "signsoft/pictures/png_image.h"
 #include "signsoft/schedule/rdf_objects.h"
@@ -481,4 +483,62 @@ TEST(TCommThread, ASecondJobWaitsForTheLinkThenRuns) {
     ASSERT_TRUE(rig.job.WaitFor(std::chrono::seconds(10)));
     EXPECT_TRUE(SignErrorList.Empty());
     EXPECT_EQ(rig.server->Commands().size(), 1u);
+}
+
+TEST(TCommThread, SendThroughAGprsTerminalArrivesWholeAndAVanishedOneIsNamed) {
+    JobEnvironment env;
+    env.Set([](platform::Registry& r) {
+        r.WriteInteger("GPRSServicePort", 0);
+        r.WriteString("GPRSServiceAddress", "127.0.0.1");
+        r.WriteString("ComPort", "GPRS");
+        r.WriteString("GPRSClient", "quay");
+        r.WriteInteger("SignAddress", 1);
+    });
+    ASSERT_TRUE(StartServer());
+    struct Stop {
+        ~Stop() { StopServer(); }
+    } stop;
+    for (int version : {1, 3}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        testsupport::UseProtocolVersion(version);
+        testsupport::SignFileServer server;
+        platform::GprsRegistration reg;
+        reg.identifier = "860010";
+        reg.textC = "Quay";
+        testsupport::SimulatedGprsTerminal terminal(reg, [&](testsupport::SimulatedSign& sign) {
+            sign.SetAddress(1);
+            sign.SetLineVersion(version);
+            server.Attach(sign);
+        });
+        terminal.Connect("127.0.0.1", RunningServerPort());
+        ASSERT_TRUE(testsupport::WaitUntil([] {
+            PollClients();
+            auto client = FindClient("Quay");
+            return client && platform::DTU_IsClientAvailable(client->Handle);
+        }));
+        TTextSendDocument document(WriteThreePageMessage(env.Path("news.qvt")));
+        TCommThread job;
+        job.JobType = TCommThread::jtSend;
+        job.Document = &document;
+        RecordingWindow window;
+        ASSERT_TRUE(RunToEnd(job, window));
+        EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+        EXPECT_EQ(SentFiles(server), (std::vector<std::string>{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"}));
+        EXPECT_TRUE(document.Sent());
+        terminal.Disconnect();
+    }
+    // The terminal is gone: the job fails and names it.
+    ASSERT_TRUE(testsupport::WaitUntil([] {
+        auto client = FindClient("Quay");
+        return client && !platform::DTU_IsClientAvailable(client->Handle);
+    }));
+    TTextSendDocument document(WriteThreePageMessage(env.Path("news.qvt")));
+    TCommThread job;
+    job.JobType = TCommThread::jtSend;
+    job.Document = &document;
+    RecordingWindow window;
+    ASSERT_TRUE(RunToEnd(job, window));
+    ASSERT_EQ(SignErrorList.Count(), 1);
+    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#1:GPRS DTU \"quay\" is unavailable");
+    EXPECT_FALSE(document.Sent());
 }

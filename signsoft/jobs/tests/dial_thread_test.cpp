@@ -124,3 +124,23 @@ TEST_F(TDialThreadTest, APortThatDoesNotOpenIsNamedAndADetachedThreadTellsNothin
     EXPECT_EQ(silent.ends, 0);
     EXPECT_EQ(detached.StatusText(), "Can not open /nonexistent/ttyS9.");
 }
+
+TEST_F(TDialThreadTest, TheModemHearsTheDialAndHangUpCommandsInTheirOrder) {
+    TDialThread dial;
+    dial.PhoneNumber = "5551234";
+    DialRun run;
+    ASSERT_TRUE(RunDial(dial, run));
+    ASSERT_EQ(dial.ReturnValue(), TDialThread::drConnected);
+    EXPECT_EQ(rig_.Modem().Commands(), (std::vector<std::string>{"AT E1 L2 M1 S0=0", "AT Q0 V1", "ATD5551234"}));
+    TDialThread hangUp;
+    hangUp.HangUpMode = true;
+    DialRun hangUpRun;
+    ASSERT_TRUE(RunDial(hangUp, hangUpRun));
+    EXPECT_EQ(rig_.Modem().Commands(),
+              (std::vector<std::string>{"AT E1 L2 M1 S0=0", "AT Q0 V1", "ATD5551234", "ATH"}));
+    // The escape went out as three bytes with no line end.
+    const auto raw = rig_.Modem().RawReceived();
+    const std::string text(raw.begin(), raw.end());
+    EXPECT_NE(text.find("+++"), std::string::npos);
+    EXPECT_EQ(text.find("+++\r"), std::string::npos);
+}

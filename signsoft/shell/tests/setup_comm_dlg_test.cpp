@@ -443,3 +443,22 @@ TEST_F(TSetupCommDlgTest, TheAddressBookButtonRefreshesTheTargetGroups) {
         d.Button2->click();
     });
 }
+
+TEST_F(TSetupCommDlgTest, TerminalsAreTakenInWhenTheServerStartedBeforeTheDialogWasMade) {
+    // At start-up the GPRS settings start the server before this dialog exists; terminals
+    // must still be taken in, or a send to one fails until the dialog has been opened.
+    env_.Set([](platform::Registry& r) {
+        r.WriteInteger("GPRSServicePort", 0);
+        r.WriteString("GPRSServiceAddress", "127.0.0.1");
+    });
+    dialog_.reset();
+    ASSERT_TRUE(StartServer());
+    dialog_ = std::make_unique<TSetupCommDlg>(nullptr, *form_, nullptr);
+    EXPECT_TRUE(dialog_->Timer1->isActive());
+    platform::GprsRegistration reg;
+    reg.identifier = "860009";
+    reg.textC = "Quay";
+    testsupport::SimulatedGprsTerminal terminal(reg);
+    terminal.Connect("127.0.0.1", RunningServerPort());
+    EXPECT_TRUE(PumpUntil([] { return FindClient("Quay") != nullptr; }, 10000));
+}
