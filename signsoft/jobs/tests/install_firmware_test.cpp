@@ -336,6 +336,17 @@ TEST(TInstallThread, DiskImageFailures) {
         EXPECT_NE(rig.Failure().find(std::to_string(sectors) + " sectors"), std::string::npos) << rig.Failure();
         EXPECT_TRUE(rig.server->Sectors().empty());
     }
+    {
+        // A missing installer fails before the target is stopped: the sign runs on.
+        ImageRig rig(true);
+        rig.job.FormatDisk = true;
+        fs::remove(rig.env.Path("qvinst.bin"));
+        ASSERT_TRUE(rig.Run());
+        EXPECT_NE(rig.Failure().find("qvinst.bin"), std::string::npos) << rig.Failure();
+        EXPECT_FALSE(rig.jtagSign->target.InDebug());
+        EXPECT_EQ(rig.jtagSign->target.ReadWord(0xFFE00020), 0u);
+        EXPECT_TRUE(rig.jtagSign->target.RunAddresses().empty());
+    }
 }
 
 // Without the boot loader the firmware goes as an ordinary file under the name the sign
