@@ -402,6 +402,21 @@ TEST(TInstallThread, FontsFromTheFontList) {
     }
 }
 
+// The job reads the lines of "fontlist.txt" as the install dialog shows them: a lone CR
+// ends a line too.
+TEST(TInstallThread, FontListLinesEndAsTheDialogReadsThem) {
+    ImageRig rig(false);
+    const std::string folder = FontFolder();
+    WriteFile(folder + "SS8.qvf", QvfFont("SS8"));
+    WriteFile(folder + "BIG.qvf", QvfFont("BIG"));
+    WriteText(folder + "fontlist.txt", "SF7\rSS8\nBIG\r\n");
+    rig.job.UpdateFonts = true;
+    ASSERT_TRUE(rig.Run());
+    ASSERT_EQ(rig.Failure(), "");
+    const auto list = rig.server->File("fonts.lst");
+    EXPECT_EQ(std::string(list.data.begin(), list.data.end()), "SF7\r\nSS8\r\nBIG\r\n");
+}
+
 TEST(TInstallThread, FontListFailures) {
     struct Case {
         const char* what;
