@@ -31,12 +31,15 @@ bool ParseFontListLine(const std::string& line, const std::string& folder, TFont
 std::vector<TFontListEntry> ReadFontList(const std::string& folder) {
     std::vector<TFontListEntry> entries;
     const std::vector<uint8_t> bytes = platform::ReadFileBytes(folder + "fontlist.txt");
+    // CR LF, LF or a lone CR ends a line, as the install dialog reads the list.
     std::vector<std::string> lines(1);
-    for (uint8_t b : bytes) {
-        if (b == '\n')
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' || bytes[i] == '\r') {
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
             lines.emplace_back();
-        else if (b != '\r')
-            lines.back().push_back(static_cast<char>(b));
+        } else {
+            lines.back().push_back(static_cast<char>(bytes[i]));
+        }
     }
     for (size_t i = 0; i < lines.size(); ++i) {
         TFontListEntry entry;

@@ -227,6 +227,9 @@ void TInstallThread::EraseFlash(TCommunication& link) {
 // ---- Disk image ----
 
 void TInstallThread::LoadInstaller(TICEComms& link) {
+    // Opened before the target is stopped: a missing installer must not leave the sign halted.
+    const std::string installer = TQVOSInstallerConfig::Load(ConfigPath(), platform::ProgramFolder()).OSInstaller;
+    platform::FileStream file(installer, platform::FileMode::OpenRead);
     TICEController& ice = link.Controller();
     ice.EnterDebug();
     uint8_t bytes[32];
@@ -242,8 +245,6 @@ void TInstallThread::LoadInstaller(TICEComms& link) {
 
     SetStatus("Preparing the OS installer...");
     Report();
-    const std::string installer = TQVOSInstallerConfig::Load(ConfigPath(), platform::ProgramFolder()).OSInstaller;
-    platform::FileStream file(installer, platform::FileMode::OpenRead);
     const int64_t total = static_cast<int64_t>(file.Size());
     SetProgress(0, total);
     Report();

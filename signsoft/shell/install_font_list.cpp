@@ -96,6 +96,11 @@ int TInstallFontList::Add(const std::string& path) {
     if (!platform::ForceDirectories(folder_))
         throw platform::EStreamError("The folder \"" + folder_ + "\" can not be created.");
     const std::string fileName = fs::path(path).filename().string();
+    // fontlist.txt holds names in the ANSI code page: a name it cannot hold would come back
+    // as another, missing file.
+    if (platform::AnsiToUtf8(platform::Utf8ToAnsi(fileName)) != fileName)
+        throw platform::Exception("The file name \"" + fileName +
+                                  "\" can not be written in fontlist.txt. Rename the file and add it again.");
     const std::string target = folder_ + fileName;
     std::error_code error;
     const bool inPlace = fs::equivalent(path, target, error);

@@ -336,6 +336,17 @@ TEST(TInstallThread, DiskImageFailures) {
         EXPECT_NE(rig.Failure().find(std::to_string(sectors) + " sectors"), std::string::npos) << rig.Failure();
         EXPECT_TRUE(rig.server->Sectors().empty());
     }
+    {
+        // A missing installer fails before the target is stopped: the sign runs on.
+        ImageRig rig(true);
+        rig.job.FormatDisk = true;
+        fs::remove(rig.env.Path("qvinst.bin"));
+        ASSERT_TRUE(rig.Run());
+        EXPECT_NE(rig.Failure().find("qvinst.bin"), std::string::npos) << rig.Failure();
+        EXPECT_FALSE(rig.jtagSign->target.InDebug());
+        EXPECT_EQ(rig.jtagSign->target.ReadWord(0xFFE00020), 0u);
+        EXPECT_TRUE(rig.jtagSign->target.RunAddresses().empty());
+    }
 }
 
 // Without the boot loader the firmware goes as an ordinary file under the name the sign
@@ -389,6 +400,21 @@ TEST(TInstallThread, FontsFromTheFontList) {
         EXPECT_TRUE(rig.window.Showed("Transfering fonts.lst..."));
         EXPECT_EQ(jobtest::LastPayload(rig.Delivered()), "z");
     }
+}
+
+// The job reads the lines of "fontlist.txt" as the install dialog shows them: a lone CR
+// ends a line too.
+TEST(TInstallThread, FontListLinesEndAsTheDialogReadsThem) {
+    ImageRig rig(false);
+    const std::string folder = FontFolder();
+    WriteFile(folder + "SS8.qvf", QvfFont("SS8"));
+    WriteFile(folder + "BIG.qvf", QvfFont("BIG"));
+    WriteText(folder + "fontlist.txt", "SF7\rSS8\nBIG\r\n");
+    rig.job.UpdateFonts = true;
+    ASSERT_TRUE(rig.Run());
+    ASSERT_EQ(rig.Failure(), "");
+    const auto list = rig.server->File("fonts.lst");
+    EXPECT_EQ(std::string(list.data.begin(), list.data.end()), "SF7\r\nSS8\r\nBIG\r\n");
 }
 
 TEST(TInstallThread, FontListFailures) {

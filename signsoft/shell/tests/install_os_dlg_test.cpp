@@ -140,6 +140,28 @@ TEST(TInstallFontList, AddingAListedFontReplacesItsLine) {
     EXPECT_EQ(Items(again), Items(list));
 }
 
+// fontlist.txt is written in the ANSI code page: a file name it cannot hold is refused
+// before anything is copied, while one it can (e.g. "é") is listed and found again.
+TEST(TInstallFontList, FileNamesTheListCannotHoldAreRefused) {
+    FontFolders f;
+    WriteSignFont(f.source + "\xD1\x88\xD1\x80\xD0\xB8\xD1\x84\xD1\x82.qvf", "SF7", 1);
+    WriteSignFont(f.source + "caf\xC3\xA9.qvf", "SS8", 2);
+    TInstallFontList list(f.user);
+    try {
+        list.Add(f.source + "\xD1\x88\xD1\x80\xD0\xB8\xD1\x84\xD1\x82.qvf");
+        ADD_FAILURE() << "accepted";
+    } catch (const platform::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("can not be written in fontlist.txt"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_FALSE(fs::exists(f.user + "\xD1\x88\xD1\x80\xD0\xB8\xD1\x84\xD1\x82.qvf"));
+    EXPECT_EQ(list.Add(f.source + "caf\xC3\xA9.qvf"), 0);
+    list.Save();
+    TInstallFontList again(f.user);
+    EXPECT_TRUE(again.Load().empty());
+    EXPECT_EQ(Items(again), std::vector<std::string>{"0. SS8"});
+}
+
 // A font is read and checked before it reaches the folder: a refused one never replaces
 // the folder's file of that name, and no temporary file stays behind.
 TEST(TInstallFontList, ARefusedFontLeavesTheFolderAlone) {
