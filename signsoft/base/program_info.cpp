@@ -85,7 +85,7 @@ bool ReadMultriProgram(const std::string& configIniPath) {
     return value == "1";
 }
 
-bool ReadMultriProgram() { return ReadMultriProgram(platform::ProgramFolder() + "config.ini"); }
+bool ReadMultriProgram() { return ReadMultriProgram(platform::InstallFolder() + "config.ini"); }
 
 bool FontEnumProc(const std::string& faceName, std::vector<std::string>& list) {
     const std::string name = CutChars(faceName, kMaxFaceNameChars);

@@ -128,7 +128,7 @@ void TQVOSBuffers::Clear() {
 }
 
 TQVFileManager::TQVFileManager(std::string configPath, std::string fontFolder)
-    : configPath_(configPath.empty() ? platform::ProgramFolder() + "config.ini" : std::move(configPath)),
+    : configPath_(configPath.empty() ? platform::InstallFolder() + "config.ini" : std::move(configPath)),
       fontFolder_(fontFolder.empty() ? GetAppDataDir() : std::move(fontFolder)) {
     if (fontFolder_.back() != '/') fontFolder_ += '/';
     try {
@@ -327,7 +327,7 @@ std::vector<std::string> TQVFileManager::AddFonts() {
 void TQVFileManager::Build(const std::string& firmwareFile) {
     Buffers.Clear();
     sectorCount_ = 0;
-    const TQVOSInstallerConfig config = TQVOSInstallerConfig::Load(configPath_, platform::ProgramFolder());
+    const TQVOSInstallerConfig config = TQVOSInstallerConfig::Load(configPath_, platform::InstallFolder());
     {
         std::lock_guard<std::mutex> lock(memoryMapsMutex);
         memoryMaps = config.EBIMemMaps;

@@ -69,7 +69,7 @@ public:
 };
 
 bool MultiLanguage() {
-    const platform::IniFile ini(platform::ProgramFolder() + "config.ini");
+    const platform::IniFile ini(platform::InstallFolder() + "config.ini");
     return ini.ReadInteger("Settings", "MultiLanguage", 0) != 0;
 }
 

@@ -84,7 +84,7 @@ void PutWords(uint8_t* out, const uint32_t* words, size_t count) {
 }  // namespace
 
 std::string TInstallThread::ConfigPath() const {
-    return ConfigIniPath.empty() ? platform::ProgramFolder() + "config.ini" : ConfigIniPath;
+    return ConfigIniPath.empty() ? platform::InstallFolder() + "config.ini" : ConfigIniPath;
 }
 
 void TInstallThread::Install(TCommunication& link) {
@@ -228,7 +228,7 @@ void TInstallThread::EraseFlash(TCommunication& link) {
 
 void TInstallThread::LoadInstaller(TICEComms& link) {
     // Opened before the target is stopped: a missing installer must not leave the sign halted.
-    const std::string installer = TQVOSInstallerConfig::Load(ConfigPath(), platform::ProgramFolder()).OSInstaller;
+    const std::string installer = TQVOSInstallerConfig::Load(ConfigPath(), platform::InstallFolder()).OSInstaller;
     platform::FileStream file(installer, platform::FileMode::OpenRead);
     TICEController& ice = link.Controller();
     ice.EnterDebug();

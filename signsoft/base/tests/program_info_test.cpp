@@ -72,5 +72,10 @@ TEST(ProgramInfo, ReadMultriProgram) {
         EXPECT_EQ(ReadMultriProgram(ini), c.on) << c.content;
     }
     EXPECT_FALSE(ReadMultriProgram((dir / "absent.ini").string()));
+    // Without a path, the installation's config.ini: the folder LEDSUITE_INSTALL_DIR names.
+    std::ofstream(ini, std::ios::trunc) << "[Settings]\nMultriProgram=1\n";
+    setenv("LEDSUITE_INSTALL_DIR", dir.c_str(), 1);
+    EXPECT_TRUE(ReadMultriProgram());
+    unsetenv("LEDSUITE_INSTALL_DIR");
     std::filesystem::remove_all(dir);
 }

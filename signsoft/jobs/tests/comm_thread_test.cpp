@@ -526,12 +526,13 @@ TEST(TCommThread, SendThroughAGprsTerminalArrivesWholeAndAVanishedOneIsNamed) {
         EXPECT_EQ(SentFiles(server), (std::vector<std::string>{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"}));
         EXPECT_TRUE(document.Sent());
         terminal.Disconnect();
+        // The server notices the drop before the next terminal comes under the same name.
+        ASSERT_TRUE(testsupport::WaitUntil([] {
+            auto client = FindClient("Quay");
+            return client && !platform::DTU_IsClientAvailable(client->Handle);
+        }));
     }
     // The terminal is gone: the job fails and names it.
-    ASSERT_TRUE(testsupport::WaitUntil([] {
-        auto client = FindClient("Quay");
-        return client && !platform::DTU_IsClientAvailable(client->Handle);
-    }));
     TTextSendDocument document(WriteThreePageMessage(env.Path("news.qvt")));
     TCommThread job;
     job.JobType = TCommThread::jtSend;
