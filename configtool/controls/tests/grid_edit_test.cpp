@@ -5,6 +5,7 @@
 
 #include "configtool/controls/in_place_edit.h"
 #include "configtool/controls/title_tip.h"
+#include "platform/core/text.h"
 #include "platform/ui/control_id.h"
 
 using namespace platform;
@@ -15,6 +16,13 @@ namespace {
 
 CInPlaceEdit* Editor(Fixture& f) {
     gridtest::Pump();
+    for (QObject* child : f.grid->children())
+        if (auto* edit = dynamic_cast<CInPlaceEdit*>(child); edit && edit->isVisible()) return edit;
+    return nullptr;
+}
+
+// The open editor, without running posted messages first.
+CInPlaceEdit* OpenEditor(Fixture& f) {
     for (QObject* child : f.grid->children())
         if (auto* edit = dynamic_cast<CInPlaceEdit*>(child); edit && edit->isVisible()) return edit;
     return nullptr;
@@ -54,6 +62,34 @@ TEST(CInPlaceEdit, F2PutsTheCaretAtTheEndAndTypingReplaces) {
     EXPECT_EQ(f.grid->GetItemText(2, 2), u"7");
     EXPECT_TRUE(f.grid->GetItemState(2, 2) & GVIS_MODIFIED);
     EXPECT_EQ(f.dialog.notices.back(), (Notice{LVN_ENDLABELEDITW, 2, 2}));
+}
+
+// Keys typed in one burst (a fast typist, a paste through the keyboard) reach the grid and
+// then the editor before any posted message runs: they must keep their order.
+TEST(CInPlaceEdit, KeysTypedInOneBurstKeepTheirOrder) {
+    struct Burst {
+        const char* keys;
+        const char* text;
+    };
+    for (const Burst b : {Burst{"123", "123"}, Burst{"7", "7"}, Burst{"-40", "-40"}}) {
+        EditFixture f;
+        // Each key goes where the focus is at that moment, with no message run between.
+        QTest::keyClick(f.grid, b.keys[0]);
+        CInPlaceEdit* edit = OpenEditor(f);
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, b.keys + 1);
+        QTest::keyClick(edit, Qt::Key_Return);
+        gridtest::Pump();
+        EXPECT_EQ(Editor(f), nullptr);
+        EXPECT_EQ(f.grid->GetItemText(2, 2), Utf8ToUtf16(b.text)) << b.keys;
+    }
+    // Backspace as the first key takes the last character off at once.
+    EditFixture f;
+    f.Send(WM_CHAR, VK_BACK);
+    ASSERT_NE(OpenEditor(f), nullptr);
+    QTest::keyClick(OpenEditor(f), Qt::Key_Return);
+    gridtest::Pump();
+    EXPECT_EQ(f.grid->GetItemText(2, 2), u"2,");
 }
 
 TEST(CInPlaceEdit, EscapeRestoresTheText) {
