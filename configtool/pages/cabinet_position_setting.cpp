@@ -558,6 +558,14 @@ LRESULT CDlgAdvanced_CabinetPositionSetting::WndProc(UINT message, WPARAM wParam
             m_nFocusCol = nm->iColumn;
             ShowFocusCellValues();
         }
+        // A board cell edited, pasted or cleared in the grid keeps its three lines: other
+        // text would put the board at 0, 0 with order 0 when the table is applied.
+        if (nm->hdr.code == LVN_ENDLABELEDITW && nm->iRow >= 1 && nm->iColumn >= 1) {
+            const std::u16string text = m_Grid->GetItemText(nm->iRow, nm->iColumn);
+            const CellValues values = ParseCellText(text);
+            if (text != CellText(values.order, values.x, values.y)) return -1;
+            if (nm->iRow == m_nFocusRow && nm->iColumn == m_nFocusCol) ShowFocusCellValues();
+        }
         return 0;
     }
     return MessageWindow::WndProc(message, wParam, lParam);
