@@ -552,8 +552,9 @@ void CDlgAdvanced_CabinetPositionSetting::OnCellEditChange(int id) {
 LRESULT CDlgAdvanced_CabinetPositionSetting::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NOTIFY && static_cast<int>(wParam) == kGridId) {
         const auto* nm = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
-        // Board cells only: the headers hold no board.
-        if (nm->hdr.code == NM_CLICK && nm->iRow >= 1 && nm->iColumn >= 1) {
+        // Board cells only: the headers hold no board. The arrow keys move the focus without
+        // a click; the cell edits follow them too, or they would change a cell not shown.
+        if ((nm->hdr.code == NM_CLICK || nm->hdr.code == LVN_ITEMCHANGED) && nm->iRow >= 1 && nm->iColumn >= 1) {
             m_nFocusRow = nm->iRow;
             m_nFocusCol = nm->iColumn;
             ShowFocusCellValues();

@@ -362,6 +362,28 @@ TEST_F(CDlgAdvanced_CabinetPositionSettingTest, ABadPositionOrOrderIsRefusedAndC
     EXPECT_EQ(script_.Unexpected(), 0);
 }
 
+// The cell edits follow the grid's focus cell however it moves: a click or the arrow keys.
+TEST_F(CDlgAdvanced_CabinetPositionSettingTest, TheCellEditsFollowTheFocusCellMovedByKeys) {
+    auto& p = state_->m_Config.param;
+    p.SignalInputDirection = 7;
+    p.CabinetPosX[1] = 100;
+    p.CabinetPosX[5] = 300;
+    auto dialog = Open();
+    CGridCtrl* grid = dialog->Grid();
+    ClickCell(*dialog, 1, 1);
+    EXPECT_EQ(Edit(*dialog, 1354)->text(), "0");
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(Edit(*dialog, 1354)->text(), "100");
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Right);
+    ASSERT_EQ(grid->GetFocusCell(), CCellID(2, 3));
+    EXPECT_EQ(Edit(*dialog, 1354)->text(), "300");
+    // An edit changes the cell that shows the focus, and no other.
+    Edit(*dialog, 1355)->setText("77");
+    EXPECT_EQ(Cell(*dialog, 2, 3), "Order:5\r\nPosX:300\r\nPosY:77");
+    EXPECT_EQ(Cell(*dialog, 1, 1), "Order:0\r\nPosX:0\r\nPosY:0");
+}
+
 // Enter and Escape never close the dialog, but the grid's cell editor keeps them: Enter ends
 // the edit, Escape takes the text back.
 TEST_F(CDlgAdvanced_CabinetPositionSettingTest, EnterAndEscapeEndTheCellEditorButNeverTheDialog) {
