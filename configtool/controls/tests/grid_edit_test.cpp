@@ -1,5 +1,6 @@
 #include "grid_test_support.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -136,6 +137,28 @@ TEST(CInPlaceEdit, DownEndsTheEditAndOpensTheNextRow) {
     EXPECT_EQ(edit->cursorPosition(), 2);
     QTest::keyClick(edit, Qt::Key_Down);
     EXPECT_EQ(Editor(f), edit);
+}
+
+// Tab in the editor of the last cell stores the text and leaves the grid for the next control
+// of the dialog; the editor does not open again and take the focus back.
+TEST(CInPlaceEdit, TabOnTheLastCellGoesOnToTheDialog) {
+    Fixture f(3, 3);
+    f.Fill();
+    auto* next = new QLineEdit(&f.dialog);
+    next->setGeometry(420, 10, 50, 20);
+    next->show();
+    f.dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.dialog));
+    f.Click(2, 2);
+    f.grid->setFocus();
+    f.Send(WM_CHAR, '5');
+    CInPlaceEdit* edit = OpenEditor(f);
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    gridtest::Pump();
+    EXPECT_EQ(f.grid->GetItemText(2, 2), u"5");
+    EXPECT_EQ(Editor(f), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), next);
 }
 
 TEST(CInPlaceEdit, AParentRefusingTheEndKeepsTheOldText) {
