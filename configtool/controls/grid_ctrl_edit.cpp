@@ -74,7 +74,10 @@ LRESULT CGridCtrl::OnNotify(WPARAM, LPARAM lParam) {
     // Tab and the moving keys go on to the next cell and edit there too.
     const UINT last = static_cast<UINT>(info->item.lParam);
     if (last == VK_TAB || (last >= VK_PRIOR && last <= VK_DOWN)) {
+        const CCellID before = m_idCurrentCell;
         OnKeyDown(last);
+        // Tab past the last cell went on to the dialog's next control: it keeps the focus.
+        if (last == VK_TAB && m_idCurrentCell == before) return 0;
         if (IsValid(m_idCurrentCell)) OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col, {-1, -1}, last);
     }
     return 0;

@@ -36,16 +36,18 @@ CInPlaceEdit::CInPlaceEdit(CGridCtrl* grid, Rect rect, Align align, UINT id, int
     setText(QString::fromStdU16String(m_sInitText));
     show();
     setFocus(Qt::OtherFocusReason);
+    // The first key is typed at once, not posted: keys typed right after it may already be
+    // queued for this editor and must land behind it.
     if (firstChar == VK_LBUTTON || firstChar == VK_RETURN) {
         end(false);
     } else if (firstChar == VK_BACK) {
         end(false);
-        PostMessage(Handle(), WM_CHAR, VK_BACK, 0);
+        WndProc(WM_CHAR, VK_BACK, 0);
     } else if (firstChar == VK_TAB || firstChar == VK_SPACE || IsMovingKey(firstChar)) {
         selectAll();
     } else {
         selectAll();
-        PostMessage(Handle(), firstChar < 0x80 ? WM_CHAR : WM_IME_CHAR, firstChar, 0);
+        WndProc(firstChar < 0x80 ? WM_CHAR : WM_IME_CHAR, firstChar, 0);
     }
 }
 

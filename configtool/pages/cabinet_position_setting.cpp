@@ -552,11 +552,20 @@ void CDlgAdvanced_CabinetPositionSetting::OnCellEditChange(int id) {
 LRESULT CDlgAdvanced_CabinetPositionSetting::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NOTIFY && static_cast<int>(wParam) == kGridId) {
         const auto* nm = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
-        // Board cells only: the headers hold no board.
-        if (nm->hdr.code == NM_CLICK && nm->iRow >= 1 && nm->iColumn >= 1) {
+        // Board cells only: the headers hold no board. The arrow keys move the focus without
+        // a click; the cell edits follow them too, or they would change a cell not shown.
+        if ((nm->hdr.code == NM_CLICK || nm->hdr.code == LVN_ITEMCHANGED) && nm->iRow >= 1 && nm->iColumn >= 1) {
             m_nFocusRow = nm->iRow;
             m_nFocusCol = nm->iColumn;
             ShowFocusCellValues();
+        }
+        // A board cell edited, pasted or cleared in the grid keeps its three lines: other
+        // text would put the board at 0, 0 with order 0 when the table is applied.
+        if (nm->hdr.code == LVN_ENDLABELEDITW && nm->iRow >= 1 && nm->iColumn >= 1) {
+            const std::u16string text = m_Grid->GetItemText(nm->iRow, nm->iColumn);
+            const CellValues values = ParseCellText(text);
+            if (text != CellText(values.order, values.x, values.y)) return -1;
+            if (nm->iRow == m_nFocusRow && nm->iColumn == m_nFocusCol) ShowFocusCellValues();
         }
         return 0;
     }

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QWidget>
 
+#include "configtool/controls/in_place_edit.h"
+
 namespace configtool {
 
 namespace {
@@ -20,6 +22,9 @@ public:
         auto* widget = qobject_cast<QWidget*>(watched);
         // Popups (a combo box's list) are windows of their own and keep their keys.
         if (!widget || widget->window() != dialog_) return false;
+        // A grid's cell editor ends its edit with Enter and takes it back with Escape; it
+        // never closes the dialog.
+        if (dynamic_cast<CInPlaceEdit*>(widget)) return false;
         if (event->type() == QEvent::ShortcutOverride) return false;
         event->accept();
         return true;

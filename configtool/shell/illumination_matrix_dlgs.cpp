@@ -89,6 +89,7 @@ void CDlgAdvanced_IlluminationBrightLevel::OnOK() {
             const std::string text = platform::Utf16ToUtf8(m_Grid->GetItemText(row, col));
             if (IsPlainNumberUpTo(text, col == 0 ? kIlluminationLimit : kLevelLimit)) continue;
             m_Grid->SetSelectedRange(row, col, row, col, false, true);
+            m_Grid->EnsureVisible(row, col);  // the user sees which cell to correct
             platform::MessageBox(this, dlg_.m_language.GetStringTableText(col == 0 ? 557 : 558), "");
             return;
         }

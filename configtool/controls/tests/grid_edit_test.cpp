@@ -1,10 +1,12 @@
 #include "grid_test_support.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
 #include "configtool/controls/in_place_edit.h"
 #include "configtool/controls/title_tip.h"
+#include "platform/core/text.h"
 #include "platform/ui/control_id.h"
 
 using namespace platform;
@@ -15,6 +17,13 @@ namespace {
 
 CInPlaceEdit* Editor(Fixture& f) {
     gridtest::Pump();
+    for (QObject* child : f.grid->children())
+        if (auto* edit = dynamic_cast<CInPlaceEdit*>(child); edit && edit->isVisible()) return edit;
+    return nullptr;
+}
+
+// The open editor, without running posted messages first.
+CInPlaceEdit* OpenEditor(Fixture& f) {
     for (QObject* child : f.grid->children())
         if (auto* edit = dynamic_cast<CInPlaceEdit*>(child); edit && edit->isVisible()) return edit;
     return nullptr;
@@ -54,6 +63,34 @@ TEST(CInPlaceEdit, F2PutsTheCaretAtTheEndAndTypingReplaces) {
     EXPECT_EQ(f.grid->GetItemText(2, 2), u"7");
     EXPECT_TRUE(f.grid->GetItemState(2, 2) & GVIS_MODIFIED);
     EXPECT_EQ(f.dialog.notices.back(), (Notice{LVN_ENDLABELEDITW, 2, 2}));
+}
+
+// Keys typed in one burst (a fast typist, a paste through the keyboard) reach the grid and
+// then the editor before any posted message runs: they must keep their order.
+TEST(CInPlaceEdit, KeysTypedInOneBurstKeepTheirOrder) {
+    struct Burst {
+        const char* keys;
+        const char* text;
+    };
+    for (const Burst b : {Burst{"123", "123"}, Burst{"7", "7"}, Burst{"-40", "-40"}}) {
+        EditFixture f;
+        // Each key goes where the focus is at that moment, with no message run between.
+        QTest::keyClick(f.grid, b.keys[0]);
+        CInPlaceEdit* edit = OpenEditor(f);
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, b.keys + 1);
+        QTest::keyClick(edit, Qt::Key_Return);
+        gridtest::Pump();
+        EXPECT_EQ(Editor(f), nullptr);
+        EXPECT_EQ(f.grid->GetItemText(2, 2), Utf8ToUtf16(b.text)) << b.keys;
+    }
+    // Backspace as the first key takes the last character off at once.
+    EditFixture f;
+    f.Send(WM_CHAR, VK_BACK);
+    ASSERT_NE(OpenEditor(f), nullptr);
+    QTest::keyClick(OpenEditor(f), Qt::Key_Return);
+    gridtest::Pump();
+    EXPECT_EQ(f.grid->GetItemText(2, 2), u"2,");
 }
 
 TEST(CInPlaceEdit, EscapeRestoresTheText) {
@@ -100,6 +137,28 @@ TEST(CInPlaceEdit, DownEndsTheEditAndOpensTheNextRow) {
     EXPECT_EQ(edit->cursorPosition(), 2);
     QTest::keyClick(edit, Qt::Key_Down);
     EXPECT_EQ(Editor(f), edit);
+}
+
+// Tab in the editor of the last cell stores the text and leaves the grid for the next control
+// of the dialog; the editor does not open again and take the focus back.
+TEST(CInPlaceEdit, TabOnTheLastCellGoesOnToTheDialog) {
+    Fixture f(3, 3);
+    f.Fill();
+    auto* next = new QLineEdit(&f.dialog);
+    next->setGeometry(420, 10, 50, 20);
+    next->show();
+    f.dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.dialog));
+    f.Click(2, 2);
+    f.grid->setFocus();
+    f.Send(WM_CHAR, '5');
+    CInPlaceEdit* edit = OpenEditor(f);
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    gridtest::Pump();
+    EXPECT_EQ(f.grid->GetItemText(2, 2), u"5");
+    EXPECT_EQ(Editor(f), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), next);
 }
 
 TEST(CInPlaceEdit, AParentRefusingTheEndKeepsTheOldText) {

@@ -16,6 +16,7 @@
 #include "configtool/pages/tests/pages_test_support.h"
 #include "platform/core/text.h"
 #include "platform/ui/bitmap_image.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/control_id.h"
 
 using namespace configtool;
@@ -358,6 +359,110 @@ TEST_F(CDlgAdvanced_CabinetPositionSettingTest, ABadPositionOrOrderIsRefusedAndC
     EXPECT_EQ(dialog->Grid()->GetFocusCell().col, 2);
     EXPECT_EQ(Edit(*dialog, 1359)->text(), "12");
     EXPECT_TRUE(state_->m_Config.pro == before.pro);
+    EXPECT_EQ(script_.Unexpected(), 0);
+}
+
+// The cell edits follow the grid's focus cell however it moves: a click or the arrow keys.
+TEST_F(CDlgAdvanced_CabinetPositionSettingTest, TheCellEditsFollowTheFocusCellMovedByKeys) {
+    auto& p = state_->m_Config.param;
+    p.SignalInputDirection = 7;
+    p.CabinetPosX[1] = 100;
+    p.CabinetPosX[5] = 300;
+    auto dialog = Open();
+    CGridCtrl* grid = dialog->Grid();
+    ClickCell(*dialog, 1, 1);
+    EXPECT_EQ(Edit(*dialog, 1354)->text(), "0");
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(Edit(*dialog, 1354)->text(), "100");
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Right);
+    ASSERT_EQ(grid->GetFocusCell(), CCellID(2, 3));
+    EXPECT_EQ(Edit(*dialog, 1354)->text(), "300");
+    // An edit changes the cell that shows the focus, and no other.
+    Edit(*dialog, 1355)->setText("77");
+    EXPECT_EQ(Cell(*dialog, 2, 3), "Order:5\r\nPosX:300\r\nPosY:77");
+    EXPECT_EQ(Cell(*dialog, 1, 1), "Order:0\r\nPosX:0\r\nPosY:0");
+}
+
+// Enter and Escape never close the dialog, but the grid's cell editor keeps them: Enter ends
+// the edit, Escape takes the text back.
+TEST_F(CDlgAdvanced_CabinetPositionSettingTest, EnterAndEscapeEndTheCellEditorButNeverTheDialog) {
+    auto dialog = Open();
+    CGridCtrl* grid = dialog->Grid();
+    ClickCell(*dialog, 1, 1);
+    const std::string before = Cell(*dialog, 1, 1);
+    auto editor = [&] {
+        for (auto* edit : grid->findChildren<QLineEdit*>())
+            if (edit->isVisible()) return edit;
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_NE(editor(), nullptr);
+    editor()->setText("Order:0\r\nPosX:8\r\nPosY:0");
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(Cell(*dialog, 1, 1), before);
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_NE(editor(), nullptr);
+    editor()->setText("Order:0\r\nPosX:8\r\nPosY:0");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(Cell(*dialog, 1, 1), "Order:0\r\nPosX:8\r\nPosY:0");
+    for (QWidget* target : {static_cast<QWidget*>(dialog.get()), static_cast<QWidget*>(grid)}) {
+        QTest::keyClick(target, Qt::Key_Escape);
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(editor(), nullptr);
+}
+
+// A board cell typed over, pasted over or cleared in the grid itself would lose its three
+// lines, and Apply would then put the board at 0, 0 with order 0.
+TEST_F(CDlgAdvanced_CabinetPositionSettingTest, TheGridKeepsABoardCellsThreeLinesAgainstOtherText) {
+    auto& p = state_->m_Config.param;
+    p.SignalInputDirection = 7;
+    p.CabinetPosX[5] = 300;
+    p.CabinetPosY[5] = 40;
+    auto dialog = Open();
+    CGridCtrl* grid = dialog->Grid();
+    const std::string board5 = "Order:5\r\nPosX:300\r\nPosY:40";
+    ClickCell(*dialog, 2, 3);
+    auto editor = [&] {
+        for (auto* edit : grid->findChildren<QLineEdit*>())
+            if (edit->isVisible()) return edit;
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    // Typing opens the editor with the key typed; Enter ends it.
+    QTest::keyClicks(grid, "7");
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), "7");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(Cell(*dialog, 2, 3), board5);
+    // Delete and a paste from elsewhere go the same way.
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(Cell(*dialog, 2, 3), board5);
+    platform::ClipboardContent pasted;
+    pasted.SetText(u"1\t2\r\n3\t4\r\n");
+    platform::Clipboard::Set(pasted);
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Cell(*dialog, 2, 3), board5);
+    EXPECT_EQ(Cell(*dialog, 3, 4), "Order:11\r\nPosX:0\r\nPosY:0");
+    Click(*dialog, Dialog::kApply);
+    EXPECT_EQ(p.CabinetPosX[5], 300);
+    EXPECT_EQ(p.CabinetPosY[5], 40);
+    EXPECT_EQ(state_->m_CabinetOrderTable[5], 5);
+
+    // The three lines edited in place are taken, and the focus cell's edits follow.
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_NE(editor(), nullptr);
+    editor()->setText("Order:5\r\nPosX:400\r\nPosY:41");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(Cell(*dialog, 2, 3), "Order:5\r\nPosX:400\r\nPosY:41");
+    EXPECT_EQ(Edit(*dialog, 1354)->text(), "400");
+    EXPECT_EQ(Edit(*dialog, 1355)->text(), "41");
+    Click(*dialog, Dialog::kApply);
+    EXPECT_EQ(p.CabinetPosX[5], 400);
+    EXPECT_EQ(p.CabinetPosY[5], 41);
     EXPECT_EQ(script_.Unexpected(), 0);
 }
 

@@ -84,6 +84,16 @@ TEST_F(CDlgAdvanced_IlluminationBrightLevelTest, OkTakesPlainNumbersInRangeAndRe
         editor.OnCancel();
         EXPECT_EQ(host_->m_PreservedImageBytes, before) << c.text;
     }
+    // A refused cell below the rows in view is scrolled into view.
+    CDlgAdvanced_IlluminationBrightLevel editor(*host_);
+    editor.OnInitDialog();
+    editor.show();
+    ASSERT_FALSE(editor.m_Grid->IsCellVisible(30, 1));
+    SetCell(*editor.m_Grid, 30, 1, "999");
+    editor.OnOK();
+    EXPECT_EQ(script_.MessageBoxes().back().text, host_->Text(558));
+    EXPECT_TRUE(editor.m_Grid->IsCellSelected(30, 1));
+    EXPECT_TRUE(editor.m_Grid->IsCellVisible(30, 1));
     EXPECT_EQ(host_->Text(557), "Available illumination value must between 0 - 65535, please check and input again!");
     EXPECT_EQ(host_->Text(558), "Available brightness level between 0 - 255, please check and input again!");
 }
