@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <list>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -99,6 +100,8 @@ struct IniFile::Document {
     std::list<Block> blocks;  // file order
     std::unordered_map<std::string, std::vector<BlockRef>> sections;  // lower-case name -> blocks
     std::string eol = "\r\n";
+    // A UTF-8 byte order mark before the first line: no part of that line, kept for writes.
+    bool utf8Mark = false;
 
     Document() = default;
     Document(const Document&) = delete;
@@ -109,17 +112,21 @@ struct IniFile::Document {
         blocks.clear();
         lines.clear();
         eol = std::string("\r\n");
+        utf8Mark = false;
     }
 
-    void Load(const std::string& text) {
+    void Load(const std::string& fileText) {
         Clear();
+        static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+        utf8Mark = fileText.starts_with(kUtf8Mark);
+        const std::string_view text = std::string_view(fileText).substr(utf8Mark ? kUtf8Mark.size() : 0);
         const bool unixEnds = text.find("\r\n") == std::string::npos && text.find('\n') != std::string::npos;
         eol = std::string(unixEnds ? "\n" : "\r\n");
         size_t start = 0;
         while (start < text.size()) {
             size_t nl = text.find('\n', start);
             size_t end = nl == std::string::npos ? text.size() : nl;
-            std::string line = text.substr(start, end - start);
+            std::string line(text.substr(start, end - start));
             if (!line.empty() && line.back() == '\r') line.pop_back();
             Index(lines.insert(lines.end(), std::move(line)));
             if (nl == std::string::npos) break;
@@ -128,7 +135,7 @@ struct IniFile::Document {
     }
 
     std::string Text() const {
-        std::string out;
+        std::string out = utf8Mark ? "\xEF\xBB\xBF" : "";
         for (const auto& line : lines) {
             out += line;
             out += eol;
