@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <list>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/core/stream.h"
+#include "platform/core/text.h"
 
 namespace platform {
 
@@ -34,6 +36,9 @@ bool SameName(const std::string& a, const std::string& b) {
         if (Lower(a[i]) != Lower(b[i])) return false;
     return true;
 }
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16Mark = "\xFF\xFE";
 
 // "[name]" with blanks allowed around; the name ends at the first "]".
 bool ParseSection(const std::string& line, std::string& name) {
@@ -100,8 +105,10 @@ struct IniFile::Document {
     std::list<Block> blocks;  // file order
     std::unordered_map<std::string, std::vector<BlockRef>> sections;  // lower-case name -> blocks
     std::string eol = "\r\n";
-    // A UTF-8 byte order mark before the first line: no part of that line, kept for writes.
-    bool utf8Mark = false;
+    // How the file is stored: its bytes as they are, after a UTF-8 byte order mark (no part
+    // of the first line), or in UTF-16LE after its mark (the lines held in UTF-8). Writes keep it.
+    enum class Encoding { Bytes, Utf8Mark, Utf16Mark };
+    Encoding encoding = Encoding::Bytes;
 
     Document() = default;
     Document(const Document&) = delete;
@@ -112,14 +119,24 @@ struct IniFile::Document {
         blocks.clear();
         lines.clear();
         eol = std::string("\r\n");
-        utf8Mark = false;
+        encoding = Encoding::Bytes;
     }
 
     void Load(const std::string& fileText) {
         Clear();
-        static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-        utf8Mark = fileText.starts_with(kUtf8Mark);
-        const std::string_view text = std::string_view(fileText).substr(utf8Mark ? kUtf8Mark.size() : 0);
+        std::string_view text = fileText;
+        std::string decoded;
+        if (text.starts_with(kUtf8Mark)) {
+            encoding = Encoding::Utf8Mark;
+            text.remove_prefix(kUtf8Mark.size());
+        } else if (text.starts_with(kUtf16Mark)) {
+            encoding = Encoding::Utf16Mark;
+            std::u16string wide;
+            for (size_t i = kUtf16Mark.size(); i + 1 < text.size(); i += 2)
+                wide += static_cast<char16_t>(static_cast<uint8_t>(text[i]) | static_cast<uint8_t>(text[i + 1]) << 8);
+            decoded = Utf16ToUtf8(wide);
+            text = decoded;
+        }
         const bool unixEnds = text.find("\r\n") == std::string::npos && text.find('\n') != std::string::npos;
         eol = std::string(unixEnds ? "\n" : "\r\n");
         size_t start = 0;
@@ -135,12 +152,19 @@ struct IniFile::Document {
     }
 
     std::string Text() const {
-        std::string out = utf8Mark ? "\xEF\xBB\xBF" : "";
+        std::string out;
         for (const auto& line : lines) {
             out += line;
             out += eol;
         }
-        return out;
+        if (encoding == Encoding::Utf8Mark) return std::string(kUtf8Mark) + out;
+        if (encoding != Encoding::Utf16Mark) return out;
+        std::string bytes(kUtf16Mark);
+        for (char16_t c : Utf8ToUtf16(out)) {
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
+        }
+        return bytes;
     }
 
     // The first block of the section, or null.

@@ -204,6 +204,26 @@ TEST_F(LanguageTextsTest, AFileSavedWithAByteOrderMarkIsListedChosenAndRead) {
     EXPECT_EQ(RecordedLanguage(), "Čeština");
 }
 
+TEST_F(LanguageTextsTest, AFileSavedAsUtf16IsListedChosenAndRead) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"[Setting]\r\nLanguage=\u4E2D\u6587\r\n[Dialog String]\r\n"
+                                     u"IDD102_1001=\u5730\u5740\uFF1A\r\n[String Table]\r\n"
+                                     u"IDS_STRINGTABLE_212=\u8BFB\u53D6\\n\u6210\u529F\r\n")) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    AddLanguageFile("zh.ini", bytes);
+    LanguageTexts texts(folders_);
+    EXPECT_EQ(texts.FillLanguageCombo().names, std::vector<std::string>{"中文"});
+    texts.SelectLanguageFile("中文");
+    EXPECT_EQ(texts.LanguageFilePath(), folders_.ProgramLanguageFolder() + "zh.ini");
+    EXPECT_EQ(texts.CurrentLanguageName(), "中文");
+    EXPECT_EQ(texts.GetDialogItemText(102, 1001), "地址：");
+    EXPECT_EQ(texts.GetStringTableText(212), "读取\n成功");
+    EXPECT_EQ(texts.FindStringTableId("读取\\n成功", 203, 353), 212);
+    EXPECT_EQ(texts.GetStringTableText(213), ProgramString(213));
+}
+
 TEST_F(LanguageTextsTest, ValuesAreReadUpTo999Characters) {
     AddLanguageFile("long.ini", "[Setting]\r\nLanguage=Long\r\n[String Table]\r\nIDS_STRINGTABLE_204=" +
                                     std::string(1500, 'x') + "\r\n");

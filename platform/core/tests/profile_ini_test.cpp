@@ -158,6 +158,24 @@ TEST(IniFile, AUtf8ByteOrderMarkIsNoPartOfTheFirstSection) {
     EXPECT_EQ(keyFirst.ReadSections(), std::vector<std::string>{"A"});
 }
 
+TEST(IniFile, AUtf16FileReadsAndWritesAsUtf8Texts) {
+    // Windows editors save "Unicode" as UTF-16LE after FF FE; the profile functions read it.
+    const auto utf16 = [](const std::u16string& text) {
+        std::string bytes = "\xFF\xFE";
+        for (char16_t c : text) {
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
+        }
+        return bytes;
+    };
+    TempDir dir;
+    WriteText(dir / "wide.ini", utf16(u"[Setting]\r\nLanguage=\u4E2D\u6587\r\n"));
+    IniFile ini(dir / "wide.ini");
+    EXPECT_EQ(ini.ReadString("Setting", "Language", "none"), "\u4E2D\u6587");
+    EXPECT_TRUE(ini.WriteString("Setting", "Name", "\u00E9t\u00E9"));
+    EXPECT_EQ(ReadText(dir / "wide.ini"), utf16(u"[Setting]\r\nLanguage=\u4E2D\u6587\r\nName=\u00E9t\u00E9\r\n"));
+}
+
 TEST(IniFile, EraseSectionAndDeleteKey) {
     TempDir dir;
     WriteText(dir / "e.ini", "[A]\r\nk=1\r\nK=2\r\nj=3\r\n[B]\r\nk=4\r\n[a]\r\nz=5\r\n");
