@@ -36,9 +36,11 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
+// Whether the texts of the file come out of IniFile in UTF-8: a UTF-16 file (with its byte
+// order mark) does, as does a file that is valid UTF-8 throughout.
 bool WholeFileIsUtf8(const std::string& path) {
     std::string bytes;
-    return platform::ReadWholeFile(path, bytes) == 0 && IsValidUtf8(bytes);
+    return platform::ReadWholeFile(path, bytes) == 0 && (bytes.starts_with("\xFF\xFE") || IsValidUtf8(bytes));
 }
 
 // One value of a language file in UTF-8, decided by the encoding of the whole file.

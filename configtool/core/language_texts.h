@@ -18,8 +18,9 @@ namespace configtool {
 // INI file in a "Language" folder with the sections "Setting" (the language's name),
 // "Dialog String" ("IDD<dialog>_<control>", "IDD<dialog>_Title",
 // "IDD<dialog>_Sheet_Caption_<n>") and "String Table" ("IDS_STRINGTABLE_<id>"). A missing
-// key or an empty value keeps the program's own text. Language files are read as UTF-8
-// when the whole file is valid UTF-8, else in the ANSI code page. Safe to use from the
+// key or an empty value keeps the program's own text. Language files are read as UTF-16
+// after its byte order mark, as UTF-8 when the whole file is valid UTF-8 (with or without a
+// byte order mark), else in the ANSI code page. Safe to use from the
 // user-interface thread and the worker thread at once.
 class LanguageTexts {
 public:

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <list>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/core/stream.h"
+#include "platform/core/text.h"
 
 namespace platform {
 
@@ -33,6 +36,9 @@ bool SameName(const std::string& a, const std::string& b) {
         if (Lower(a[i]) != Lower(b[i])) return false;
     return true;
 }
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16Mark = "\xFF\xFE";
 
 // "[name]" with blanks allowed around; the name ends at the first "]".
 bool ParseSection(const std::string& line, std::string& name) {
@@ -99,6 +105,10 @@ struct IniFile::Document {
     std::list<Block> blocks;  // file order
     std::unordered_map<std::string, std::vector<BlockRef>> sections;  // lower-case name -> blocks
     std::string eol = "\r\n";
+    // How the file is stored: its bytes as they are, after a UTF-8 byte order mark (no part
+    // of the first line), or in UTF-16LE after its mark (the lines held in UTF-8). Writes keep it.
+    enum class Encoding { Bytes, Utf8Mark, Utf16Mark };
+    Encoding encoding = Encoding::Bytes;
 
     Document() = default;
     Document(const Document&) = delete;
@@ -109,17 +119,31 @@ struct IniFile::Document {
         blocks.clear();
         lines.clear();
         eol = std::string("\r\n");
+        encoding = Encoding::Bytes;
     }
 
-    void Load(const std::string& text) {
+    void Load(const std::string& fileText) {
         Clear();
+        std::string_view text = fileText;
+        std::string decoded;
+        if (text.starts_with(kUtf8Mark)) {
+            encoding = Encoding::Utf8Mark;
+            text.remove_prefix(kUtf8Mark.size());
+        } else if (text.starts_with(kUtf16Mark)) {
+            encoding = Encoding::Utf16Mark;
+            std::u16string wide;
+            for (size_t i = kUtf16Mark.size(); i + 1 < text.size(); i += 2)
+                wide += static_cast<char16_t>(static_cast<uint8_t>(text[i]) | static_cast<uint8_t>(text[i + 1]) << 8);
+            decoded = Utf16ToUtf8(wide);
+            text = decoded;
+        }
         const bool unixEnds = text.find("\r\n") == std::string::npos && text.find('\n') != std::string::npos;
         eol = std::string(unixEnds ? "\n" : "\r\n");
         size_t start = 0;
         while (start < text.size()) {
             size_t nl = text.find('\n', start);
             size_t end = nl == std::string::npos ? text.size() : nl;
-            std::string line = text.substr(start, end - start);
+            std::string line(text.substr(start, end - start));
             if (!line.empty() && line.back() == '\r') line.pop_back();
             Index(lines.insert(lines.end(), std::move(line)));
             if (nl == std::string::npos) break;
@@ -133,7 +157,14 @@ struct IniFile::Document {
             out += line;
             out += eol;
         }
-        return out;
+        if (encoding == Encoding::Utf8Mark) return std::string(kUtf8Mark) + out;
+        if (encoding != Encoding::Utf16Mark) return out;
+        std::string bytes(kUtf16Mark);
+        for (char16_t c : Utf8ToUtf16(out)) {
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
+        }
+        return bytes;
     }
 
     // The first block of the section, or null.

@@ -9,7 +9,9 @@ namespace platform {
 
 // A private-profile INI file: "[section]" lines and "key=value" lines, looked up with
 // sections and keys compared case-insensitively. Texts are the file's bytes (ANSI code page)
-// as stored; values come back trimmed, without one pair of surrounding quotes.
+// as stored; values come back trimmed, without one pair of surrounding quotes. A file saved in
+// UTF-16LE with its byte order mark, as the Windows profile functions read it, reads and
+// writes as UTF-8 texts; a UTF-8 byte order mark is kept and is no part of the first line.
 //
 // Every write locks the file itself (FileLock), re-reads it, changes the one line it needs and
 // replaces the file through a temporary file and a rename: other lines and comments stay as

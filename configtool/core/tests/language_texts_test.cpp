@@ -186,6 +186,44 @@ TEST_F(LanguageTextsTest, FilesInTheAnsiCodePageAreConverted) {
     EXPECT_EQ(RecordedLanguage(), "Español");
 }
 
+TEST_F(LanguageTextsTest, AFileSavedWithAByteOrderMarkIsListedChosenAndRead) {
+    // UTF-8 with the mark that many editors write first; 213 and every dialog key but one
+    // are left out.
+    AddLanguageFile("bom.ini", "\xEF\xBB\xBF[Setting]\r\nLanguage=Čeština\r\n"
+                               "[Dialog String]\r\nIDD102_1001=Adresa karty:\r\n"
+                               "[String Table]\r\nIDS_STRINGTABLE_212=Přečteno\r\n");
+    LanguageTexts texts(folders_);
+    EXPECT_EQ(texts.FillLanguageCombo().names, std::vector<std::string>{"Čeština"});
+    texts.SelectLanguageFile("Čeština");
+    EXPECT_EQ(texts.LanguageFilePath(), folders_.ProgramLanguageFolder() + "bom.ini");
+    EXPECT_EQ(texts.CurrentLanguageName(), "Čeština");
+    EXPECT_EQ(texts.GetStringTableText(212), "Přečteno");
+    EXPECT_EQ(texts.GetStringTableText(213), ProgramString(213));
+    EXPECT_EQ(texts.GetDialogItemText(102, 1001), "Adresa karty:");
+    EXPECT_EQ(texts.GetDialogItemText(102, 1003), "");
+    EXPECT_EQ(RecordedLanguage(), "Čeština");
+}
+
+TEST_F(LanguageTextsTest, AFileSavedAsUtf16IsListedChosenAndRead) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"[Setting]\r\nLanguage=\u4E2D\u6587\r\n[Dialog String]\r\n"
+                                     u"IDD102_1001=\u5730\u5740\uFF1A\r\n[String Table]\r\n"
+                                     u"IDS_STRINGTABLE_212=\u8BFB\u53D6\\n\u6210\u529F\r\n")) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    AddLanguageFile("zh.ini", bytes);
+    LanguageTexts texts(folders_);
+    EXPECT_EQ(texts.FillLanguageCombo().names, std::vector<std::string>{"中文"});
+    texts.SelectLanguageFile("中文");
+    EXPECT_EQ(texts.LanguageFilePath(), folders_.ProgramLanguageFolder() + "zh.ini");
+    EXPECT_EQ(texts.CurrentLanguageName(), "中文");
+    EXPECT_EQ(texts.GetDialogItemText(102, 1001), "地址：");
+    EXPECT_EQ(texts.GetStringTableText(212), "读取\n成功");
+    EXPECT_EQ(texts.FindStringTableId("读取\\n成功", 203, 353), 212);
+    EXPECT_EQ(texts.GetStringTableText(213), ProgramString(213));
+}
+
 TEST_F(LanguageTextsTest, ValuesAreReadUpTo999Characters) {
     AddLanguageFile("long.ini", "[Setting]\r\nLanguage=Long\r\n[String Table]\r\nIDS_STRINGTABLE_204=" +
                                     std::string(1500, 'x') + "\r\n");

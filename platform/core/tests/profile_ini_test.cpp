@@ -141,6 +141,41 @@ TEST(IniFile, KeepsUnixLineEndsAndCreatesFile) {
     EXPECT_FALSE(nowhere.WriteString("A", "b", "c"));
 }
 
+TEST(IniFile, AUtf8ByteOrderMarkIsNoPartOfTheFirstSection) {
+    // Editors that save UTF-8 often start the file with EF BB BF.
+    TempDir dir;
+    WriteText(dir / "bom.ini", "\xEF\xBB\xBF[Setting]\r\nLanguage=Fran\xC3\xA7" "ais\r\n");
+    IniFile ini(dir / "bom.ini");
+    EXPECT_EQ(ini.ReadString("Setting", "Language", "none"), "Fran\xC3\xA7" "ais");
+    EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"Setting"});
+    // A write keeps the mark where it was.
+    EXPECT_TRUE(ini.WriteString("Setting", "Language", "English"));
+    EXPECT_EQ(ReadText(dir / "bom.ini"), "\xEF\xBB\xBF[Setting]\r\nLanguage=English\r\n");
+
+    WriteText(dir / "key.ini", "\xEF\xBB\xBF" "first=1\r\n[A]\r\nx=2\r\n");
+    IniFile keyFirst(dir / "key.ini");
+    EXPECT_EQ(keyFirst.ReadString("A", "x", ""), "2");
+    EXPECT_EQ(keyFirst.ReadSections(), std::vector<std::string>{"A"});
+}
+
+TEST(IniFile, AUtf16FileReadsAndWritesAsUtf8Texts) {
+    // Windows editors save "Unicode" as UTF-16LE after FF FE; the profile functions read it.
+    const auto utf16 = [](const std::u16string& text) {
+        std::string bytes = "\xFF\xFE";
+        for (char16_t c : text) {
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
+        }
+        return bytes;
+    };
+    TempDir dir;
+    WriteText(dir / "wide.ini", utf16(u"[Setting]\r\nLanguage=\u4E2D\u6587\r\n"));
+    IniFile ini(dir / "wide.ini");
+    EXPECT_EQ(ini.ReadString("Setting", "Language", "none"), "\u4E2D\u6587");
+    EXPECT_TRUE(ini.WriteString("Setting", "Name", "\u00E9t\u00E9"));
+    EXPECT_EQ(ReadText(dir / "wide.ini"), utf16(u"[Setting]\r\nLanguage=\u4E2D\u6587\r\nName=\u00E9t\u00E9\r\n"));
+}
+
 TEST(IniFile, EraseSectionAndDeleteKey) {
     TempDir dir;
     WriteText(dir / "e.ini", "[A]\r\nk=1\r\nK=2\r\nj=3\r\n[B]\r\nk=4\r\n[a]\r\nz=5\r\n");
