@@ -6,8 +6,10 @@
 #include "sign_wire_reader.h"
 #include "signsoft/jobs/comm_thread.h"
 
+using jobtest::B;
 using jobtest::Bytes;
 using jobtest::JobEnvironment;
+using jobtest::Padded;
 using jobtest::RecordingWindow;
 using jobtest::RunToEnd;
 using jobtest::SignPeer;
@@ -23,16 +25,7 @@ struct ReadRig {
     bool Run(int jobType) {
         job.JobType = jobType;
         const bool ended = RunToEnd(job, window);
-        peer.Sign()->WaitIdle(2000);
-        // What the link wrote last may still be on its way to the sign.
-        size_t seen = 0;
-        testsupport::WaitUntil([&] {
-            const size_t now = peer.Sign()->RawReceived().size();
-            const bool settled = now == seen;
-            seen = now;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return settled;
-        });
+        peer.WaitForTheLine();
         return ended;
     }
 
@@ -43,12 +36,6 @@ struct ReadRig {
     RecordingWindow window;
 };
 
-Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes Padded(const std::string& name) {
-    Bytes b(name.begin(), name.end());
-    b.resize(12, 0);
-    return b;
-}
 
 }  // namespace
 

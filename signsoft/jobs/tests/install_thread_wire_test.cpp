@@ -11,8 +11,10 @@
 #include "signsoft/jobs/install_thread.h"
 
 namespace fs = std::filesystem;
+using jobtest::B;
 using jobtest::Bytes;
 using jobtest::JobEnvironment;
+using jobtest::Padded;
 using jobtest::RecordingWindow;
 using jobtest::RunToEnd;
 using jobtest::SignPeer;
@@ -30,17 +32,7 @@ struct WireRig {
     bool Run(int jobType) {
         job.JobType = jobType;
         const bool ended = RunToEnd(job, window);
-        // Frames sent without an answer (broadcast, raw commands) may still be on their way.
-        peer.Sign()->WaitIdle(2000);
-        // What the link wrote last may still be on its way to the sign.
-        size_t seen = 0;
-        testsupport::WaitUntil([&] {
-            const size_t now = peer.Sign()->RawReceived().size();
-            const bool settled = now == seen;
-            seen = now;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return settled;
-        });
+        peer.WaitForTheLine();
         return ended;
     }
     std::string Failure() const { return window.Last().State == 2 ? window.Last().StatusText : std::string(); }
@@ -54,12 +46,6 @@ struct WireRig {
     std::string folder;
 };
 
-Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes Padded(const std::string& name) {
-    Bytes b(name.begin(), name.end());
-    b.resize(12, 0);
-    return b;
-}
 Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());

@@ -39,6 +39,14 @@ namespace jobtest {
 
 using Bytes = std::vector<uint8_t>;
 
+inline Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+// A sign file name in its 12-byte field.
+inline Bytes Padded(const std::string& name) {
+    Bytes b(name.begin(), name.end());
+    b.resize(12, 0);
+    return b;
+}
+
 // Settings, data and runtime folders of the test only; short link time-outs; no link,
 // modem call or error lines left from another test.
 class JobEnvironment {
@@ -188,6 +196,19 @@ public:
 
     // The sign of the last connection (TCP) or the one sign (serial); null before any.
     testsupport::SimulatedSign* Sign() { return sign_ ? sign_.get() : tcp_->WaitForSign(50); }
+    // Waits until the sign has taken what the link wrote: it is idle and its raw log has
+    // stopped growing (frames sent without an answer may still be on their way).
+    void WaitForTheLine() {
+        Sign()->WaitIdle(2000);
+        size_t seen = 0;
+        testsupport::WaitUntil([&] {
+            const size_t now = Sign()->RawReceived().size();
+            const bool settled = now == seen;
+            seen = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return settled;
+        });
+    }
     std::string PortName() const { return pty_ ? pty_->SlavePath() : std::string(); }
     uint16_t Port() const { return port_; }
     testsupport::PtyPair* Pty() { return pty_.get(); }
