@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "inflate_check.h"
 #include "job_test_support.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/io/gprs_server.h"
@@ -67,25 +68,6 @@ std::vector<Bytes> QvtcPages(const std::string& message, const std::string& outD
 
 uint32_t Le32(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
 
-// zlib inflates the raw deflate data; the Adler-32 trailer (big-endian) must match.
-Bytes InflateRaw(const Bytes& data) {
-    EXPECT_GE(data.size(), 4u);
-    z_stream z{};
-    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
-    Bytes out(1 << 20);
-    z.next_in = const_cast<Bytes::value_type*>(data.data());
-    z.avail_in = static_cast<uInt>(data.size() - 4);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    inflateEnd(&z);
-    const size_t t = data.size() - 4;
-    const uint32_t trailer = uint32_t(data[t]) << 24 | data[t + 1] << 16 | data[t + 2] << 8 | data[t + 3];
-    EXPECT_EQ(trailer, adler32(adler32(0, nullptr, 0), out.data(), static_cast<uInt>(out.size())));
-    return out;
-}
-
 // Checks one page file against the page qvtc made of it.
 void ExpectPageFile(const Bytes& emb, const Bytes& expectedPage, int width, int height) {
     ASSERT_GT(emb.size(), kEmbHeaderSize);
@@ -95,7 +77,7 @@ void ExpectPageFile(const Bytes& emb, const Bytes& expectedPage, int width, int 
     EXPECT_EQ(emb[14] | emb[15] << 8, height);
     EXPECT_EQ(Le32(emb, 16), static_cast<uint32_t>(SignColorType.load()));
     EXPECT_EQ(Le32(emb, 20), 0u);
-    const Bytes page = InflateRaw(Bytes(emb.begin() + kEmbHeaderSize, emb.end()));
+    const Bytes page = jobtest::InflateRaw(Bytes(emb.begin() + kEmbHeaderSize, emb.end()));
     EXPECT_EQ(page, expectedPage);
     EXPECT_NO_THROW(testsupport::PageStreamWalker(page, SignColorType).Walk());
 }

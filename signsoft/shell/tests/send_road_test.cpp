@@ -15,6 +15,7 @@
 #include "signsoft/editors/animation.h"
 #include "signsoft/jobs/emb_file.h"
 #include "signsoft/jobs/progress_form.h"
+#include "signsoft/jobs/tests/inflate_check.h"
 #include "signsoft/jobs/tests/job_test_support.h"
 #include "signsoft/pictures/gif89a.h"
 #include "signsoft/pictures/png_image.h"
@@ -51,23 +52,7 @@ namespace {
 uint32_t Le32(const Bytes& b, size_t at) { return testsupport::PlayListU32(b, at); }
 
 // zlib inflates the page data behind the header; the Adler-32 trailer must match.
-Bytes InflatePage(const Bytes& emb) {
-    const Bytes data(emb.begin() + kEmbHeaderSize, emb.end());
-    z_stream z{};
-    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
-    Bytes out(1 << 22);
-    z.next_in = const_cast<Bytes::value_type*>(data.data());
-    z.avail_in = static_cast<uInt>(data.size() - 4);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    inflateEnd(&z);
-    const size_t t = data.size() - 4;
-    const uint32_t trailer = uint32_t(data[t]) << 24 | data[t + 1] << 16 | data[t + 2] << 8 | data[t + 3];
-    EXPECT_EQ(trailer, adler32(adler32(0, nullptr, 0), out.data(), static_cast<uInt>(out.size())));
-    return out;
-}
+Bytes InflatePage(const Bytes& emb) { return jobtest::InflateRaw(Bytes(emb.begin() + kEmbHeaderSize, emb.end())); }
 
 // Three pages in two colours, with a time, a temperature and a counter on the second.
 std::string WriteMessage(const std::string& path) {
