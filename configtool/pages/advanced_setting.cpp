@@ -249,6 +249,7 @@ void CDlgAdvancedSetting::OnSaveToScanningBoard() {
 void CDlgAdvancedSetting::OnTestBrightness() {
     CDlg_Inner dialog(dlg_, this);
     dialog.exec();
+    if (basic_) basic_->ReloadBrightness();
 }
 
 void CDlgAdvancedSetting::OnProtocolVersion() {

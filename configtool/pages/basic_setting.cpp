@@ -378,17 +378,28 @@ void CDlgBasicSetting::LoadFromConfig() {
                      limit(p.MaxBrightness0Value, p.MaxFactoryBrightness0Red, p.MaxFactoryBrightness0Green),
                      limit(p.MaxBrightness32Value, p.MaxFactoryBrightness32Red, p.MaxFactoryBrightness32Green)};
 
-    m_nBrightnessMode = p.BrightnessManual;
     m_nEmptyLevel = p.AutoBrightnessEmptyValue;
     m_nFullLevel = p.AutoBrightnessFullValue;
-    const int maximum = p.MaxBrightnessValue;
-    m_nMinValue = ScaledFromByte(p.AutoBrightnessMinValue, maximum);
-    m_nMaxValue = ScaledFromByte(p.AutoBrightnessMaxValue, maximum);
-    m_nManualValue = ScaledFromByte(p.ManualBrightnessValue, maximum);
+    TakeBrightnessFromConfig();
 
     ApplyEnableRules();
     MoveDisplayAreaFrame();
     UpdateData(false);
+}
+
+void CDlgBasicSetting::TakeBrightnessFromConfig() {
+    const auto& p = dlg_.m_Config.param;
+    m_nBrightnessMode = p.BrightnessManual;
+    const int maximum = p.MaxBrightnessValue;
+    m_nMinValue = ScaledFromByte(p.AutoBrightnessMinValue, maximum);
+    m_nMaxValue = ScaledFromByte(p.AutoBrightnessMaxValue, maximum);
+    m_nManualValue = ScaledFromByte(p.ManualBrightnessValue, maximum);
+}
+
+void CDlgBasicSetting::ReloadBrightness() {
+    TakeBrightnessFromConfig();
+    ApplyEnableRules();
+    ShowBrightnessValues();
 }
 
 bool CDlgBasicSetting::SaveToConfig() {

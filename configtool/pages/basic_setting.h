@@ -53,6 +53,9 @@ public:
     void UpdateConnectButton();
     void AdjustSizeForSampleMode();
     void AdjustSizeForVirtualPixel();
+    // The brightness mode and values from the record, shown with their enable rules: the
+    // test-brightness dialog writes them to the record and the card behind the page's back.
+    void ReloadBrightness();
     // Places the display-area frame around the display area.
     void MoveDisplayAreaFrame();
     // The display area: display X and Y, sign width and height.
@@ -141,6 +144,8 @@ private:
     // Colours, edits and sliders after a colour changed; with sync on the other two follow.
     void ApplyColorChange(int channel, int value);
     void ShowColors();
+    // The brightness mode and the three scaled values from the record, to the members.
+    void TakeBrightnessFromConfig();
     // Shows the brightness values after a correction.
     void ShowBrightnessValues();
 

@@ -175,6 +175,7 @@ void CDlgBasicSetting::OnSaveToScanningBoard() {
 void CDlgBasicSetting::OnSetManual() {
     CDlg_Inner dialog(dlg_, this);
     dialog.exec();
+    ReloadBrightness();
 }
 
 }  // namespace configtool

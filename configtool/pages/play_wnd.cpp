@@ -169,9 +169,11 @@ void CPlayWnd::OnMouseMove(QPoint client) {
         // Client edges (left, top, right, bottom exclusive), one of them dragged.
         int left = 0, top = 0, right = w, bottom = h;
         switch (m_nDragPart) {
-            case kLeft: left = std::min(left + dx, right - kMinimumDrag); break;
+            // The left and top edges stop where moves stop, 5 pixels beyond the screen: the
+            // display area cannot start before the video source's first pixel.
+            case kLeft: left = std::min(std::max(left + dx, -kFrame - x()), right - kMinimumDrag); break;
             case kRight: right = std::max(right + dx, left + kMinimumDrag); break;
-            case kTop: top = std::min(top + dy, bottom - kMinimumDrag); break;
+            case kTop: top = std::min(std::max(top + dy, -kFrame - y()), bottom - kMinimumDrag); break;
             case kBottom: bottom = std::max(bottom + dy, top + kMinimumDrag); break;
             default: break;
         }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "configtool/pages/advanced_pages.h"
 #include "configtool/pages/basic_setting.h"
 #include "configtool/pages/dialog_template.h"
+#include "configtool/pages/dlg_inner.h"
 #include "configtool/pages/play_wnd.h"
 #include "configtool/pages/tests/pages_test_support.h"
 #include "platform/ui/control_id.h"
@@ -432,6 +434,44 @@ TEST_F(CDlgBasicSettingTest, AChangeDuringADelayedTransactionIsSentByThePendingS
     state_->m_bExplicitSend = 1;
     UnpackSystemConfigureParam(card_.WorkingImage().data(), &record);
     EXPECT_EQ(record.param.Locked, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CDlgBasicSettingTest, WhatSetManualTriedStaysOnThePageAndTheCard) {
+    RecordingControl* control = AttachRecordingControl(*state_);
+    state_->m_Config.param.BrightnessManual = 0;
+    state_->m_Config.param.ManualBrightnessValue = 0;
+    Page().LoadFromConfig();
+    ASSERT_TRUE(Button(1063)->isChecked());
+    // In the test-brightness dialog: Manual, level 127, then Cancel.
+    QTimer act;
+    QObject::connect(&act, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CDlg_Inner*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        act.stop();
+        QTest::mouseClick(ControlAs<QRadioButton>(dialog, 1446), Qt::LeftButton);
+        ControlAs<QLineEdit>(dialog, 1373)->setText("127");
+        dialog->reject();
+    });
+    act.start(10);
+    Click(1079);
+    EXPECT_EQ(state_->m_Config.param.BrightnessManual, 1);
+    // The page shows what the card now has: Manual, 127 of 255 as 500 of 1000.
+    EXPECT_TRUE(Button(1064)->isChecked());
+    EXPECT_FALSE(Button(1063)->isChecked());
+    EXPECT_TRUE(Enabled(1056));
+    EXPECT_FALSE(Enabled(1052));
+    EXPECT_EQ(Edit(1056)->text(), "500");
+    // The page's next change keeps them.
+    const int writes = control->Count(35);
+    Edit(1044)->setText("200");
+    EXPECT_GT(control->Count(35), writes);
+    EXPECT_EQ(Sent().param.BrightnessManual, 1);
+    EXPECT_EQ(Sent().param.ManualBrightnessValue, 127);
+    EXPECT_EQ(Sent().param.BrightnessRed, 200);
 }
 
 }  // namespace

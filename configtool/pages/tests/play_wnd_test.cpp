@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 
 #include "configtool/core/firmware_numbers.h"
 #include "configtool/core/tool_param_codec.h"
 #include "configtool/pages/basic_setting.h"
+#include "configtool/pages/dialog_template.h"
 #include "configtool/pages/play_wnd.h"
 #include "configtool/pages/tests/pages_test_support.h"
 
@@ -171,6 +173,43 @@ TEST_F(CPlayWndTest, TheWriteReportsWhatTheCardAnswered) {
         EXPECT_EQ(frame_->SendDisplayArea(), c.sent);
         EXPECT_EQ(state_->Status(), state_->Text(c.status));
         EXPECT_EQ(state_->m_bDeviceConnected, c.connectedAfter);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CPlayWndTest, TheLeftAndTopEdgesStopFivePixelsBeyondTheScreen) {
+    // Dragged past the screen, the edge stops where a move stops: the page, the card and the
+    // frame keep one area that starts at the video source's first pixel.
+    struct Case {
+        QPoint press;
+        int dx, dy;
+        QRect released;
+    };
+    const Case cases[] = {
+        {{0, 80}, -300, 0, QRect(-5, 100, 435, 170)},
+        {{80, 0}, 0, -300, QRect(100, -5, 330, 275)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.press.x()) + "," + std::to_string(c.press.y()));
+        frame_->PlaceFrame(QRect(100, 100, 330, 170));
+        QTest::mouseMove(frame_, c.press);
+        QTest::mousePress(frame_, Qt::LeftButton, {}, c.press);
+        QTest::mouseMove(frame_, c.press + QPoint(c.dx, c.dy));
+        EXPECT_EQ(frame_->m_rcRubber, c.released);
+        QTest::mouseRelease(frame_, Qt::LeftButton, {}, c.press + QPoint(c.dx, c.dy));
+        EXPECT_EQ(frame_->geometry(), c.released);
+        EXPECT_EQ(PageArea(), c.released.adjusted(5, 5, -5, -5));
+        EXPECT_EQ(ControlAs<QLineEdit>(page_.get(), 1025)->text().toInt(), PageArea().left());
+        EXPECT_EQ(ControlAs<QLineEdit>(page_.get(), 1027)->text().toInt(), PageArea().top());
+        ConfigRecord record{};
+        UnpackSystemConfigureParam(state_->m_ConfigImage.data(), &record);
+        EXPECT_EQ(record.param.SamplingPosX, PageArea().left());
+        EXPECT_EQ(record.param.SamplingPosY, PageArea().top());
+        EXPECT_EQ(record.param.SignWidth, PageArea().width());
+        EXPECT_EQ(record.param.SignHeight, PageArea().height());
     }
 }
 
