@@ -17,6 +17,7 @@
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/editors/color_panel.h"
 #include "signsoft/editors/copy_frame_dlg.h"
+#include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/preview_effects.h"
 #include "signsoft/editors/rdf_form.h"
 #include "signsoft/editors/task_rect_dlg.h"
@@ -602,4 +603,33 @@ TEST(TRdfForm, WhatThePagesStoreReachesTheSavedFileAndThePlayList) {
     EXPECT_EQ(l.U(4), 5000u);
     EXPECT_EQ(l.U(4), 0u);  // image pages carry no piece size
     EXPECT_EQ(l.U(4), 0u);
+}
+
+TEST(TRdfForm, AReopenedStripSendsTheSamePlayList) {
+    for (int direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        Pages p;
+        TRdfNode* text = p.TextTask();
+        p->chkRotate->setChecked(true);
+        if (direction == 1) p->RotateUpSpeedButton->click();
+        ASSERT_EQ(Task(text).TaskKind, direction ? tkTextScrollUp : tkTextScrollLeft);
+        ASSERT_GT(text->Count(), 1u);
+        const std::string file = p.env / "strip.rdf";
+        p->SaveToFile(file);
+        platform::MemoryStream before;
+        p->WriteAutorunRdf(p->Schedule().Root(), before);
+
+        // Opened as the program opens it: the strip is cut again from its message.
+        TMainFormStandIn main;
+        TRdfForm other(main);
+        other.SetFileName(file);
+        ASSERT_EQ(platform::SendMessage(other.Handle(), WM_DOC_LOAD), 1);
+        platform::MemoryStream after;
+        other.WriteAutorunRdf(other.Schedule().Root(), after);
+        const auto& a = after.Bytes();
+        const auto& b = before.Bytes();
+        size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+        EXPECT_EQ(at, b.size()) << "sizes " << a.size() << " " << b.size() << " after " << (at < a.size() ? a[at] : -1) << " before " << (at < b.size() ? b[at] : -1);
+    }
 }
