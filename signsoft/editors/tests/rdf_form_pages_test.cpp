@@ -633,3 +633,28 @@ TEST(TRdfForm, AReopenedStripSendsTheSamePlayList) {
         EXPECT_EQ(at, b.size()) << "sizes " << a.size() << " " << b.size() << " after " << (at < a.size() ? a[at] : -1) << " before " << (at < b.size() ? b[at] : -1);
     }
 }
+
+TEST(TRdfForm, PageEffectsSavedWithAStripComeBackAfterReopening) {
+    Pages p;
+    TRdfNode* text = p.TextTask();
+    const size_t pages = text->Count();
+    p->cbFrameMethodIn->setCurrentText("Cover");
+    p->cbFramePause->setCurrentText("5 seconds");
+    p->chkRotate->setChecked(true);
+    const std::string file = p.env / "saved.rdf";
+    p->SaveToFile(file);
+
+    TMainFormStandIn main;
+    TRdfForm other(main);
+    other.SetFileName(file);
+    ASSERT_EQ(platform::SendMessage(other.Handle(), WM_DOC_LOAD), 1);
+    TRdfNode* reopened = other.Schedule().Root().Child(1);
+    ASSERT_EQ(Task(reopened).TaskKind, tkTextScrollLeft);
+    other.Select(reopened->Child(0));
+    other.chkRotate->setChecked(false);
+    reopened = other.Schedule().Root().Child(1);
+    ASSERT_EQ(reopened->Count(), pages);
+    EXPECT_EQ(Frame(reopened->Child(0)).EntryMethod.Kind, ekCover);
+    EXPECT_EQ(Frame(reopened->Child(0)).Duration, 5000);
+    EXPECT_EQ(Task(reopened).TaskKind, tkTextPages);
+}
