@@ -13,9 +13,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "platform/core/stream.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/editors/color_panel.h"
 #include "signsoft/editors/copy_frame_dlg.h"
+#include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/preview_effects.h"
 #include "signsoft/editors/rdf_form.h"
 #include "signsoft/editors/task_rect_dlg.h"
@@ -450,3 +452,209 @@ TEST(TRdfForm, TheRootPageShowsAndStoresTheScreenSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reader of little-endian fields, written apart from the model's own stream code so that
+// the bytes are checked against the file layout rather than against themselves.
+struct LeReader {
+    const std::vector<uint8_t>& b;
+    size_t at = 0;
+    uint32_t U(int size) {
+        if (at + static_cast<size_t>(size) > b.size()) throw std::runtime_error("read past the end");
+        uint32_t v = 0;
+        for (int i = 0; i < size; ++i) v |= uint32_t(b[at + static_cast<size_t>(i)]) << (8 * i);
+        at += static_cast<size_t>(size);
+        return v;
+    }
+    std::string Str() {
+        const uint32_t n = U(2);
+        if (at + n > b.size()) throw std::runtime_error("string past the end");
+        std::string s(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+        return s;
+    }
+    std::vector<uint8_t> Bytes(size_t n) {
+        if (at + n > b.size()) throw std::runtime_error("bytes past the end");
+        std::vector<uint8_t> v(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+        return v;
+    }
+};
+
+const std::vector<uint8_t> kMagic = {0x8B, 0x52, 0x44, 0x46, 0x0D, 0x0A, 0x1A, 0x0A};
+
+}  // namespace
+
+TEST(TRdfForm, WhatThePagesStoreReachesTheSavedFileAndThePlayList) {
+    Pages p;
+    p->Select(p.task);
+    p->cbTaskSchedule->setCurrentText("Run on given time in given days");
+    p.Type(p->edTaskStartYear, "2024");
+    p.Type(p->edTaskStartMonth, "3");
+    p.Type(p->edTaskStartDay, "15");
+    p.Type(p->edTaskEndHour, "24");  // refused: 23
+    p.Type(p->edTaskStartMinute, "30");
+    p->WeekDayBoxes[6]->setChecked(false);  // Saturday
+    p->XGapBox->setCurrentIndex(1);
+    p->YGapBox->setCurrentIndex(2);
+    p->RightBox->setCurrentIndex(3);
+    p->BottomBox->setCurrentIndex(4);
+    p->GapBox->setCurrentIndex(5);
+    p.script.AnswerColorDialog({true, 0x123456, {}});
+    p->ChooseColor();
+    p->chkDisable->setChecked(true);
+
+    TRdfNode* frame = p.task->Child(0);
+    p->Select(frame);
+    p->cbFrameMethodIn->setCurrentText("Slide");
+    p->InSpeedButtons->button(8)->click();
+    p->InDirectionButtons->button(12)->click();  // "Move Right"
+    p->cbFrameMethodOut->setCurrentText("As method in");
+    p->cbFramePause->setCurrentText("5 seconds");
+    const std::string file = p.env / "pages.rdf";
+    p->SaveToFile(file);
+
+    // The schedule file.
+    const std::vector<uint8_t> rdf = platform::ReadFileBytes(file);
+    LeReader r{rdf};
+    EXPECT_EQ(r.Bytes(8), kMagic);
+    EXPECT_EQ(r.U(4), 0x01230000u);
+    ASSERT_EQ(r.U(4), 1u);  // one source: the picture
+    r.Str();
+    r.Bytes(r.U(4));
+    EXPECT_EQ(r.U(4), 0u);  // not scrolling
+    r.U(1);
+    EXPECT_EQ(r.Str(), "KVT Sign");
+    EXPECT_EQ(r.U(2), 0u);
+    EXPECT_EQ(r.U(2), 128u);
+    EXPECT_EQ(r.U(2), 32u);
+    EXPECT_EQ(r.Str(), p.task->Name);
+    EXPECT_EQ(r.U(2), 1u);  // a task
+    EXPECT_EQ(r.U(1), 0u);  // picture pages
+    EXPECT_EQ(r.U(1), 6u);
+    EXPECT_EQ(r.U(4), 0x001E00u);    // 00:30:00
+    EXPECT_EQ(r.U(4), 0x173B3Au);    // 23:59:58
+    EXPECT_EQ(r.U(4), 0x07E8030Fu);  // 15-3-2024
+    EXPECT_EQ(r.U(4), 0x08330C1Fu);  // 31-12-2099
+    EXPECT_EQ(r.U(1), 63u);
+    r.Bytes(8);  // the active area
+    r.Str();
+    EXPECT_EQ(r.U(4), 0u);  // no saved frames
+    EXPECT_EQ(r.U(1), 1u);  // disabled
+    EXPECT_EQ(r.U(1), 1u);  // "Normal"
+    EXPECT_EQ(r.U(2), 50u);
+    EXPECT_EQ(r.U(2), 0u);
+    EXPECT_EQ(r.U(4), 0x04030201u);  // thickness left, top, right, bottom
+    EXPECT_EQ(r.U(4), 5u);           // margin
+    EXPECT_EQ(r.U(4), 0x123456u);
+    EXPECT_EQ(r.U(1), 0u);
+    EXPECT_EQ(r.U(2), 50u);
+    EXPECT_EQ(r.U(2), 0u);
+    EXPECT_EQ(r.Str(), frame->Name);
+    EXPECT_EQ(r.U(2), 2u);  // a frame
+    EXPECT_EQ(r.U(2), 0u);  // a picture page
+    r.Str();
+    EXPECT_EQ(r.U(2), 0u);
+    EXPECT_EQ(r.U(3), 0x010E04u);  // Slide, speed byte 14, right
+    EXPECT_EQ(r.U(3), 1u);         // as method in
+    EXPECT_EQ(r.U(4), 5000u);
+    r.U(4);
+    EXPECT_EQ(r.Str(), "");  // end of the task
+    EXPECT_EQ(r.Str(), "");  // end of the root
+    EXPECT_EQ(r.at, rdf.size());
+
+    // The play list.
+    platform::MemoryStream stream;
+    p->WriteAutorunRdf(p->Schedule().Root(), stream);
+    const std::vector<uint8_t>& list = stream.Bytes();
+    ASSERT_EQ(list.size(), 28u + 68 + 56);
+    LeReader l{list};
+    EXPECT_EQ(l.Bytes(8), kMagic);
+    EXPECT_EQ(l.U(4), 16u);
+    EXPECT_EQ(l.U(4), 0x01230000u);
+    EXPECT_EQ(l.U(4), 1u);
+    EXPECT_EQ(l.U(4), 68u);
+    EXPECT_EQ(l.U(4), 56u);
+    EXPECT_EQ(l.U(4), 6u);  // schedule kind, image pages
+    EXPECT_EQ(l.U(4), 1u);
+    EXPECT_EQ(l.U(4), 0x001E00u);
+    EXPECT_EQ(l.U(4), 0x173B3Au);
+    EXPECT_EQ(l.U(4), 0x07E8030Fu);
+    EXPECT_EQ(l.U(4), 0x08330C1Fu);
+    EXPECT_EQ(l.U(4), 63u);
+    EXPECT_EQ(l.U(4), 0u);
+    l.Bytes(16);
+    EXPECT_EQ(l.U(4), 1u);  // disabled
+    EXPECT_EQ(l.U(4), 1u);
+    EXPECT_EQ(l.U(4), 0x04030201u);
+    EXPECT_EQ(l.U(4), 5u);
+    EXPECT_EQ(l.U(4), 0x123456u);
+    EXPECT_EQ(std::string(list.begin() + 28 + 68, list.begin() + 28 + 68 + 12), std::string("0000.png\0\0\0\0", 12));
+    l.Bytes(12);
+    EXPECT_EQ(l.U(4), 4u);
+    // Button "8" on Slide to the right: step 8, mark 128, 20 ms, direction 1, level 15.
+    const std::vector<uint8_t> entry = {8, 128, 20, 0, 1, 0, 0, 0, 0, 15, 0, 0};
+    EXPECT_EQ(l.Bytes(12), entry);
+    EXPECT_EQ(l.U(4), 1u);
+    std::vector<uint8_t> exit = entry;
+    exit[8] = 1;
+    EXPECT_EQ(l.Bytes(12), exit);
+    EXPECT_EQ(l.U(4), 5000u);
+    EXPECT_EQ(l.U(4), 0u);  // image pages carry no piece size
+    EXPECT_EQ(l.U(4), 0u);
+}
+
+TEST(TRdfForm, AReopenedStripSendsTheSamePlayList) {
+    for (int direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        Pages p;
+        TRdfNode* text = p.TextTask();
+        p->chkRotate->setChecked(true);
+        if (direction == 1) p->RotateUpSpeedButton->click();
+        ASSERT_EQ(Task(text).TaskKind, direction ? tkTextScrollUp : tkTextScrollLeft);
+        ASSERT_GT(text->Count(), 1u);
+        const std::string file = p.env / "strip.rdf";
+        p->SaveToFile(file);
+        platform::MemoryStream before;
+        p->WriteAutorunRdf(p->Schedule().Root(), before);
+
+        // Opened as the program opens it: the strip is cut again from its message.
+        TMainFormStandIn main;
+        TRdfForm other(main);
+        other.SetFileName(file);
+        ASSERT_EQ(platform::SendMessage(other.Handle(), WM_DOC_LOAD), 1);
+        platform::MemoryStream after;
+        other.WriteAutorunRdf(other.Schedule().Root(), after);
+        const auto& a = after.Bytes();
+        const auto& b = before.Bytes();
+        size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+        EXPECT_EQ(at, b.size()) << "sizes " << a.size() << " " << b.size() << " after " << (at < a.size() ? a[at] : -1) << " before " << (at < b.size() ? b[at] : -1);
+    }
+}
+
+TEST(TRdfForm, PageEffectsSavedWithAStripComeBackAfterReopening) {
+    Pages p;
+    TRdfNode* text = p.TextTask();
+    const size_t pages = text->Count();
+    p->cbFrameMethodIn->setCurrentText("Cover");
+    p->cbFramePause->setCurrentText("5 seconds");
+    p->chkRotate->setChecked(true);
+    const std::string file = p.env / "saved.rdf";
+    p->SaveToFile(file);
+
+    TMainFormStandIn main;
+    TRdfForm other(main);
+    other.SetFileName(file);
+    ASSERT_EQ(platform::SendMessage(other.Handle(), WM_DOC_LOAD), 1);
+    TRdfNode* reopened = other.Schedule().Root().Child(1);
+    ASSERT_EQ(Task(reopened).TaskKind, tkTextScrollLeft);
+    other.Select(reopened->Child(0));
+    other.chkRotate->setChecked(false);
+    reopened = other.Schedule().Root().Child(1);
+    ASSERT_EQ(reopened->Count(), pages);
+    EXPECT_EQ(Frame(reopened->Child(0)).EntryMethod.Kind, ekCover);
+    EXPECT_EQ(Frame(reopened->Child(0)).Duration, 5000);
+    EXPECT_EQ(Task(reopened).TaskKind, tkTextPages);
+}
