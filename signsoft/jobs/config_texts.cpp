@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/core/exception.h"
 #include "platform/core/file_time.h"
 #include "platform/core/registry.h"
 #include "signsoft/sign/sign_address.h"
@@ -66,7 +67,13 @@ TimeOfDay TimeOf(const std::optional<double>& dateTime) {
 class Lines {
 public:
     void Add(const std::string& key, long long value) { Add(key, std::to_string(value)); }
-    void Add(const std::string& key, const std::string& value) { text_ += key + "=" + value + "\r\n"; }
+    void Add(const std::string& key, const std::string& value) {
+        // A line break would end the line early and let the rest pass for lines of its own.
+        if (value.find_first_of("\r\n") != std::string::npos)
+            throw platform::Exception("The value of \"" + key +
+                                      "\" holds a line break: the configuration was not sent.");
+        text_ += key + "=" + value + "\r\n";
+    }
     std::string Finish() const { return text_ + "\r\n"; }
 
 private:

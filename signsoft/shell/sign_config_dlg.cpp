@@ -628,6 +628,11 @@ bool TSignConfigDlg::CheckValues(std::string& error) const {
             error = check.message;
             return false;
         }
+    // A pasted line break would split the line the sign reads.
+    if (edRunOnPowerUp->text().contains('\r') || edRunOnPowerUp->text().contains('\n')) {
+        error = "\"Run on power up\" can not hold a line break.";
+        return false;
+    }
     return true;
 }
 

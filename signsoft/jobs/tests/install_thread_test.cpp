@@ -100,6 +100,19 @@ TEST(TInstallThread, ConfigurationLinesByProductLevel) {
     EXPECT_EQ(ConfigurationText(1, -1).rfind("colortype=5\r\n", 0), 0u);
 }
 
+// A stored text holding a line break would pass its tail to the sign as lines of its own.
+TEST(TInstallThread, ALineBreakInAStoredTextSendsNoConfiguration) {
+    for (const char* runOnPowerUp : {"run.rdf\r\naddress=77", "run.rdf\naddress=77", "run.rdf\r"}) {
+        SCOPED_TRACE(runOnPowerUp);
+        InstallRig rig(3);
+        rig.env.SetConfig([&](platform::Registry& r) { r.WriteString("RunOnPowerUp", runOnPowerUp); });
+        rig.job.ProductLevel = 2;
+        rig.Run(TInstallThread::jtConfiguration);
+        EXPECT_EQ(rig.Failure(), "The value of \"runonpowerup\" holds a line break: the configuration was not sent.");
+        EXPECT_EQ(rig.peer.server.Configuration(), "");
+    }
+}
+
 TEST(TInstallThread, BrightnessByMode) {
     struct Case {
         const char* what;

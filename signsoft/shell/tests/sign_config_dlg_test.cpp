@@ -1,6 +1,8 @@
 // The sign configuration dialog: reading and writing \Config, the control rules, the
 // daylight-saving presets, "Defaults", and OK from the main window configuring a sign.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -442,6 +444,11 @@ TEST(TSignConfigDlg, ABadValueWritesNothing) {
              d.cbTextASize->setEditText("12");
          },
          "Text A Size must be a whole number from 256 to 65536."},
+        {"run on power up with a pasted line break", [](TSignConfigDlg& d) {
+             QApplication::clipboard()->setText("run.rdf\r\naddress=77");
+             d.edRunOnPowerUp->paste();
+         },
+         "\"Run on power up\" can not hold a line break."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
