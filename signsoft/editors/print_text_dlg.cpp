@@ -260,12 +260,16 @@ void TPrintTextDlg::PaintPreview(DeviceContext& dc, const Rect& client) {
     for (int p = first; p <= last; ++p) {
         const Rect unscaled = L.PagePlace(p);
         const Rect r = place(unscaled, k);
-        PageBitmap(page, p);
-        dc.StretchBlt(r.left, r.top, r.Width(), r.Height(), page, 0, 0, page.Width(), page.Height());
         dc.FrameRect({r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, black);
-        const Bitmap number = TextStrip(std::to_string(p), L.PageWidth, 0, small);
-        const Rect n = place({unscaled.left, unscaled.top - 4 - number.Height(), unscaled.right, unscaled.top - 4}, k);
-        dc.StretchBlt(n.left, n.top, n.Width(), n.Height(), number, 0, 0, number.Width(), number.Height());
+        // A page too large for a bitmap stays blank here; printing it says why.
+        try {
+            PageBitmap(page, p);
+            dc.StretchBlt(r.left, r.top, r.Width(), r.Height(), page, 0, 0, page.Width(), page.Height());
+            const Bitmap number = TextStrip(std::to_string(p), L.PageWidth, 0, small);
+            const Rect n = place({unscaled.left, unscaled.top - 4 - number.Height(), unscaled.right, unscaled.top - 4}, k);
+            dc.StretchBlt(n.left, n.top, n.Width(), n.Height(), number, 0, 0, number.Width(), number.Height());
+        } catch (const EBitmapError&) {
+        }
     }
     const Bitmap header = TextStrip(HeaderText(L.CurrentSheet + 1), L.PaperWidth, TPrintLayout::kMargin, ScreenFont(12, true));
     const Rect h = place({0, 8, L.PaperWidth, 8 + header.Height()}, fit);

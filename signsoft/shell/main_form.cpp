@@ -441,7 +441,15 @@ void TMainForm::FileSaveAllClick() {
     platform::PostMessage(Handle(), WM_MAIN_REFRESHMENU);
 }
 
-void TMainForm::FilePrintClick() { SendToDocument(ActiveDocument(), WM_DOC_PRINT); }
+void TMainForm::FilePrintClick() {
+    // A print job that fails (no file named for the PDF, a printer that refuses) says why
+    // here; the documents stay as they are.
+    try {
+        SendToDocument(ActiveDocument(), WM_DOC_PRINT);
+    } catch (const std::exception& e) {
+        ErrorBox(this, e.what());
+    }
+}
 
 void TMainForm::SignSpecificationClick() {
     if (!SignSpecDlg) SignSpecDlg = new TSignSpecDlg(this);

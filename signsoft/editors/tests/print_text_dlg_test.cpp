@@ -156,6 +156,23 @@ TEST_F(TPrintTextDlgTest, SheetsAreWalkedOneByOne) {
     EXPECT_GT(black, 300);
 }
 
+TEST_F(TPrintTextDlgTest, APageTooLargeToDrawLeavesThePreviewWhole) {
+    TPageProperties p;
+    edit.GetPageProperties(p);
+    p.Width = 40000;  // wider than any bitmap
+    edit.SetPagePropertiesNoUndo(p);
+    dialog.Prepare();
+    dialog.PaintBox1->resize(300, 420);
+    Bitmap shown;
+    ASSERT_NO_THROW(shown = dialog.PaintBox1->PaintToBitmap());
+    int black = 0;  // the paper's frame, the header and the footer
+    for (int y = 0; y < shown.Height(); ++y)
+        for (int x = 0; x < shown.Width(); ++x) black += (shown.GetPixel(x, y) & 0xFFFFFF) == 0;
+    EXPECT_GT(black, 300);
+    // Printing says why it cannot go on.
+    EXPECT_THROW(dialog.Print(), EBitmapError);
+}
+
 TEST_F(TPrintTextDlgTest, ThreeSheetsPrintIntoAPdfWithHeadersAndPageNumbers) {
     dialog.Prepare();
     dialog.edScale->setText("1000");

@@ -1,6 +1,9 @@
 // The text and image windows in the main window: opened from files, their menus in the
 // menu bar while they are active, and the pages and pictures the send job takes from them.
+#include <QApplication>
 #include <QMdiArea>
+#include <QPushButton>
+#include <QTimer>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,6 +12,7 @@
 #include "platform/core/stream.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/editors/image_form.h"
+#include "signsoft/editors/print_text_dlg.h"
 #include "signsoft/editors/qv_edit.h"
 #include "signsoft/editors/rdf_form.h"
 #include "signsoft/editors/text_form.h"
@@ -159,6 +163,36 @@ TEST_F(TTextDocumentTest, AFileThatDoesNotLoadLeavesNoWindowAndSaysWhy) {
     ASSERT_EQ(script.MessageBoxes().size(), 1u);
     EXPECT_FALSE(script.MessageBoxes()[0].text.empty());
     EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"File", "Comm", "Window", "Help"}));
+}
+
+TEST_F(TTextDocumentTest, PrintFailuresAreShownAndTheWindowStays) {
+    form_->OpenFile(kMessage);
+    ASSERT_NE(ActiveDocument(), nullptr);
+    ::setenv("LEDSUITE_NO_PRINTER", "1", 1);  // the PDF file the user names
+    struct Case {
+        const char* what;
+        platform::FileDialogResult file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no file named", {false, {}, 0}, "User break."},
+        {"a file that cannot be written", {true, {env_.Root() + "missing/folder/out.pdf"}, 1}, "Can not start printing."},
+    };
+    for (const Case& c : cases) {
+        platform::DialogScript script;
+        script.AnswerFileDialog(c.file);
+        script.AnswerMessageBox(platform::IDOK);
+        QTimer::singleShot(0, form_.get(), [] {
+            auto* preview = dynamic_cast<TPrintTextDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(preview, nullptr);
+            preview->PrintButton->click();
+        });
+        form_->miFilePrint->trigger();
+        ASSERT_EQ(script.MessageBoxes().size(), 1u) << c.what;
+        EXPECT_EQ(script.MessageBoxes()[0].text, c.message) << c.what;
+        EXPECT_EQ(form_->MdiArea->subWindowList().size(), 1) << c.what;
+    }
+    ::unsetenv("LEDSUITE_NO_PRINTER");
 }
 
 TEST_F(TImageDocumentTest, NewAnimationIsAnImageWindowInAnimationMode) {
