@@ -6,6 +6,7 @@
 
 #include "platform/core/file_time.h"
 #include "platform/core/paths.h"
+#include "platform/core/text.h"
 #include "platform/core/registry.h"
 #include "platform/core/stream.h"
 #include "signsoft/base/qvapp_exception.h"
@@ -343,17 +344,21 @@ void TInstallThread::ChangeBaudRate(TCommunication& link) {
 void TInstallThread::SendFiles(TCommunication& link) {
     for (const std::string& path : FileNames) {
         CheckTerminated();
-        const std::string name = std::filesystem::path(path).filename().string();
-        // The sign keeps 12 characters: a longer name would be cut and could meet another.
+        const std::string local = std::filesystem::path(path).filename().string();
+        // The sign keeps its names in the ANSI code page, 12 bytes at most: a name it cannot
+        // hold whole is refused, not cut or changed.
+        const std::string name = platform::Utf8ToAnsi(local);
+        if (platform::AnsiToUtf8(name) != local)
+            throw platform::Exception("The file name \"" + local + "\" cannot be written in the sign's code page.");
         if (name.size() > kSignNameSize)
-            throw platform::Exception("The file name \"" + name + "\" is longer than 12 characters.");
+            throw platform::Exception("The file name \"" + local + "\" is longer than 12 characters.");
         SendLocalFile(link, path, name, LowerExtension(name) == ".sys" ? TQVFile::kSystemAttribute : 0);
     }
 }
 
 void TInstallThread::SendLocalFile(TCommunication& link, const std::string& path, const std::string& name,
                                    uint8_t attribute) {
-    SetStatus("Transfering " + name + "...");
+    SetStatus("Transfering " + platform::AnsiToUtf8(name) + "...");
     Report();
     TQVFile file;
     file.Name = name;
@@ -370,10 +375,12 @@ void TInstallThread::ReadFiles(TCommunication& link) {
     for (const std::string& name : FileNames) {
         CheckTerminated();
         CheckSignFileName(name);
-        const std::string target = (std::filesystem::path(LocalFolder) / name).string();
+        // The sign's names are ANSI; the local file takes the name as this system spells it.
+        const std::string local = platform::AnsiToUtf8(name);
+        const std::string target = (std::filesystem::path(LocalFolder) / local).string();
         // Read beside the target and put in its place only when whole, so a failed read
         // keeps the file that was there.
-        const std::string temp = platform::CreateExclusiveTempFile("." + name + ".", ".part", LocalFolder);
+        const std::string temp = platform::CreateExclusiveTempFile("." + local + ".", ".part", LocalFolder);
         try {
             bool found = true;
             {

@@ -139,7 +139,7 @@ void TFilemanForm::SelectionChanged() {
 bool TFilemanForm::CheckNames(const std::vector<std::string>& names) {
     for (const std::string& name : names)
         if (const std::string problem = SignFileNameProblem(name); !problem.empty()) {
-            ErrorBox(problem);
+            ErrorBox(platform::AnsiToUtf8(problem));
             return false;
         }
     return true;
@@ -181,7 +181,9 @@ void TFilemanForm::AddClick() {
     const platform::FileDialogResult result = platform::ShowFileDialog(this, request);
     if (!result.accepted || result.files.empty()) return;
     std::vector<std::string> names;
-    for (const std::string& path : result.files) names.push_back(std::filesystem::path(path).filename().string());
+    // Checked as the sign will hold them: in the ANSI code page.
+    for (const std::string& path : result.files)
+        names.push_back(platform::Utf8ToAnsi(std::filesystem::path(path).filename().string()));
     if (!CheckNames(names)) return;
     TInstallThread job;
     job.JobType = TInstallThread::jtSendFiles;

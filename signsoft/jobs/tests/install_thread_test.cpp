@@ -549,6 +549,35 @@ TEST(TInstallThread, SendFiles) {
     EXPECT_FALSE(other.peer.server.HasFile("thirteen.cha"));
 }
 
+TEST(TInstallThread, FileNamesGoToTheSignInItsCodePageAndComeBackAsTheyWere) {
+    InstallRig rig(3);
+    const std::string accented = rig.env.Path("caf\u00e9.txt");
+    platform::WriteFileAtomically(accented, Bytes{1, 2, 3});
+    rig.job.FileNames = {accented};
+    ASSERT_TRUE(rig.Run(TInstallThread::jtSendFiles));
+    EXPECT_EQ(rig.Failure(), "");
+    ASSERT_TRUE(rig.peer.server.HasFile("caf\xE9.txt"));
+
+    InstallRig reader(3);
+    reader.peer.server.PutFile("caf\xE9.txt", Bytes{4, 5});
+    const std::string folder = reader.env.Path("local");
+    fs::create_directories(folder);
+    reader.job.FileNames = {"caf\xE9.txt"};
+    reader.job.LocalFolder = folder;
+    ASSERT_TRUE(reader.Run(TInstallThread::jtReadFiles));
+    EXPECT_EQ(reader.Failure(), "");
+    EXPECT_EQ(platform::ReadFileBytes(folder + "/caf\u00e9.txt"), (Bytes{4, 5}));
+
+    // A name the code page cannot hold is refused, not sent as question marks.
+    InstallRig other(3);
+    const std::string cyrillic = other.env.Path("\u0436.txt");
+    platform::WriteFileAtomically(cyrillic, Bytes{1});
+    other.job.FileNames = {cyrillic};
+    ASSERT_TRUE(other.Run(TInstallThread::jtSendFiles));
+    EXPECT_EQ(other.Failure(), "The file name \"\u0436.txt\" cannot be written in the sign's code page.");
+    EXPECT_FALSE(other.peer.server.HasFile("?.txt"));
+}
+
 TEST(TInstallThread, TargetGroupServesItsFirstSignAndRecordsAFailure) {
     {
         JobEnvironment env;
