@@ -135,8 +135,9 @@ std::unique_ptr<QDialog> TQVOpenDialog::MakePreviewForm() const {
     QSize size = form->sizeHint();
     const platform::Bitmap& picture = image->Bitmap();
     if (picture.Width() > 0) {
-        // Room for the picture, the panel's border and a little more, within 3/4 of the screen.
-        const int extra = 2 * (panel->frameWidth() + kPreviewBorder) + 10;
+        // Room for the picture at its own size inside the panel's border and margin, within
+        // 3/4 of the screen.
+        const int extra = 2 * (panel->frameWidth() + kPreviewBorder);
         size = QSize(std::min(screen.width() * 3 / 4, picture.Width() + extra),
                      std::min(screen.height() * 3 / 4, picture.Height() + extra));
     }

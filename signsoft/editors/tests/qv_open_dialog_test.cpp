@@ -80,8 +80,9 @@ TEST_F(TQVOpenDialogTest, PreviewWindowFitsThePictureWithinThreeQuartersOfTheScr
     struct Case {
         std::string file;
         QSize size;
-    } cases[] = {{fixtures / "banner.gif", QSize(160 + 22, 32 + 22)},
-                 {huge, QSize(screen.width() * 3 / 4, screen.height() * 3 / 4)}};
+        QSize imageSize;  // empty: not checked
+    } cases[] = {{fixtures / "banner.gif", QSize(160 + 12, 32 + 12), QSize(160, 32)},
+                 {huge, QSize(screen.width() * 3 / 4, screen.height() * 3 / 4), QSize()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         dialog.SelectionChanged(c.file);
@@ -94,6 +95,10 @@ TEST_F(TQVOpenDialogTest, PreviewWindowFitsThePictureWithinThreeQuartersOfTheScr
         EXPECT_EQ(form->size(), c.size);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        // The picture shows at its own size, not scaled up by the window's margins.
+        if (!c.imageSize.isEmpty()) {
+            EXPECT_EQ(image->size(), c.imageSize);
+        }
         QTest::keyClick(image, Qt::Key_Escape);
         EXPECT_FALSE(form->isVisible());
     }
