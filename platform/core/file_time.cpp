@@ -49,6 +49,11 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 // Splits a floating-point date into its day and the milliseconds into that day, rounding
 // to the nearest millisecond.
 void Split(double dateTime, int64_t& days, int64_t& ms) {
+    // A damaged stored value (not a number, or past the calendar's 1 Jan 1 to 31 Dec 9999)
+    // reads as the nearest day that exists, never as an integer conversion out of range.
+    constexpr double kFirstDay = -693593, kLastDay = 2958465;
+    if (std::isnan(dateTime)) dateTime = 0;
+    dateTime = std::clamp(dateTime, kFirstDay, kLastDay);
     double whole = std::trunc(dateTime);
     days = static_cast<int64_t>(whole);
     ms = std::llround(std::fabs(dateTime - whole) * kMsPerDay);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include <cmath>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -91,6 +95,20 @@ TEST(FileTime, TimeOfDayIsTheFraction) {
     DecodeDate(almost, y, m, d);
     DecodeTime(almost, h, n, s, ms);
     EXPECT_EQ(std::vector<int>({y, m, d, h, n, s, ms}), std::vector<int>({2027, 1, 1, 0, 0, 0, 0}));
+
+    // Damaged stored values read as the nearest day that exists.
+    struct Damaged {
+        double value;
+        std::vector<int> parts;
+    };
+    for (const Damaged& c : {Damaged{std::nan(""), {1899, 12, 30, 0, 0}},
+                             Damaged{1e300, {9999, 12, 31, 0, 0}},
+                             Damaged{std::numeric_limits<double>::infinity(), {9999, 12, 31, 0, 0}},
+                             Damaged{-1e300, {1, 1, 1, 0, 0}}}) {
+        DecodeDate(c.value, y, m, d);
+        DecodeTime(c.value, h, n, s, ms);
+        EXPECT_EQ(std::vector<int>({y, m, d, h, n}), c.parts) << c.value;
+    }
 }
 
 TEST(FileTime, LocalTimeConversion) {
