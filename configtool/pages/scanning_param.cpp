@@ -140,6 +140,16 @@ const ComboTexts kComboTexts[] = {
 // The stored scan mode of "1/32 scanning", the combo's sixth item.
 constexpr int kScanMode32 = 6;
 constexpr int kScanMode32Index = 5;
+// The scan mode's member: the item index, or for a mode the list does not offer (5 and 7) a
+// negative number that shows no item and gives the mode back unchanged.
+int ScanModeMember(int stored) {
+    if (stored == kScanMode32) return kScanMode32Index;
+    return stored < kScanMode32Index ? stored : -1 - stored;
+}
+int StoredScanMode(int member) {
+    if (member == kScanMode32Index) return kScanMode32;
+    return member < 0 ? -1 - member : member;
+}
 // "output 32 row", the fifth item of the data output rows.
 constexpr int kOutput32Index = 4;
 
@@ -230,7 +240,7 @@ void CDlgAdvanced_ScanningParam::LoadFromConfig() {
     m_nScanningRange = p.ScanningRange;
     m_nAsynchronous = p.ScanningAsynchronous;
     m_nScanCounting = p.ScanCounting;
-    m_nScanMode = p.ScanningMode == kScanMode32 ? kScanMode32Index : p.ScanningMode;
+    m_nScanMode = ScanModeMember(p.ScanningMode);
     m_nPixelMode = p.ScanningPixelMode;
     m_nGrayMode = p.ScanningGrayMode;
     m_nLineDirection = p.ScanLineDirection;
@@ -276,7 +286,7 @@ void CDlgAdvanced_ScanningParam::SaveToConfig() {
     p.ScanningRange = static_cast<uint16_t>(m_nScanningRange);
     p.ScanningAsynchronous = byte(m_nAsynchronous);
     p.ScanCounting = byte(m_nScanCounting);
-    p.ScanningMode = byte(m_nScanMode == kScanMode32Index ? kScanMode32 : m_nScanMode);
+    p.ScanningMode = byte(StoredScanMode(m_nScanMode));
     p.ScanningPixelMode = byte(m_nPixelMode);
     p.ScanningGrayMode = byte(m_nGrayMode);
     p.ScanLineDirection = byte(m_nLineDirection);

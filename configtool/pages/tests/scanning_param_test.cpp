@@ -119,6 +119,32 @@ TEST_F(CDlgAdvanced_ScanningParamTest, Output32RowsSetsOnlyItsOwnFlag) {
     EXPECT_EQ(OnCard().param.DataOutputRow, 2);
 }
 
+TEST_F(CDlgAdvanced_ScanningParamTest, AScanModeTheListDoesNotOfferSurvivesAnotherChange) {
+    // Three bits hold the scan mode; the list offers 0-4 and 6. The others show no item and go
+    // back to the card as they came, like every combo's unlisted value.
+    const struct {
+        int stored;
+        int shown;
+    } cases[] = {{5, -1}, {7, -1}, {6, 5}, {3, 3}};
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        configtool::ConfigRecord record = OnCard();
+        record.param.ScanningMode = static_cast<uint8_t>(c.stored);
+        record.param.ScanningGrayMode = 0;
+        configtool::ConfigMemoryImage image{};
+        configtool::PackSystemConfigureParam(&record, image.data());
+        card_.SetStoredImage(image);
+        card_.SetWorkingImage(image);
+        Container().OnReadFromLed();
+        EXPECT_EQ(Scan<QComboBox>(4617)->currentIndex(), c.shown);
+        Choose(Scan<QComboBox>(4619), 2);
+        EXPECT_EQ(OnCard().param.ScanningGrayMode, 2);
+        EXPECT_EQ(OnCard().param.ScanningMode, c.stored);
+        EXPECT_EQ(state_->m_Config.param.ScanningMode, c.stored);
+    }
+}
+
 TEST_F(CDlgAdvanced_ScanningParamTest, TheScanningRangeCorrectsWhatIsTyped) {
     Start();
     // The card keeps the range as (range - 1) / 16 in byte 25.
