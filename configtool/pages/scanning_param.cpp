@@ -436,11 +436,12 @@ void CDlgAdvanced_ScanningParam::OnRotationCombo() { StoreAndWrite(dlg_, kAdjust
 
 void CDlgAdvanced_ScanningParam::OnMoreParameters() {
     CDlgAdvanced_ScanningParamEx dialog(dlg_, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    // The dialog wrote the rotation group into the record; the page's own copies are older.
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // The dialog wrote the rotation group into the record and onto the card, also before a
+    // Cancel; the page's own copies are older and would take those values back at its next send.
     LoadRotationGroup();
     UpdateData(false);
-    SendChange();
+    if (accepted) SendChange();
 }
 
 void CDlgAdvanced_ScanningParam::OnTableEditor(int id) { OpenTableEditor(id, this); }

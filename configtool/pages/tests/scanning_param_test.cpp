@@ -315,6 +315,28 @@ TEST_F(CDlgAdvanced_ScanningParamTest, AfterTheMoreDialogsOkThePageSendsTheDialo
     EXPECT_TRUE(card_.Frames().empty());
 }
 
+TEST_F(CDlgAdvanced_ScanningParamTest, WhatTheMoreDialogWroteBeforeCancelStaysOnTheCard) {
+    Start([](configtool::ConfigRecord& r) { r.param.CabinetWidth = 100; });
+    WhenModal([](QWidget* dialog) {
+        // Each change is written at once; Cancel undoes none of them.
+        QTest::mouseClick(ControlAs<QCheckBox>(dialog, 1439), Qt::LeftButton);
+        auto* width = ControlAs<QLineEdit>(dialog, 1443);
+        width->selectAll();
+        QTest::keyClicks(width, "640");
+        QTest::mouseClick(ControlAs<QPushButton>(dialog, platform::IDCANCEL), Qt::LeftButton);
+    });
+    QTest::mouseClick(Scan<QPushButton>(1374), Qt::LeftButton);
+    EXPECT_EQ(OnCard().param.ScanningBoardMirrorHorz, 1);
+    EXPECT_EQ(OnCard().param.CabinetWidth, 640);
+    // The page shows them, and its next send does not take them back.
+    EXPECT_TRUE(Scan<QCheckBox>(1439)->isChecked());
+    EXPECT_EQ(Scan<QLineEdit>(1443)->text(), "640");
+    Choose(Scan<QComboBox>(4619), 2);
+    EXPECT_EQ(OnCard().param.ScanningGrayMode, 2);
+    EXPECT_EQ(OnCard().param.ScanningBoardMirrorHorz, 1);
+    EXPECT_EQ(OnCard().param.CabinetWidth, 640);
+}
+
 TEST_F(CDlgAdvanced_ScanningParamTest, EditorButtonsAskTheProgramForTheirEditors) {
     Start();
     std::vector<std::pair<int, QWidget*>> opened;
