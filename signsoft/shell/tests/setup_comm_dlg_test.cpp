@@ -19,6 +19,7 @@
 #include "platform/io/port_io.h"
 #include "shell_test_support.h"
 #include "signsoft/comm/create_communication.h"
+#include "signsoft/comm/transports.h"
 #include "signsoft/jobs/address_form.h"
 #include "signsoft/jobs/dial_thread.h"
 #include "signsoft/jobs/tests/job_test_support.h"
@@ -142,6 +143,29 @@ TEST_F(TSetupCommDlgTest, OkWritesTheSettingsThatTheLinkReads) {
         d.Button2->click();
     });
     EXPECT_EQ(TLinkSettings::Read().ComPort, "COM7");
+}
+
+TEST_F(TSetupCommDlgTest, APortNameTypedWithBlanksReachesTheLinkThePageShows) {
+    struct Case {
+        const char* typed;
+        const char* stored;
+        const char* page;
+        bool tcp;
+    };
+    const Case cases[] = {{" tcpip ", "tcpip", "TCPIP", true}, {"GPRS  ", "GPRS", "GPRS", false}};
+    for (const Case& c : cases) {
+        Run([&](TSetupCommDlg& d) {
+            d.cbComPort->setEditText(c.typed);
+            EXPECT_EQ(d.ActivePage(), c.page) << c.typed;
+            d.edRemoteHost->setText("127.0.0.1");
+            d.edGPRSClient->setText("Pier");
+            d.Button1->click();
+        });
+        EXPECT_EQ(TLinkSettings::Read().ComPort, c.stored) << c.typed;
+        const std::unique_ptr<TCommunication> link = CreateCommunication(nullptr);
+        EXPECT_EQ(dynamic_cast<TTCPIPComms*>(link.get()) != nullptr, c.tcp) << c.typed;
+        EXPECT_EQ(dynamic_cast<TGPRSComms*>(link.get()) != nullptr, !c.tcp) << c.typed;
+    }
 }
 
 TEST_F(TSetupCommDlgTest, EveryProtocolOfTheListLocksHalfDuplexOn) {
