@@ -34,6 +34,14 @@ uint16_t CheckedPort(int port, const std::string& shown) {
     return static_cast<uint16_t>(port);
 }
 
+// Address and group travel as one byte of the link header; a larger number would wrap onto
+// another sign (256 onto 0, which every sign accepts).
+int CheckedHeaderByte(int value, const std::string& what, const std::string& shown) {
+    if (value < 0 || value > 255)
+        throw platform::Exception("The sign " + what + " \"" + shown + "\" is not a number from 0 to 255.");
+    return value;
+}
+
 template <typename T, typename Read>
 void ReadValue(platform::Registry& registry, const char* name, T& value, Read read) {
     try {
@@ -82,11 +90,13 @@ std::unique_ptr<TCommunication> CreateCommunication(const TCommSign* sign) {
             const int baud = ToInt(sign->Para2).value_or(9600);
             link = std::make_unique<TSerialComms>(sign->Para1, baud);
         }
-        link->Address = *address;
+        link->Address = CheckedHeaderByte(*address, "address", sign->Address);
         return link;
     }
 
     const TLinkSettings settings = TLinkSettings::Read();
+    CheckedHeaderByte(settings.SignAddress, "address", std::to_string(settings.SignAddress));
+    CheckedHeaderByte(settings.SignGroup, "group", std::to_string(settings.SignGroup));
     const std::string port = UpperCase(settings.ComPort);
     if (port == "TCPIP") {
         const std::string host = settings.RemoteHost.empty() ? TTCPIPComms::kDefaultHost : settings.RemoteHost;

@@ -37,7 +37,8 @@ std::optional<int> WholeNumberOf(const std::string& text) {
 std::string NormalizePortText(const std::string& typed, const std::vector<std::string>& listedPorts) {
     const std::string text = TrimBlanks(typed);
     const std::string upper = Upper(text);
-    if (upper == "JTAG" || upper == "TCPIP" || upper == "GPRS") return typed;
+    // Without its blanks, so that the link made from the stored name is the one shown.
+    if (upper == "JTAG" || upper == "TCPIP" || upper == "GPRS") return text;
     // Linux ports without a COM number are reached by their device names.
     if (!text.empty() && (text[0] == '/' || Listed(text, listedPorts))) return text;
     const std::string number = upper.compare(0, 3, "COM") == 0 ? text.substr(3) : text;

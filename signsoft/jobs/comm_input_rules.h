@@ -6,7 +6,7 @@
 // Rules the communication settings and the address book share for what the user types.
 
 // The port box's text once the user leaves it: "JTAG", "TCPIP" and "GPRS" (any case) stay
-// as typed, and so do a port of the list and a device path ("/dev/ttyUSB0"); anything else
+// as typed but for surrounding blanks, and so do a port of the list and a device path ("/dev/ttyUSB0"); anything else
 // becomes "COM" + n, n the number after a leading "COM" (any case) or the whole text, 1 when
 // that is not a number of at least 1.
 std::string NormalizePortText(const std::string& text, const std::vector<std::string>& listedPorts = {});

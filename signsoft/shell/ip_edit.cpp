@@ -34,7 +34,9 @@ TIpEdit::TIpEdit(QWidget* parent) : QFrame(parent) {
         box->setGeometry(kBoxX[i], 2, kBoxWidth, kHeight - 4);
         box->installEventFilter(this);
         connect(box, &QLineEdit::textEdited, this, [this, i](const QString& text) {
-            if (text.size() == 3 && Boxes[i]->cursorPosition() == 3 && i < 3) MoveTo(i + 1, -2);
+            if (text.size() != 3 || Boxes[i]->cursorPosition() != 3 || i >= 3) return;
+            MoveTo(i + 1, -2);
+            advancedTo_ = i + 1;
         });
     }
     for (int i = 0; i < 3; ++i) {
@@ -95,10 +97,18 @@ void TIpEdit::MoveTo(int box, int position) {
 }
 
 bool TIpEdit::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QFrame::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::FocusOut &&
+        event->type() != QEvent::MouseButtonPress)
+        return QFrame::eventFilter(watched, event);
     int box = 0;
     while (box < 4 && Boxes[box] != watched) ++box;
     if (box == 4) return QFrame::eventFilter(watched, event);
+    const bool advancedHere = advancedTo_ == box;
+    if (event->type() != QEvent::KeyPress) {
+        if (advancedHere) advancedTo_ = -1;
+        return QFrame::eventFilter(watched, event);
+    }
+    advancedTo_ = -1;
     QLineEdit* edit = Boxes[box];
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool atStart = edit->cursorPosition() == 0 && !edit->hasSelectedText();
@@ -106,7 +116,7 @@ bool TIpEdit::eventFilter(QObject* watched, QEvent* event) {
     switch (key->key()) {
     case Qt::Key_Period:
     case Qt::Key_Space:
-        if (box < 3) MoveTo(box + 1, -2);
+        if (box < 3 && !advancedHere) MoveTo(box + 1, -2);
         return true;
     case Qt::Key_Backspace:
         if (!atStart || box == 0) return false;

@@ -41,4 +41,8 @@ private:
     int BoxNumber(int box) const;
     // Puts the caret into box at position (-1: the end; -2: the whole text selected).
     void MoveTo(int box, int position);
+
+    // The box a third digit has just moved to (-1: none). A dot or blank typed next in it
+    // only ends the number before and stays.
+    int advancedTo_ = -1;
 };

@@ -60,6 +60,14 @@ std::string Upper(std::string s) {
     return s;
 }
 
+// A sign's address and group each travel as one byte of the link header: a larger number
+// would wrap onto another sign (256 onto 0, every sign), so it counts as no number.
+std::optional<int> HeaderByteOf(const QString& text) {
+    const std::optional<int> value = WholeNumberOf(text.toStdString());
+    if (value && *value >= 0 && *value <= 255) return value;
+    return std::nullopt;
+}
+
 bool SameText(const QString& a, const std::string& b) { return a.compare(Q(b), Qt::CaseInsensitive) == 0; }
 
 // Reads one value, keeping the default when it is missing or of the wrong kind.
@@ -320,8 +328,8 @@ bool TSetupCommDlg::Execute() {
 void TSetupCommDlg::SaveSettings() {
     platform::Registry registry;
     if (!registry.OpenKey(RegistryRoot, true)) throw platform::Exception("The settings can not be opened.");
-    const int address = WholeNumberOf(S(edSignAddress->text())).value_or(1);
-    const int group = WholeNumberOf(S(edSignGroup->text())).value_or(0);
+    const int address = HeaderByteOf(edSignAddress->text()).value_or(1);
+    const int group = HeaderByteOf(edSignGroup->text()).value_or(0);
     registry.WriteString("ComPort", S(cbComPort->currentText()));
     registry.WriteInteger("BaudRate", WholeNumberOf(S(cbBaudRate->currentText())).value_or(9600));
     registry.WriteInteger("SignAddress", address);
@@ -492,8 +500,8 @@ bool TSetupCommDlg::eventFilter(QObject* watched, QEvent* event) {
             if (!WholeNumberOf(S(text))) box->setText(fallback);
         };
         if (watched == cbComPort) PortExit();
-        if (watched == edSignAddress) resetUnlessNumber(edSignAddress, edSignAddress->text(), "1");
-        if (watched == edSignGroup) resetUnlessNumber(edSignGroup, edSignGroup->text(), "0");
+        if (watched == edSignAddress && !HeaderByteOf(edSignAddress->text())) edSignAddress->setText("1");
+        if (watched == edSignGroup && !HeaderByteOf(edSignGroup->text())) edSignGroup->setText("0");
         if (watched == cbBaudRate)
             resetUnlessNumber(cbBaudRate->lineEdit(), cbBaudRate->currentText(), "9600");
     }

@@ -68,6 +68,31 @@ TEST(CreateCommunication, EntryWithABadPortOrAddressRaisesInsteadOfUsingADefault
     EXPECT_EQ(MessageOf([&] { CreateCommunication(&e); }), "The sign address \"one\" is not a number.");
 }
 
+TEST(CreateCommunication, AnAddressOrGroupBeyondOneByteRaisesInsteadOfWrapping) {
+    ScopedSettings settings;
+    for (const char* address : {"256", "300", "-1"}) {
+        const TCommSign e = Entry(address, "RS232", "COM1", "9600");
+        EXPECT_EQ(MessageOf([&] { CreateCommunication(&e); }),
+                  std::string("The sign address \"") + address + "\" is not a number from 0 to 255.");
+    }
+    const TCommSign top = Entry("255", "RS232", "COM1", "9600");
+    EXPECT_EQ(CreateCommunication(&top)->Address, 255);
+    struct Case {
+        int address, group;
+        const char* message;
+    };
+    const Case cases[] = {{256, 0, "The sign address \"256\" is not a number from 0 to 255."},
+                          {1, 300, "The sign group \"300\" is not a number from 0 to 255."},
+                          {-2, 0, "The sign address \"-2\" is not a number from 0 to 255."}};
+    for (const Case& c : cases) {
+        settings.Set([&](platform::Registry& r) {
+            r.WriteInteger("SignAddress", c.address);
+            r.WriteInteger("SignGroup", c.group);
+        });
+        EXPECT_EQ(MessageOf([] { CreateCommunication(nullptr); }), c.message);
+    }
+}
+
 TEST(CreateCommunication, FromTheRegistrySettings) {
     ScopedSettings settings;
     {

@@ -85,6 +85,34 @@ TEST(TIpEdit, KeysMoveAcrossTheBoxesAsOneLine) {
     }
 }
 
+TEST(TIpEdit, AnAddressTypedAsOneLineFillsItsBoxes) {
+    // The dot after a three-digit number only confirms the move the third digit made.
+    struct Case {
+        const char* start;
+        const char* keys;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"...", "192.168.1.5", "192|168|1|5 @3:1"},
+        {"192.168.1.1", "10.200.100.7", "10|200|100|7 @3:1"},
+        {"...", "255 255 255 0", "255|255|255|0 @3:1"},
+        {"...", "123..4", "123||4| @2:1"},  // a second dot still moves on
+        {"...", "123.", "123||| @1:0"},
+        {"...", "123B.", "12||| @1:0"},  // after another key a dot moves on again
+    };
+    for (const Case& c : cases) {
+        TIpEdit edit;
+        edit.show();
+        edit.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+        edit.SetAddress(c.start);
+        edit.Boxes[0]->setFocus();
+        edit.Boxes[0]->selectAll();
+        Press(c.keys);
+        EXPECT_EQ(State(edit), c.after) << c.start << " keys " << c.keys;
+    }
+}
+
 TEST(TIpEdit, AddressAndNumericForms) {
     TIpEdit edit;
     EXPECT_EQ(edit.size(), QSize(TIpEdit::kWidth, TIpEdit::kHeight));

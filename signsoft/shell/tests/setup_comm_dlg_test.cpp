@@ -19,6 +19,8 @@
 #include "platform/io/port_io.h"
 #include "shell_test_support.h"
 #include "signsoft/comm/create_communication.h"
+#include "signsoft/comm/transports.h"
+#include "signsoft/sign/sign_address.h"
 #include "signsoft/jobs/address_form.h"
 #include "signsoft/jobs/dial_thread.h"
 #include "signsoft/jobs/tests/job_test_support.h"
@@ -144,6 +146,29 @@ TEST_F(TSetupCommDlgTest, OkWritesTheSettingsThatTheLinkReads) {
     EXPECT_EQ(TLinkSettings::Read().ComPort, "COM7");
 }
 
+TEST_F(TSetupCommDlgTest, APortNameTypedWithBlanksReachesTheLinkThePageShows) {
+    struct Case {
+        const char* typed;
+        const char* stored;
+        const char* page;
+        bool tcp;
+    };
+    const Case cases[] = {{" tcpip ", "tcpip", "TCPIP", true}, {"GPRS  ", "GPRS", "GPRS", false}};
+    for (const Case& c : cases) {
+        Run([&](TSetupCommDlg& d) {
+            d.cbComPort->setEditText(c.typed);
+            EXPECT_EQ(d.ActivePage(), c.page) << c.typed;
+            d.edRemoteHost->setText("127.0.0.1");
+            d.edGPRSClient->setText("Pier");
+            d.Button1->click();
+        });
+        EXPECT_EQ(TLinkSettings::Read().ComPort, c.stored) << c.typed;
+        const std::unique_ptr<TCommunication> link = CreateCommunication(nullptr);
+        EXPECT_EQ(dynamic_cast<TTCPIPComms*>(link.get()) != nullptr, c.tcp) << c.typed;
+        EXPECT_EQ(dynamic_cast<TGPRSComms*>(link.get()) != nullptr, !c.tcp) << c.typed;
+    }
+}
+
 TEST_F(TSetupCommDlgTest, EveryProtocolOfTheListLocksHalfDuplexOn) {
     Run([](TSetupCommDlg& d) {
         for (int index = 0; index < d.cbProtocol->count(); ++index) {
@@ -219,6 +244,40 @@ TEST_F(TSetupCommDlgTest, TheSignAddressFillsTheLinkFromTheAddressBook) {
         EXPECT_EQ(d.cbBaudRate->currentText(), "9600");
         d.Button2->click();
     });
+}
+
+TEST_F(TSetupCommDlgTest, AnAddressOrGroupBeyondOneByteNeverReachesTheLinkHeader) {
+    // Leaving the box: what fits the header's byte stays, anything else is reset.
+    struct Case {
+        const char* typed;
+        const char* addressAfter;
+        const char* groupAfter;
+    };
+    const Case cases[] = {{"256", "1", "0"}, {"-1", "1", "0"}, {"300", "1", "0"}, {"255", "255", "255"},
+                          {"0", "0", "0"}};
+    Run([&](TSetupCommDlg& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        for (const Case& c : cases) {
+            for (auto [box, after] : {std::pair{d.edSignAddress, c.addressAfter}, {d.edSignGroup, c.groupAfter}}) {
+                box->setFocus();
+                box->setText(c.typed);
+                Leave(box);
+                EXPECT_EQ(box->text().toStdString(), after) << c.typed;
+            }
+        }
+        d.Button2->click();
+    });
+    // OK straight from the box (Enter, no leaving): the link never gets 256, which the
+    // header would carry as 0, the address every sign accepts.
+    Run([](TSetupCommDlg& d) {
+        d.edSignAddress->setText("256");
+        d.edSignGroup->setText("257");
+        d.Button1->click();
+    });
+    const std::unique_ptr<TCommunication> link = CreateCommunication(nullptr);
+    EXPECT_EQ(link->Address, 1);
+    EXPECT_EQ(link->Group, 0);
+    EXPECT_FALSE(IsBroadcastAddress());
 }
 
 TEST_F(TSetupCommDlgTest, ThePhoneListKeepsDialledNumbersAndDeleteRemovesOne) {
