@@ -153,11 +153,16 @@ std::shared_ptr<const TGPRSClient> FindClient(const std::string& name) {
     // No name names no terminal; it would match the first one that left a text empty.
     if (name.empty()) return nullptr;
     std::lock_guard lock(g_mutex);
+    // A unit that came back under the name with another identifier leaves the dead entry
+    // before it in the list: a live terminal of that name wins over a dead one.
+    std::shared_ptr<const TGPRSClient> found;
     for (const auto& client : g_clients)
         if (SameText(client->TextC, name) || SameText(client->TextA, name) || SameText(client->TextE, name) ||
-            SameText(client->TextD, name))
-            return client;
-    return nullptr;
+            SameText(client->TextD, name)) {
+            if (platform::DTU_IsClientAvailable(client->Handle)) return client;
+            if (!found) found = client;
+        }
+    return found;
 }
 
 std::shared_ptr<const TGPRSClient> FindClientByHandle(uint32_t handle) {

@@ -134,6 +134,24 @@ TEST_F(GprsComms, ReconnectedTerminalReplacesItsStaleEntryAndTheLinkFollowsIt) {
     EXPECT_EQ(terminal->Sign()->Delivered().size(), 1u);
 }
 
+TEST_F(GprsComms, AnotherUnitUnderTheSameNameIsFoundOnceTheFirstIsGone) {
+    ScopedGprsService service(settings);
+    auto first = std::make_unique<testsupport::SimulatedGprsTerminal>(Terminal("860030", "North"),
+                                                                      [](testsupport::SimulatedSign&) {});
+    first->Connect("127.0.0.1", service.port);
+    ASSERT_TRUE(PollUntilFound("north"));
+    const uint32_t dead = FindClient("north")->Handle;
+    first.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !platform::DTU_IsClientAvailable(dead); }));
+
+    // A replacement unit (another identifier) takes the name; the dead entry stays listed.
+    testsupport::SimulatedGprsTerminal second(Terminal("860031", "North"), [](testsupport::SimulatedSign&) {});
+    second.Connect("127.0.0.1", service.port);
+    ASSERT_TRUE(PollUntilFound("north", dead));
+    EXPECT_EQ(GPRSClients().size(), 2u);
+    EXPECT_EQ(FindClient("north")->TextA, "860031");
+}
+
 TEST_F(GprsComms, TerminalThatVanishesMidReadIsReportedUnavailable) {
     ScopedGprsService service(settings);
     testsupport::SimulatedGprsTerminal terminal(Terminal("860030", ""),
