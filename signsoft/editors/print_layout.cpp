@@ -27,8 +27,8 @@ void TPrintLayout::SetPages(int pageWidth, int pageHeight, int first, int last) 
 }
 
 void TPrintLayout::Fit() {
-    const int w = PageWidth, h = PageHeight, M = kMargin, G = kGap;
-    const int usableWidth = PaperWidth - 2 * M, usableHeight = PaperHeight - 2 * M;
+    const int w = PageWidth, h = PageHeight, G = kGap;
+    const int usableWidth = UsableWidth(), usableHeight = UsableHeight();
     const int columnsAt1 = (usableWidth + G) / (w + G);
     const int rowsAt1 = usableHeight / (h + G);
     double sx = static_cast<double>(usableWidth) / w;
@@ -73,13 +73,17 @@ void TPrintLayout::SetScale(double scale) {
 
 void TPrintLayout::SetUpDownPosition(int position) {
     const int columns = UpDownMax - position + 1;
-    SetScale(static_cast<double>(PaperWidth - 2 * kMargin) / (columns * (PageWidth + kGap) - kGap));
+    SetScale(static_cast<double>(UsableWidth()) / (columns * (PageWidth + kGap) - kGap));
 }
 
 void TPrintLayout::SetCurrentSheet(int sheet) { CurrentSheet = std::clamp(sheet, 0, SheetCount - 1); }
 
+// A sheet narrower than its margins still offers one dot, so scales stay above zero.
+int TPrintLayout::UsableWidth() const { return std::max(PaperWidth - 2 * kMargin, 1); }
+int TPrintLayout::UsableHeight() const { return std::max(PaperHeight - 2 * kMargin, 1); }
+
 void TPrintLayout::GridForScale() {
-    const int usableWidth = PaperWidth - 2 * kMargin, usableHeight = PaperHeight - 2 * kMargin;
+    const int usableWidth = UsableWidth(), usableHeight = UsableHeight();
     Columns = std::max(1, (Ceil(usableWidth / Scale) + kGap) / (PageWidth + kGap));
     Rows = std::max(1, Ceil(usableHeight / Scale) / (PageHeight + kGap));
     UpdateSheets();

@@ -56,4 +56,6 @@ public:
 private:
     void UpdateSheets();
     void GridForScale();
+    int UsableWidth() const;
+    int UsableHeight() const;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "signsoft/editors/print_layout.h"
 
 namespace {
@@ -42,6 +44,20 @@ TEST(TPrintLayout, FitsTheProposedScaleAndGridOnA4) {
         EXPECT_EQ(layout.UpDownMax, c.upDownMax);
         EXPECT_EQ(layout.UpDownPosition, c.upDownMax - c.columns + 1);
     }
+}
+
+TEST(TPrintLayout, ASheetNoWiderThanItsMarginsStillGivesAWholeLayout) {
+    // 60 x 60 dots at 96 dpi: less than the two margins on either side.
+    TPrintLayout layout;
+    layout.SetPrinter(60, 60, 96, 96);
+    layout.SetPages(160, 32, 1, 3);
+    layout.Fit();
+    EXPECT_TRUE(std::isfinite(layout.Scale) && layout.Scale > 0) << layout.Scale;
+    EXPECT_GE(layout.Columns, 1);
+    EXPECT_GE(layout.Rows, 1);
+    EXPECT_GE(layout.SheetCount, 1);
+    layout.SetUpDownPosition(1);
+    EXPECT_TRUE(std::isfinite(layout.Scale) && layout.Scale > 0) << layout.Scale;
 }
 
 TEST(TPrintLayout, SheetsCountThePagesOfTheRange) {
