@@ -7,7 +7,9 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "configtool/core/main_dialog_state.h"
 #include "configtool/core/table_tokens.h"
@@ -55,6 +57,8 @@ constexpr COLORREF kHeaderText = 0x000000;
 
 constexpr char kFinished[] = "Depict mapping talbe finished!";
 constexpr char kExportIncomplete[] = "Please depict all mapping data before exporting!";
+constexpr char kImportMismatch[] =
+    "The file holds a point outside this display unit or a point twice; nothing was imported.";
 constexpr char kDmtExtension[] = "dmt";
 constexpr char kDmtFilter[] = "Dmt Files (*.dmt)|*.dmt||";
 
@@ -376,6 +380,17 @@ void CDlgAdvanced_DepictTable::OnImport() {
     const size_t points = std::min<size_t>(static_cast<size_t>(CountTokens(*text)) / 2,
                                            static_cast<size_t>(std::min(kMaxPoints, Total())));
     const std::vector<uint32_t> values = TableFileValues(*text, 2 * points);
+    // A file of another unit (or a broken one) would map points onto the wrong cells once
+    // packed for the card: refuse it whole.
+    std::set<std::pair<uint32_t, uint32_t>> cells;
+    for (size_t k = 0; k < points; ++k) {
+        const uint32_t column = values[2 * k], row = values[2 * k + 1];
+        if (column >= static_cast<uint32_t>(m_nColumns) || row >= static_cast<uint32_t>(m_nRows) ||
+            !cells.insert({column, row}).second) {
+            MessageBox(this, kImportMismatch, "");
+            return;
+        }
+    }
     for (size_t k = 0; k < points; ++k) {
         dlg_.m_DepictColumnTable[k] = static_cast<uint8_t>(values[2 * k]);
         dlg_.m_DepictRowTable[k] = static_cast<uint8_t>(values[2 * k + 1]);

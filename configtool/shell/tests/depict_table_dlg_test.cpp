@@ -205,6 +205,47 @@ TEST_F(CDlgAdvanced_DepictTableTest, ImportsTakeAtMostTheUnitsCellsAndReachTheMa
     EXPECT_EQ(again->Count(), 4);
 }
 
+TEST_F(CDlgAdvanced_DepictTableTest, AnImportWhosePointsDoNotFitTheUnitIsRefusedWhole) {
+    pagestest::AttachRecordingControl(*host_);
+    SetUnit(7, 3, 1);  // 2 x 2 cells
+    GiveMainDialogPoints(4, 2);
+    struct Case {
+        const char* text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"0,0,1,0,2,0,0,1", "column 2 of a unit of two columns (the file of a wider unit)"},
+        {"0,0,1,0,0,2,1,1", "row 2 of a unit of two rows"},
+        {"0,0,1,0,257,1,1,1", "a column that would wrap onto cell 1 in a byte"},
+        {"0,0,1,0,1,0,1,1", "the same cell twice"},
+        {"0,0,x,0,1,1,0,1", "a word read as column 0: cell (0,0) twice"},
+    };
+    for (const Case& c : cases) {
+        auto editor = Open();
+        const size_t boxes = Boxes();
+        WriteText(File("bad.dmt"), c.text);
+        AnswerFile(File("bad.dmt"));
+        editor->OnImport();
+        ASSERT_EQ(Boxes(), boxes + 1) << c.why;
+        EXPECT_EQ(script_.MessageBoxes().back().text,
+                  "The file holds a point outside this display unit or a point twice; nothing was imported.");
+        EXPECT_EQ(host_->m_nDepictCount, 4) << c.why;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(host_->m_DepictColumnTable[i], i % 2) << c.why;
+            EXPECT_EQ(host_->m_DepictRowTable[i], i / 2) << c.why;
+        }
+        EXPECT_EQ(editor->Count(), 4) << c.why;
+    }
+    // A good file in another order, with its line end, is taken.
+    auto editor = Open();
+    WriteText(File("good.dmt"), "1,1,0,1,1,0,0,0\r\n");
+    AnswerFile(File("good.dmt"));
+    editor->OnImport();
+    EXPECT_EQ(host_->m_nDepictCount, 4);
+    EXPECT_EQ(host_->m_DepictColumnTable[0], 1);
+    EXPECT_EQ(host_->m_DepictRowTable[3], 0);
+}
+
 TEST_F(CDlgAdvanced_DepictTableTest, ScrollingMovesByPixelsAndTheFarEdgeAddsNoPoint) {
     pagestest::AttachRecordingControl(*host_);
     auto editor = Open(false);
