@@ -68,6 +68,14 @@ bool TrimmedUInt32(const QLineEdit* edit, uint32_t& value) {
     return ok;
 }
 
+// The counter advances once every so many seconds: no interval is not a value.
+bool TrimmedInterval(const QLineEdit* edit, uint32_t& value) {
+    uint32_t seconds = 0;
+    if (!TrimmedUInt32(edit, seconds) || seconds == 0) return false;
+    value = seconds;
+    return true;
+}
+
 }  // namespace
 
 TInsertDecDlg::TInsertDecDlg(QWidget* owner, uint32_t displayLocale) : QDialog(owner) {
@@ -247,7 +255,7 @@ void TInsertDecDlg::RebuildCounter() {
         }
     TrimmedInt64(edCountOrigin, c.Origin);
     TrimmedUInt32(edCountStep, c.Step);
-    TrimmedUInt32(edCountInterval, c.Interval);
+    TrimmedInterval(edCountInterval, c.Interval);
 }
 
 void TInsertDecDlg::CounterChange(int senderTag) {
@@ -334,7 +342,7 @@ void TInsertDecDlg::SaveSettings() const {
         }
         uint32_t value = 0;
         if (TrimmedUInt32(edCountStep, value)) registry.WriteInteger("CountStep", static_cast<int32_t>(value));
-        if (TrimmedUInt32(edCountInterval, value)) registry.WriteInteger("CountInterval", static_cast<int32_t>(value));
+        if (TrimmedInterval(edCountInterval, value)) registry.WriteInteger("CountInterval", static_cast<int32_t>(value));
     });
 }
 

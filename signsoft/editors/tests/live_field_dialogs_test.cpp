@@ -326,6 +326,24 @@ TEST_F(TInsertDecDlgTest, CustomRoundTripsAsSevenAndAStoredEightShowsDays) {
     EXPECT_EQ(dialog.edCountInterval->text(), "60");
 }
 
+TEST_F(TInsertDecDlgTest, AnIntervalOfNoSecondsIsNotTaken) {
+    // The sign would divide by it; the preview and a reloaded file would count every 10 seconds.
+    {
+        TInsertDecDlg dialog;
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.cbCountFormat->setCurrentIndex(9);
+            dialog.edCountInterval->setText("30");
+            dialog.edCountInterval->setText("0");
+            dialog.OKButton->click();
+        });
+        ASSERT_TRUE(dialog.Execute());
+        EXPECT_EQ(dialog.Counter.Interval, 30u);
+    }
+    Registry registry;
+    Key(registry, "Counter");
+    EXPECT_FALSE(registry.ValueExists("CountInterval"));
+}
+
 TEST_F(TInsertDecDlgTest, ChoicesAndWordsRoundTripThroughTheRegistry) {
     {
         TInsertDecDlg dialog;

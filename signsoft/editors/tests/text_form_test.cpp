@@ -2,12 +2,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -16,7 +20,9 @@
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/date_time_format.h"
 #include "signsoft/editors/document_messages.h"
+#include "signsoft/editors/insert_dec_dlg.h"
 #include "signsoft/editors/insert_symbol_dlg.h"
+#include "signsoft/editors/insert_temp_dlg.h"
 #include "signsoft/editors/insert_time_dlg.h"
 #include "signsoft/editors/page_setup_dlg.h"
 #include "signsoft/editors/qv_edit.h"
@@ -26,10 +32,14 @@
 #include "signsoft/editors/tests/main_form_stand_in.h"
 #include "signsoft/editors/tests/picture_fixtures.h"
 #include "signsoft/editors/text_form.h"
+#include "signsoft/pages/page_compiler.h"
 #include "signsoft/schedule/play_list.h"
 #include "signsoft/sign/color_lists.h"
 #include "signsoft/sign/sign_colors.h"
+#include "signsoft/text/edit_glyph_source.h"
+#include "signsoft/text/qvt_file.h"
 #include "signsoft/text/text_cell.h"
+#include "signsoft/text/text_layout.h"
 
 using namespace platform;
 
@@ -581,6 +591,121 @@ TEST_F(TTextFormTest, ThePlayListHasOneFramePerPage) {
                         form->QVEdit1->Model().PageProperties.Height);
     form->WriteAutorunRdf(written);
     EXPECT_EQ(written.Bytes(), expected.Bytes());
+}
+
+}  // namespace
+
+namespace {
+
+// The code strings of the live fields on the first page compiled from a message file, in page order.
+std::vector<std::string> CompiledFieldCodes(const std::string& file) {
+    TQVEditModel model;
+    qvt::LoadFromFile(model, file);
+    Bitmap measureBitmap(8, 8, 24);
+    DeviceContext dc(measureBitmap);
+    TEditGlyphSource glyphs(model, dc);
+    TEditCellMetrics metrics(glyphs, false);
+    TTextLayout layout(model, metrics);
+    TQVPageCompiler compiler(model, layout);
+    layout.Relayout();
+    MemoryStream stream;
+    compiler.CompilePage(0, stream);
+    const std::vector<uint8_t> b = stream.Bytes();
+    std::vector<std::string> codes;
+    // Tag, four u16 box sides, the code's length byte, the code.
+    for (size_t i = 0; i + 13 < b.size(); ++i) {
+        const std::string tag(b.begin() + i, b.begin() + i + 4);
+        if (tag != "TIME" && tag != "TMPR" && tag != "DECN") continue;
+        const size_t length = b[i + 12];
+        if (i + 13 + length > b.size()) break;
+        codes.push_back(tag + " " + std::string(b.begin() + i + 13, b.begin() + i + 13 + length));
+        i += 12 + length;
+    }
+    return codes;
+}
+
+TEST_F(TTextFormTest, LiveFieldDialogChoicesReachTheSavedFileAndTheCompiledPage) {
+    auto form = NewForm();
+    QTimer::singleShot(0, form.get(), [] {
+        auto* d = dynamic_cast<TInsertDecDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->cbCountType->setCurrentIndex(1);
+        d->cbCountFormat->setCurrentIndex(9);  // Custom
+        d->DateTimePicker1->setDate(QDate(2030, 5, 6));
+        d->DateTimePicker2->setTime(QTime(7, 8, 9));
+        d->ComboBox1->setCurrentIndex(4);  // width 6
+        d->CheckBox1->setChecked(false);
+        d->CheckBox2->setChecked(false);
+        d->CheckBox3->setChecked(true);
+        d->edCountOrigin->setText("123456789012");
+        d->edCountStep->setText("5");
+        d->edCountInterval->setText("60");
+        d->OKButton->click();
+    });
+    form->Decounter1->trigger();
+    QTimer::singleShot(0, form.get(), [] {
+        auto* d = dynamic_cast<TInsertTempDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->cbSensorType->setCurrentIndex(3);  // A Temperature
+        d->cbPrecision->setCurrentIndex(5);   // ###.##
+        d->TempUnits->button(2)->click();     // Kelvin
+        d->OKButton->click();
+    });
+    form->Temperature1->trigger();
+    QTimer::singleShot(0, form.get(), [] {
+        auto* d = dynamic_cast<TInsertTimeDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->Edit1->setText("dddd 'at' h:nn am/pm");
+        d->OKButton->click();
+    });
+    form->DateTime1->trigger();
+    QTimer::singleShot(0, form.get(), [] {
+        auto* d = dynamic_cast<TInsertDecDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->cbCountFormat->setCurrentIndex(1);  // hours, with the stored count-up, reference and width
+        d->chkCustomUnit->setChecked(true);
+        d->UnitEdits[2]->setText(" hr");
+        d->UnitEdits[3]->setText(" hrs");
+        d->CheckBox1->setChecked(true);
+        d->OKButton->click();
+    });
+    form->Decounter1->trigger();
+
+    const std::string file = Path("fields.qvt");
+    qvt::SaveToFile(const_cast<TQVEditModel&>(form->QVEdit1->Model()), file);
+    TQVEditModel saved;
+    qvt::LoadFromFile(saved, file);
+    ASSERT_EQ(saved.Counters.Count(), 2u);
+    const TQVDecounter& custom = saved.Counters.Items(0);
+    EXPECT_EQ(custom.Mode, TQVDecounter::dmCustom);
+    EXPECT_EQ(custom.Digits, 6u);
+    EXPECT_EQ(custom.Origin, 123456789012);
+    EXPECT_EQ(custom.Step, 5u);
+    EXPECT_EQ(custom.Interval, 60u);
+    const TQVDecounter& hours = saved.Counters.Items(1);
+    EXPECT_EQ(hours.SingularWords[1], " hr");
+    EXPECT_EQ(hours.PluralWords[1], " hrs");
+    ASSERT_EQ(saved.TempFormats.Count(), 1u);
+    EXPECT_EQ(saved.TempFormats.Items(0).SensorType, 3);
+    ASSERT_EQ(saved.TimeFormats.Count(), 1u);
+
+    const std::vector<std::string> expected = {
+        "DECN 06/05/2030 07:08:09 6xfZU 123456789012 5 60",
+        "TMPR 32KW",
+        "TIME W\\x80o:n\\x81p",
+        "DECN 06/05/2030 07:08:09 6HfZU",
+    };
+    std::vector<std::string> codes = CompiledFieldCodes(file);
+    for (std::string& code : codes) {
+        std::string shown;
+        for (const char c : code) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<uint8_t>(c));
+            shown += static_cast<uint8_t>(c) >= 0x80 ? std::string(hex) : std::string(1, c);
+        }
+        code = shown;
+    }
+    EXPECT_EQ(codes, expected);
 }
 
 }  // namespace
