@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "cardcontrol/control_ids.h"
@@ -300,6 +301,28 @@ TEST_P(ControlModuleOverBoth, ReleasingWithAChannelOpenJoinsAndUnloads) {
     control_.Reset();
     FreeUnusedLibrariesNow();
     EXPECT_FALSE(LibraryLoaded());
+}
+
+// A host thread still inside a call when another lets go of the last reference: the control
+// lives until that call has returned, and only then goes away.
+TEST_F(ControlModuleTest, LastReleaseDuringACallWaitsForTheCall) {
+    Create();
+    Connect(Transport::Tcp);
+    card_.Faults().silence = true;  // the request stays in flight until the card goes away
+    IDispatch* raw = control_.Get();
+    HRESULT hr = E_FAIL;
+    Variant result;
+    std::thread caller([&] { hr = raw->Invoke(1, std::vector<Variant>{int32_t{1}}, &result); });
+    while (card_.Frames().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    control_.Reset();
+    EXPECT_EQ(CallLibrary("DllCanUnloadNow"), S_FALSE);  // the call still holds the control
+    card_.Stop();
+    caller.join();
+    EXPECT_EQ(hr, S_OK);
+    int16_t status = 0;
+    EXPECT_EQ(result.ToShort(status), S_OK);
+    EXPECT_EQ(status, -1);  // no reply
+    EXPECT_EQ(CallLibrary("DllCanUnloadNow"), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ControlModuleOverBoth, ::testing::Values(Transport::Serial, Transport::Tcp),
