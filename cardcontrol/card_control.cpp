@@ -338,7 +338,9 @@ int16_t CardControl::TransferStandardToINI(intptr_t lpSystemConfigureParam, cons
 int16_t CardControl::WriteFlashPage(int32_t nAddr, int32_t nIndex, intptr_t lpBuf, int16_t nLen) {
     return Guarded([&]() -> int16_t {
         if (!link_.ChannelUsable()) return kStatusNoChannel;
-        if (nLen < 0 || (nLen > 0 && !lpBuf)) return kStatusBadArgs;
+        // The frame's bound is checked before the caller's bytes are read, not after.
+        if (nLen < 0 || 3 + static_cast<size_t>(nLen) > kMaxRequestData || (nLen > 0 && !lpBuf))
+            return kStatusBadArgs;
         std::vector<uint8_t> request(3 + static_cast<size_t>(nLen));
         PackPage(request.data(), nIndex);
         if (nLen > 0) std::memcpy(request.data() + 3, Address<void>(lpBuf), static_cast<size_t>(nLen));

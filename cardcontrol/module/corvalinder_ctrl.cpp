@@ -99,8 +99,13 @@ HRESULT CCorvalinderST_MQ04Ctrl::GetIDsOfNames(std::span<const std::string> name
 }
 
 HRESULT CCorvalinderST_MQ04Ctrl::Invoke(DispId id, std::span<const Variant> args, Variant* result) {
+    // A host thread may drop the last reference while this call waits on the card: the
+    // control then goes away when the call returns, not under it.
+    AddRef();
     HRESULT hr = StockTable().Invoke(*this, id, args, result);
-    return hr == DISP_E_MEMBERNOTFOUND ? Table().Invoke(control_, id, args, result) : hr;
+    if (hr == DISP_E_MEMBERNOTFOUND) hr = Table().Invoke(control_, id, args, result);
+    Release();
+    return hr;
 }
 
 HRESULT CCorvalinderST_MQ04Ctrl::GetPages(std::vector<Guid>* pages) {

@@ -1,6 +1,8 @@
 #include "cardcontrol/card_control.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -482,6 +484,18 @@ struct CheckCase {
 uint8_t g_buffer[kFrameBufferSize];
 cardparams::SystemConfigureParamExtend g_extend;
 
+// Four bytes that end where an unreadable page begins: reading past them faults.
+intptr_t TinyBufferBeforeAGuardPage() {
+    static uint8_t* const tiny = [] {
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        void* p = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::runtime_error("mmap failed");
+        ::mprotect(static_cast<uint8_t*>(p) + page, page, PROT_NONE);
+        return static_cast<uint8_t*>(p) + page - 4;
+    }();
+    return P(tiny);
+}
+
 std::vector<CheckCase> ArgumentCases() {
     const intptr_t b = P(g_buffer);
     const intptr_t e = P(&g_extend);
@@ -510,6 +524,8 @@ std::vector<CheckCase> ArgumentCases() {
         {"SetParamNegative", [b](CardControl& c) { return c.SetSystemConfigureParam(1, b, -1); }, -8},
         {"SetParamNullData", [](CardControl& c) { return c.SetSystemConfigureParam(1, 0, 10); }, -8},
         {"WriteFlashNegative", [b](CardControl& c) { return c.WriteFlashPage(1, 0, b, -2); }, -8},
+        {"WriteFlashTooLong",
+         [](CardControl& c) { return c.WriteFlashPage(1, 0, TinyBufferBeforeAGuardPage(), INT16_MAX); }, -8},
         {"SendCommandNegative", [b](CardControl& c) { return c.SendCommand(1, 'K', b, -1); }, -8},
         {"ProReadNull", [](CardControl& c) { return c.ReadSystemConfigurePro(1, 0); }, 0},
         {"ProWriteNull", [](CardControl& c) { return c.SetSystemConfigParamPro(1, 0); }, -1},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "cardcontrol/control_ids.h"
@@ -189,6 +190,23 @@ TEST_F(ControlModuleTest, MethodsWithoutAChannel) {
     EXPECT_EQ(Call(22, {}), 1);
 }
 
+// An unlock the host never locked must not let the library go while a control lives.
+TEST_F(ControlModuleTest, StrayServerUnlockKeepsTheLibraryOfALiveControl) {
+    FreeUnusedLibrariesNow();
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(GetClassObject(cardcontrol::kControlClass, IClassFactory::kIid, factory.Out()), S_OK);
+    EXPECT_EQ(factory->LockServer(false), E_UNEXPECTED);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IDispatch::kIid, control_.Out()), S_OK);
+    factory.Reset();
+    EXPECT_EQ(CallLibrary("DllCanUnloadNow"), S_FALSE);
+    FreeUnusedLibrariesNow();
+    EXPECT_TRUE(LibraryLoaded());
+    EXPECT_EQ(Call(49, {int16_t{5}}), 0);  // SetSerialCmdTimeout
+    control_.Reset();
+    FreeUnusedLibrariesNow();
+    EXPECT_FALSE(LibraryLoaded());
+}
+
 class ControlModuleOverBoth : public ControlModuleTest, public ::testing::WithParamInterface<Transport> {
 protected:
     void SetUp() override {
@@ -300,6 +318,49 @@ TEST_P(ControlModuleOverBoth, ReleasingWithAChannelOpenJoinsAndUnloads) {
     control_.Reset();
     FreeUnusedLibrariesNow();
     EXPECT_FALSE(LibraryLoaded());
+}
+
+// A host thread still inside a call when another lets go of the last reference: the control
+// lives until that call has returned, and only then goes away.
+TEST_F(ControlModuleTest, LastReleaseDuringACallWaitsForTheCall) {
+    Create();
+    Connect(Transport::Tcp);
+    card_.Faults().silence = true;  // the request stays in flight until the card goes away
+    IDispatch* raw = control_.Get();
+    HRESULT hr = E_FAIL;
+    Variant result;
+    std::thread caller([&] { hr = raw->Invoke(1, std::vector<Variant>{int32_t{1}}, &result); });
+    while (card_.Frames().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    control_.Reset();
+    EXPECT_EQ(CallLibrary("DllCanUnloadNow"), S_FALSE);  // the call still holds the control
+    card_.Stop();
+    caller.join();
+    EXPECT_EQ(hr, S_OK);
+    int16_t status = 0;
+    EXPECT_EQ(result.ToShort(status), S_OK);
+    EXPECT_EQ(status, -1);  // no reply
+    EXPECT_EQ(CallLibrary("DllCanUnloadNow"), S_OK);
+}
+
+// A second host thread while a request waits on a silent card: its request is refused as
+// busy, closing the link ends the waiting call with "no reply", and later calls see no channel.
+TEST_F(ControlModuleTest, SecondThreadDuringACallAndClosingTheLinkUnderIt) {
+    Create();
+    Connect(Transport::Tcp);
+    card_.Faults().silence = true;
+    HRESULT hr = E_FAIL;
+    Variant result;
+    std::thread caller([&] { hr = control_->Invoke(1, std::vector<Variant>{int32_t{1}}, &result); });
+    while (card_.Frames().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(Call(30, {int32_t{1}}), -7);  // HardwareReset
+    EXPECT_EQ(Call(22, {}), 1);             // UnsetIPAddress
+    caller.join();
+    EXPECT_EQ(hr, S_OK);
+    int16_t status = 0;
+    EXPECT_EQ(result.ToShort(status), S_OK);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(Call(1, {int32_t{1}}), -6);
+    EXPECT_EQ(card_.Frames().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ControlModuleOverBoth, ::testing::Values(Transport::Serial, Transport::Tcp),

@@ -14,7 +14,8 @@ public:
 
     // A new object, queried for iid. Aggregation (a non-null outer) is not supported.
     virtual HRESULT CreateInstance(IUnknown* outer, const Guid& iid, void** out) = 0;
-    // Keeps the library loaded while locked, without a live object.
+    // Keeps the library loaded while locked, without a live object. An unlock that no lock
+    // matches gives E_UNEXPECTED.
     virtual HRESULT LockServer(bool lock) = 0;
 
 protected:
@@ -43,8 +44,11 @@ public:
         return hr;
     }
     HRESULT LockServer(bool lock) override {
-        lock ? ModuleLocks::Lock() : ModuleLocks::Unlock();
-        return S_OK;
+        if (lock) {
+            ModuleLocks::LockServer();
+            return S_OK;
+        }
+        return ModuleLocks::UnlockServer() ? S_OK : E_UNEXPECTED;
     }
 };
 

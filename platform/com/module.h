@@ -29,6 +29,10 @@ public:
     static void Lock();
     static void Unlock();
     static long Count();
+    // A host's server lock (IClassFactory::LockServer). An unlock without a lock taken is
+    // refused (false), so that it cannot take the place of a live object's hold.
+    static void LockServer();
+    static bool UnlockServer();
     // S_OK when nothing holds the library, else S_FALSE: the answer of DllCanUnloadNow.
     static HRESULT CanUnloadNow() { return Count() == 0 ? S_OK : S_FALSE; }
 };
