@@ -134,11 +134,14 @@ TEST(TSignInfoDlg, AFailedRefreshLeavesNoStaleLinesAndReportsTheSign) {
         ASSERT_FALSE(dialog.Memo1->toPlainText().isEmpty());
         // The sign refuses, or stops answering: the window says which sign failed, the
         // report why, and the lines of the last refresh are gone.
-        DefaultTimeout = 30;
-        if (c.version == 3)
+        // Only the silent sign is waited out with a short time-out: a refusal must arrive in
+        // time however busy the machine is.
+        if (c.version == 3) {
             rig.peer.server.RefusePackets('E', 1);
-        else
+        } else {
+            DefaultTimeout = 30;
             rig.peer.Sign()->SetSilent(true);
+        }
         dialog.Refresh();
         ASSERT_EQ(closer.failures, std::vector<std::string>{"Fail with signs: 1,"});
         EXPECT_EQ(SignErrorList.Lines(), std::vector<std::string>{"Sign#1:" + c.why});
