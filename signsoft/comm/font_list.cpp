@@ -28,19 +28,26 @@ bool ParseFontListLine(const std::string& line, const std::string& folder, TFont
     return true;
 }
 
-std::vector<TFontListEntry> ReadFontList(const std::string& folder) {
-    std::vector<TFontListEntry> entries;
-    const std::vector<uint8_t> bytes = platform::ReadFileBytes(folder + "fontlist.txt");
-    // CR LF, LF or a lone CR ends a line, as the install dialog reads the list.
-    std::vector<std::string> lines(1);
+std::vector<std::string> SplitFontListLines(const std::vector<uint8_t>& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
     for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n' || bytes[i] == '\r') {
-            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            lines.emplace_back();
+        const char c = static_cast<char>(bytes[i]);
+        if (c == '\n' || c == '\r') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
         } else {
-            lines.back().push_back(static_cast<char>(bytes[i]));
+            line.push_back(c);
         }
     }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::vector<TFontListEntry> ReadFontList(const std::string& folder) {
+    std::vector<TFontListEntry> entries;
+    const std::vector<std::string> lines = SplitFontListLines(platform::ReadFileBytes(folder + "fontlist.txt"));
     for (size_t i = 0; i < lines.size(); ++i) {
         TFontListEntry entry;
         if (!ParseFontListLine(lines[i], folder, entry)) continue;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct TFontListEntry {
 
 // One line of the list read as an entry (Line left 0); false for a blank line.
 bool ParseFontListLine(const std::string& line, const std::string& folder, TFontListEntry& entry);
+
+// The lines of fontlist.txt: CR LF, LF or a lone CR ends a line; a last line without its end
+// counts, an empty one after the last end does not.
+std::vector<std::string> SplitFontListLines(const std::vector<uint8_t>& bytes);
 
 // The entries of "fontlist.txt" in folder (ending in "/"); blank lines are skipped.
 // Raises platform::EStreamError when the list cannot be read.

@@ -21,25 +21,6 @@ constexpr char kNumbers[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno
 
 bool SameText(const std::string& a, const std::string& b) { return LowerText(a) == LowerText(b); }
 
-// Lines as a string list reads them: CR LF or LF ends a line; a last line without its
-// end counts, an empty one after the last end does not.
-std::vector<std::string> SplitLines(const std::vector<uint8_t>& bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const char c = static_cast<char>(bytes[i]);
-        if (c == '\n' || c == '\r') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        } else {
-            line.push_back(c);
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
 // Reads a sign font, raising the reader's reason or that the file holds none.
 void ReadFont(TQVSignFont& font, const std::string& path) {
     if (font.LoadFromFile(path)) return;
@@ -75,7 +56,7 @@ TInstallFontList::TInstallFontList(std::string folder) : folder_(std::move(folde
 bool TInstallFontList::ListExists() const { return platform::FileExists(ListPath()); }
 
 std::vector<std::string> TInstallFontList::Load() {
-    lines_ = SplitLines(platform::ReadFileBytes(ListPath()));
+    lines_ = SplitFontListLines(platform::ReadFileBytes(ListPath()));
     items_.clear();
     Modified = false;
     std::vector<std::string> errors;
