@@ -38,6 +38,14 @@ struct Editor {
         model.MoveCaret(Position(contentCells));
         history.RecordCaretMove(oldCaret, oldAnchor);
     }
+    // Undoing every step gives back start, and redoing them all gives back end.
+    void ExpectUndoAllAndRedoAll(const std::string& start, const std::string& end) {
+        int steps = 0;
+        for (; history.CanUndo(); ++steps) history.Undo();
+        EXPECT_EQ(Bytes(), start);
+        for (int i = 0; i < steps; ++i) history.Redo();
+        EXPECT_EQ(Bytes(), end);
+    }
     void TypeText(const std::u16string& text, bool overwrite = false) {
         for (char16_t c : text) history.Type(c, overwrite);
     }
@@ -473,11 +481,7 @@ TEST(TQVHistory, RemovalOfMarksAloneUndoesAndRedoesExactly) {
         const auto start = e.Bytes();
         session.play(e);
         const auto end = e.Bytes();
-        int steps = 0;
-        for (; e.history.CanUndo(); ++steps) e.history.Undo();
-        EXPECT_EQ(e.Bytes(), start);
-        for (int i = 0; i < steps; ++i) e.history.Redo();
-        EXPECT_EQ(e.Bytes(), end);
+        e.ExpectUndoAllAndRedoAll(start, end);
     }
 }
 
@@ -498,11 +502,7 @@ TEST(TQVHistory, RemovalThatStoppedBeforeAMarkIsUndoneBeforeIt) {
     e.MoveTo(0, true);
     e.history.Type(Make(kPicture, 0));
     const auto end = e.Bytes();
-    int steps = 0;
-    for (; e.history.CanUndo(); ++steps) e.history.Undo();
-    EXPECT_EQ(e.Bytes(), start);
-    for (int i = 0; i < steps; ++i) e.history.Redo();
-    EXPECT_EQ(e.Bytes(), end);
+    e.ExpectUndoAllAndRedoAll(start, end);
 }
 
 // A mark after a paragraph's last character falls to the paragraph that a break typed before
@@ -527,11 +527,7 @@ TEST(TQVHistory, OverwriteBeforeATrailingMarkUndoesAndRedoesInPlace) {
     e.history.Undo();
     e.history.Redo();
     EXPECT_EQ(e.Bytes(), end);
-    int steps = 0;
-    for (; e.history.CanUndo(); ++steps) e.history.Undo();
-    EXPECT_EQ(e.Bytes(), start);
-    for (int i = 0; i < steps; ++i) e.history.Redo();
-    EXPECT_EQ(e.Bytes(), end);
+    e.ExpectUndoAllAndRedoAll(start, end);
 }
 
 // In a run of several marks only the selected one goes, on redo as on the first removal,
@@ -665,11 +661,7 @@ void RunRandomSession(unsigned seed, bool caretFonts) {
     }
     // Steps undone during the session stay redoable; redo only what this undo takes back.
     const auto final = e.Bytes();
-    int steps = 0;
-    for (; e.history.CanUndo(); ++steps) e.history.Undo();
-    EXPECT_EQ(e.Bytes(), original);
-    for (int i = 0; i < steps; ++i) e.history.Redo();
-    EXPECT_EQ(e.Bytes(), final);
+    e.ExpectUndoAllAndRedoAll(original, final);
 }
 }  // namespace
 
