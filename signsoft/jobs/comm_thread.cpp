@@ -137,7 +137,8 @@ void TCommThread::RunSession(const TCommSign* sign) {
         SetState(2);
         SetStatus(message);
         Report();
-        if (!sign) DetachWindow(false);
+        // The window lets go of the job only at its end, once the summary of the failed
+        // signs is shown: a window closed in between would keep this sign's text alone.
         InfoLines.clear();
         std::string address;
         if (sign)
