@@ -16,8 +16,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kTries = 3;
-constexpr int kPollStepMs = 10;
+constexpr int kTcpTries = 3;
+constexpr int kTcpPollStepMs = 10;
 constexpr auto kStartTimeout = milliseconds(5000);
 
 }  // namespace
@@ -54,7 +54,7 @@ void CTcpChannel::Stop() {
     Cancel().Signal();
     if (owner_) owner_->Table().WakeAll();
     // The thread's waits are all cancelled above or last one poll step.
-    while (!thread_->WaitFor(milliseconds(kPollStepMs))) PumpUiMessages();
+    while (!thread_->WaitFor(milliseconds(kTcpPollStepMs))) PumpUiMessages();
     thread_.reset();
     Close();
     Cancel().Clear();
@@ -73,7 +73,7 @@ void CTcpChannel::TcpSendThread() {
     const uint16_t port = owner_->Port();
     while (!stop_.IsSet()) {
         if (table.pending == 0 || owner_->TcpMode() != 1) {
-            table.WaitForWork(milliseconds(kPollStepMs));
+            table.WaitForWork(milliseconds(kTcpPollStepMs));
             continue;
         }
         int index = 0;
@@ -85,7 +85,7 @@ void CTcpChannel::TcpSendThread() {
                                                    slot.requestData,
                                                    static_cast<size_t>(slot.requestLength));
             int result = kStatusFailed;
-            for (int tries = 0; tries < kTries; ++tries) {
+            for (int tries = 0; tries < kTcpTries; ++tries) {
                 if (stop_.IsSet() || table.cancel) break;
                 if (result == kStatusAck || result == kStatusData) break;
                 std::string error;
@@ -160,7 +160,7 @@ int CTcpChannel::ReceiveReply() {
             }
             return kStatusFailed;
         }
-        WaitReadable(static_cast<int>(std::min<long long>(kPollStepMs, kReplyTimeoutMs - elapsed)));
+        WaitReadable(static_cast<int>(std::min<long long>(kTcpPollStepMs, kReplyTimeoutMs - elapsed)));
     }
 }
 

@@ -36,11 +36,11 @@ Variant Ptr(T* p) {
     return Variant::FromPointer(p);
 }
 
-Bytes Frame(char command, const Bytes& data = {}) {
+Bytes ModuleFrame(char command, const Bytes& data = {}) {
     return testsupport::SimulatedCard::BuildFrame(1, static_cast<uint8_t>(command), data);
 }
 
-enum class Transport { Serial, Tcp };
+enum class ModuleTransport { Serial, Tcp };
 
 class ControlModuleTest : public RegisteredServerTest {
 protected:
@@ -64,8 +64,8 @@ protected:
         return value;
     }
 
-    void Connect(Transport transport) {
-        if (transport == Transport::Serial) {
+    void Connect(ModuleTransport transport) {
+        if (transport == ModuleTransport::Serial) {
             {
                 platform::Registry registry(platform::RegRoot::LocalMachine);
                 ASSERT_TRUE(registry.OpenKey(platform::kSerialCommKey, true));
@@ -167,7 +167,7 @@ TEST_F(ControlModuleTest, CreatedByProgIdAndClassIdWithTheDispatchInterface) {
 
 TEST_F(ControlModuleTest, UnknownIdIsMemberNotFoundAndLeavesNoBusyFlag) {
     Create();
-    Connect(Transport::Tcp);
+    Connect(ModuleTransport::Tcp);
     Variant result;
     for (DispId id : {0, 60, 1000, -1}) EXPECT_EQ(control_->Invoke(id, {}, &result), DISP_E_MEMBERNOTFOUND) << id;
     EXPECT_EQ(control_->Invoke(1, {}, &result), DISP_E_BADPARAMCOUNT);
@@ -207,7 +207,7 @@ TEST_F(ControlModuleTest, StrayServerUnlockKeepsTheLibraryOfALiveControl) {
     EXPECT_FALSE(LibraryLoaded());
 }
 
-class ControlModuleOverBoth : public ControlModuleTest, public ::testing::WithParamInterface<Transport> {
+class ControlModuleOverBoth : public ControlModuleTest, public ::testing::WithParamInterface<ModuleTransport> {
 protected:
     void SetUp() override {
         ControlModuleTest::SetUp();
@@ -223,7 +223,7 @@ TEST_P(ControlModuleOverBoth, AreaBytesOnTheWire) {
     EXPECT_EQ(Call(35, {int32_t{1}, int16_t{0}, int16_t{4096}, Ptr(data)}), 0);
     const auto frames = card_.Frames();
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0], Frame('f', {0x0E, 0xA0, 0x03, 0, 3, 6, 9}));
+    EXPECT_EQ(frames[0], ModuleFrame('f', {0x0E, 0xA0, 0x03, 0, 3, 6, 9}));
     EXPECT_EQ(Bytes(frames[1].begin() + 7, frames[1].begin() + 10), (Bytes{0x00, 0x0F, 0xFF}));
 
     // Read back into the caller's buffer with its count, nothing past the length.
@@ -263,7 +263,7 @@ TEST_P(ControlModuleOverBoth, RefusedArgumentsSendNothing) {
     };
     for (const Case& c : cases) EXPECT_EQ(Call(c.id, c.args), c.status) << "dispid " << c.id;
     EXPECT_TRUE(card_.Frames().empty());
-    const auto& log = GetParam() == Transport::Serial ? card_.SerialLog() : card_.TcpLog();
+    const auto& log = GetParam() == ModuleTransport::Serial ? card_.SerialLog() : card_.TcpLog();
     EXPECT_TRUE(log.Bytes().empty());
     // Accepted at the edge of the image.
     EXPECT_EQ(Call(42, {int32_t{1}, int16_t{3896}, int16_t{200}, r}), 1);
@@ -283,7 +283,7 @@ TEST_P(ControlModuleOverBoth, ReadModifyWriteChangesExactlyOneByte) {
         }
     }
     EXPECT_EQ(after[12], 0xAB);
-    EXPECT_EQ(card_.Frames()[0], Frame('d'));
+    EXPECT_EQ(card_.Frames()[0], ModuleFrame('d'));
 
     // One bit: manual brightness off, then on.
     EXPECT_EQ(Call(29, {int32_t{1}, int16_t{0}, int16_t{1}}), 0);
@@ -324,7 +324,7 @@ TEST_P(ControlModuleOverBoth, ReleasingWithAChannelOpenJoinsAndUnloads) {
 // lives until that call has returned, and only then goes away.
 TEST_F(ControlModuleTest, LastReleaseDuringACallWaitsForTheCall) {
     Create();
-    Connect(Transport::Tcp);
+    Connect(ModuleTransport::Tcp);
     card_.Faults().silence = true;  // the request stays in flight until the card goes away
     IDispatch* raw = control_.Get();
     HRESULT hr = E_FAIL;
@@ -346,7 +346,7 @@ TEST_F(ControlModuleTest, LastReleaseDuringACallWaitsForTheCall) {
 // busy, closing the link ends the waiting call with "no reply", and later calls see no channel.
 TEST_F(ControlModuleTest, SecondThreadDuringACallAndClosingTheLinkUnderIt) {
     Create();
-    Connect(Transport::Tcp);
+    Connect(ModuleTransport::Tcp);
     card_.Faults().silence = true;
     HRESULT hr = E_FAIL;
     Variant result;
@@ -363,7 +363,7 @@ TEST_F(ControlModuleTest, SecondThreadDuringACallAndClosingTheLinkUnderIt) {
     EXPECT_EQ(card_.Frames().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, ControlModuleOverBoth, ::testing::Values(Transport::Serial, Transport::Tcp),
-                         [](const auto& info) { return info.param == Transport::Serial ? "Serial" : "Tcp"; });
+INSTANTIATE_TEST_SUITE_P(Transports, ControlModuleOverBoth, ::testing::Values(ModuleTransport::Serial, ModuleTransport::Tcp),
+                         [](const auto& info) { return info.param == ModuleTransport::Serial ? "Serial" : "Tcp"; });
 
 }  // namespace

@@ -16,7 +16,7 @@ constexpr char kModuleSelection[] = "ModuleSelection";
 constexpr char kPixelSpacing[] = "PixelSpacing";
 constexpr char kSendChanged[] = "SendChangedImediately";  // spelled so in the files
 constexpr char kParam[] = "param";
-constexpr size_t kTextUnits = 259;
+constexpr size_t kSettingTextUnits = 259;
 
 struct DefaultKey {
     const char* section;
@@ -48,7 +48,7 @@ int ReadNumber(const platform::IniFile& file, const char* section, const char* k
 
 std::string ReadText(const platform::IniFile& file, const char* section, const char* key,
                      const std::string& defaultValue) {
-    return CutUtf16Units(DecodeIniText(file.ReadString(section, key, defaultValue)), kTextUnits);
+    return CutUtf16Units(DecodeIniText(file.ReadString(section, key, defaultValue)), kSettingTextUnits);
 }
 
 std::vector<std::string> SplitFields(const std::string& text) {

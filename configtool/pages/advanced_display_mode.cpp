@@ -9,7 +9,7 @@ namespace configtool {
 
 namespace {
 
-constexpr TemplateControl kControls[] = {
+constexpr TemplateControl kDisplayModeControls[] = {
     {1462, ControlKind::GroupBox, "Gamma table settings", 300, 6, 216, 94},
     {4200, ControlKind::CheckBox, "Reverse Line Signal", 14, 14, 112, 12},
     {4206, ControlKind::Static, "Horizontal adjust", 130, 16, 80, 10},
@@ -43,13 +43,13 @@ constexpr TemplateControl kControls[] = {
     {-1, ControlKind::Static, "Gray depth:", 14, 180, 112, 10},
     {4224, ControlKind::ComboBox, "", 130, 178, 50, 14},
 };
-constexpr DialogTemplate kTemplate{CDlgAdvanced_DisplayMode::kTemplateId, 524, 204, kControls};
+constexpr DialogTemplate kDisplayModeTemplate{CDlgAdvanced_DisplayMode::kTemplateId, 524, 204, kDisplayModeControls};
 
 }  // namespace
 
 CDlgAdvanced_DisplayMode::CDlgAdvanced_DisplayMode(MainDialogState& dlg, CDlgAdvancedSetting& container,
                                                    QWidget* parent)
-    : CAdvancedPage(dlg, container, kTemplate, parent) {
+    : CAdvancedPage(dlg, container, kDisplayModeTemplate, parent) {
     // The adjustment values and the clock delay keep the items of the template.
     FillCombo(4208, NumberItems(0, 3));
     FillCombo(4211, NumberItems(0, 3));

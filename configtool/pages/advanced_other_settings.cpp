@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kLabelA = 8, kControlA = 140, kLabelB = 280, kControlB = 414;
 
-constexpr TemplateControl kControls[] = {
+constexpr TemplateControl kOtherSettingsControls[] = {
     {-1, ControlKind::Static, "Scanning-board total:", kLabelA, 12, 128, 10},
     {5204, ControlKind::Edit, "", kControlA, 10, 36, 13},
     {-1, ControlKind::Static, "Scanning range multiple:", kLabelA, 30, 128, 10, true},
@@ -71,13 +71,13 @@ constexpr TemplateControl kControls[] = {
     {5257, ControlKind::PushButton, "Gamma correction table", kControlB, 44, 100, 14},
     {5268, ControlKind::PushButton, "Illumination bright table", kLabelA + 378, 186, 120, 14},
 };
-constexpr DialogTemplate kTemplate{CDlgAdvanced_OtherSettings::kTemplateId, 524, 204, kControls};
+constexpr DialogTemplate kOtherSettingsTemplate{CDlgAdvanced_OtherSettings::kTemplateId, 524, 204, kOtherSettingsControls};
 
 }  // namespace
 
 CDlgAdvanced_OtherSettings::CDlgAdvanced_OtherSettings(MainDialogState& dlg, CDlgAdvancedSetting& container,
                                                        QWidget* parent)
-    : CAdvancedPage(dlg, container, kTemplate, parent) {
+    : CAdvancedPage(dlg, container, kOtherSettingsTemplate, parent) {
     // The combo boxes that keep the items of the template.
     FillCombo(5210, {"X1", "X2", "X4", "X8"});
     FillCombo(5212, {"X1", "X2", "X4", "X8"});

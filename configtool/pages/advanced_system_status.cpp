@@ -6,7 +6,7 @@ namespace configtool {
 
 namespace {
 
-constexpr TemplateControl kControls[] = {
+constexpr TemplateControl kSystemStatusControls[] = {
     {4003, ControlKind::CheckBox, "Reverse", 14, 12, 126, 12},
     {4004, ControlKind::CheckBox, "Left-Right Mirror", 14, 28, 126, 12},
     {4005, ControlKind::CheckBox, "Top-Bottom Mirror", 14, 44, 126, 12},
@@ -27,13 +27,13 @@ constexpr TemplateControl kControls[] = {
     {4018, ControlKind::Edit, "", 360, 94, 30, 13},
     {4021, ControlKind::Static, "(0-255)", 396, 96, 40, 10},
 };
-constexpr DialogTemplate kTemplate{CDlgAdvanced_SystemStatus::kTemplateId, 524, 204, kControls};
+constexpr DialogTemplate kSystemStatusTemplate{CDlgAdvanced_SystemStatus::kTemplateId, 524, 204, kSystemStatusControls};
 
 }  // namespace
 
 CDlgAdvanced_SystemStatus::CDlgAdvanced_SystemStatus(MainDialogState& dlg, CDlgAdvancedSetting& container,
                                                      QWidget* parent)
-    : CAdvancedPage(dlg, container, kTemplate, parent) {
+    : CAdvancedPage(dlg, container, kSystemStatusTemplate, parent) {
     BindCheck(4003, m_bReverse);
     BindCheck(4004, m_bMirrorHorz);
     BindCheck(4005, m_bMirrorTopBottom);

@@ -11,7 +11,7 @@ namespace configtool {
 
 namespace {
 
-constexpr TemplateControl kControls[] = {
+constexpr TemplateControl kTestingStatusControls[] = {
     {4400, ControlKind::CheckBox, "Undefinition pin output low-voltage", 14, 10, 168, 12},
     {4401, ControlKind::CheckBox, "Old interface comptible(Single data)", 14, 24, 168, 12},
     {4402, ControlKind::CheckBox, "Blue Available", 14, 38, 168, 12},
@@ -37,13 +37,13 @@ constexpr TemplateControl kControls[] = {
     {4420, ControlKind::Edit, "", 78, 150, 30, 13},
     {1085, ControlKind::PushButton, "Save To Scanningboard", 14, 174, 100, 16},
 };
-constexpr DialogTemplate kTemplate{CDlgAdvanced_TestingStatus::kTemplateId, 524, 204, kControls};
+constexpr DialogTemplate kTestingStatusTemplate{CDlgAdvanced_TestingStatus::kTemplateId, 524, 204, kTestingStatusControls};
 
 }  // namespace
 
 CDlgAdvanced_TestingStatus::CDlgAdvanced_TestingStatus(MainDialogState& dlg, CDlgAdvancedSetting& container,
                                                        QWidget* parent)
-    : CAdvancedPage(dlg, container, kTemplate, parent) {
+    : CAdvancedPage(dlg, container, kTestingStatusTemplate, parent) {
     const auto withEnableRules = [this] {
         ApplyEnableRules();
         SendChange();

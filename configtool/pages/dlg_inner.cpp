@@ -38,7 +38,7 @@ struct LevelSpin {
     int spin;
 };
 constexpr LevelSpin kLevels[] = {{1373, 1444}, {1374, 1447}, {1375, 1448}};
-constexpr int kSpinWidth = 12;
+constexpr int kInnerSpinWidth = 12;
 
 }  // namespace
 
@@ -53,7 +53,7 @@ CDlg_Inner::CDlg_Inner(MainDialogState& dlg, QWidget* parent) : QDialog(parent),
         platform::SetControlId(spin, level.spin);
         spin->SetBuddy(edit);
         spin->SetRange(0, 255);
-        spin->setGeometry(edit->x() + edit->width(), edit->y(), kSpinWidth, edit->height());
+        spin->setGeometry(edit->x() + edit->width(), edit->y(), kInnerSpinWidth, edit->height());
         connect(edit, &QLineEdit::textChanged, this, [this, id = level.edit] { OnLevelChange(id); });
     }
     if (auto* ok = ControlAs<QPushButton>(this, platform::IDOK)) connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });

@@ -142,11 +142,11 @@ struct NumberEdit {
     int low, high;
 };
 
-int Number(const QLineEdit* edit) { return DecimalValue(edit->text().toStdString()); }
+int FieldNumber(const QLineEdit* edit) { return DecimalValue(edit->text().toStdString()); }
 
 // An edit kept within low..high: an empty one becomes low.
 void Clamp(QLineEdit* edit, int low, int high) {
-    const int value = edit->text().trimmed().isEmpty() ? low : std::clamp(Number(edit), low, high);
+    const int value = edit->text().trimmed().isEmpty() ? low : std::clamp(FieldNumber(edit), low, high);
     SetDlgItemIntQuietly(edit, value);
 }
 
@@ -293,7 +293,7 @@ void CDialogFactorySettings::UpdateData(bool saveAndValidate) {
     auto* photocell = ControlAs<QComboBox>(this, kPhotocellCombo);
     if (saveAndValidate) {
         m_strOrderNumber = Edit(kOrderEdit)->text().toStdString();
-        for (const Indexed& edit : edits) *edit.member = std::max(0, Number(Edit(edit.id)));
+        for (const Indexed& edit : edits) *edit.member = std::max(0, FieldNumber(Edit(edit.id)));
         if (perPixel->currentIndex() >= 0) m_nPerPixelTest = perPixel->currentIndex();
         if (photocell->currentIndex() >= 0) m_nPhotocell = photocell->currentIndex();
         m_bAllSame = ControlAs<QCheckBox>(this, kAllSameCheck)->isChecked() ? 1 : 0;
@@ -365,7 +365,7 @@ void CDialogFactorySettings::OnVoltageEdit(int channel) {
 void CDialogFactorySettings::OnFanEdit(int channel) {
     if (!m_bInitialised) return;
     // Hundreds of revolutions a minute; a byte holds 25500 at most.
-    const int speed = Number(Edit(kFanEdits[static_cast<size_t>(channel)]));
+    const int speed = FieldNumber(Edit(kFanEdits[static_cast<size_t>(channel)]));
     const auto value = static_cast<uint8_t>(std::clamp(speed / 100, 0, 255));
     const auto types = TypesToChange();
     for (size_t t = 0; t < 4; ++t)
@@ -374,7 +374,7 @@ void CDialogFactorySettings::OnFanEdit(int channel) {
 
 void CDialogFactorySettings::OnCabinetSizeEdit(bool width) {
     if (!m_bInitialised) return;
-    const auto value = static_cast<uint16_t>(std::clamp(Number(Edit(width ? kCabinetWidthEdit : kCabinetHeightEdit)), 0, 65535));
+    const auto value = static_cast<uint16_t>(std::clamp(FieldNumber(Edit(width ? kCabinetWidthEdit : kCabinetHeightEdit)), 0, 65535));
     const auto types = TypesToChange();
     for (size_t t = 0; t < 4; ++t)
         if (types[t]) m_TypeSize[t][width ? 0 : 1] = value;

@@ -58,7 +58,7 @@ constexpr int IDC_PORT_LABEL = 1394;
 constexpr int kProtocolVersionOffset = 234;
 
 constexpr COLORREF kPageBrush = 0xD88322;
-constexpr int kDefaultIpPort = 8055;
+constexpr int kInitDefaultIpPort = 8055;
 
 constexpr TemplateControl kWizardTemplate[] = {
     {IDC_VERSION, ControlKind::Static, "", 8, 166, 150, 9},
@@ -100,7 +100,7 @@ constexpr std::pair<int16_t, int16_t> kImageAreas[] = {{1024, 256}, {1280, 256},
 constexpr char kSendingFile[] = "Sending INI or Bin file to initialize transmitting card, please wait...";
 constexpr char kSendFailed[] = "Failed to send INI or Bin file, please check connection or back to check settings!";
 constexpr char kSentToCard[] = "Send INI file configure parameters to initialize transmitting card successfully!";
-constexpr char kInvalidBinFile[] = "Invalid Bin configure file, please check and try again!";
+constexpr char kInitInvalidBinFile[] = "Invalid Bin configure file, please check and try again!";
 
 std::atomic<int> g_endDelayMs{1500};
 
@@ -229,7 +229,7 @@ void CDlg_Init_GetOrderNumber::OnPortChange() {
     if (!m_bInitialised) return;
     const std::string text = m_editPort->text().toStdString();
     int value = DecimalValue(text);
-    if (text.empty() || value < 1) value = kDefaultIpPort;
+    if (text.empty() || value < 1) value = kInitDefaultIpPort;
     if (value > 65535) value = 65535;
     if (text != std::to_string(value)) {
         m_editPort->setText(QString::number(value));
@@ -510,7 +510,7 @@ void CDlg_Init::RunInitialisation() {
         }
     } else if (ReadConfigBinFile(path, image) < static_cast<long>(kBaseBlockSize)) {
         // Shorter than the base block: it would be saved to the card padded with zeros.
-        MessageBox(this, kInvalidBinFile, "", MB_OK);
+        MessageBox(this, kInitInvalidBinFile, "", MB_OK);
         return;
     }
     prev_->hide();

@@ -32,8 +32,8 @@ constexpr COLORREF kStaticText = 0xFF0000;
 constexpr COLORREF kEditText = 0x400080;
 
 // The buttons stand in a column right of the grid (dialog units).
-constexpr int kButtonWidth = 50;
-constexpr int kButtonHeight = 14;
+constexpr int kFrameButtonWidth = 50;
+constexpr int kFrameButtonHeight = 14;
 constexpr int kMargin = 7;
 
 void SetTextColour(QWidget* control, COLORREF colour) {
@@ -68,16 +68,16 @@ CTableEditorDlg::CTableEditorDlg(MainDialogState& dlg, const TableEditorTemplate
     : QDialog(parent), dlg_(dlg), template_(dialogTemplate) {
     setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
     SetTemplateFont(this);
-    const int x = dialogTemplate.width - kMargin - kButtonWidth;
+    const int x = dialogTemplate.width - kMargin - kFrameButtonWidth;
     const bool files = dialogTemplate.fileExtension != nullptr;
     const bool hideFiles = !dialogTemplate.fileButtonsVisible;
     std::vector<TemplateControl> controls(dialogTemplate.extraControls.begin(), dialogTemplate.extraControls.end());
-    controls.push_back({IDOK, ControlKind::PushButton, "OK", x, 7, kButtonWidth, kButtonHeight});
-    controls.push_back({IDCANCEL, ControlKind::PushButton, "Cancel", x, 25, kButtonWidth, kButtonHeight});
+    controls.push_back({IDOK, ControlKind::PushButton, "OK", x, 7, kFrameButtonWidth, kFrameButtonHeight});
+    controls.push_back({IDCANCEL, ControlKind::PushButton, "Cancel", x, 25, kFrameButtonWidth, kFrameButtonHeight});
     if (files) {
-        controls.push_back({IDC_TABLE_IMPORT, ControlKind::PushButton, "Import", x, 50, kButtonWidth, kButtonHeight,
+        controls.push_back({IDC_TABLE_IMPORT, ControlKind::PushButton, "Import", x, 50, kFrameButtonWidth, kFrameButtonHeight,
                             hideFiles});
-        controls.push_back({IDC_TABLE_EXPORT, ControlKind::PushButton, "Export", x, 68, kButtonWidth, kButtonHeight,
+        controls.push_back({IDC_TABLE_EXPORT, ControlKind::PushButton, "Export", x, 68, kFrameButtonWidth, kFrameButtonHeight,
                             hideFiles});
     }
     CreateTemplateControls(this, {dialogTemplate.id, dialogTemplate.width, dialogTemplate.height, controls});

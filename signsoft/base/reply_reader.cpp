@@ -14,7 +14,7 @@ void PutBack(platform::Stream& stream, int count = 1) {
     stream.Seek(-count, platform::SeekOrigin::Current);
 }
 
-std::string Trim(const std::string& s) {
+std::string TrimmedField(const std::string& s) {
     size_t first = 0;
     size_t last = s.size();
     while (first < last && static_cast<uint8_t>(s[first]) <= ' ') ++first;
@@ -52,12 +52,12 @@ std::string ReadStreamLine(platform::Stream& stream) {
 void SplitKeyValue(const std::string& line, std::string& key, std::string& value) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) {
-        key = Trim(line);
+        key = TrimmedField(line);
         value.clear();
         return;
     }
-    key = Trim(line.substr(0, eq));
-    value = Trim(line.substr(eq + 1));
+    key = TrimmedField(line.substr(0, eq));
+    value = TrimmedField(line.substr(eq + 1));
 }
 
 bool IsTokenDelimiter(char ch) {

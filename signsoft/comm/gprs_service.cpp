@@ -32,7 +32,7 @@ void Notify(int kind, std::shared_ptr<const TGPRSClient> client) {
         if (listener.method) listener.method(event);
 }
 
-bool SameText(const std::string& a, const std::string& b) {
+bool SameTextNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
@@ -157,8 +157,8 @@ std::shared_ptr<const TGPRSClient> FindClient(const std::string& name) {
     // before it in the list: a live terminal of that name wins over a dead one.
     std::shared_ptr<const TGPRSClient> found;
     for (const auto& client : g_clients)
-        if (SameText(client->TextC, name) || SameText(client->TextA, name) || SameText(client->TextE, name) ||
-            SameText(client->TextD, name)) {
+        if (SameTextNoCase(client->TextC, name) || SameTextNoCase(client->TextA, name) || SameTextNoCase(client->TextE, name) ||
+            SameTextNoCase(client->TextD, name)) {
             if (platform::DTU_IsClientAvailable(client->Handle)) return client;
             if (!found) found = client;
         }

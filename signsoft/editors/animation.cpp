@@ -14,18 +14,18 @@ using platform::Rect;
 
 namespace {
 
-constexpr platform::COLORREF kBlack = 0x000000;
+constexpr platform::COLORREF kBlackPixel = 0x000000;
 constexpr uint64_t kMaxAnimationPixels = uint64_t{1} << 27;
 
 bool ColumnBlack(const Bitmap& b, int x) {
     for (int y = 0; y < b.Height(); ++y)
-        if (b.GetPixel(x, y) != kBlack) return false;
+        if (b.GetPixel(x, y) != kBlackPixel) return false;
     return true;
 }
 
 bool RowBlack(const Bitmap& b, int y, int left, int right) {
     for (int x = left; x < right; ++x)
-        if (b.GetPixel(x, y) != kBlack) return false;
+        if (b.GetPixel(x, y) != kBlackPixel) return false;
     return true;
 }
 
@@ -86,7 +86,7 @@ void TAnimation::LoadFromGif(const std::string& fileName) {
     if (uint64_t(gif.FrameCount()) * uint64_t(gif.GetWidth()) * uint64_t(gif.GetHeight()) > kMaxAnimationPixels)
         throw platform::Exception("The animation is too large: its frames together must stay within " +
                                   std::to_string(kMaxAnimationPixels) + " pixels.");
-    gif.BackgroundColor = kBlack;
+    gif.BackgroundColor = kBlackPixel;
     Bitmap work = MakeSignBitmap(gif.GetWidth(), gif.GetHeight());
     Clear();
     for (int i = 0; i < gif.FrameCount(); ++i) {

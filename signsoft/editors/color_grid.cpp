@@ -6,9 +6,9 @@
 using platform::Rect;
 
 namespace {
-constexpr platform::COLORREF kBtnFace = 0x8000000F;
-constexpr platform::COLORREF kWhite = 0xFFFFFF;
-constexpr platform::COLORREF kBlack = 0x000000;
+constexpr platform::COLORREF kGridFace = 0x8000000F;
+constexpr platform::COLORREF kGridWhite = 0xFFFFFF;
+constexpr platform::COLORREF kGridBlack = 0x000000;
 }  // namespace
 
 TColorGrid::TColorGrid(QWidget* parent, int columns, int rows, CellColor cellColor, Mark mark)
@@ -36,21 +36,21 @@ Rect TColorGrid::CellRect(int column, int row) const {
 }
 
 void TColorGrid::Paint(platform::DeviceContext& dc, const Rect&) {
-    dc.FillRect(ClientRect(), platform::Brush::SolidColor(ColorToRGB(kBtnFace)));
+    dc.FillRect(ClientRect(), platform::Brush::SolidColor(ColorToRGB(kGridFace)));
     for (int row = 0; row < rows_; ++row)
         for (int column = 0; column < columns_; ++column) {
             const platform::COLORREF color = cellColor_(column, row);
             const Rect cell = CellRect(column, row);
             dc.FillRect(cell, platform::Brush::SolidColor(color));
             if (mark_ == Mark::Frame && color == current_)
-                dc.FrameRect(cell, platform::Brush::SolidColor(IsColorOff(color) ? kWhite : kBlack));
+                dc.FrameRect(cell, platform::Brush::SolidColor(IsColorOff(color) ? kGridWhite : kGridBlack));
         }
     if (mark_ == Mark::Ring) {
         const Rect cell = CellRect(ringColumn_, ringRow_);
         // The cell "shrunk" by 8 on each side: for cells under 16 pixels that turns inside
         // out into a ring around the cell.
         const Rect ring = NormalizeRect(cell.left + 8, cell.top + 8, cell.right - 8, cell.bottom - 8);
-        dc.SelectPen(platform::Pen{platform::PenStyle::Solid, 1, IsColorOff(current_) ? kWhite : kBlack});
+        dc.SelectPen(platform::Pen{platform::PenStyle::Solid, 1, IsColorOff(current_) ? kGridWhite : kGridBlack});
         dc.SelectBrush(platform::Brush::Hollow());
         dc.Ellipse(ring.left, ring.top, ring.right, ring.bottom);
     }

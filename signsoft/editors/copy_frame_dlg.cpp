@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::string kRdfKey = std::string(RegistryRoot) + "\\Rdf";
+const std::string kCopyFrameKey = std::string(RegistryRoot) + "\\Rdf";
 const char* const kNames[3] = {"CopyMethodIn", "CopyMethodOut", "CopyPauseTime"};
 
 }  // namespace
@@ -74,7 +74,7 @@ bool TCopyFrameDlg::Execute() {
     QCheckBox* boxes[3] = {cbCopyMetIn, cbCopyMetOut, cbCopyPause};
     try {
         platform::Registry reg;
-        if (reg.OpenKeyReadOnly(kRdfKey))
+        if (reg.OpenKeyReadOnly(kCopyFrameKey))
             for (int i = 0; i < 3; ++i) {
                 try {
                     boxes[i]->setChecked(reg.ReadBool(kNames[i]));
@@ -86,7 +86,7 @@ bool TCopyFrameDlg::Execute() {
     if (exec() != QDialog::Accepted) return false;
     try {
         platform::Registry reg;
-        if (reg.OpenKey(kRdfKey, true))
+        if (reg.OpenKey(kCopyFrameKey, true))
             for (int i = 0; i < 3; ++i) reg.WriteBool(kNames[i], boxes[i]->isChecked());
     } catch (const std::exception&) {
     }

@@ -5,7 +5,7 @@ using platform::Rect;
 
 namespace {
 
-constexpr platform::COLORREF kWhite = 0xFFFFFF;
+constexpr platform::COLORREF kRubberBandColor = 0xFFFFFF;
 
 // The band of a coordinate along a side of the given length: first, middle or last
 // drag point, else 0.
@@ -187,7 +187,7 @@ void TResizeFrame::UpdateDrag(const Point& screen) {
     }
     if (!rubberBand_) {
         rubberBand_ = std::make_unique<TDragFrame>(parentWidget());
-        rubberBand_->SetColor(kWhite);
+        rubberBand_->SetColor(kRubberBandColor);
         rubberBand_->show();
     }
     const int s = dragPointSize_;

@@ -54,13 +54,13 @@ const std::string kConfigKey = std::string(RegistryRoot) + "\\Config";
 // Whether the last image window closed maximized; the next one opens so.
 bool lastWindowMaximized = false;
 
-std::string Lower(std::string text) {
+std::string LowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
-std::string LowerExtension(const std::string& fileName) {
-    return Lower(std::filesystem::path(fileName).extension().string());
+std::string LowerCaseExtension(const std::string& fileName) {
+    return LowerCase(std::filesystem::path(fileName).extension().string());
 }
 
 // An integer value; nothing when it is missing or not an integer.
@@ -290,11 +290,11 @@ void TImageForm::UpdateImageMenu() {
 // ---- the document
 
 void TImageForm::SetFileName(const std::string& name) {
-    if (Lower(name) != Lower(fileName_)) setWindowTitle(QString::fromStdString(name));
+    if (LowerCase(name) != LowerCase(fileName_)) setWindowTitle(QString::fromStdString(name));
     fileName_ = name;
 }
 
-bool TImageForm::IsUntitled() const { return Lower(RemoveFileExt(fileName_)) == "untitled"; }
+bool TImageForm::IsUntitled() const { return LowerCase(RemoveFileExt(fileName_)) == "untitled"; }
 
 void TImageForm::Changed() {
     modified_ = true;
@@ -312,7 +312,7 @@ void TImageForm::SaveToFile(const std::string& name) {
     CommitAll();
     ToSignFormat(image_);
     for (int i = 0; i < frames_.Count(); ++i) ToSignFormat(frames_.GetFrame(i).Bitmap);
-    const std::string ext = LowerExtension(name);
+    const std::string ext = LowerCaseExtension(name);
     if (animation_) {
         if (ext != ".gif") throw platform::Exception("Animation must be saved as GIF format.");
         if (frames_.Count() == 1)

@@ -30,7 +30,7 @@ using platform::Rect;
 
 namespace {
 
-constexpr int kMargin = 6;
+constexpr int kCanvasMargin = 6;
 constexpr int kHandle = 5;
 constexpr COLORREF kWindowColor = 0x808000;  // teal
 constexpr COLORREF kGridColor = 0x202020;
@@ -61,21 +61,21 @@ void TImageForm::OnImagePaint(DeviceContext& dc, const Rect& rect) {
     const int iw = image_.Width();
     const int ih = image_.Height();
     dc.FillRect(rect, Brush::SolidColor(kWindowColor));
-    dc.StretchBlt(kMargin, kMargin, iw * s, ih * s, image_, 0, 0, iw, ih);
+    dc.StretchBlt(kCanvasMargin, kCanvasMargin, iw * s, ih * s, image_, 0, 0, iw, ih);
 
     if (zoomLevel_ > 4 && gridLines_) {
         const Brush grid = Brush::SolidColor(kGridColor);
-        const int firstX = std::max(0, FloorDiv(rect.left - kMargin, s));
-        const int lastX = std::min(iw - 1, FloorDiv(rect.right - kMargin, s));
+        const int firstX = std::max(0, FloorDiv(rect.left - kCanvasMargin, s));
+        const int lastX = std::min(iw - 1, FloorDiv(rect.right - kCanvasMargin, s));
         for (int i = firstX; i <= lastX; ++i)
-            dc.FillRect({kMargin + i * s, kMargin, kMargin + i * s + 1, kMargin + ih * s}, grid);
-        const int firstY = std::max(0, FloorDiv(rect.top - kMargin, s));
-        const int lastY = std::min(ih - 1, FloorDiv(rect.bottom - kMargin, s));
+            dc.FillRect({kCanvasMargin + i * s, kCanvasMargin, kCanvasMargin + i * s + 1, kCanvasMargin + ih * s}, grid);
+        const int firstY = std::max(0, FloorDiv(rect.top - kCanvasMargin, s));
+        const int lastY = std::min(ih - 1, FloorDiv(rect.bottom - kCanvasMargin, s));
         for (int i = firstY; i <= lastY; ++i)
-            dc.FillRect({kMargin, kMargin + i * s, kMargin + iw * s, kMargin + i * s + 1}, grid);
+            dc.FillRect({kCanvasMargin, kCanvasMargin + i * s, kCanvasMargin + iw * s, kCanvasMargin + i * s + 1}, grid);
     }
 
-    dc.FrameRect({kMargin - 1, kMargin - 1, w - kMargin + 1, h - kMargin + 1}, Brush::SolidColor(kFrameColor));
+    dc.FrameRect({kCanvasMargin - 1, kCanvasMargin - 1, w - kCanvasMargin + 1, h - kCanvasMargin + 1}, Brush::SolidColor(kFrameColor));
     const int xs[3] = {0, (w - kHandle) / 2, w - kHandle};
     const int ys[3] = {0, (h - kHandle) / 2, h - kHandle};
     for (int row = 0; row < 3; ++row)
@@ -116,19 +116,19 @@ void TImageForm::UpdateAnts() {
 // ---- the pointer
 
 Point TImageForm::BoxToImage(int x, int y) const {
-    return {FloorDiv(x - kMargin, Scale()), FloorDiv(y - kMargin, Scale())};
+    return {FloorDiv(x - kCanvasMargin, Scale()), FloorDiv(y - kCanvasMargin, Scale())};
 }
 
 bool TImageForm::InsideImage(int x, int y) const {
-    return x > kMargin - 1 && x < pbImage->width() - kMargin && y > kMargin - 1 && y < pbImage->height() - kMargin;
+    return x > kCanvasMargin - 1 && x < pbImage->width() - kCanvasMargin && y > kCanvasMargin - 1 && y < pbImage->height() - kCanvasMargin;
 }
 
 int TImageForm::HandleAt(int x, int y) const {
     const int w = pbImage->width();
     const int h = pbImage->height();
     if (x < 0 || y < 0 || x >= w || y >= h || InsideImage(x, y)) return 0;
-    const int col = x < kMargin ? 0 : x >= w - kMargin ? 2 : std::abs(x - w / 2) <= 3 ? 1 : -1;
-    const int row = y < kMargin ? 0 : y >= h - kMargin ? 2 : std::abs(y - h / 2) <= 3 ? 1 : -1;
+    const int col = x < kCanvasMargin ? 0 : x >= w - kCanvasMargin ? 2 : std::abs(x - w / 2) <= 3 ? 1 : -1;
+    const int row = y < kCanvasMargin ? 0 : y >= h - kCanvasMargin ? 2 : std::abs(y - h / 2) <= 3 ? 1 : -1;
     if (col < 0 || row < 0) return 0;
     static constexpr int kHandles[3][3] = {{1, 2, 3}, {4, 0, 5}, {6, 7, 8}};
     return kHandles[row][col];
@@ -644,10 +644,10 @@ void TImageForm::PlaceTextFrame() {
         dx = FloorDiv(dx + s / 2, s) * s;
         dy = FloorDiv(dy + s / 2, s) * s;
         const Rect& b = textFrameStart_;
-        const int minX = kMargin - (b.left + 3);
-        const int maxX = kMargin + image_.Width() * s - (b.right - 3);
-        const int minY = kMargin - (b.top + 3);
-        const int maxY = kMargin + image_.Height() * s - (b.bottom - 3);
+        const int minX = kCanvasMargin - (b.left + 3);
+        const int maxX = kCanvasMargin + image_.Width() * s - (b.right - 3);
+        const int minY = kCanvasMargin - (b.top + 3);
+        const int maxY = kCanvasMargin + image_.Height() * s - (b.bottom - 3);
         if (code & rfMove) {
             dx = std::clamp(dx, minX, maxX);
             dy = std::clamp(dy, minY, maxY);

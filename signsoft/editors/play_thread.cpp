@@ -7,7 +7,7 @@
 
 namespace {
 
-class SystemClock : public TPlayClock {
+class SteadyPlayClock : public TPlayClock {
 public:
     TimePoint Now() const override { return std::chrono::steady_clock::now(); }
     void WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, TimePoint deadline) override {
@@ -21,7 +21,7 @@ constexpr int kDefaultDelayMs = 1000;
 }  // namespace
 
 TPlayClock& TPlayClock::System() {
-    static SystemClock clock;
+    static SteadyPlayClock clock;
     return clock;
 }
 

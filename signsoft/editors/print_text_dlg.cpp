@@ -31,7 +31,7 @@ namespace {
 constexpr const char* kFaceName = "Times New Roman";
 constexpr double kScreenDpi = 96;
 
-int Ceil(double value) { return static_cast<int>(std::ceil(value)); }
+int CeilToInt(double value) { return static_cast<int>(std::ceil(value)); }
 
 std::shared_ptr<Font> ScreenFont(int points, bool bold) {
     LogFont description;
@@ -282,10 +282,10 @@ void TPrintTextDlg::PaintPreview(DeviceContext& dc, const Rect& client) {
 
 void TPrintTextDlg::PrintSheetTexts(PrintJob& job, int sheet) {
     const double rx = Layout.RatioX, ry = Layout.RatioY;
-    const int x = Ceil(TPrintLayout::kMargin * rx);
-    job.TextOut(x, Ceil(8 * ry), HeaderText(sheet), {kFaceName, 12, true});
+    const int x = CeilToInt(TPrintLayout::kMargin * rx);
+    job.TextOut(x, CeilToInt(8 * ry), HeaderText(sheet), {kFaceName, 12, true});
     const PrinterFont footerFont{kFaceName, 8, false};
-    const int footerY = job.PageHeight() - job.TextExtent("H", footerFont).cy - Ceil(8 * ry);
+    const int footerY = job.PageHeight() - job.TextExtent("H", footerFont).cy - CeilToInt(8 * ry);
     job.TextOut(x, footerY, FooterText(), footerFont);
 }
 
@@ -294,8 +294,8 @@ void TPrintTextDlg::Print() {
     Settings.documentName = FileName;
     PrintJob job(Settings);
     const double rx = Layout.RatioX, ry = Layout.RatioY, s = Layout.Scale;
-    const PrinterFont numberFont{kFaceName, static_cast<double>(Ceil(8 * s)), false};
-    const int halfX = Ceil(rx) / 2, halfY = Ceil(ry) / 2;
+    const PrinterFont numberFont{kFaceName, static_cast<double>(CeilToInt(8 * s)), false};
+    const int halfX = CeilToInt(rx) / 2, halfY = CeilToInt(ry) / 2;
     const Pen framePen{PenStyle::Solid, std::max((halfX + halfY) / 2, 1), 0};
     Bitmap page;
     int sheet = 1, onSheet = 0;
@@ -309,8 +309,8 @@ void TPrintTextDlg::Print() {
         }
         ++onSheet;
         const Rect place = Layout.PagePlace(p);
-        const Rect r{Ceil(place.left * rx * s), Ceil(place.top * ry * s), Ceil(place.right * rx * s),
-                     Ceil(place.bottom * ry * s)};
+        const Rect r{CeilToInt(place.left * rx * s), CeilToInt(place.top * ry * s), CeilToInt(place.right * rx * s),
+                     CeilToInt(place.bottom * ry * s)};
         PageBitmap(page, p);
         dc->StretchBlt(r.left, r.top, r.Width(), r.Height(), page, 0, 0, page.Width(), page.Height());
         const Pen old = dc->SelectPen(framePen);
@@ -322,7 +322,7 @@ void TPrintTextDlg::Print() {
         dc->LineTo(frame.left, frame.top);
         dc->SelectPen(old);
         const std::string number = std::to_string(p);
-        const int bottom = r.top - Ceil(4 * ry * s);
+        const int bottom = r.top - CeilToInt(4 * ry * s);
         job.TextOut(r.left, bottom - job.TextExtent(number, numberFont).cy, number, numberFont);
     }
     PrintSheetTexts(job, sheet);

@@ -20,7 +20,7 @@ namespace {
 constexpr platform::COLORREF kBlack = 0x000000;
 constexpr platform::COLORREF kBtnFace = 0x8000000F;
 
-std::string LowerExtension(const std::string& fileName) {
+std::string PictureExtension(const std::string& fileName) {
     std::string ext = std::filesystem::path(fileName).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
@@ -47,7 +47,7 @@ void TQVImage::SetPicture(const std::string& fileName) {
     imageIndex_ = 0;
     picture_ = fileName;
     try {
-        const std::string ext = LowerExtension(fileName);
+        const std::string ext = PictureExtension(fileName);
         if (ext == ".gif") {
             LoadGifFrame();
         } else if (ext == ".png") {

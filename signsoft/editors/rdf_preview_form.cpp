@@ -11,8 +11,8 @@ TRdfPreviewForm* RdfPreviewForm = nullptr;
 
 namespace {
 
-const std::string kRdfKey = std::string(RegistryRoot) + "\\Rdf";
-constexpr int kColor = 14606293;
+const std::string kPreviewKey = std::string(RegistryRoot) + "\\Rdf";
+constexpr int kPreviewColor = 14606293;
 
 }  // namespace
 
@@ -20,7 +20,7 @@ TRdfPreviewForm::TRdfPreviewForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setWindowTitle(QStringLiteral("Script Preview"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(kColor & 0xFF, (kColor >> 8) & 0xFF, (kColor >> 16) & 0xFF));
+    pal.setColor(QPalette::Window, QColor(kPreviewColor & 0xFF, (kPreviewColor >> 8) & 0xFF, (kPreviewColor >> 16) & 0xFF));
     setPalette(pal);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -56,7 +56,7 @@ void TRdfPreviewForm::SetPreview(TAdvPreview* preview) {
 void TRdfPreviewForm::ReadPlacement() {
     try {
         platform::Registry reg;
-        if (!reg.OpenKeyReadOnly(kRdfKey)) return;
+        if (!reg.OpenKeyReadOnly(kPreviewKey)) return;
         QRect r = geometry();
         r.moveLeft(reg.ReadInteger("Preview2Left"));
         move(r.topLeft());
@@ -72,7 +72,7 @@ void TRdfPreviewForm::ReadPlacement() {
 void TRdfPreviewForm::WritePlacement() {
     try {
         platform::Registry reg;
-        if (!reg.OpenKey(kRdfKey, true)) return;
+        if (!reg.OpenKey(kPreviewKey, true)) return;
         const bool maximized = isMaximized();
         if (!maximized && !isMinimized()) {
             reg.WriteInteger("Preview2Left", x());

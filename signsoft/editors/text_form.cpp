@@ -46,7 +46,7 @@ constexpr const char* kBmpFilter = "Bitmap Files (*.bmp)|*.bmp";
 std::string ConfigKey() { return std::string(RegistryRoot) + "\\Config"; }
 std::string TextKey() { return std::string(RegistryRoot) + "\\Text"; }
 
-std::string Lower(std::string text) {
+std::string FoldedCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
@@ -359,7 +359,7 @@ QList<QMenu*> TTextForm::MergedMenus() const { return {miEdit, miView, miInsert,
 // ---- the main window's tools
 
 void TTextForm::SetFileName(const std::string& name) {
-    if (Lower(name) == Lower(fileName_)) return;
+    if (FoldedCase(name) == FoldedCase(fileName_)) return;
     fileName_ = name;
     setWindowTitle(QString::fromStdString(name));
 }
@@ -658,7 +658,7 @@ LRESULT TTextForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DOC_QUERYMODIFIED: return QVEdit1->Modified() ? 1 : 0;
         case WM_DOC_SAVE:
             // Only a message never saved is named "Untitled" as a whole, folder and all.
-            if (Lower(WithoutExtension(fileName_)) == Lower(kUntitled)) return SendMessage(Handle(), WM_DOC_SAVEAS);
+            if (FoldedCase(WithoutExtension(fileName_)) == FoldedCase(kUntitled)) return SendMessage(Handle(), WM_DOC_SAVEAS);
             QVEdit1->SaveToFile(fileName_);
             return 1;
         case WM_DOC_SAVEAS: return SaveAs() ? 1 : 0;

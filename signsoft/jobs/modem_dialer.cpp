@@ -11,12 +11,12 @@ std::atomic<double> ModemConnectedTime{0};
 
 namespace {
 
-std::string Upper(std::string s) {
+std::string UpperCase(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool Same(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+bool Same(const std::string& a, const std::string& b) { return UpperCase(a) == UpperCase(b); }
 
 constexpr int kGuardMs = 1000;
 
@@ -37,7 +37,7 @@ std::string ReadModemLine(TCommunication& link, const std::function<bool()>& ter
     }
 }
 
-bool IsConnectLine(const std::string& line) { return Upper(line).compare(0, 7, "CONNECT") == 0; }
+bool IsConnectLine(const std::string& line) { return UpperCase(line).compare(0, 7, "CONNECT") == 0; }
 
 std::string ModemDial(TCommunication& link, const std::string& number,
                       const std::function<void(const std::string&)>& status,

@@ -28,14 +28,14 @@ void WriteName(Stream& s, const std::string& name) {
     s.Write(field, sizeof field);
 }
 
-void WriteTime(Stream& s, const TRdfTime& t) {
+void WritePlayTime(Stream& s, const TRdfTime& t) {
     s.WriteU8(t.Second);
     s.WriteU8(t.Minute);
     s.WriteU8(t.Hour);
     s.WriteU8(0);
 }
 
-void WriteDate(Stream& s, const TRdfDate& d) {
+void WritePlayDate(Stream& s, const TRdfDate& d) {
     s.WriteU8(d.Day);
     s.WriteU8(d.Month);
     s.WriteU16(d.Year);
@@ -47,10 +47,10 @@ void WriteBlock(Stream& s, const EffectBlock& b) { s.Write(b.data(), b.size()); 
 void WriteTaskHead(Stream& s, const TRdfTask& task, uint32_t flags, uint32_t count) {
     s.WriteU32(flags);
     s.WriteU32(count);
-    WriteTime(s, task.StartTime);
-    WriteTime(s, task.EndTime);
-    WriteDate(s, task.StartDate);
-    WriteDate(s, task.EndDate);
+    WritePlayTime(s, task.StartTime);
+    WritePlayTime(s, task.EndTime);
+    WritePlayDate(s, task.StartDate);
+    WritePlayDate(s, task.EndDate);
     s.WriteU32(task.Weekdays);
     s.WriteU32(0);
     s.WriteI32(task.Left);

@@ -26,15 +26,15 @@
 
 namespace {
 
-const std::string kConfigKey = std::string(RegistryRoot) + "\\Config";
+const std::string kOsConfigKey = std::string(RegistryRoot) + "\\Config";
 constexpr uint8_t kFirmwareSignature[8] = {0x89, 0x50, 0x45, 0x35, 0x53, 0x0A, 0x1A, 0x0A};
 
-void ErrorBox(QWidget* parent, const std::string& text) {
+void OsErrorBox(QWidget* parent, const std::string& text) {
     platform::MessageBox(parent, text, "Error", platform::MB_OK | platform::MB_ICONERROR);
 }
 
 // Reads one value; a missing or unreadable one changes nothing.
-void Guarded(const platform::Registry& registry, const char* name, const std::function<void()>& read) {
+void ReadIfPresent(const platform::Registry& registry, const char* name, const std::function<void()>& read) {
     try {
         if (registry.ValueExists(name)) read();
     } catch (const platform::Exception&) {
@@ -116,21 +116,21 @@ void TInstallOSDlg::LoadFromRegistry() {
     platform::Registry registry;
     bool open = false;
     try {
-        open = registry.OpenKeyReadOnly(kConfigKey);
+        open = registry.OpenKeyReadOnly(kOsConfigKey);
     } catch (const platform::Exception&) {
     }
     if (open) {
         // A stored choice that is set selects its operation; the form's stays otherwise.
         const auto choice = [&](const char* name, QRadioButton* button) {
-            Guarded(registry, name, [&] {
+            ReadIfPresent(registry, name, [&] {
                 if (registry.ReadBool(name)) button->setChecked(true);
             });
         };
         choice("UpdateOS", chkUpdateOS);
         choice("UpdateFonts", chkUpdateFonts);
         choice("Format", chkFormat);
-        Guarded(registry, "OSFile", [&] { osFile = registry.ReadString("OSFile"); });
-        Guarded(registry, "Height", [&] { signHeight_ = registry.ReadInteger("Height"); });
+        ReadIfPresent(registry, "OSFile", [&] { osFile = registry.ReadString("OSFile"); });
+        ReadIfPresent(registry, "Height", [&] { signHeight_ = registry.ReadInteger("Height"); });
     }
     if (osFile.empty()) osFile = TQVOSInstallerConfig::Load(ConfigIniPath(), platform::InstallFolder()).SourceOSFile;
     edOSFile->setText(QString::fromStdString(osFile));
@@ -162,7 +162,7 @@ void TInstallOSDlg::ShowErrors(const std::vector<std::string>& errors) {
     if (errors.empty()) return;
     std::string text;
     for (const std::string& error : errors) text += (text.empty() ? "" : "\n") + error;
-    ErrorBox(this, text);
+    OsErrorBox(this, text);
 }
 
 void TInstallOSDlg::ShowFonts(const std::vector<int>& selected) {
@@ -204,8 +204,8 @@ void TInstallOSDlg::AddClick() {
     platform::Registry registry;
     std::string source = FontsFolder();
     try {
-        if (registry.OpenKeyReadOnly(kConfigKey))
-            Guarded(registry, "FontsSource", [&] { source = registry.ReadString("FontsSource"); });
+        if (registry.OpenKeyReadOnly(kOsConfigKey))
+            ReadIfPresent(registry, "FontsSource", [&] { source = registry.ReadString("FontsSource"); });
     } catch (const platform::Exception&) {
     }
     platform::FileDialogRequest request;
@@ -230,7 +230,7 @@ void TInstallOSDlg::AddClick() {
     lbFonts->setFocus();
     try {
         platform::Registry config;
-        if (config.OpenKey(kConfigKey, true)) config.WriteString("FontsSource", FolderOf(result.files.front()));
+        if (config.OpenKey(kOsConfigKey, true)) config.WriteString("FontsSource", FolderOf(result.files.front()));
     } catch (const platform::Exception&) {
         // The folder is only where the next Add starts.
     }
@@ -260,7 +260,7 @@ void TInstallOSDlg::ApplyClick() {
     try {
         fonts_.Save();
     } catch (const platform::Exception& e) {
-        ErrorBox(this, e.what());
+        OsErrorBox(this, e.what());
     }
     UpdateControls();
 }
@@ -297,19 +297,19 @@ bool TInstallOSDlg::CheckFirmwareFile(const std::string& path, std::string& erro
 bool TInstallOSDlg::StoreChoices() {
     std::string error;
     if (chkUpdateOS->isChecked() && !CheckFirmwareFile(edOSFile->text().toStdString(), error)) {
-        ErrorBox(this, error);
+        OsErrorBox(this, error);
         return false;
     }
     try {
         fonts_.Save();
         platform::Registry registry;
-        if (!registry.OpenKey(kConfigKey, true)) throw platform::Exception("The choices can not be stored.");
+        if (!registry.OpenKey(kOsConfigKey, true)) throw platform::Exception("The choices can not be stored.");
         registry.WriteBool("UpdateOS", chkUpdateOS->isChecked());
         registry.WriteBool("UpdateFonts", chkUpdateFonts->isChecked());
         registry.WriteBool("Format", chkFormat->isChecked());
         registry.WriteString("OSFile", edOSFile->text().toStdString());
     } catch (const platform::Exception& e) {
-        ErrorBox(this, e.what());
+        OsErrorBox(this, e.what());
         UpdateControls();
         return false;
     }

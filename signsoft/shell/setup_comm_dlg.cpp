@@ -39,7 +39,7 @@
 
 namespace {
 
-const char* const kBaudRates[] = {"4800", "9600", "14400", "19200", "28800", "38400", "57600", "115200"};
+const char* const kCommBaudRates[] = {"4800", "9600", "14400", "19200", "28800", "38400", "57600", "115200"};
 const char* const kProtocols[] = {"DQX 3.x", "DQX 2.x", "DQX 1.x"};
 // The installer of the parallel-port access the JTAG cable needs, beside the program.
 const char* const kDriverInstaller = "port95nt.exe";
@@ -72,7 +72,7 @@ bool SameText(const QString& a, const std::string& b) { return a.compare(Q(b), Q
 
 // Reads one value, keeping the default when it is missing or of the wrong kind.
 template <typename Read>
-void Guarded(const platform::Registry& registry, const char* name, Read read) {
+void ReadCommValue(const platform::Registry& registry, const char* name, Read read) {
     try {
         if (registry.ValueExists(name)) read(name);
     } catch (const std::exception&) {
@@ -105,7 +105,7 @@ TSetupCommDlg::TSetupCommDlg(QWidget* parent, TAddressForm& addressForm, TSetupG
     cbBaudRate = new QComboBox(defaultPage);
     cbBaudRate->setEditable(true);
     cbBaudRate->setInsertPolicy(QComboBox::NoInsert);
-    for (const char* rate : kBaudRates) cbBaudRate->addItem(rate);
+    for (const char* rate : kCommBaudRates) cbBaudRate->addItem(rate);
     cbBaudRate->installEventFilter(this);
     auto* modem = new QGroupBox("Dial Modem", defaultPage);
     cbPhoneNumbers = new QComboBox(modem);
@@ -273,19 +273,19 @@ bool TSetupCommDlg::Execute() {
         if (registry.OpenKeyReadOnly(RegistryRoot)) {
             auto text = [&](const char* name) { return Q(registry.ReadString(name)); };
             auto number = [&](const char* name) { return QString::number(registry.ReadInteger(name)); };
-            Guarded(registry, "TargetGroup", [&](const char* n) {
+            ReadCommValue(registry, "TargetGroup", [&](const char* n) {
                 if (addressForm_.GroupExists(registry.ReadString(n))) cbTargetSigns->setEditText(text(n));
             });
-            Guarded(registry, "SignAddress", [&](const char* n) { edSignAddress->setText(number(n)); });
-            Guarded(registry, "SignGroup", [&](const char* n) { edSignGroup->setText(number(n)); });
-            Guarded(registry, "BaudRate", [&](const char* n) { cbBaudRate->setEditText(number(n)); });
-            Guarded(registry, "ComPort", [&](const char* n) {
+            ReadCommValue(registry, "SignAddress", [&](const char* n) { edSignAddress->setText(number(n)); });
+            ReadCommValue(registry, "SignGroup", [&](const char* n) { edSignGroup->setText(number(n)); });
+            ReadCommValue(registry, "BaudRate", [&](const char* n) { cbBaudRate->setEditText(number(n)); });
+            ReadCommValue(registry, "ComPort", [&](const char* n) {
                 if (!text(n).isEmpty()) cbComPort->setEditText(text(n));
             });
-            Guarded(registry, "Phone", [&](const char* n) {
+            ReadCommValue(registry, "Phone", [&](const char* n) {
                 if (!text(n).isEmpty()) cbPhoneNumbers->setEditText(text(n));
             });
-            Guarded(registry, "PhoneList", [&](const char* n) {
+            ReadCommValue(registry, "PhoneList", [&](const char* n) {
                 const QStringList lines = text(n).split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
                 if (lines.isEmpty()) return;
                 const QString phone = cbPhoneNumbers->currentText();
@@ -293,11 +293,11 @@ bool TSetupCommDlg::Execute() {
                 cbPhoneNumbers->addItems(lines);
                 cbPhoneNumbers->setEditText(phone);
             });
-            Guarded(registry, "RemotePort", [&](const char* n) { edRemotePort->setText(number(n)); });
-            Guarded(registry, "RemoteHost", [&](const char* n) {
+            ReadCommValue(registry, "RemotePort", [&](const char* n) { edRemotePort->setText(number(n)); });
+            ReadCommValue(registry, "RemoteHost", [&](const char* n) {
                 if (!text(n).isEmpty()) edRemoteHost->setText(text(n));
             });
-            Guarded(registry, "GPRSClient", [&](const char* n) { edGPRSClient->setText(text(n)); });
+            ReadCommValue(registry, "GPRSClient", [&](const char* n) { edGPRSClient->setText(text(n)); });
         }
     } catch (const std::exception&) {
         // An unreadable settings store keeps the defaults.

@@ -25,7 +25,7 @@
 
 namespace {
 
-const std::string kConfigKey = std::string(RegistryRoot) + "\\Config";
+const std::string kBrightnessConfigKey = std::string(RegistryRoot) + "\\Config";
 
 // Registry names of the timed ranges and their track bars, by picker and track bar number.
 const char* const kPickerNames[9] = {nullptr,           "Auto1StartTime",    "Auto1EndTime",
@@ -59,7 +59,7 @@ QTime TimeOf(double value) {
 
 // Runs one guarded registry read: a missing or unreadable value keeps the default.
 template <typename Step>
-void Guarded(const platform::Registry& registry, const char* name, Step step) {
+void ReadBrightnessValue(const platform::Registry& registry, const char* name, Step step) {
     try {
         if (registry.ValueExists(name)) step();
     } catch (const platform::Exception&) {
@@ -297,13 +297,13 @@ void TSignBrightnessDlg::SetDefaults() {
 void TSignBrightnessDlg::ReadSettings() {
     platform::Registry registry;
     try {
-        if (!registry.OpenKeyReadOnly(kConfigKey)) return;
+        if (!registry.OpenKeyReadOnly(kBrightnessConfigKey)) return;
     } catch (const platform::Exception&) {
         return;
     }
-    Guarded(registry, "BrightnessMode", [&] { SetIndex(cbBrightnessMode, registry.ReadInteger("BrightnessMode")); });
-    Guarded(registry, "ManualBrightness", [&] { SetIndex(cbManualValue, registry.ReadInteger("ManualBrightness")); });
-    Guarded(registry, "Sensitivity", [&] {
+    ReadBrightnessValue(registry, "BrightnessMode", [&] { SetIndex(cbBrightnessMode, registry.ReadInteger("BrightnessMode")); });
+    ReadBrightnessValue(registry, "ManualBrightness", [&] { SetIndex(cbManualValue, registry.ReadInteger("ManualBrightness")); });
+    ReadBrightnessValue(registry, "Sensitivity", [&] {
         const int index = registry.ReadInteger("Sensitivity");
         SetIndex(cbSensitivity, index);
         SetIndex(cbSensitivity1, index);
@@ -314,25 +314,25 @@ void TSignBrightnessDlg::ReadSettings() {
         const std::string start = "Schedule" + n + "StartTime";
         const std::string end = "Schedule" + n + "EndTime";
         const std::string level = "Schedule" + n + "Birghtness";
-        Guarded(registry, enabled.c_str(), [&] { ckSchedule[i]->setChecked(registry.ReadBool(enabled)); });
-        Guarded(registry, start.c_str(), [&] { dtpStart[i]->setTime(TimeOf(registry.ReadDateTime(start))); });
-        Guarded(registry, end.c_str(), [&] { dtpEnd[i]->setTime(TimeOf(registry.ReadDateTime(end))); });
-        Guarded(registry, level.c_str(), [&] { SetIndex(cbScheduleValue[i], registry.ReadInteger(level)); });
+        ReadBrightnessValue(registry, enabled.c_str(), [&] { ckSchedule[i]->setChecked(registry.ReadBool(enabled)); });
+        ReadBrightnessValue(registry, start.c_str(), [&] { dtpStart[i]->setTime(TimeOf(registry.ReadDateTime(start))); });
+        ReadBrightnessValue(registry, end.c_str(), [&] { dtpEnd[i]->setTime(TimeOf(registry.ReadDateTime(end))); });
+        ReadBrightnessValue(registry, level.c_str(), [&] { SetIndex(cbScheduleValue[i], registry.ReadInteger(level)); });
     }
     // The stored times of partner pickers are equal; read as they are, without copying.
     for (int number = 1; number <= 8; ++number) {
         const QSignalBlocker blocker(DateTimePicker[number]);
-        Guarded(registry, kPickerNames[number],
+        ReadBrightnessValue(registry, kPickerNames[number],
                 [&] { DateTimePicker[number]->setTime(TimeOf(registry.ReadDateTime(kPickerNames[number]))); });
     }
     for (int number = 4; number < 14; ++number)
-        Guarded(registry, kTrackBarNames[number],
+        ReadBrightnessValue(registry, kTrackBarNames[number],
                 [&] { TrackBar[number]->setValue(registry.ReadInteger(kTrackBarNames[number])); });
 }
 
 void TSignBrightnessDlg::WriteSettings() const {
     platform::Registry registry;
-    if (!registry.OpenKey(kConfigKey, true)) throw platform::Exception("The settings can not be written.");
+    if (!registry.OpenKey(kBrightnessConfigKey, true)) throw platform::Exception("The settings can not be written.");
     const int mode = cbBrightnessMode->currentIndex();
     registry.WriteInteger("BrightnessMode", mode);
     registry.WriteInteger("ManualBrightness", cbManualValue->currentIndex());

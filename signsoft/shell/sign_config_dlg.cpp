@@ -33,12 +33,12 @@
 
 namespace {
 
-const std::string kConfigKey = std::string(RegistryRoot) + "\\Config";
+const std::string kSignConfigKey = std::string(RegistryRoot) + "\\Config";
 const char* const kWeekDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr int kDefaultMaxENDuty = 4;   // "70%", the form's
 constexpr int kFactoryMaxENDuty = 5;   // "75%", the "Defaults" button's
 
-bool OpenRead(platform::Registry& registry, const std::string& key) {
+bool OpenKeyToRead(platform::Registry& registry, const std::string& key) {
     try {
         return registry.OpenKeyReadOnly(key);
     } catch (const platform::Exception&) {
@@ -47,7 +47,7 @@ bool OpenRead(platform::Registry& registry, const std::string& key) {
 }
 
 // Reads one value; a missing or unreadable one leaves the control as it is.
-void Guarded(const platform::Registry& registry, const char* name, const std::function<void()>& read) {
+void ReadConfigValue(const platform::Registry& registry, const char* name, const std::function<void()>& read) {
     try {
         if (registry.ValueExists(name)) read();
     } catch (const platform::Exception&) {
@@ -389,9 +389,9 @@ void TSignConfigDlg::EDVTraditionClick() {
         QString textSize = "65536";
         QString varSize = "256";
         platform::Registry registry;
-        if (OpenRead(registry, kConfigKey)) {
-            Guarded(registry, "TextASize", [&] { textSize = Number(registry.ReadInteger("TextASize")); });
-            Guarded(registry, "VarASize", [&] { varSize = Number(registry.ReadInteger("VarASize")); });
+        if (OpenKeyToRead(registry, kSignConfigKey)) {
+            ReadConfigValue(registry, "TextASize", [&] { textSize = Number(registry.ReadInteger("TextASize")); });
+            ReadConfigValue(registry, "VarASize", [&] { varSize = Number(registry.ReadInteger("VarASize")); });
         }
         cbTextASize->setEditText(textSize);
         cbVarASize->setEditText(varSize);
@@ -511,27 +511,27 @@ void TSignConfigDlg::SetColorTypeCode(int code) {
 void TSignConfigDlg::LoadFromRegistry() {
     if (ConfigColourType >= 0) SetColorTypeCode(ConfigColourType);
     platform::Registry registry;
-    if (!OpenRead(registry, kConfigKey)) return;
+    if (!OpenKeyToRead(registry, kSignConfigKey)) return;
     const auto text = [&](const char* name, QLineEdit* edit) {
-        Guarded(registry, name, [&] { edit->setText(Number(registry.ReadInteger(name))); });
+        ReadConfigValue(registry, name, [&] { edit->setText(Number(registry.ReadInteger(name))); });
     };
     const auto editText = [&](const char* name, QComboBox* list) {
-        Guarded(registry, name, [&] { list->setEditText(Number(registry.ReadInteger(name))); });
+        ReadConfigValue(registry, name, [&] { list->setEditText(Number(registry.ReadInteger(name))); });
     };
     const auto position = [&](const char* name, QComboBox* list) {
-        Guarded(registry, name, [&] {
+        ReadConfigValue(registry, name, [&] {
             const int value = registry.ReadInteger(name);
             if (value >= -1 && value < list->count()) list->setCurrentIndex(value);
         });
     };
     const auto box = [&](const char* name, QCheckBox* check) {
-        Guarded(registry, name, [&] { check->setChecked(registry.ReadBool(name)); });
+        ReadConfigValue(registry, name, [&] { check->setChecked(registry.ReadBool(name)); });
     };
     const auto time = [&](const char* name, QTimeEdit* picker) {
-        Guarded(registry, name, [&] { SetTimePicker(picker, registry.ReadDateTime(name)); });
+        ReadConfigValue(registry, name, [&] { SetTimePicker(picker, registry.ReadDateTime(name)); });
     };
 
-    if (ConfigColourType < 0) Guarded(registry, "ColorType", [&] { SetColorTypeCode(registry.ReadInteger("ColorType")); });
+    if (ConfigColourType < 0) ReadConfigValue(registry, "ColorType", [&] { SetColorTypeCode(registry.ReadInteger("ColorType")); });
     text("Address", edSignAddress);
     text("Group", edSignGroup);
     text("Width", edSignWidth);
@@ -542,7 +542,7 @@ void TSignConfigDlg::LoadFromRegistry() {
     text("Timeout", edMCSTimeout);
     box("EDVTradition", chkEDVTradition);
     box("MCSQuickMode", chkMCSQuickMode);
-    Guarded(registry, "RunOnPowerUp",
+    ReadConfigValue(registry, "RunOnPowerUp",
             [&] { edRunOnPowerUp->setText(QString::fromStdString(TrimText(registry.ReadString("RunOnPowerUp")))); });
     position("Checksum", cbChecksum);
     position("ChecksumMode", cbChecksumMode);
@@ -559,22 +559,22 @@ void TSignConfigDlg::LoadFromRegistry() {
     time("ScheduleAutoOnStartTime", dtpStartTime);
     time("ScheduleAutoOnStopTime", dtpStopTime);
     SetWeekBits(-1);  // a missing value counts as every day
-    Guarded(registry, "ScheduleAutoOnWeek", [&] { SetWeekBits(registry.ReadInteger("ScheduleAutoOnWeek")); });
+    ReadConfigValue(registry, "ScheduleAutoOnWeek", [&] { SetWeekBits(registry.ReadInteger("ScheduleAutoOnWeek")); });
     box("EnableDST", chkEnableDST);
     fillingDates_ = true;
     position("DSTSchedule", cbDSTType);
     fillingDates_ = false;
-    Guarded(registry, "DSTStart", [&] { SetDSTStart(registry.ReadDateTime("DSTStart")); });
-    Guarded(registry, "DSTEnd", [&] { SetDSTEnd(registry.ReadDateTime("DSTEnd")); });
-    Guarded(registry, "ShowOnStartup", [&] { SetShowOnStartupBits(registry.ReadInteger("ShowOnStartup")); });
+    ReadConfigValue(registry, "DSTStart", [&] { SetDSTStart(registry.ReadDateTime("DSTStart")); });
+    ReadConfigValue(registry, "DSTEnd", [&] { SetDSTEnd(registry.ReadDateTime("DSTEnd")); });
+    ReadConfigValue(registry, "ShowOnStartup", [&] { SetShowOnStartupBits(registry.ReadInteger("ShowOnStartup")); });
     box("DisSysBeep", chkDisSysBeep);
     box("NoSaveContent", chkNoSaveContent);
     box("ENNoCommsWarning", chkENNoCommsWarning);
     box("ENModeminitstring", chkENModeminitstring);
     box("ENPoweronDelay", chkENPowerondelay);
-    Guarded(registry, "ShowHiddens", [&] { showHiddens_ = registry.ReadBool("ShowHiddens"); });
+    ReadConfigValue(registry, "ShowHiddens", [&] { showHiddens_ = registry.ReadBool("ShowHiddens"); });
     if (showHiddens_)
-        Guarded(registry, "ProductSN", [&] {
+        ReadConfigValue(registry, "ProductSN", [&] {
             const std::string serial = registry.ReadString("ProductSN");
             if (!serial.empty()) edProductSN->setText(QString::fromStdString(serial));
         });
@@ -639,7 +639,7 @@ bool TSignConfigDlg::CheckValues(std::string& error) const {
 bool TSignConfigDlg::StoreToRegistry(std::string& error) {
     try {
         platform::Registry registry;
-        if (!registry.OpenKey(kConfigKey, true)) {
+        if (!registry.OpenKey(kSignConfigKey, true)) {
             error = "The sign configuration can not be stored.";
             return false;
         }
@@ -743,11 +743,11 @@ void TSignConfigDlg::DefaultsClick() {
     SetDSTEnd(FactoryDSTEnd());
 
     platform::Registry registry;
-    if (!OpenRead(registry, RegistryRoot)) return;
-    if (ConfigColourType < 0) Guarded(registry, "ColorType", [&] { SetColorTypeCode(registry.ReadInteger("ColorType")); });
-    Guarded(registry, "SignWidth", [&] { edSignWidth->setText(Number(registry.ReadInteger("SignWidth"))); });
-    Guarded(registry, "SignHeight", [&] { edSignHeight->setText(Number(registry.ReadInteger("SignHeight"))); });
-    Guarded(registry, "BrightValue", [&] { edBrightValue->setText(Number(registry.ReadInteger("BrightValue"))); });
+    if (!OpenKeyToRead(registry, RegistryRoot)) return;
+    if (ConfigColourType < 0) ReadConfigValue(registry, "ColorType", [&] { SetColorTypeCode(registry.ReadInteger("ColorType")); });
+    ReadConfigValue(registry, "SignWidth", [&] { edSignWidth->setText(Number(registry.ReadInteger("SignWidth"))); });
+    ReadConfigValue(registry, "SignHeight", [&] { edSignHeight->setText(Number(registry.ReadInteger("SignHeight"))); });
+    ReadConfigValue(registry, "BrightValue", [&] { edBrightValue->setText(Number(registry.ReadInteger("BrightValue"))); });
 }
 
 bool ExecuteSignConfigDlg(QWidget* owner, TMaintenanceRequest& request) {

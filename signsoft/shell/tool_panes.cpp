@@ -18,7 +18,7 @@
 
 namespace {
 
-QColor ToQColor(platform::COLORREF color) {
+QColor PaneQColor(platform::COLORREF color) {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
@@ -106,7 +106,7 @@ void TColorSwatch::SetColor(platform::COLORREF color) {
 void TColorSwatch::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
-        painter.fillRect(contentsRect(), ToQColor(color_));
+        painter.fillRect(contentsRect(), PaneQColor(color_));
     }
     QFrame::paintEvent(event);
 }

@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const ProtocolVersion k420{4, 2, 0};
-const ProtocolVersion k421{4, 2, 1};
-const ProtocolVersion k422{4, 2, 2};
-
 class BinFilesTest : public ::testing::Test {
 protected:
     std::string Path(const char* name) const { return dir_ / name; }

@@ -424,10 +424,6 @@ std::vector<uint32_t> StoredPatterns(const ExpectedField& f) {
     return {mask, 0x55555555u & mask, 0xAAAAAAAAu & mask};
 }
 
-const ProtocolVersion k420{4, 2, 0};
-const ProtocolVersion k421{4, 2, 1};
-const ProtocolVersion k422{4, 2, 2};
-
 }  // namespace
 
 TEST(ParamLayout, CoversEveryDocumentedFieldExactlyOnce) {

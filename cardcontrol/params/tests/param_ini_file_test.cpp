@@ -107,10 +107,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-const ProtocolVersion k420{4, 2, 0};
-const ProtocolVersion k421{4, 2, 1};
-const ProtocolVersion k422{4, 2, 2};
-
 ParamProtocol At(ProtocolVersion version) {
     ParamProtocol p;
     p.Learn(version);

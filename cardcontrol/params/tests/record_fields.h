@@ -7,6 +7,11 @@
 // The records compare field by field with ==; their bytes also hold padding of no value.
 namespace cardparams {
 
+// The protocol versions whose layouts differ.
+inline const ProtocolVersion k420{4, 2, 0};
+inline const ProtocolVersion k421{4, 2, 1};
+inline const ProtocolVersion k422{4, 2, 2};
+
 template <typename Record>
 std::string DifferentLayoutFields(const std::vector<FieldLayout<Record>>& layouts, const Record& a,
                                   const Record& b) {

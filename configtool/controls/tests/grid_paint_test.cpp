@@ -37,7 +37,7 @@ TEST(CGridCtrl, SmallGridLooksAsStored) {
     f.grid->SetSelectedRange(1, 2, 2, 3);
     f.grid->SetFocusCell(2, 3);
     const Bitmap painted = As24(f.grid->PaintToBitmap());
-    const std::string stored = LEDSUITE_TEST_DATA "/small_grid.bmp";
+    const std::string stored = std::string(LEDSUITE_TEST_DATA) + "/small_grid.bmp";
     if (std::getenv("LEDSUITE_UPDATE_PICTURES")) BmpFile::Save(stored, painted);
     ASSERT_TRUE(std::filesystem::exists(stored));
     EXPECT_EQ(Differences(painted, BmpFile::Load(stored)), 0);

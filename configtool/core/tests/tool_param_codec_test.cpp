@@ -17,7 +17,7 @@ using cardparams::ProtocolVersion;
 
 namespace {
 
-ConfigMemoryImage RandomImage(unsigned seed) {
+ConfigMemoryImage RandomConfigImage(unsigned seed) {
     std::mt19937 random(seed);
     ConfigMemoryImage image;
     for (uint8_t& byte : image) byte = static_cast<uint8_t>(random());
@@ -142,7 +142,7 @@ TEST(UnpackSystemConfigureParam, TakesEveryFieldWhateverTheProtocol) {
 TEST(UnpackSystemConfigureParam, FollowedByPackChangesOnlyTheFixedBitsAndTheCheckByte) {
     for (unsigned seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE(seed);
-        const ConfigMemoryImage before = RandomImage(seed);
+        const ConfigMemoryImage before = RandomConfigImage(seed);
         ConfigRecord record;
         UnpackSystemConfigureParam(before.data(), &record);
         ConfigMemoryImage after = before;
@@ -166,7 +166,7 @@ TEST(PackSystemConfigureParam, BaseBlockMatchesTheCardControlsAt422) {
     const Mask differing[] = {{39, 0x3C}, {63, 0xFF}, {111, 0xC0}, {126, 0x10}, {248, 0xFF}, {249, 0xFF}, {255, 0xC0}};
     for (unsigned seed = 11; seed <= 14; ++seed) {
         SCOPED_TRACE(seed);
-        ConfigMemoryImage source = RandomImage(seed);
+        ConfigMemoryImage source = RandomConfigImage(seed);
         source[234] = 4;
         source[235] = 2;
         source[236] = 2;

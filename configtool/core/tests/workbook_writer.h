@@ -67,7 +67,7 @@ inline bool WriteWorkbook(const std::string& path, const std::vector<Sheet>& she
     const std::string contentPath = path + ".json";
     std::ofstream(contentPath) << json;
     // The script lives beside these tests; other folders' tests use it too.
-    const std::string script = LEDSUITE_SOURCE_DIR "/configtool/core/tests/data/write_xls.py";
+    const std::string script = std::string(LEDSUITE_SOURCE_DIR) + "/configtool/core/tests/data/write_xls.py";
     const std::string command = "/usr/bin/python3 " + script + " '" + path + "' '" + contentPath + "'";
     const bool ok = std::system(command.c_str()) == 0;
     std::remove(contentPath.c_str());

@@ -278,7 +278,7 @@ TEST_F(CDlgAdvancedSettingTest, TheContainerWithTheSystemStatusPageLooksAsStored
     state_->m_Config.param.MirrorHorz = 1;
     Container().LoadFromConfig();
     const QImage shot = Container().grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString golden = QStringLiteral(LEDSUITE_TEST_DATA "/advanced_system_status.png");
+    const QString golden = QString::fromUtf8(LEDSUITE_TEST_DATA) + QStringLiteral("/advanced_system_status.png");
     if (std::getenv("LEDSUITE_UPDATE_GOLDEN")) shot.save(golden);
     const QImage stored(golden);
     ASSERT_FALSE(stored.isNull());

@@ -509,7 +509,7 @@ TEST_F(CDlgAdvanced_CabinetPositionSettingTest, TheGridLooksAsStored) {
     auto dialog = Open();
     ClickCell(*dialog, 2, 2);
     const QImage shot = dialog->Grid()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString golden = QStringLiteral(LEDSUITE_TEST_DATA "/cabinet_position_grid.png");
+    const QString golden = QString::fromUtf8(LEDSUITE_TEST_DATA) + QStringLiteral("/cabinet_position_grid.png");
     if (std::getenv("LEDSUITE_UPDATE_GOLDEN")) shot.save(golden);
     const QImage stored(golden);
     ASSERT_FALSE(stored.isNull());

@@ -18,7 +18,7 @@ using platform::Point;
 
 namespace {
 
-const std::string kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+const std::string kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 const std::string kDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 // The editor with the test fonts.
@@ -32,7 +32,7 @@ protected:
         lf.faceName = "DejaVu Sans";
         lf.height = height;
         lf.weight = platform::kFontWeightBold;
-        return std::make_shared<platform::Font>(lf, kDejaVuBold);
+        return std::make_shared<platform::Font>(lf, kBoldFont);
     }
     std::shared_ptr<platform::Font> CreateHeaderFont() override {
         platform::LogFont lf;

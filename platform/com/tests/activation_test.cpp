@@ -62,7 +62,7 @@ protected:
     ActivationTest() : RegisteredServerTest(ServerPath()) {}
 };
 
-std::vector<Variant> Args(std::initializer_list<Variant> list) { return list; }
+std::vector<Variant> CallArgs(std::initializer_list<Variant> list) { return list; }
 
 }  // namespace
 
@@ -72,28 +72,28 @@ TEST_F(ActivationTest, CreatesByClassIdAndCallsByNameAndId) {
     ASSERT_TRUE(calc);
 
     Variant result;
-    ASSERT_EQ(calc->Invoke(1, Args({Variant(40), Variant(2)}), &result), S_OK);
+    ASSERT_EQ(calc->Invoke(1, CallArgs({Variant(40), Variant(2)}), &result), S_OK);
     EXPECT_EQ(result, Variant(42));
-    ASSERT_EQ(InvokeByName(*calc.Get(), "greet", Args({Variant("card")}), &result), S_OK);
+    ASSERT_EQ(InvokeByName(*calc.Get(), "greet", CallArgs({Variant("card")}), &result), S_OK);
     EXPECT_EQ(result, Variant("Hello, card"));
-    ASSERT_EQ(InvokeByName(*calc.Get(), "Negate", Args({Variant(int16_t(-7))}), &result), S_OK);
+    ASSERT_EQ(InvokeByName(*calc.Get(), "Negate", CallArgs({Variant(int16_t(-7))}), &result), S_OK);
     EXPECT_EQ(result, Variant(int16_t(7)));
 
     // A buffer of this process travels as a pointer-sized address and is written in place.
     char buffer[8] = {};
-    ASSERT_EQ(calc->Invoke(4, Args({Variant::FromPointer(buffer + 1), Variant(int16_t(3)), Variant(int16_t('x'))}), &result),
+    ASSERT_EQ(calc->Invoke(4, CallArgs({Variant::FromPointer(buffer + 1), Variant(int16_t(3)), Variant(int16_t('x'))}), &result),
               S_OK);
     EXPECT_EQ(result, Variant(int16_t(3)));
     EXPECT_STREQ(buffer + 1, "xxx");
     EXPECT_EQ(buffer[0], 0);
 
     // Unknown members and failing ones come back as status codes.
-    EXPECT_EQ(calc->Invoke(60, Args({Variant(1), Variant(int16_t(0)), Variant(1), Variant(int16_t(0)), Variant(int16_t(0))}),
+    EXPECT_EQ(calc->Invoke(60, CallArgs({Variant(1), Variant(int16_t(0)), Variant(1), Variant(int16_t(0)), Variant(int16_t(0))}),
                            &result),
               DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(InvokeByName(*calc.Get(), "SendPageData", {}, &result), DISP_E_MEMBERNOTFOUND);
-    EXPECT_EQ(calc->Invoke(1, Args({Variant(1)}), &result), DISP_E_BADPARAMCOUNT);
-    EXPECT_EQ(calc->Invoke(1, Args({Variant("one"), Variant(2)}), &result), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(calc->Invoke(1, CallArgs({Variant(1)}), &result), DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(calc->Invoke(1, CallArgs({Variant("one"), Variant(2)}), &result), DISP_E_TYPEMISMATCH);
     EXPECT_EQ(calc->Invoke(6, {}, &result), DISP_E_EXCEPTION);
     EXPECT_EQ(calc->Invoke(-552, {}, nullptr), S_OK);
 
@@ -112,7 +112,7 @@ TEST_F(ActivationTest, CreatesByProgIdOrBracedText) {
     ASSERT_EQ(CreateInstance(test_server::kCalcClass.ToString(), b), S_OK);
     EXPECT_NE(a.Get(), b.Get());  // two objects
     Variant result;
-    ASSERT_EQ(InvokeByName(*a.Get(), "IsPositive", Args({Variant(5)}), &result), S_OK);
+    ASSERT_EQ(InvokeByName(*a.Get(), "IsPositive", CallArgs({Variant(5)}), &result), S_OK);
     EXPECT_EQ(result, Variant(true));
     EXPECT_EQ(CreateInstance(std::string("LedSuite.NoSuchClass.1"), a), CO_E_CLASSSTRING);
     EXPECT_FALSE(a);
@@ -255,7 +255,7 @@ TEST_F(ActivationTest, UnloadingRacesNoCreation) {
                 ComPtr<IDispatch> calc;
                 Variant result;
                 if (Failed(CreateInstance(test_server::kCalcClass, calc)) ||
-                    Failed(calc->Invoke(1, Args({Variant(i), Variant(1)}), &result)) || !(result == Variant(i + 1)))
+                    Failed(calc->Invoke(1, CallArgs({Variant(i), Variant(1)}), &result)) || !(result == Variant(i + 1)))
                     ++failures;
             }
         });

@@ -7,21 +7,11 @@ using namespace platform;
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-
 // A 32-bit picture of one colour and one alpha.
 Bitmap Picture(int w, int h, COLORREF color, uint8_t alpha) {
     Bitmap b(w, h, 32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) b.SetRaw(x, y, color | (uint32_t{alpha} << 24));
-    return b;
-}
-
-Bitmap Canvas(int w, int h, COLORREF fill) {
-    Bitmap b(w, h, 24);
-    b.Fill(fill);
     return b;
 }
 

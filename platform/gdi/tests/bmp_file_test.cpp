@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void RunPython(const std::string& mode, const fs::path& dir) {
-    std::string cmd = "/usr/bin/python3 " LEDSUITE_TEST_DATA "/bmp_pil.py " + mode + " '" + dir.string() + "'";
+    std::string cmd = std::string("/usr/bin/python3 ") + LEDSUITE_TEST_DATA + "/bmp_pil.py " + mode + " '" + dir.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 

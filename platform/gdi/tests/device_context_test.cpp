@@ -5,21 +5,6 @@
 
 using namespace platform;
 
-namespace {
-
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-
-Bitmap Canvas(int w, int h, COLORREF fill = kWhite) {
-    Bitmap b(w, h, 24);
-    b.Fill(fill);
-    return b;
-}
-
-}  // namespace
-
 TEST(DeviceContextLines, LineToLeavesOutItsEndPoint) {
     Bitmap b = Canvas(6, 3);
     DeviceContext dc(b);

@@ -8,8 +8,6 @@ using namespace platform;
 
 namespace {
 
-const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 std::shared_ptr<Font> PinnedFont() {
     LogFont lf;
     lf.faceName = "DejaVu Sans";

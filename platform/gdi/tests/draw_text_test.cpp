@@ -9,11 +9,6 @@ using namespace platform;
 
 namespace {
 
-const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-
 std::shared_ptr<Font> DejaVu12() {
     LogFont lf;
     lf.faceName = "DejaVu Sans";
@@ -22,10 +17,10 @@ std::shared_ptr<Font> DejaVu12() {
 }
 
 // A white canvas with a transparent-mode context on the pinned font.
-struct Canvas {
+struct TextCanvas {
     Bitmap bitmap;
     DeviceContext dc;
-    explicit Canvas(int w = 120, int h = 60) : bitmap(w, h, 24) {
+    explicit TextCanvas(int w = 120, int h = 60) : bitmap(w, h, 24) {
         bitmap.Fill(kWhite);
         dc.SelectBitmap(&bitmap);
         dc.SelectFont(DejaVu12());
@@ -35,7 +30,7 @@ struct Canvas {
 
 // The same text drawn with TextOut at given places.
 Bitmap Expected(const std::vector<std::pair<Point, std::u16string>>& runs, int w = 120, int h = 60) {
-    Canvas c(w, h);
+    TextCanvas c(w, h);
     for (const auto& [at, text] : runs) c.dc.TextOut(at.x, at.y, text);
     return c.bitmap;
 }
@@ -45,7 +40,7 @@ bool Same(const Bitmap& a, const Bitmap& b) { return Art(a, kBlack) == Art(b, kB
 }  // namespace
 
 TEST(DeviceContextDrawText, PlacesASingleLineByTheAlignmentFlags) {
-    Canvas probe;
+    TextCanvas probe;
     const int w = probe.dc.GetTextExtent(u"Grid").cx;
     const int h = probe.dc.GetTextMetrics().height;
     const Rect box{10, 5, 110, 55};
@@ -61,7 +56,7 @@ TEST(DeviceContextDrawText, PlacesASingleLineByTheAlignmentFlags) {
         {DT_CENTER | DT_BOTTOM | DT_WORDBREAK, {10 + (100 - w) / 2, 5}},
     };
     for (const Case& c : cases) {
-        Canvas canvas;
+        TextCanvas canvas;
         Rect r = box;
         EXPECT_EQ(canvas.dc.DrawText(u"Grid", r, c.format), h);
         EXPECT_EQ(r, box) << "only DT_CALCRECT changes the rectangle";
@@ -70,29 +65,29 @@ TEST(DeviceContextDrawText, PlacesASingleLineByTheAlignmentFlags) {
 }
 
 TEST(DeviceContextDrawText, BreaksLinesAtLineFeedsAndBetweenWords) {
-    Canvas probe;
+    TextCanvas probe;
     const int h = probe.dc.GetTextMetrics().height;
     const int twoWords = probe.dc.GetTextExtent(u"one two").cx;
 
     // Each of CR-LF, LF and CR ends a line; a single line shows them as nothing.
-    Canvas lines;
+    TextCanvas lines;
     Rect r{0, 0, 120, 60};
     EXPECT_EQ(lines.dc.DrawText(u"ab\r\ncd\nef\rgh", r, DT_LEFT), 4 * h);
     EXPECT_TRUE(Same(lines.bitmap, Expected({{{0, 0}, u"ab"}, {{0, h}, u"cd"}, {{0, 2 * h}, u"ef"}, {{0, 3 * h}, u"gh"}})));
-    Canvas single;
+    TextCanvas single;
     r = {0, 0, 120, 60};
     EXPECT_EQ(single.dc.DrawText(u"ab\r\ncd", r, DT_SINGLELINE), h);
     EXPECT_TRUE(Same(single.bitmap, Expected({{{0, 0}, u"abcd"}})));
 
     // Words wrap where the next would pass the right edge; the breaking spaces go.
-    Canvas wrapped;
+    TextCanvas wrapped;
     r = {0, 0, twoWords + 2, 60};
     EXPECT_EQ(wrapped.dc.DrawText(u"one two three", r, DT_WORDBREAK | DT_CENTER), 2 * h);
     const int threeWidth = probe.dc.GetTextExtent(u"three").cx;
     EXPECT_TRUE(Same(wrapped.bitmap, Expected({{{1, 0}, u"one two"}, {{(twoWords + 2 - threeWidth) / 2, h}, u"three"}})));
 
     // A word longer than the line stays whole on a line of its own.
-    Canvas longWord;
+    TextCanvas longWord;
     r = {0, 0, 20, 60};
     Rect calc = r;
     EXPECT_EQ(longWord.dc.DrawText(u"a extraordinary b", calc, DT_WORDBREAK | DT_CALCRECT), 3 * h);
@@ -102,10 +97,10 @@ TEST(DeviceContextDrawText, BreaksLinesAtLineFeedsAndBetweenWords) {
 }
 
 TEST(DeviceContextDrawText, EndEllipsisKeepsTheLongestHeadThatFits) {
-    Canvas probe;
+    TextCanvas probe;
     const int width = probe.dc.GetTextExtent(u"Hello...").cx + 1;
     ASSERT_LT(width, probe.dc.GetTextExtent(u"Hello ...").cx);
-    Canvas c;
+    TextCanvas c;
     Rect r{0, 0, width, 20};
     c.dc.DrawText(u"Hello world", r, DT_SINGLELINE | DT_END_ELLIPSIS);
     EXPECT_TRUE(Same(c.bitmap, Expected({{{0, 0}, u"Hello..."}})));
@@ -114,42 +109,42 @@ TEST(DeviceContextDrawText, EndEllipsisKeepsTheLongestHeadThatFits) {
     EXPECT_EQ(calc.right, probe.dc.GetTextExtent(u"Hello...").cx);
 
     // Text that fits is left alone; a rectangle too small for anything shows the dots, cut.
-    Canvas fits;
+    TextCanvas fits;
     r = {0, 0, 120, 20};
     fits.dc.DrawText(u"Hello world", r, DT_SINGLELINE | DT_END_ELLIPSIS);
     EXPECT_TRUE(Same(fits.bitmap, Expected({{{0, 0}, u"Hello world"}})));
-    Canvas tiny(4, 20);
+    TextCanvas tiny(4, 20);
     r = {0, 0, 4, 20};
     tiny.dc.DrawText(u"Hello", r, DT_SINGLELINE | DT_END_ELLIPSIS);
-    Canvas dots(4, 20);
+    TextCanvas dots(4, 20);
     dots.dc.TextOut(0, 0, u"...");
     EXPECT_EQ(Art(tiny.bitmap, kBlack), Art(dots.bitmap, kBlack));
     EXPECT_GT(CountColor(tiny.bitmap, kBlack), 0);
 }
 
 TEST(DeviceContextDrawText, AmpersandUnderlinesTheNextCharacterUnlessNoPrefix) {
-    Canvas probe;
+    TextCanvas probe;
     auto font = DejaVu12();
     const int f = probe.dc.GetTextExtent(u"F").cx;
     const int row = font->Metrics().ascent + font->UnderlinePosition() - font->UnderlineThickness() / 2;
 
-    Canvas c;
+    TextCanvas c;
     Rect r{0, 0, 120, 20};
     c.dc.DrawText(u"&File", r, DT_SINGLELINE);
     Bitmap plain = Expected({{{0, 0}, u"File"}});
     for (int x = 0; x < 40; ++x) EXPECT_EQ(c.bitmap.GetPixel(x, row), x < f ? kBlack : plain.GetPixel(x, row)) << x;
 
-    Canvas doubled;
+    TextCanvas doubled;
     doubled.dc.DrawText(u"a&&b", r, DT_SINGLELINE);
     EXPECT_TRUE(Same(doubled.bitmap, Expected({{{0, 0}, u"a&b"}})));
 
-    Canvas literal;
+    TextCanvas literal;
     literal.dc.DrawText(u"&File", r, DT_SINGLELINE | DT_NOPREFIX);
     EXPECT_TRUE(Same(literal.bitmap, Expected({{{0, 0}, u"&File"}})));
 }
 
 TEST(DeviceContextDrawText, CutsToTheRectangleUnlessNoClipAndKeepsTheClip) {
-    Canvas c;
+    TextCanvas c;
     c.dc.SetClipRect({0, 0, 100, 60});
     Rect r{10, 10, 30, 20};
     c.dc.DrawText(u"WWWWWWWW", r, DT_SINGLELINE);
@@ -167,7 +162,7 @@ TEST(DeviceContextDrawText, CutsToTheRectangleUnlessNoClipAndKeepsTheClip) {
     EXPECT_EQ(c.dc.GetClipBox(), (Rect{0, 0, 100, 60}));
 
     // Opaque mode fills the text's cells with the background colour, as TextOut does.
-    Canvas opaque;
+    TextCanvas opaque;
     opaque.dc.SetBkMode(BackgroundMode::Opaque);
     opaque.dc.SetBkColor(kRed);
     Rect line{0, 0, 120, 60};
@@ -177,7 +172,7 @@ TEST(DeviceContextDrawText, CutsToTheRectangleUnlessNoClipAndKeepsTheClip) {
 }
 
 TEST(DeviceContextDrawText, EmptyTextHasNoHeight) {
-    Canvas c;
+    TextCanvas c;
     Rect r{3, 4, 50, 50};
     EXPECT_EQ(c.dc.DrawText(u"", r, DT_CALCRECT), 0);
     EXPECT_EQ(r, (Rect{3, 4, 3, 4}));

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int RunPython(const std::string& args) {
-    const std::string cmd = "/usr/bin/python3 " LEDSUITE_TEST_DATA "/jpeg_pil.py " + args;
+    const std::string cmd = std::string("/usr/bin/python3 ") + LEDSUITE_TEST_DATA + "/jpeg_pil.py " + args;
     return std::system(cmd.c_str());
 }
 

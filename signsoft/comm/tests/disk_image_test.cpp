@@ -25,7 +25,7 @@ std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
     return v;
 }
 
-uint32_t ZlibCrc(const std::vector<uint8_t>& data) {
+uint32_t ImageCrc(const std::vector<uint8_t>& data) {
     return static_cast<uint32_t>(crc32(0L, data.data(), static_cast<uInt>(data.size())));
 }
 
@@ -245,7 +245,7 @@ TEST_F(DiskImageTest, OneSectorFirmwareAndTheBootBlock) {
     EXPECT_EQ(os->size, kSector);
     EXPECT_EQ(os->sectors.size(), 1u);
     EXPECT_EQ(os->data, Pattern(kSector, 2));
-    EXPECT_EQ(os->crc, ZlibCrc(Pattern(kSector, 2)));
+    EXPECT_EQ(os->crc, ImageCrc(Pattern(kSector, 2)));
     const DirEntry* list = image.Find("fonts.lst");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->size, 0u);
@@ -277,7 +277,7 @@ TEST_F(DiskImageTest, FirmwareSizesAroundSectorEdges) {
         EXPECT_EQ(os->size, size);
         EXPECT_EQ(os->sectors.size(), std::max<size_t>(1, (size + kSector - 1) / kSector));
         EXPECT_EQ(os->data, firmware);
-        EXPECT_EQ(os->crc, ZlibCrc(firmware)) << size;
+        EXPECT_EQ(os->crc, ImageCrc(firmware)) << size;
         // The tail of the last sector stays erased.
         const uint32_t last = os->sectors.back();
         for (size_t b = size % kSector ? size % kSector : (size ? kSector : 0); b < kSector; ++b)
@@ -303,14 +303,14 @@ TEST_F(DiskImageTest, FontsFromTheListAndTheFontList) {
         std::ifstream in(Path(file), std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(e->data, bytes) << name;
-        EXPECT_EQ(e->crc, ZlibCrc(bytes)) << name;
+        EXPECT_EQ(e->crc, ImageCrc(bytes)) << name;
         EXPECT_EQ(e->attribute, 32);
     }
     const DirEntry* list = image.Find("fonts.lst");
     ASSERT_TRUE(list);
     const std::string text = "SF7\r\nBig16\r\nSS15\r\nAbs\r\n";
     EXPECT_EQ(list->data, std::vector<uint8_t>(text.begin(), text.end()));
-    EXPECT_EQ(list->crc, ZlibCrc(list->data));
+    EXPECT_EQ(list->crc, ImageCrc(list->data));
 }
 
 TEST_F(DiskImageTest, DirectoryGrowsPastSixteenEntries) {

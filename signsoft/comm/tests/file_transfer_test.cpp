@@ -9,7 +9,7 @@ using testsupport::SignFileServer;
 
 namespace {
 
-const size_t kSizes[] = {0, 1, 512, 513, 100000};
+const size_t kFileSizes[] = {0, 1, 512, 513, 100000};
 
 // Write packets ("H") the sign received: {offset, length} of each, repeats included.
 std::vector<std::pair<uint32_t, uint32_t>> WritePackets(const testsupport::SimulatedSign& sign) {
@@ -28,7 +28,7 @@ std::vector<char> PacketCodes(const testsupport::SimulatedSign& sign) {
 }  // namespace
 
 TEST(FileHeader, FieldsAndCrcAgreeWithZlib) {
-    for (size_t size : kSizes) {
+    for (size_t size : kFileSizes) {
         const auto data = PatternData(size, static_cast<uint32_t>(size));
         TQVFile file = MakeFile("abcdefgh.emb", data);
         const auto header = MakeFileHeader(file);
@@ -71,7 +71,7 @@ class FileRoundTrip : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 TEST_P(FileRoundTrip, ArrivesByteIdenticalDespiteFaults) {
     const auto [version, pseudoTerminal] = GetParam();
     TransferRig rig(version, pseudoTerminal);
-    for (size_t size : kSizes) {
+    for (size_t size : kFileSizes) {
         SCOPED_TRACE(size);
         const auto data = PatternData(size, static_cast<uint32_t>(size) + 1);
         const std::string name = "F" + std::to_string(size) + ".BIN";

@@ -15,7 +15,7 @@ namespace {
 using testsupport::SimulatedArmTarget;
 using testsupport::SimulatedParallelPort;
 
-std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
+std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
     std::mt19937 random(seed);
     std::vector<uint8_t> bytes(n);
     for (auto& b : bytes) b = static_cast<uint8_t>(random());
@@ -153,7 +153,7 @@ TEST(TICEController, MemoryWrittenEqualsTheSourceAndReadsBack) {
     uint32_t seed = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.address) + " + " + std::to_string(c.length));
-        const std::vector<uint8_t> source = Pattern(c.length, seed++);
+        const std::vector<uint8_t> source = RandomBytes(c.length, seed++);
         // The bytes around the range must stay as they were.
         rig.target.WriteMemory(c.address - 4, std::vector<uint8_t>(c.length + 8, 0x5A));
         rig.ice.WriteMemory(c.address, source.data(), source.size());

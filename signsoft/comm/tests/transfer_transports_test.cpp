@@ -5,7 +5,7 @@
 
 namespace {
 
-const size_t kSizes[] = {0, 1, 512, 513, 100000};
+const size_t kTransportSizes[] = {0, 1, 512, 513, 100000};
 
 class TransferOverTransport : public ::testing::TestWithParam<std::tuple<TransportKind, int>> {};
 
@@ -22,7 +22,7 @@ TEST_P(TransferOverTransport, FilesArriveByteIdentical) {
     TransportAndSign rig(kind, version, settings,
                          [&](testsupport::SimulatedSign& sign) { sign.SetHandler(server.Handler()); });
     ASSERT_NE(rig.sign, nullptr);
-    for (size_t size : kSizes) {
+    for (size_t size : kTransportSizes) {
         SCOPED_TRACE(size);
         const auto data = PatternData(size, static_cast<uint32_t>(size) + 3);
         const std::string name = "t" + std::to_string(size) + ".bin";

@@ -11,6 +11,9 @@
 #include "platform/core/tests/temp_dir.h"
 #include "signsoft/sign/sign_address.h"
 
+// The font the editing tests draw with, whatever fontconfig would choose.
+constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
 // A test with its own registry and data folder, and a clock that stands still at
 // 2024-03-05 14:07:09 (local time) until the test moves it.
 class IsolatedSettingsTest : public ::testing::Test {

@@ -71,7 +71,7 @@ private:
 // What PIL reads from the editor's files (data/image_pil.py).
 namespace pil {
 
-inline std::string Script() { return "/usr/bin/python3 " LEDSUITE_TEST_DATA "/image_pil.py"; }
+inline std::string Script() { return std::string("/usr/bin/python3 ") + LEDSUITE_TEST_DATA + "/image_pil.py"; }
 
 // PIL's RGB pixels of a frame; empty when PIL cannot read it.
 inline std::vector<uint8_t> Pixels(const std::string& file, int frame = 0) {

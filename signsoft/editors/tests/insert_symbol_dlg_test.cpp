@@ -18,7 +18,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kPrivateUseArea = 93;
 
 class TInsertSymbolDlgTest : public IsolatedSettingsTest {

@@ -17,7 +17,7 @@
 class PictureFixtures {
 public:
     PictureFixtures() {
-        ok_ = std::system(("/usr/bin/python3 " LEDSUITE_TEST_DATA "/pictures_pil.py make '" + dir_.Path() + "'").c_str()) == 0;
+        ok_ = std::system((std::string("/usr/bin/python3 ") + LEDSUITE_TEST_DATA + "/pictures_pil.py make '" + dir_.Path() + "'").c_str()) == 0;
     }
     bool Made() const { return ok_; }
     std::string operator/(const std::string& name) const { return dir_ / name; }
@@ -25,7 +25,7 @@ public:
     // PIL's RGB pixels of a file's frame, rows top down.
     std::vector<uint8_t> PilPixels(const std::string& name, int frame = 0) const {
         const std::string out = dir_ / (name + ".rgb");
-        const std::string cmd = "/usr/bin/python3 " LEDSUITE_TEST_DATA "/pictures_pil.py decode '" + dir_ / name + "' " +
+        const std::string cmd = std::string("/usr/bin/python3 ") + LEDSUITE_TEST_DATA + "/pictures_pil.py decode '" + dir_ / name + "' " +
                                 std::to_string(frame) + " '" + out + "'";
         if (std::system(cmd.c_str()) != 0) return {};
         return platform::ReadFileBytes(out);

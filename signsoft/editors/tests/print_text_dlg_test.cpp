@@ -24,8 +24,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 // The output of a command line.
 std::string Output(const std::string& command) {
     std::string out;

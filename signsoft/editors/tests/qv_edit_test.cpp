@@ -14,6 +14,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/editors/qv_edit.h"
+#include "signsoft/editors/tests/editor_test_support.h"
 #include "signsoft/sign/sign_colors.h"
 #include "signsoft/text/qvt_file.h"
 #include "signsoft/text/text_cell.h"
@@ -22,8 +23,6 @@ using namespace platform;
 using namespace qvcell;
 
 namespace {
-
-constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 void Key(QWidget* w, QEvent::Type type, int key, Qt::KeyboardModifiers mods, const QString& text = {}) {
     QKeyEvent event(type, key, mods, text);

@@ -13,13 +13,12 @@
 #include "platform/gdi/bmp_file.h"
 #include "signsoft/editors/qv_edit.h"
 #include "signsoft/editors/rdf_text_source.h"
+#include "signsoft/editors/tests/editor_test_support.h"
 #include "signsoft/schedule/rdf_schedule.h"
 #include "signsoft/sign/sign_address.h"
 #include "signsoft/sign/tests/sign_colors_test.h"
 
 namespace rdftest {
-
-constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // One test's own registry, temporary folder and runtime folder, a full-colour sign and the
 // pinned font for text pages; all put back afterwards.

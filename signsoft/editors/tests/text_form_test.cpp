@@ -45,8 +45,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 class TTextFormTest : public IsolatedSettingsTest {
 protected:
     void SetUp() override {

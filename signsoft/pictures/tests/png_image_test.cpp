@@ -235,15 +235,15 @@ const COLORREF kPure[8] = {RGB(0, 0, 0),   RGB(255, 0, 0),   RGB(0, 255, 0),   R
                            RGB(0, 0, 255), RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
 
 // The IHDR fields and the zlib stream of the single IDAT of a file we wrote.
-struct Written {
+struct PngParts {
     std::vector<uint8_t> bytes;
     uint8_t depth = 0, colorType = 0;
     std::vector<uint8_t> plte;
     std::vector<uint8_t> zlib;
 };
 
-Written Parse(const std::vector<uint8_t>& bytes) {
-    Written w;
+PngParts Parse(const std::vector<uint8_t>& bytes) {
+    PngParts w;
     w.bytes = bytes;
     size_t pos = 8;
     while (pos + 12 <= bytes.size()) {
@@ -285,7 +285,7 @@ TEST(PngImage, WrittenFilesPassLibpngWithSamePixels) {
             ColorTypeScope scope(c.colorType);
             SavePngFile(path, bmp);
         }
-        const Written w = Parse(ReadFileBytes(path));
+        const PngParts w = Parse(ReadFileBytes(path));
         EXPECT_EQ(w.depth, c.depth);
         EXPECT_EQ(w.colorType, c.pngType);
         EXPECT_EQ(w.plte.size(), c.plte);
@@ -320,7 +320,7 @@ TEST(PngImage, AllBlackTenByTenAtTypeZero) {
     Bitmap bmp(10, 10, 8);
     MemoryStream out;
     SavePngToStream(out, bmp);
-    const Written w = Parse(out.Bytes());
+    const PngParts w = Parse(out.Bytes());
     EXPECT_EQ(w.depth, 2);
     EXPECT_EQ(w.colorType, 3);
     EXPECT_EQ(w.plte, (std::vector<uint8_t>{0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 255, 0}));
@@ -335,7 +335,7 @@ TEST(PngImage, AllBlackTenByTenAtTypeZero) {
     bmp.SetPixel(3, 3, RGB(0, 0, 255));
     MemoryStream blue;
     SavePngToStream(blue, bmp);
-    const Written b = Parse(blue.Bytes());
+    const PngParts b = Parse(blue.Bytes());
     EXPECT_EQ(b.depth, 4);
     EXPECT_EQ(b.plte.size(), 48u);
 }

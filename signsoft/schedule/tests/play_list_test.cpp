@@ -16,24 +16,24 @@ using platform::MemoryStream;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ByteList = std::vector<uint8_t>;
 using FrameRec = testsupport::PlayListFrame;
 using TaskRec = testsupport::PlayListTask;
 using testsupport::PlayList;
 using testsupport::ReadPlayList;
 
-uint32_t U32(const Bytes& b, size_t at) { return testsupport::PlayListU32(b, at); }
+uint32_t U32(const ByteList& b, size_t at) { return testsupport::PlayListU32(b, at); }
 
-class TempDir {
+class ScratchDir {
 public:
-    TempDir() {
+    ScratchDir() {
         char tmpl[] = "/tmp/playlistXXXXXX";
         path = mkdtemp(tmpl);
     }
-    ~TempDir() { fs::remove_all(path); }
+    ~ScratchDir() { fs::remove_all(path); }
     std::string Put(const std::string& name) const {
         const std::string p = path + "/" + name;
-        platform::WriteFileAtomically(p, Bytes{1, 2, 3});
+        platform::WriteFileAtomically(p, ByteList{1, 2, 3});
         return p;
     }
     std::string path;
@@ -56,7 +56,7 @@ TRdfFrame* AddFrame(TRdfNode& task, const std::string& name, const std::string& 
     return AddNode(task, name, std::move(frame))->As<TRdfFrame>();
 }
 
-Bytes Write(TRdfSchedule& s, bool convertBmpToPng = true) {
+ByteList Write(TRdfSchedule& s, bool convertBmpToPng = true) {
     MemoryStream m;
     TPlayListWriter(s, convertBmpToPng).WriteAutorunRdf(s.Root(), m);
     return m.Bytes();
@@ -68,8 +68,8 @@ Bytes Write(TRdfSchedule& s, bool convertBmpToPng = true) {
 
 TEST(PlayList, EmptyScheduleIsTheHeaderAlone) {
     TRdfSchedule s;
-    const Bytes b = Write(s);
-    EXPECT_EQ(b, (Bytes{0x8B, 0x52, 0x44, 0x46, 0x0D, 0x0A, 0x1A, 0x0A, 16, 0, 0, 0, 0, 0, 0x23, 0x01,
+    const ByteList b = Write(s);
+    EXPECT_EQ(b, (ByteList{0x8B, 0x52, 0x44, 0x46, 0x0D, 0x0A, 0x1A, 0x0A, 16, 0, 0, 0, 0, 0, 0x23, 0x01,
                         0, 0, 0, 0, 68, 0, 0, 0, 56, 0, 0, 0}));
 }
 
@@ -77,7 +77,7 @@ TEST(PlayList, TextMessage) {
     MemoryStream m;
     m.WriteU8(0xEE);  // the play list is appended
     WriteTextAutorunRdf(m, 3, 160, 48);
-    Bytes b(m.Bytes().begin() + 1, m.Bytes().end());
+    ByteList b(m.Bytes().begin() + 1, m.Bytes().end());
     ASSERT_EQ(b.size(), 232u);
     const PlayList p = ReadPlayList(b);
     EXPECT_EQ(p.version, 0x01230000u);
@@ -85,7 +85,7 @@ TEST(PlayList, TextMessage) {
     EXPECT_EQ(p.taskSize, 48u);
     EXPECT_EQ(p.frameSize, 52u);
     ASSERT_EQ(p.tasks.size(), 1u);
-    EXPECT_EQ(p.tasks[0].raw, (Bytes{0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 58, 59, 23, 0,               // times
+    EXPECT_EQ(p.tasks[0].raw, (ByteList{0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 58, 59, 23, 0,               // times
                                      1, 1, 0xD0, 0x07, 31, 12, 0x33, 0x08, 127, 0, 0, 0, 0, 0, 0, 0,  // dates, days
                                      0, 0, 0, 0, 0, 0, 0, 0, 160, 0, 0, 0, 48, 0, 0, 0}));
     const char* names[] = {"0000.emb", "0001.emb", "0002.emb"};
@@ -94,9 +94,9 @@ TEST(PlayList, TextMessage) {
         EXPECT_EQ(f.Name(), names[i]);
         EXPECT_TRUE(f.NamePaddedWithZeros());
         EXPECT_EQ(f.EntryId(), 0u);
-        EXPECT_EQ(f.Entry(), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}));
+        EXPECT_EQ(f.Entry(), (ByteList{0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}));
         EXPECT_EQ(f.ExitId(), 0u);
-        EXPECT_EQ(f.Exit(), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 1, 8, 0, 0}));
+        EXPECT_EQ(f.Exit(), (ByteList{0, 0, 0, 0, 0, 0, 0, 0, 1, 8, 0, 0}));
         EXPECT_EQ(f.Pause(), 3000);
         EXPECT_EQ(U32(f.raw, 48), 0u);
     }
@@ -114,12 +114,12 @@ TEST(PlayList, ImageMessage) {
         EXPECT_EQ(U32(t.raw, 40), 96u);
         EXPECT_EQ(U32(t.raw, 44), 16u);
         // Twelve characters fill the field: no terminator, the entry id follows at once.
-        EXPECT_EQ(Bytes(t.frames[0].raw.begin(), t.frames[0].raw.begin() + 16),
-                  (Bytes{'0', '0', '0', '1', '1', '2', '3', '4', '.', 'e', 'm', 'b', 0, 0, 0, 0}));
+        EXPECT_EQ(ByteList(t.frames[0].raw.begin(), t.frames[0].raw.begin() + 16),
+                  (ByteList{'0', '0', '0', '1', '1', '2', '3', '4', '.', 'e', 'm', 'b', 0, 0, 0, 0}));
     }
     MemoryStream m;
     WriteImageAutorunRdf(m, "", false, 1, 1);
-    EXPECT_EQ(Bytes(m.Bytes().begin() + 76, m.Bytes().begin() + 88), Bytes(12, 0));
+    EXPECT_EQ(ByteList(m.Bytes().begin() + 76, m.Bytes().begin() + 88), ByteList(12, 0));
 
     MemoryStream refused;
     EXPECT_THROW(WriteImageAutorunRdf(refused, "000112345.emb", false, 1, 1), platform::Exception);
@@ -141,7 +141,7 @@ protected:
         ASSERT_EQ(s.Sources().AddMessage(qvt, false, 0), 3);
         ASSERT_EQ(s.Sources().AddMessage(qvt, true, 0), 4);
     }
-    TempDir dir;
+    ScratchDir dir;
     TRdfSchedule s;
     std::string bmp, jpg, gif, qvt;
 };
@@ -185,7 +185,7 @@ TEST_F(SchedulePlayList, EveryKindOfTaskIsWalkedExactly) {
     TRdfNode* up = AddTask(root, "Up", tkTextScrollUp, qvt);
     AddFrame(*up, "Frame1")->Height = 20;
 
-    const Bytes b = Write(s);
+    const ByteList b = Write(s);
     const PlayList p = ReadPlayList(b);
     EXPECT_EQ(p.taskCount, 4u);
     EXPECT_EQ(p.taskSize, 68u);
@@ -195,7 +195,7 @@ TEST_F(SchedulePlayList, EveryKindOfTaskIsWalkedExactly) {
 
     // Picture task: the whole record.
     const TaskRec& t0 = p.tasks[0];
-    EXPECT_EQ(t0.raw, (Bytes{3, 0, 0, 0, 2, 0, 0, 0, 0, 30, 8, 0, 58, 45, 18, 0,               //
+    EXPECT_EQ(t0.raw, (ByteList{3, 0, 0, 0, 2, 0, 0, 0, 0, 30, 8, 0, 58, 45, 18, 0,               //
                              1, 1, 0xD0, 0x07, 31, 12, 0x33, 0x08, 0x3E, 0, 0, 0, 0, 0, 0, 0,  //
                              64, 0, 0, 0, 0, 0, 0, 0, 128, 0, 0, 0, 32, 0, 0, 0,               //
                              1, 0, 0, 0, 2, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0, 0, 0xFF, 0, 0}));
@@ -209,9 +209,9 @@ TEST_F(SchedulePlayList, EveryKindOfTaskIsWalkedExactly) {
     EXPECT_EQ(f1->EntryMethod.Kind, 2);
     EXPECT_EQ(t0.frames[1].Name(), "0001.jpg");
     EXPECT_EQ(t0.frames[1].EntryId(), 4u);
-    EXPECT_EQ(t0.frames[1].Entry(), (Bytes{8, 128, 20, 0, 1, 0, 0, 0, 0, 15, 0, 0}));
+    EXPECT_EQ(t0.frames[1].Entry(), (ByteList{8, 128, 20, 0, 1, 0, 0, 0, 0, 15, 0, 0}));
     EXPECT_EQ(t0.frames[1].ExitId(), 1u);
-    EXPECT_EQ(t0.frames[1].Exit(), (Bytes{8, 128, 20, 0, 1, 0, 0, 0, 1, 15, 0, 0}));
+    EXPECT_EQ(t0.frames[1].Exit(), (ByteList{8, 128, 20, 0, 1, 0, 0, 0, 1, 15, 0, 0}));
     EXPECT_EQ(t0.frames[1].Pause(), -1);
     for (const FrameRec& f : t0.frames) {
         EXPECT_TRUE(f.NamePaddedWithZeros());
@@ -227,7 +227,7 @@ TEST_F(SchedulePlayList, EveryKindOfTaskIsWalkedExactly) {
     EXPECT_EQ(anim.Flags(), 8u);
     ASSERT_EQ(anim.frames.size(), 1u);
     EXPECT_EQ(anim.frames[0].Name(), "0002.GIF");  // extension as written
-    EXPECT_EQ(Bytes(anim.frames[0].raw.begin() + 12, anim.frames[0].raw.end()), Bytes(44, 0));
+    EXPECT_EQ(ByteList(anim.frames[0].raw.begin() + 12, anim.frames[0].raw.end()), ByteList(44, 0));
     const TaskRec& pg = t1.members[1];
     EXPECT_EQ(pg.Flags(), 0u);
     ASSERT_EQ(pg.frames.size(), 2u);
@@ -244,7 +244,7 @@ TEST_F(SchedulePlayList, EveryKindOfTaskIsWalkedExactly) {
     ASSERT_EQ(st.frames.size(), 3u);
     EXPECT_EQ(st.frames[0].Name(), "00040000.emb");
     EXPECT_EQ(st.frames[1].Name(), "00040001.emb");
-    EXPECT_EQ(Bytes(st.frames[2].raw.begin(), st.frames[2].raw.begin() + 12), Bytes(12, 0));
+    EXPECT_EQ(ByteList(st.frames[2].raw.begin(), st.frames[2].raw.begin() + 12), ByteList(12, 0));
     EXPECT_EQ(U32(st.frames[1].raw, 48), 41u);
     const TaskRec& upRec = p.tasks[3];
     EXPECT_EQ(upRec.Flags(), 128u);
@@ -303,7 +303,7 @@ TEST_F(SchedulePlayList, StrayNodesKeepTheCountsTrue) {
 // ---- effect blocks -------------------------------------------------------------------
 
 // The table of effect blocks, computed here from the effect's id, level and direction.
-Bytes ExpectedBlock(int id, int speed, int dir, int pause, int phase) {
+ByteList ExpectedBlock(int id, int speed, int dir, int pause, int phase) {
     const int levels[16] = {8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15, 0};
     const int L = levels[speed];
     const bool fast = L >= 8;
@@ -327,7 +327,7 @@ Bytes ExpectedBlock(int id, int speed, int dir, int pause, int phase) {
         case 17: case 20: step = 8; interval = fast ? 41 - 2 * L : 105 - 10 * L; break;
         default: break;
     }
-    return Bytes{uint8_t(step), uint8_t(mark), uint8_t(interval), uint8_t(interval >> 8), uint8_t(p),
+    return ByteList{uint8_t(step), uint8_t(mark), uint8_t(interval), uint8_t(interval >> 8), uint8_t(p),
                  uint8_t(p >> 8), uint8_t(p2), 0, uint8_t(phase), uint8_t(L), 0, 0};
 }
 
@@ -344,7 +344,7 @@ TEST(PlayListEffects, TableByIdSpeedAndDirection) {
                     f.Duration = pause;
                     const EffectBlock entry = f.GetEntryEffect();
                     const EffectBlock exit = f.GetExitEffect();
-                    ASSERT_EQ(Bytes(entry.begin(), entry.end()), ExpectedBlock(id, speed, dir & 0x7F, pause, 0));
-                    ASSERT_EQ(Bytes(exit.begin(), exit.end()), ExpectedBlock(id, speed, dir & 0x7F, pause, 1));
+                    ASSERT_EQ(ByteList(entry.begin(), entry.end()), ExpectedBlock(id, speed, dir & 0x7F, pause, 0));
+                    ASSERT_EQ(ByteList(exit.begin(), exit.end()), ExpectedBlock(id, speed, dir & 0x7F, pause, 1));
                 }
 }

@@ -27,7 +27,7 @@ using namespace shelltest;
 
 namespace {
 
-const std::string kMessage = LEDSUITE_SOURCE_DIR "/fuzz/corpus/qvt_reader/rich.qvt";
+const std::string kMessage = std::string(LEDSUITE_SOURCE_DIR) + "/fuzz/corpus/qvt_reader/rich.qvt";
 
 class DocumentWindowFixture : public ::testing::Test {
 protected:

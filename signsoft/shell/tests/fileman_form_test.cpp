@@ -48,7 +48,7 @@ Bytes Pattern(size_t size, uint32_t seed) {
     return bytes;
 }
 
-void WriteBytes(const std::string& path, const Bytes& bytes) {
+void WriteFileBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
 }
@@ -111,8 +111,8 @@ TEST(TFilemanForm, AddRefusesASelectionHoldingALongNameAndSendsNothing) {
     signdlgtest::ProgressCloser closer;
     const std::string ok = rig.env.Path("ok.txt");
     const std::string longName = rig.env.Path("abcdefghi.txt");  // 13 characters
-    WriteBytes(ok, {1, 2, 3});
-    WriteBytes(longName, {4, 5, 6});
+    WriteFileBytes(ok, {1, 2, 3});
+    WriteFileBytes(longName, {4, 5, 6});
     TFilemanForm form(rig.Jobs(), &rig.owner);
     platform::DialogScript script;
     script.AnswerFileDialog({true, {ok, longName}, 1});
@@ -135,8 +135,8 @@ TEST(TFilemanForm, FilesSentAndReadBackArriveByteIdentical) {
         signdlgtest::ProgressCloser closer;
         const Bytes big = Pattern(3000, 7);
         const Bytes small = {0, 0xFF, 0x0D, 0x0A, 0x1A};
-        WriteBytes(rig.env.Path("Big.BIN"), big);
-        WriteBytes(rig.env.Path("small.dat"), small);
+        WriteFileBytes(rig.env.Path("Big.BIN"), big);
+        WriteFileBytes(rig.env.Path("small.dat"), small);
         TFilemanForm form(rig.Jobs(), &rig.owner);
         platform::DialogScript script;
         script.AnswerFileDialog({true, {rig.env.Path("Big.BIN"), rig.env.Path("small.dat")}, 1});

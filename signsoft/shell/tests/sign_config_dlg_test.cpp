@@ -657,7 +657,7 @@ TEST(TSignConfigDlg, TheColourListFollowsTheInstallation) {
 TEST(TSignConfigDlg, DstPresetsAgreeWithACalendarWalk) {
     for (int offset : {1, 5}) {
         SCOPED_TRACE(offset);
-        const std::string command = "/usr/bin/python3 " LEDSUITE_TEST_DATA "/dst_presets.py 2000 2100 " +
+        const std::string command = std::string("/usr/bin/python3 ") + LEDSUITE_TEST_DATA + "/dst_presets.py 2000 2100 " +
                                     std::to_string(offset);
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);

@@ -29,7 +29,7 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 std::string PythonDump(const std::vector<uint8_t>& bytes) {
     const std::string path = TempDir() + "dump.qvt";
     WriteBytes(path, bytes);
-    FILE* p = popen(("/usr/bin/python3 " LEDSUITE_TEST_DATA "/qvt_dump.py " + path + " 2>&1").c_str(), "r");
+    FILE* p = popen((std::string("/usr/bin/python3 ") + LEDSUITE_TEST_DATA + "/qvt_dump.py " + path + " 2>&1").c_str(), "r");
     std::string out;
     char buf[4096];
     size_t n;
@@ -38,7 +38,7 @@ std::string PythonDump(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-TQVFont Font(const char* name, uint32_t size) {
+TQVFont MakeFont(const char* name, uint32_t size) {
     TQVFont f;
     f.FaceName = name;
     f.Size = size;
@@ -58,7 +58,7 @@ std::vector<uint8_t> SmallBmp() {
 void BuildRichMessage(TQVEditModel& m) {
     m.SelectedColor = 3;
     m.InsertTyped(u"Ab");
-    m.SelectedFont = Font("Arial", 12);
+    m.SelectedFont = MakeFont("Arial", 12);
     m.SelectedColor = TQVEditModel::kCustomColorIndex;
     m.SetCustomColors(0x0000FF, 0x00FF00);
     m.SelectedOutline = 2;
@@ -88,7 +88,7 @@ TEST(QvtFile, SmallMessageMatchesIndependentReader) {
     m.PageProperties.BackColor = 0x112233;
     m.SelectedColor = 3;
     m.InsertTyped(u"Ab");
-    m.SelectedFont = Font("Arial", 12);
+    m.SelectedFont = MakeFont("Arial", 12);
     m.InsertTyped(u"c");
     m.InsertContentCell(kLineBreak);
     EXPECT_EQ(PythonDump(qvt::SaveToBytes(m, false)),
@@ -135,7 +135,7 @@ TEST(QvtFile, RichMessageSavesLoadsAndSavesTheSameBytes) {
 
 TEST(QvtFile, OnlyTheUsedItemsAreWrittenInOrderOfFirstUse) {
     TQVEditModel m;
-    for (int i = 1; i <= 6; ++i) m.Fonts.Add(Font("Face", static_cast<uint32_t>(i)));
+    for (int i = 1; i <= 6; ++i) m.Fonts.Add(MakeFont("Face", static_cast<uint32_t>(i)));
     m.SelectedFont = m.Fonts.Items(5);
     m.InsertTyped(u"x");
     std::string dump = PythonDump(qvt::SaveToBytes(m, false));
@@ -453,7 +453,7 @@ TEST(QvtFile, AFileWithMoreFontsThanCellsCanNumberIsRefused) {
 
 TEST(QvtFile, FailedSaveKeepsTheOldFile) {
     TQVEditModel m;
-    m.SelectedFont = Font("Arial", 9);
+    m.SelectedFont = MakeFont("Arial", 9);
     m.InsertTyped(u"keep");
     const std::string path = TempDir() + "keep.qvt";
     qvt::SaveToFile(m, path);

@@ -13,7 +13,7 @@ namespace {
 // Runs doc_host --smoke on one file (or with other arguments); its exit code.
 int Smoke(const std::string& file, const TempDir& dir) {
     const std::string cmd = "XDG_RUNTIME_DIR='" + dir.Path() + "' LEDSUITE_REGISTRY_DIR='" + dir / "registry" +
-                            "' TMPDIR='" + dir.Path() + "' QT_QPA_PLATFORM=offscreen '" DOC_HOST_PROGRAM "' --smoke " +
+                            "' TMPDIR='" + dir.Path() + "' QT_QPA_PLATFORM=offscreen '" + DOC_HOST_PROGRAM + "' --smoke " +
                             (file.rfind("--", 0) == 0 ? file : "'" + file + "'") + " 2>'" + dir / "stderr.txt" + "'";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -21,7 +21,7 @@ int Smoke(const std::string& file, const TempDir& dir) {
 
 TEST(DocHost, OpensEveryKindOfDocumentAndRefusesWhatItCannotOpen) {
     TempDir dir;
-    ASSERT_EQ(std::system(("/usr/bin/python3 " LEDSUITE_SOURCE_DIR "/signsoft/editors/tests/data/pictures_pil.py make '" +
+    ASSERT_EQ(std::system((std::string("/usr/bin/python3 ") + LEDSUITE_SOURCE_DIR + "/signsoft/editors/tests/data/pictures_pil.py make '" +
                            dir.Path() + "'")
                               .c_str()),
               0);
@@ -34,7 +34,7 @@ TEST(DocHost, OpensEveryKindOfDocumentAndRefusesWhatItCannotOpen) {
     const std::string root("\x08\x00KVT Sign\x00\x00\x80\x00\x20\x00\x00\x00", 18);
     WriteText(dir / "empty.rdf", std::string("\x8BRDF\r\n\x1A\n\x00\x00\x23\x01\x00\x00\x00\x00", 16) + root);
     WriteText(dir / "bad.rdf", "not a schedule");
-    ASSERT_EQ(std::system(("/usr/bin/python3 " LEDSUITE_SOURCE_DIR "/tools/doc_host/tests/data/schedule_rdf.py '" +
+    ASSERT_EQ(std::system((std::string("/usr/bin/python3 ") + LEDSUITE_SOURCE_DIR + "/tools/doc_host/tests/data/schedule_rdf.py '" +
                            dir / "pic.bmp" + "' '" + dir / "show.rdf" + "'")
                               .c_str()),
               0);
