@@ -13,7 +13,8 @@
 #   a header the build includes first, so no other object file holds a path of this checkout
 #   or build, and the compiler cache serves them to another checkout too.
 # ledsuite_discover_tests(<target>)
-#   Registers the tests of a GoogleTest program made otherwise, with the same environment.
+#   Registers the tests of a GoogleTest program made otherwise, with the same environment:
+#   one ctest test per test, or LEDSUITE_TEST_SHARDS processes that share the program's tests.
 # ledsuite_batch(<target>)
 #   Compiles the target's sources in batches of LEDSUITE_BATCH_SIZE (the helpers above do it).
 #   A batch is one translation unit: a name in a source's anonymous namespace (or brought in by
@@ -136,17 +137,31 @@ endfunction()
 #   in a sanitized build the sanitizers' options too).
 function(ledsuite_discover_tests target)
   set_property(GLOBAL APPEND PROPERTY LEDSUITE_CHECKS ${target})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(env "QT_QPA_PLATFORM=offscreen")
   if(LEDSUITE_SANITIZE)
     # Qt pulls in libgomp, whose constructor allocates; when a test unloads a module that
     # brought it, LeakSanitizer reports those blocks from a module it can no longer name, so
     # no suppression can match them. Loaded with the test program, libgomp stays.
     target_link_options(${target} PRIVATE -Wl,--push-state,--no-as-needed,-lgomp,--pop-state)
-    # The sanitizers' options join the environment once ctest knows the discovered tests.
-    set(env "QT_QPA_PLATFORM=offscreen"
-      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/lsan.supp"
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/lsan.supp"
       "UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
+  if(LEDSUITE_TEST_SHARDS GREATER 0)
+    # Each ctest test is one of the program's shards (GoogleTest's own sharding), whose output
+    # names any failed test: a sanitized program takes a quarter of a CPU second to start, so
+    # one process per test would spend minutes on starting alone.
+    math(EXPR last "${LEDSUITE_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${target}.shard${shard} COMMAND ${target})
+      set_tests_properties(${target}.shard${shard} PROPERTIES ENVIRONMENT
+        "${env};GTEST_TOTAL_SHARDS=${LEDSUITE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+    return()
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(LEDSUITE_SANITIZE)
+    # The sanitizers' options join the environment once ctest knows the discovered tests.
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_sanitizer_environment.cmake")
     file(WRITE ${script} "if(${target}_TESTS)\n"
       "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n"

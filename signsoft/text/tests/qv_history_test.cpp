@@ -7,6 +7,7 @@
 
 #include "platform/core/paths.h"
 #include "signsoft/text/qvt_file.h"
+#include "testsupport/sanitizers.h"
 
 using namespace qvcell;
 
@@ -666,9 +667,10 @@ void RunRandomSession(unsigned seed, bool caretFonts) {
 }  // namespace
 
 // Sessions are drawn alike under every compiler; each test plays a range of seeds, and all
-// of them pass with and without fonts set at the caret.
+// of them pass with and without fonts set at the caret. The sanitized build plays every tenth
+// seed of each range: there a session costs five times as much.
 static void RunRandomSessions(unsigned first, unsigned last) {
-    for (unsigned seed = first; seed <= last; ++seed) {
+    for (unsigned seed = first; seed <= last; seed += testsupport::SanitizedStride(10)) {
         SCOPED_TRACE(seed);
         RunRandomSession(seed, true);
     }
