@@ -25,13 +25,17 @@ std::string ReadAnsiByteLenStr(Stream& stream, const std::string& keep) {
 void WriteAnsiByteLenStr(Stream& stream, const std::string& utf8) {
     WriteByteLenStr(stream, platform::CutAnsi(platform::Utf8ToAnsi(utf8), 255));
 }
+
+size_t AnsiLength(const std::string& piece) { return platform::Utf8ToAnsi(piece).size(); }
 }  // namespace
 
 // ---- TQVTimeFormat
 
 TQVTimeFormat::TQVTimeFormat() { SetFormat(kDefaultFormat); }
 
-void TQVTimeFormat::SetFormat(const std::string& pattern) { format_ = NormalizeTimeFormat(pattern); }
+// The record keeps 255 bytes of the pattern in the ANSI code page; a pattern kept within
+// them is written whole and reads back as it is.
+void TQVTimeFormat::SetFormat(const std::string& pattern) { format_ = NormalizeTimeFormat(pattern, AnsiLength); }
 
 void TQVTimeFormat::WriteToStream(Stream& stream) const {
     stream.WriteU32(Flags);
