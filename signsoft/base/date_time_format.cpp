@@ -270,6 +270,16 @@ size_t AmPmLength(const std::string& s, size_t pos) {
     return 0;
 }
 
+// Bytes of the character at pos: a UTF-8 sequence when it is whole, else the one byte (so a
+// broken sequence never takes a quote along).
+size_t CharLength(const std::string& s, size_t pos) {
+    const size_t n = SequenceLength(static_cast<uint8_t>(s[pos]));
+    if (pos + n > s.size()) return 1;
+    for (size_t i = 1; i < n; ++i)
+        if ((static_cast<uint8_t>(s[pos + i]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
 // A normalised pattern as it is built. Pieces are added while the pattern, closed, stays
 // within kMaxTimeFormatLength; after the first that does not fit nothing more is added.
 class NormalizedPattern {
@@ -297,7 +307,7 @@ public:
     // stands in double quotes and reopens the run.
     void AddLiteral(const std::string& text) {
         for (size_t i = 0; i < text.size();) {
-            const size_t n = SequenceLength(static_cast<uint8_t>(text[i]));
+            const size_t n = CharLength(text, i);
             std::string piece = inLiteral_ ? "" : "'";
             piece += text[i] == '\'' ? std::string("'\"'\"'") : text.substr(i, n);
             if (!Add(piece, true)) return;
@@ -309,19 +319,19 @@ private:
     size_t Length(const std::string& piece) const {
         if (storedLength_) return storedLength_(piece);
         size_t chars = 0;
-        for (size_t i = 0; i < piece.size(); i += SequenceLength(static_cast<uint8_t>(piece[i]))) ++chars;
+        for (size_t i = 0; i < piece.size(); i += CharLength(piece, i)) ++chars;
         return chars;
     }
 
     // Adds piece, which leaves the pattern in literal text when literal, if it still fits.
     bool Add(const std::string& piece, bool literal) {
-        const size_t length = used_ + Length(piece) + (literal ? Length("'") : 0);
-        if (full_ || length > kMaxTimeFormatLength) {
+        const size_t length = Length(piece);
+        if (full_ || used_ + length + (literal ? Length("'") : 0) > kMaxTimeFormatLength) {
             full_ = true;
             return false;
         }
         out_ += piece;
-        used_ += Length(piece);
+        used_ += length;
         inLiteral_ = literal;
         return true;
     }

@@ -26,7 +26,12 @@ void WriteAnsiByteLenStr(Stream& stream, const std::string& utf8) {
     WriteByteLenStr(stream, platform::CutAnsi(platform::Utf8ToAnsi(utf8), 255));
 }
 
-size_t AnsiLength(const std::string& piece) { return platform::Utf8ToAnsi(piece).size(); }
+// Every ANSI code page keeps ASCII as it is; only other characters need converting.
+size_t AnsiLength(const std::string& piece) {
+    if (std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+        return piece.size();
+    return platform::Utf8ToAnsi(piece).size();
+}
 }  // namespace
 
 // ---- TQVTimeFormat

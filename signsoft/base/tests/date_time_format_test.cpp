@@ -185,6 +185,8 @@ TEST(NormalizeTimeFormat, KeepsAt255CharactersAndStaysAFixedPoint) {
     const std::string patterns[] = {
         std::string(300, 'x'), "hh" + std::string(300, '.'), apostrophes, "hh" + apostrophes,
         std::string(300, 'y'), dots, "hh" + std::string(200, 'x') + "\"" + std::string(60, '\'') + "\"",
+        // Broken UTF-8 sequences next to quotes.
+        "\"\xF0'ab\" hh", "hh \xE0'x\xC3", "\xF0\x9F'",
     };
     for (const std::string& pattern : patterns) {
         const std::string once = NormalizeTimeFormat(pattern);
