@@ -4,6 +4,7 @@
 // libraries of both programs and of the card control, which only this folder may use together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -69,59 +70,55 @@ std::string Output(const TempDir& folder, const std::string& name, const Bytes* 
     return path;
 }
 
-// ---- the sign software
+// ---- the sign software: each document loads from a file (an exception: the input does not
+// load) and saves to one (false: nothing the program could save)
 
-std::optional<Bytes> ResaveMessage(const Bytes& input, const std::string& name, const TempDir& folder) {
-    TQVEditModel model;
-    try {
-        qvt::LoadFromFile(model, PutInput(folder, input, name));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    const std::string out = Output(folder, name);
-    qvt::SaveToFile(model, out);
-    return Saved(out);
+template <typename Document, typename Load, typename Save>
+Resave LoadAndSave(Load load, Save save) {
+    return [=](const Bytes& input, const std::string& name, const TempDir& folder) -> std::optional<Bytes> {
+        Document document;
+        try {
+            load(document, PutInput(folder, input, name));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        const std::string out = Output(folder, name);
+        if (!save(document, out)) return std::nullopt;
+        return Saved(out);
+    };
 }
+
+const Resave ResaveMessage = LoadAndSave<TQVEditModel>(
+    [](TQVEditModel& model, const std::string& path) { qvt::LoadFromFile(model, path); },
+    [](TQVEditModel& model, const std::string& path) {
+        qvt::SaveToFile(model, path);
+        return true;
+    });
 
 // As the schedule window saves: task rectangles within the screen, unused sources dropped.
-std::optional<Bytes> ResaveSchedule(const Bytes& input, const std::string& name, const TempDir& folder) {
-    TRdfSchedule schedule;
-    try {
-        schedule.LoadFromFile(PutInput(folder, input, name));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    schedule.ClampTaskRects();
-    schedule.PurgeSources();
-    const std::string out = Output(folder, name);
-    schedule.SaveToFile(out);
-    return Saved(out);
-}
+const Resave ResaveSchedule = LoadAndSave<TRdfSchedule>(
+    [](TRdfSchedule& schedule, const std::string& path) { schedule.LoadFromFile(path); },
+    [](TRdfSchedule& schedule, const std::string& path) {
+        schedule.ClampTaskRects();
+        schedule.PurgeSources();
+        schedule.SaveToFile(path);
+        return true;
+    });
 
-std::optional<Bytes> ResaveAnimation(const Bytes& input, const std::string& name, const TempDir& folder) {
-    TAnimation animation;
-    try {
-        animation.LoadFromGif(PutInput(folder, input, name));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (animation.Count() == 0) return std::nullopt;  // nothing the image window could save
-    const std::string out = Output(folder, name);
-    animation.SaveToGif(out);
-    return Saved(out);
-}
+const Resave ResaveAnimation = LoadAndSave<TAnimation>(
+    [](TAnimation& animation, const std::string& path) { animation.LoadFromGif(path); },
+    [](const TAnimation& animation, const std::string& path) {
+        if (animation.Count() == 0) return false;
+        animation.SaveToGif(path);
+        return true;
+    });
 
-std::optional<Bytes> ResaveAddressBook(const Bytes& input, const std::string& name, const TempDir& folder) {
-    TAddressBook book;
-    try {
-        book.LoadFromFile(PutInput(folder, input, name));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    const std::string out = Output(folder, name);
-    book.SaveToFile(out);
-    return Saved(out);
-}
+const Resave ResaveAddressBook = LoadAndSave<TAddressBook>(
+    [](TAddressBook& book, const std::string& path) { book.LoadFromFile(path); },
+    [](TAddressBook& book, const std::string& path) {
+        book.SaveToFile(path);
+        return true;
+    });
 
 // ---- settings: every section, key and value read is written to a new file
 
@@ -181,7 +178,7 @@ std::optional<Bytes> ResaveRegistry(const Bytes& input, const std::string&, cons
     fs::remove_all(inFolder);
     fs::remove_all(outFolder);
     fs::create_directories(inFolder);
-    std::unique_ptr<platform::Registry> in, out;
+    std::unique_ptr<platform::Registry> in;
     {
         RegistryFolder use(inFolder);
         WriteText(platform::Registry::FilePath(platform::RegRoot::CurrentUser), input);
@@ -196,12 +193,21 @@ std::optional<Bytes> ResaveRegistry(const Bytes& input, const std::string&, cons
         in->DeleteKey("\\Written Once");
     }
     RegistryFolder use(outFolder);
-    out = std::make_unique<platform::Registry>();
-    CopyKey(*in, *out, "", 0);
+    platform::Registry out;
+    CopyKey(*in, out, "", 0);
     return Saved(platform::Registry::FilePath(platform::RegRoot::CurrentUser)).value_or(Bytes());
 }
 
 // ---- the card's parameter files and the configuration tool's files
+
+// Reads a Record with read and writes it with write; nothing when it could not be read, else
+// the writer's status.
+template <typename Record, typename Read, typename Write>
+std::optional<cardparams::ParamStatus> CopyRecord(Read read, Write write) {
+    auto record = std::make_unique<Record>();
+    if (read(record.get()) != cardparams::kStatusDone) return std::nullopt;
+    return write(record.get());
+}
 
 // The card parameter inputs start with a byte that chooses the protocol and the file kind, as
 // for their fuzz target; a reader's record is written into a copy of the file, as a program
@@ -213,55 +219,54 @@ std::optional<Bytes> ResaveCardParams(const Bytes& input, const std::string&, co
     const uint8_t choice = static_cast<uint8_t>(input[0]);
     ParamProtocol protocol;
     protocol.Learn(kProtocols[choice % 4]);
-    const Bytes file = input.substr(1);
-    const std::string in = PutInput(folder, file, "params"), out = Output(folder, "params", &file);
-    const char* inPath = in.c_str();
-    const char* outPath = out.c_str();
     const ProtocolVersion version = protocol.version;
-    ParamStatus read = kStatusBadFile, written = kStatusBadFile;
+    const Bytes file = input.substr(1);
+    const std::string inFile = PutInput(folder, file, "params"), outFile = Output(folder, "params", &file);
+    const char* in = inFile.c_str();
+    const char* out = outFile.c_str();
+    std::optional<ParamStatus> written;
     switch ((choice >> 2) % 7) {
         case 0:
-        case 1: {
-            auto record = std::make_unique<SystemConfigureParam>();
-            read = TransferBinToStandard(inPath, record.get(), version);
-            if (read == kStatusDone) written = TransferStandardToBin(record.get(), outPath, version);
+            written = CopyRecord<SystemConfigureParam>(
+                [&](auto* r) { return TransferBinToStandard(in, r, version); },
+                [&](auto* r) { return TransferStandardToBin(r, out, version); });
             break;
-        }
-        case 2: {
-            auto record = std::make_unique<SystemConfigureParam>();
-            read = TransferINIToStandard(inPath, record.get(), protocol);
-            if (read == kStatusDone) written = TransferStandardToINI(record.get(), outPath, protocol);
+        case 1:
+            written = CopyRecord<SystemConfigureParamExtend>(
+                [&](auto* r) { return TransferBinToStandardExtend(in, r, version); },
+                [&](auto* r) { return TransferStandardExtendToBin(r, out, version); });
             break;
-        }
+        case 2:
+            written = CopyRecord<SystemConfigureParam>(
+                [&](auto* r) { return TransferINIToStandard(in, r, protocol); },
+                [&](auto* r) { return TransferStandardToINI(r, out, protocol); });
+            break;
         case 3: {
-            auto image = std::make_unique<uint8_t[]>(kConfigImageSize);
             uint16_t length = 0;
-            read = TransferINIToRaw(inPath, image.get(), &length, protocol);
-            if (read == kStatusDone) written = TransferRawToINI(image.get(), length, outPath, protocol);
+            written = CopyRecord<ConfigMemoryImage>(
+                [&](auto* image) { return TransferINIToRaw(in, image->data(), &length, protocol); },
+                [&](auto* image) { return TransferRawToINI(image->data(), length, out, protocol); });
             break;
         }
-        case 4: {
-            auto record = std::make_unique<SystemConfigureParamExtend>();
-            read = TransferINIToStandardExtend(inPath, record.get(), protocol);
-            if (read == kStatusDone) written = TransferStandardExtendToINI(record.get(), outPath, protocol);
+        case 4:
+            written = CopyRecord<SystemConfigureParamExtend>(
+                [&](auto* r) { return TransferINIToStandardExtend(in, r, protocol); },
+                [&](auto* r) { return TransferStandardExtendToINI(r, out, protocol); });
             break;
-        }
-        case 5: {
-            auto record = std::make_unique<SystemConfigureParamPro>();
-            read = TransferINIToStandardPro(inPath, record.get(), protocol);
-            if (read == kStatusDone) written = TransferStandardProToINI(record.get(), outPath, protocol);
+        case 5:
+            written = CopyRecord<SystemConfigureParamPro>(
+                [&](auto* r) { return TransferINIToStandardPro(in, r, protocol); },
+                [&](auto* r) { return TransferStandardProToINI(r, out, protocol); });
             break;
-        }
-        default: {
-            auto record = std::make_unique<SystemConfigureParamPro>();
-            read = TransferBinToStandardPro(inPath, record.get(), version);
-            if (read == kStatusDone) written = TransferStandardProToBin(record.get(), outPath, version);
+        default:
+            written = CopyRecord<SystemConfigureParamPro>(
+                [&](auto* r) { return TransferBinToStandardPro(in, r, version); },
+                [&](auto* r) { return TransferStandardProToBin(r, out, version); });
             break;
-        }
     }
-    if (read != kStatusDone) return std::nullopt;
-    EXPECT_EQ(written, kStatusDone);
-    const std::optional<Bytes> saved = Saved(out);
+    if (!written) return std::nullopt;
+    EXPECT_EQ(*written, kStatusDone);
+    const std::optional<Bytes> saved = Saved(outFile);
     return saved ? std::optional<Bytes>(input.substr(0, 1) + *saved) : std::nullopt;
 }
 
