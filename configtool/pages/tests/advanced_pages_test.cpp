@@ -303,8 +303,38 @@ TEST_F(CDlgAdvanced_OtherSettingsTest, EveryControlReachesItsFieldOnTheCard) {
     EXPECT_EQ(Control<QLineEdit>(kOther, 5204)->text(), "1");
     EXPECT_EQ(Control<QLineEdit>(kOther, 5246)->text(), "255");
     Control<QLineEdit>(kOther, 5227)->setText("20");
-    EXPECT_EQ(Control<QLineEdit>(kOther, 5227)->text(), "15");
-    EXPECT_EQ(Container().OtherSettingsPage()->m_nThresholdGreen, 15);
+    EXPECT_EQ(Control<QLineEdit>(kOther, 5227)->text(), "3");
+    EXPECT_EQ(Container().OtherSettingsPage()->m_nThresholdGreen, 3);
+}
+
+// A threshold voltage is two bits of the card's byte 60: the edit takes no more than they
+// hold, so the page never shows a value the card does not have.
+TEST_F(CDlgAdvanced_OtherSettingsTest, ThresholdVoltagesTakeOnlyWhatTheirTwoBitsHold) {
+    Start([](ConfigRecord& r) {
+        r.param.ThresholdVoltageBrightnessRed = 1;
+        r.param.ThresholdVoltageBrightnessGreen = 2;
+        r.param.ThresholdVoltageBrightnessBlue = 1;
+    });
+    const CDlgAdvanced_OtherSettings& page = *Container().OtherSettingsPage();
+    const struct {
+        int id;
+        int hi, lo;
+        const int& member;
+    } edits[] = {{5225, 7, 6, page.m_nThresholdRed},
+                 {5227, 5, 4, page.m_nThresholdGreen},
+                 {5229, 3, 2, page.m_nThresholdBlue}};
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.id);
+        for (const auto& [typed, kept] : {std::pair{"15", 3}, {"4", 3}, {"0", 0}, {"-2", 0}, {"3", 3}, {"2", 2}}) {
+            SCOPED_TRACE(typed);
+            Control<QLineEdit>(kOther, edit.id)->setText(typed);
+            EXPECT_EQ(Control<QLineEdit>(kOther, edit.id)->text().toStdString(), std::to_string(kept));
+            EXPECT_EQ(edit.member, kept);
+            EXPECT_EQ(CardBits(60, edit.hi, edit.lo), kept);
+        }
+    }
+    // Each edit wrote its own two bits only.
+    EXPECT_EQ(CardBits(60, 7, 2), 0b101010);
 }
 
 TEST_F(CDlgAdvanced_OtherSettingsTest, AValueFromTheCardOutsideTheEditsRangeSurvivesOtherChanges) {
