@@ -574,9 +574,9 @@ QWidget* CDlgBasicSetting::Button(CardButton button) const {
     return nullptr;
 }
 
-void CDlgBasicSetting::SendPendingBaseConfig() {
+void CDlgBasicSetting::SendPendingChange() {
     if (advanced_) advanced_->SaveToConfig();
-    transactions_.SendBaseConfig();
+    transactions_.SendChange();
 }
 
 }  // namespace configtool

@@ -65,11 +65,10 @@ public:
     }
     void OnBasicTabShown() override { ++basicShown; }
     void OnAdvancedTabShown() override {}
-    void SendBaseConfig() override { ++baseSends; }
-    void SendExtendedConfig() override { ++extendedSends; }
+    void SendPendingChange() override { ++pendingSends; }
     void ApplyLanguage(int) override {}
 
-    static inline int loads, saves, basicShown, baseSends, extendedSends;
+    static inline int loads, saves, basicShown, pendingSends;
 
 private:
     MainDialogState& state_;
@@ -301,18 +300,17 @@ TEST_F(CCorvalinderDlgTest, TheLanguageSwitchShowsTheSameTextsInTheNewLanguage) 
 
 TEST_F(CCorvalinderDlgTest, APendingChangeIsSentByTheIdlePassOnceTheCardIsFree) {
     RegisterToolParts({[](MainDialogState& state) { return std::make_unique<CountingPages>(state); }, nullptr});
-    CountingPages::baseSends = CountingPages::extendedSends = 0;
+    CountingPages::pendingSends = 0;
     Run([&](TestMainDialog& dialog) {
         dialog.m_bBusy = 1;
         dialog.m_bSendPending = 1;
         PumpUntil([] { return false; }, 100);
-        EXPECT_EQ(CountingPages::baseSends, 0);
+        EXPECT_EQ(CountingPages::pendingSends, 0);
         EXPECT_EQ(dialog.m_bSendPending, 1);
         EXPECT_EQ(dialog.m_bExplicitSend, 1);
 
         dialog.m_bBusy = 0;
-        EXPECT_TRUE(PumpUntil([] { return CountingPages::baseSends == 1; }, 2000));
-        EXPECT_EQ(CountingPages::extendedSends, 1);
+        EXPECT_TRUE(PumpUntil([] { return CountingPages::pendingSends == 1; }, 2000));
         EXPECT_EQ(dialog.m_bSendPending, 0);
         EXPECT_EQ(dialog.m_bBusy, 0);
     });
