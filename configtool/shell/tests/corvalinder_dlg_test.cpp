@@ -175,6 +175,51 @@ TEST_F(CCorvalinderDlgTest, ShortMissingOrCancelledImportsSendNothing) {
     });
 }
 
+// The worker serves one file job at a time: an export or import asked for while another
+// runs is refused with the busy text, not taken and then dropped when the first one ends.
+TEST_F(CCorvalinderDlgTest, AFileJobAskedForWhileAnotherRunsIsRefused) {
+    const std::string busy = "LED and computer is communicating, please wait and retry...";
+    Run([&](TestMainDialog& dialog) {
+        const ConfigMemoryImage image = Pattern(5);
+        ASSERT_TRUE(WriteConfigBinFile(data_ / "in.bin", image));
+        for (const char* name : {"in.bin", "out.bin", "again.bin"}) AnswerFile(data_ / name);
+        // SaveBinFile and OpenBinFile while the import waits for the card's answer.
+        card_.Faults().delayMs = 300;
+        std::vector<std::string> refused;
+        QTimer meanwhile;
+        QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+            if (card_.Frames().empty()) return;
+            meanwhile.stop();
+            dialog.OnExportBin();
+            refused.push_back(dialog.StatusText());
+            dialog.OnImportBin();
+            refused.push_back(dialog.StatusText());
+        });
+        meanwhile.start(5);
+        dialog.OnImportBin();
+        card_.Faults().delayMs = 0;
+        EXPECT_EQ(refused, (std::vector<std::string>{busy, busy}));
+        EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
+        EXPECT_EQ(card_.WorkingImage(), image);
+        EXPECT_EQ(dialog.m_ConfigImage, image);
+        EXPECT_FALSE(std::filesystem::exists(data_ / "out.bin"));
+        EXPECT_EQ(dialog.m_bBusy, 0);
+
+        // An import asked for while an export runs (the worker stopped, so that the export
+        // stays where it is).
+        dialog.StopWorker();
+        card_.ClearLogs();
+        dialog.m_nWorkerState = 2;
+        AnswerFile(data_ / "in.bin");
+        dialog.OnImportBin();
+        EXPECT_EQ(dialog.StatusText(), busy);
+        EXPECT_EQ(dialog.m_nWorkerState, 2);
+        EXPECT_EQ(dialog.m_bBusy, 0);
+        EXPECT_TRUE(card_.Frames().empty());
+        dialog.m_nWorkerState = 0;
+    });
+}
+
 // Reads a few fields of an exported file at their places in the card image.
 struct ImageWalker {
     explicit ImageWalker(const std::string& bytes) : b(bytes) {}
