@@ -524,20 +524,23 @@ void CDlgBasicSetting::AdjustSizeForVirtualPixel() {
 
 void CDlgBasicSetting::AdjustSizeForSampleMode() {
     auto& p = dlg_.m_Config.param;
+    const int multiple = std::min<int>(p.DisplayPositionMultiple, 3);
     if (p.KVTGrayeMode == 1) {
         p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth / 8));
         p.SamplingPosX = static_cast<uint16_t>(m_nDisplayX / 8);
         p.SignHeight = std::max<uint16_t>(p.SignHeight, 1);
-        m_nSignWidth = p.SignWidth * 8;
-        m_nDisplayX = p.SamplingPosX * 8;
-        SetDlgItemIntQuietly(Edit(1021), m_nSignWidth);
-        SetDlgItemIntQuietly(Edit(1025), m_nDisplayX);
     } else {
         // The width in units of the multiple the store chose: a width above 4096 does not
         // fit the field as it stands.
-        p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth >> std::min<int>(p.DisplayPositionMultiple, 3)));
+        p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth >> multiple));
         p.SamplingPosX = static_cast<uint16_t>(m_nDisplayX);
     }
+    // The page takes what the record now holds, as a read would show it: every later send
+    // stores the page's width and position again and must not put the old ones back.
+    m_nSignWidth = p.SignWidth << multiple;
+    m_nDisplayX = p.SamplingPosX;
+    SetDlgItemIntQuietly(Edit(1021), m_nSignWidth);
+    SetDlgItemIntQuietly(Edit(1025), m_nDisplayX);
     MoveDisplayAreaFrame();
 }
 
@@ -571,9 +574,9 @@ QWidget* CDlgBasicSetting::Button(CardButton button) const {
     return nullptr;
 }
 
-void CDlgBasicSetting::SendPendingBaseConfig() {
+void CDlgBasicSetting::SendPendingChange() {
     if (advanced_) advanced_->SaveToConfig();
-    transactions_.SendBaseConfig();
+    transactions_.SendChange();
 }
 
 }  // namespace configtool

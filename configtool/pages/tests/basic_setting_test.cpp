@@ -384,9 +384,9 @@ TEST_F(CDlgBasicSettingTest, TheAdvancedPagesReloadStoreAndFollowTheBasicPage) {
     // transaction ran is not lost.
     log.clear();
     control->calls.clear();
-    Page().SendPendingBaseConfig();
+    Page().SendPendingChange();
     EXPECT_EQ(log, (std::vector<std::string>{"advanced save", "multiple 2"}));
-    EXPECT_EQ(control->Count(35), 2);
+    EXPECT_EQ(control->Count(35), 9);
 }
 
 // Through the real card control: the change rule and the pending send.
@@ -428,8 +428,7 @@ TEST_F(CDlgBasicSettingTest, AChangeDuringADelayedTransactionIsSentByThePendingS
     // The main dialog's idle pass, as it sends a pending change.
     state_->m_bExplicitSend = 0;
     state_->m_bBusy = 1;
-    Page().SendPendingBaseConfig();
-    Page().SendExtendedConfig();
+    Page().SendPendingChange();
     state_->EndGuarded();
     state_->m_bExplicitSend = 1;
     UnpackSystemConfigureParam(card_.WorkingImage().data(), &record);

@@ -65,11 +65,10 @@ public:
     }
     void OnBasicTabShown() override { ++basicShown; }
     void OnAdvancedTabShown() override {}
-    void SendBaseConfig() override { ++baseSends; }
-    void SendExtendedConfig() override { ++extendedSends; }
+    void SendPendingChange() override { ++pendingSends; }
     void ApplyLanguage(int) override {}
 
-    static inline int loads, saves, basicShown, baseSends, extendedSends;
+    static inline int loads, saves, basicShown, pendingSends;
 
 private:
     MainDialogState& state_;
@@ -173,6 +172,51 @@ TEST_F(CCorvalinderDlgTest, ShortMissingOrCancelledImportsSendNothing) {
         EXPECT_EQ(dialog.StatusText(), "LED and computer is communicating, please wait and retry...");
         EXPECT_EQ(dialog.m_bBusy, 1);
         dialog.m_bBusy = 0;
+    });
+}
+
+// The worker serves one file job at a time: an export or import asked for while another
+// runs is refused with the busy text, not taken and then dropped when the first one ends.
+TEST_F(CCorvalinderDlgTest, AFileJobAskedForWhileAnotherRunsIsRefused) {
+    const std::string busy = "LED and computer is communicating, please wait and retry...";
+    Run([&](TestMainDialog& dialog) {
+        const ConfigMemoryImage image = Pattern(5);
+        ASSERT_TRUE(WriteConfigBinFile(data_ / "in.bin", image));
+        for (const char* name : {"in.bin", "out.bin", "again.bin"}) AnswerFile(data_ / name);
+        // SaveBinFile and OpenBinFile while the import waits for the card's answer.
+        card_.Faults().delayMs = 300;
+        std::vector<std::string> refused;
+        QTimer meanwhile;
+        QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+            if (card_.Frames().empty()) return;
+            meanwhile.stop();
+            dialog.OnExportBin();
+            refused.push_back(dialog.StatusText());
+            dialog.OnImportBin();
+            refused.push_back(dialog.StatusText());
+        });
+        meanwhile.start(5);
+        dialog.OnImportBin();
+        card_.Faults().delayMs = 0;
+        EXPECT_EQ(refused, (std::vector<std::string>{busy, busy}));
+        EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
+        EXPECT_EQ(card_.WorkingImage(), image);
+        EXPECT_EQ(dialog.m_ConfigImage, image);
+        EXPECT_FALSE(std::filesystem::exists(data_ / "out.bin"));
+        EXPECT_EQ(dialog.m_bBusy, 0);
+
+        // An import asked for while an export runs (the worker stopped, so that the export
+        // stays where it is).
+        dialog.StopWorker();
+        card_.ClearLogs();
+        dialog.m_nWorkerState = 2;
+        AnswerFile(data_ / "in.bin");
+        dialog.OnImportBin();
+        EXPECT_EQ(dialog.StatusText(), busy);
+        EXPECT_EQ(dialog.m_nWorkerState, 2);
+        EXPECT_EQ(dialog.m_bBusy, 0);
+        EXPECT_TRUE(card_.Frames().empty());
+        dialog.m_nWorkerState = 0;
     });
 }
 
@@ -301,18 +345,17 @@ TEST_F(CCorvalinderDlgTest, TheLanguageSwitchShowsTheSameTextsInTheNewLanguage) 
 
 TEST_F(CCorvalinderDlgTest, APendingChangeIsSentByTheIdlePassOnceTheCardIsFree) {
     RegisterToolParts({[](MainDialogState& state) { return std::make_unique<CountingPages>(state); }, nullptr});
-    CountingPages::baseSends = CountingPages::extendedSends = 0;
+    CountingPages::pendingSends = 0;
     Run([&](TestMainDialog& dialog) {
         dialog.m_bBusy = 1;
         dialog.m_bSendPending = 1;
         PumpUntil([] { return false; }, 100);
-        EXPECT_EQ(CountingPages::baseSends, 0);
+        EXPECT_EQ(CountingPages::pendingSends, 0);
         EXPECT_EQ(dialog.m_bSendPending, 1);
         EXPECT_EQ(dialog.m_bExplicitSend, 1);
 
         dialog.m_bBusy = 0;
-        EXPECT_TRUE(PumpUntil([] { return CountingPages::baseSends == 1; }, 2000));
-        EXPECT_EQ(CountingPages::extendedSends, 1);
+        EXPECT_TRUE(PumpUntil([] { return CountingPages::pendingSends == 1; }, 2000));
         EXPECT_EQ(dialog.m_bSendPending, 0);
         EXPECT_EQ(dialog.m_bBusy, 0);
     });
