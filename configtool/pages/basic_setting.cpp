@@ -188,8 +188,8 @@ void CDlgBasicSetting::CreateControls() {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, ToQColor(kFaceColour));
-    palette.setColor(QPalette::WindowText, ToQColor(kTextColour));
-    palette.setColor(QPalette::ButtonText, ToQColor(kTextColour));
+    SetEnabledTextColour(palette, QPalette::WindowText, kTextColour);
+    SetEnabledTextColour(palette, QPalette::ButtonText, kTextColour);
     setPalette(palette);
 
     // The group boxes first, so that every other control stands above them.
