@@ -260,6 +260,7 @@ TEST_F(CCorvalinderDlgTest, TheEditsOfTheOtherModeLookDisabled) {
             dialog.m_nCommMode = mode;
             dialog.UpdateConnectionModeControls();
             ASSERT_EQ(host->isEnabled(), mode == 1);
+            SaveShot(&dialog, mode == 0 ? "main_serial" : "main_lan");
             const QImage hostPicture = host->grab().toImage();
             const QPoint ground(host->width() - 4, host->height() / 2);
             EXPECT_EQ(hostPicture.pixelColor(ground), mode == 1 ? edit : face);
