@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "configtool/controls/png_button.h"
+#include "configtool/pages/dialog_template.h"
+#include "configtool/pages/tests/page_pictures.h"
 #include "configtool/shell/about_dlg.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/tests/shell_test_support.h"
@@ -22,6 +24,7 @@
 
 using namespace configtool;
 using namespace shelltest;
+using pagestest::HasBlueText;
 using platform::FindControl;
 
 namespace {
@@ -287,6 +290,31 @@ TEST_F(CCorvalinderDlgTest, ConnectionEditsKeepTheirValuesInRange) {
             EXPECT_EQ(dialog.*(c.member), c.stored) << c.typed;
         }
         EXPECT_EQ(address->maxLength(), 3);
+    });
+}
+
+TEST_F(CCorvalinderDlgTest, TheEditsOfTheOtherModeLookDisabled) {
+    Run([&](TestMainDialog& dialog) {
+        auto* address = qobject_cast<QLineEdit*>(FindControl(&dialog, IDC_ADDRESS_EDIT));
+        auto* host = qobject_cast<QLineEdit*>(FindControl(&dialog, IDC_HOST_EDIT));
+        auto* hostLabel = FindControl(&dialog, 1009);
+        const QColor edit = ToQColor(0xFFFADC), face = ToQColor(dialog.m_crBackground);
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(mode);
+            dialog.m_nCommMode = mode;
+            dialog.UpdateConnectionModeControls();
+            ASSERT_EQ(host->isEnabled(), mode == 1);
+            SaveShot(&dialog, mode == 0 ? "main_serial" : "main_lan");
+            const QImage hostPicture = host->grab().toImage();
+            const QPoint ground(host->width() - 4, host->height() / 2);
+            EXPECT_EQ(hostPicture.pixelColor(ground), mode == 1 ? edit : face);
+            EXPECT_EQ(HasBlueText(hostPicture), mode == 1);
+            EXPECT_EQ(HasBlueText(hostLabel->grab().toImage()), mode == 1);
+            // The card address serves both modes.
+            const QImage addressPicture = address->grab().toImage();
+            EXPECT_EQ(addressPicture.pixelColor(address->width() - 4, address->height() / 2), edit);
+            EXPECT_TRUE(HasBlueText(addressPicture));
+        }
     });
 }
 
