@@ -25,6 +25,8 @@ struct CPrintInfo {
     int nMaxPage = 0;
     int nCurPage = 1;
     platform::Rect rectDraw;  // the printable area, device pixels
+    // The printer's number of colours (NUMCOLORS): 2 for black and white, -1 for full colour.
+    int nNumColors = -1;
 };
 
 // Row and column sizes with their running sums, so that the cell at a pixel offset is
