@@ -240,12 +240,8 @@ TEST(CTitleTip, ShowsTextThatDoesNotFitAndHidesWhenThePointerLeaves) {
 TEST(CTitleTip, TurnedTextIsMeasuredAndShownAlongTheCellsHeight) {
     Fixture f(4, 4);
     f.Fill();
-    LOGFONTW turned = gridtest::DejaVu();
-    turned.lfEscapement = 900;
-    f.grid->SetItemFont(0, 1, &turned);
-    f.grid->SetItemText(0, 1, u"Heading");
-    f.grid->SetItemFont(0, 2, &turned);
-    f.grid->SetItemText(0, 2, u"A heading much too long");
+    f.SetTurnedHeader(1, u"Heading");
+    f.SetTurnedHeader(2, u"A heading much too long");
     f.grid->SetRowHeight(0, 80);
     f.dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.dialog));

@@ -201,12 +201,8 @@ std::string TurnedLeft(const std::string& art) {
 TEST(CGridCtrl, HeaderInAFontTurnedAQuarterReadsUpwards) {
     Fixture f(3, 4, 230, 150);
     f.Fill();
-    LOGFONTW turned = gridtest::DejaVu();
-    turned.lfEscapement = 900;
-    f.grid->SetItemFont(0, 1, &turned);
-    f.grid->SetItemText(0, 1, u"Heading");
-    f.grid->SetItemFont(0, 2, &turned);
-    f.grid->SetItemText(0, 2, u"Two");
+    f.SetTurnedHeader(1, u"Heading");
+    f.SetTurnedHeader(2, u"Two");
     // The header row takes the turned text's length as its height.
     ASSERT_TRUE(f.grid->AutoSizeRow(0));
     const Bitmap painted = As24(f.grid->PaintToBitmap());
