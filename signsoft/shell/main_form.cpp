@@ -11,11 +11,12 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QThread>
 #include <QToolButton>
 #include <QTimer>
 #include <charconv>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <strings.h>
@@ -49,6 +50,31 @@ using platform::UINT;
 using platform::WPARAM;
 
 namespace {
+
+// F1 asks for the help context of the control it was pressed in, or of the nearest of its
+// parents within its window that has one ("helpContext"), else the main window's.
+class THelpKeyFilter : public QObject {
+public:
+    THelpKeyFilter(QObject* parent, std::function<void(int)> request) : QObject(parent), request_(std::move(request)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
+        int context = TMainForm::kHelpContext;
+        for (auto* w = static_cast<QWidget*>(watched); w; w = w->isWindow() ? nullptr : w->parentWidget())
+            if (const QVariant v = w->property("helpContext"); v.isValid()) {
+                context = v.toInt();
+                break;
+            }
+        request_(context);
+        return true;
+    }
+
+private:
+    std::function<void(int)> request_;
+};
 
 // Runs one guarded registry step: a missing or unreadable value is passed over.
 template <typename Step>
@@ -115,17 +141,10 @@ TMainForm::TMainForm(TShellServices services, QWidget* parent)
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { OnApplicationStateChanged(state == Qt::ApplicationActive); });
-    // F1: help for the focused control's context, or the main window's.
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, [this] {
-        int context = kHelpContext;
-        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
-            if (const QVariant v = w->property("helpContext"); v.isValid()) {
-                context = v.toInt();
-                break;
-            }
+    // The application's help hook: F1 in any window of the program, dialogs included.
+    qApp->installEventFilter(new THelpKeyFilter(this, [this](int context) {
         platform::PostMessage(Handle(), QVWinCommMsg, static_cast<WPARAM>(context), kHelpRequest);
-    });
+    }));
 
     // FormCreate, in order.
     AlternateLocale = SystemAlternateLocale();
