@@ -294,7 +294,7 @@ void TImageForm::SetFileName(const std::string& name) {
     fileName_ = name;
 }
 
-bool TImageForm::IsUntitled() const { return Lower(RemoveFileExt(fileName_)) == "untitled"; }
+bool TImageForm::IsUntitled() const { return IsUntitledFileName(fileName_); }
 
 void TImageForm::Changed() {
     modified_ = true;

@@ -25,6 +25,7 @@
 #include "platform/core/registry.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/base/file_routines.h"
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/main_form_hooks.h"
 #include "signsoft/editors/qv_image.h"
@@ -369,7 +370,7 @@ platform::LRESULT TRdfForm::WndProc(platform::UINT message, platform::WPARAM wPa
     switch (message) {
         case WM_DOC_QUERYMODIFIED: return modified_ ? 1 : 0;
         case WM_DOC_SAVE: {
-            if (std::filesystem::path(fileName_).stem().string() == "Untitled")
+            if (IsUntitledFileName(fileName_))
                 return platform::SendMessage(Handle(), WM_DOC_SAVEAS);
             return SaveUnderFileName() ? 1 : 0;
         }

@@ -15,6 +15,7 @@
 #include "platform/core/registry.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/base/file_routines.h"
 #include "signsoft/base/program_info.h"
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/insert_dec_dlg.h"
@@ -657,8 +658,7 @@ LRESULT TTextForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DOC_QUERYMODIFIED: return QVEdit1->Modified() ? 1 : 0;
         case WM_DOC_SAVE:
-            // Only a message never saved is named "Untitled" as a whole, folder and all.
-            if (Lower(WithoutExtension(fileName_)) == Lower(kUntitled)) return SendMessage(Handle(), WM_DOC_SAVEAS);
+            if (IsUntitledFileName(fileName_)) return SendMessage(Handle(), WM_DOC_SAVEAS);
             QVEdit1->SaveToFile(fileName_);
             return 1;
         case WM_DOC_SAVEAS: return SaveAs() ? 1 : 0;
