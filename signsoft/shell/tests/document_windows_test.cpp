@@ -438,3 +438,19 @@ TEST_F(TMainFormDocumentsTest, NewWindowsOpenInsideTheWorkArea) {
         EXPECT_FALSE(form_->MdiArea->verticalScrollBar()->isVisible());
     }
 }
+
+TEST_F(TMainFormDocumentsTest, ThePageStatusGoesWithTheLastDocument) {
+    form_->OpenFile(kMessage);
+    TDocumentForm* second = form_->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
+    ASSERT_NE(second, nullptr);
+    Drain();
+    EXPECT_EQ(form_->sbTextPanels[0]->text().left(5), "Page ");
+    form_->miFileClose->trigger();  // the new message
+    Drain();
+    ASSERT_EQ(form_->MdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(form_->sbTextPanels[0]->text().left(5), "Page ");
+    form_->MdiArea->subWindowList().front()->close();
+    Drain();
+    EXPECT_TRUE(form_->MdiArea->subWindowList().isEmpty());
+    for (QLabel* panel : form_->sbTextPanels) EXPECT_EQ(panel->text(), "");
+}
