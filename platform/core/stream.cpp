@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 namespace platform {
@@ -15,7 +16,34 @@ namespace {
 
 std::string SystemReason() { return std::strerror(errno); }
 
+// The user's umask as the kernel reports it. umask() itself would have to change it for a
+// moment, under the feet of the other threads that create files.
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+    return 022;
+}
+
+// The permissions of the file at path, else those the user gives a new file.
+mode_t ModeForReplacing(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+    return NewFileMode();
+}
+
 }  // namespace
+
+mode_t NewFileMode() { return 0666 & ~CurrentUmask(); }
+
+void ReplaceFileWith(const std::string& path, const std::string& temp) {
+    if (::chmod(temp.c_str(), ModeForReplacing(path)) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string reason = SystemReason();
+        ::unlink(temp.c_str());
+        throw EStreamError("Cannot write file \"" + path + "\". " + reason);
+    }
+}
 
 void Stream::ReadExact(void* buffer, size_t count) {
     if (Read(buffer, count) != count) throw EStreamError("Stream read error");
@@ -254,11 +282,8 @@ void WriteFileAtomically(const std::string& path, const void* data, size_t size)
         }
         done += static_cast<size_t>(n);
     }
-    // Keep the permissions of the file being replaced, else the usual ones for a new file.
-    struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    ::fchmod(fd, mode);
+    // mkostemp made the file private: it takes the permissions of the file it replaces.
+    ::fchmod(fd, ModeForReplacing(path));
     if (::fsync(fd) != 0) fail(SystemReason());
     if (::close(fd) != 0) {
         ::unlink(temp.c_str());

@@ -25,6 +25,8 @@
 #include "platform/core/registry.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/base/file_routines.h"
+#include "signsoft/editors/document_geometry.h"
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/main_form_hooks.h"
 #include "signsoft/editors/qv_image.h"
@@ -369,7 +371,7 @@ platform::LRESULT TRdfForm::WndProc(platform::UINT message, platform::WPARAM wPa
     switch (message) {
         case WM_DOC_QUERYMODIFIED: return modified_ ? 1 : 0;
         case WM_DOC_SAVE: {
-            if (std::filesystem::path(fileName_).stem().string() == "Untitled")
+            if (IsUntitledFileName(fileName_))
                 return platform::SendMessage(Handle(), WM_DOC_SAVEAS);
             return SaveUnderFileName() ? 1 : 0;
         }
@@ -420,10 +422,8 @@ void TRdfForm::showEvent(QShowEvent* event) {
         });
         // The sizes stored are the sub-window's; the MDI area sizes a new sub-window itself when
         // it takes the window in, so the stored size goes on when the window first shows.
-        if (mainForm_.MDIChildMaximized)
-            frame->showMaximized();
-        else if (storedFrameSize_.width() > 0 && storedFrameSize_.height() > 0)
-            frame->resize(storedFrameSize_);
+        SizeNewDocumentWindow(frame, storedFrameSize_);
+        if (mainForm_.MDIChildMaximized) frame->showMaximized();
         if (frame->isActiveWindow() || (frame->windowState() & Qt::WindowActive)) FormActivate();
     }
 }

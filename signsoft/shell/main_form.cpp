@@ -28,6 +28,7 @@
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/conversions.h"
 #include "signsoft/base/program_info.h"
+#include "signsoft/editors/document_geometry.h"
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/shell/about_dlg.h"
 #include "signsoft/shell/broadcast_inhibit_dlg.h"
@@ -116,9 +117,6 @@ const char* KindName(TDocumentForm::TKind kind) {
 const char* const kCustomColorNames[] = {"ColorA", "ColorB", "ColorC", "ColorD", "ColorE", "ColorF",
                                          "ColorG", "ColorH", "ColorI", "ColorJ", "ColorK", "ColorL",
                                          "ColorM", "ColorN", "ColorO", "ColorP"};
-// The smallest document window that opens as it is.
-constexpr int kMinDocumentWidth = 240;
-constexpr int kMinDocumentHeight = 160;
 constexpr platform::COLORREF kNoCustomColor = 0xFFFFFFFF;
 
 }  // namespace
@@ -349,15 +347,11 @@ TDocumentForm* TMainForm::NewDocument(TDocumentForm::TKind kind, const std::stri
     window->setWindowIcon(DocumentKindIcon(kind == TDocumentForm::dkText    ? 0
                                            : kind == TDocumentForm::dkImage ? (animation ? 3 : 1)
                                                                             : 2));
-    if (MDIChildMaximized) {
-        window->showMaximized();
-    } else {
-        window->show();
-        // A window without a workable size of its own takes two thirds of the area.
-        if (window->width() < kMinDocumentWidth || window->height() < kMinDocumentHeight)
-            window->resize(std::max(window->width(), std::max(kMinDocumentWidth, MdiArea->width() * 2 / 3)),
-                           std::max(window->height(), std::max(kMinDocumentHeight, MdiArea->height() * 2 / 3)));
-    }
+    // Shown first in its normal state, which Restore gives back: the document windows take
+    // their stored sizes then, and a window without a workable size of its own gets one.
+    window->show();
+    SizeNewDocumentWindow(window, QSize());
+    if (MDIChildMaximized) window->showMaximized();
     MdiArea->setActiveSubWindow(window);
     ChildActivated();
     return document;
@@ -824,7 +818,13 @@ void TMainForm::ReadSettings() {
         Guarded([&] { MDIChildMaximized = registry.ReadBool("MDIChildMaximized"); });
     }
     resize(frame.size().expandedTo(QSize(kMinWidth, kMinHeight)));
-    if (!positioned) {
+    // A place off every screen's work area (a screen since removed, say) is not used.
+    const auto onAWorkArea = [](const QPoint& corner) {
+        for (const QScreen* screen : QGuiApplication::screens())
+            if (screen->availableGeometry().contains(corner)) return true;
+        return false;
+    };
+    if (!positioned || !onAWorkArea(frame.topLeft())) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QSize area = screen ? screen->size() : QSize(1024, 768);
         frame.moveTo(std::max(0, (area.width() - width()) / 2), std::max(0, (area.height() - height()) / 2));

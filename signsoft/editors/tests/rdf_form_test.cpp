@@ -48,7 +48,7 @@ struct Window {
     explicit Window(const std::function<void(Environment&)>& before = {}) {
         if (before) before(env);
         form = std::make_unique<TRdfForm>(main);
-        form->SetFileName(env / "Untitled.rdf");
+        form->SetFileName("Untitled.rdf");  // as the main window names a new schedule
     }
     TRdfForm* operator->() { return form.get(); }
     TRdfNode& Root() { return form->Schedule().Root(); }
@@ -92,7 +92,7 @@ TEST(TRdfForm, StartsWithTheRootOfTheSignScreenFromTheRegistry) {
     EXPECT_EQ(w->ActivePage(), "Root");
     EXPECT_EQ(w->edScreenWidth->text(), "192");
     EXPECT_EQ(w->Selected(), &w.Root());
-    EXPECT_EQ(w->windowTitle().toStdString(), w.env / "Untitled.rdf");
+    EXPECT_EQ(w->windowTitle().toStdString(), "Untitled.rdf");
 
     w.Root().Data->Width = 160;
     w.form.reset();
@@ -473,7 +473,7 @@ TEST(TRdfForm, ClosingWithChangesAsksAndAFailedSaveKeepsTheWindow) {
         if (c.answer == platform::IDYES) w.script.AnswerFileDialog({c.saveDialogAnswered, {w.env / "saved.rdf"}, 1});
         EXPECT_EQ(w->close(), c.closes);
         ASSERT_GE(w.script.MessageBoxes().size(), 1u);
-        EXPECT_EQ(w.script.MessageBoxes()[0].text, "Save changes to " + w.env / "Untitled.rdf" + "?");
+        EXPECT_EQ(w.script.MessageBoxes()[0].text, "Save changes to Untitled.rdf?");
         EXPECT_EQ(w.script.MessageBoxes()[0].caption, "Close File");
         EXPECT_EQ(w.main.CallCount("ChildClosed"), c.closes ? 1 : 0);
         EXPECT_TRUE(w->Preview1()->Paused());  // also when the close is cancelled
@@ -547,12 +547,38 @@ TEST(TRdfForm, BeforeSendMarksTheSourcesInUse) {
     EXPECT_FALSE(w->Schedule().Sources().GetSource(1)->Used);
 }
 
+TEST(TRdfForm, SaveAsksForANameOnlyForANeverSavedSchedule) {
+    // The whole name without its extension counts, folder included, in any letter case.
+    struct Case {
+        const char* name;
+        bool inFolder;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"Untitled.rdf", false, true}, {"UNTITLED.RDF", false, true}, {"untitled", false, true},
+        {"Untitled.rdf", true, false}, {"untitled.rdf", true, false}, {"show.rdf", true, false},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        const std::string name = c.inFolder ? w.env / c.name : c.name;
+        SCOPED_TRACE(name);
+        w->SetFileName(name);
+        w.PictureTask("a");
+        w.script.AnswerFileDialog({true, {w.env / "named.rdf"}, 1});
+        EXPECT_EQ(w.Send(WM_DOC_SAVE), 1);
+        EXPECT_EQ(w.script.FileDialogs().size(), c.asks ? 1u : 0u);
+        EXPECT_EQ(w->FileName(), c.asks ? w.env / "named.rdf" : name);
+        EXPECT_TRUE(std::filesystem::exists(w->FileName()));
+        EXPECT_EQ(w.Send(WM_DOC_QUERYMODIFIED), 0);
+    }
+}
+
 TEST(TRdfForm, AnswersTheDocumentMessages) {
     Window w;
     EXPECT_EQ(w.Send(WM_DOC_QUERYMODIFIED), 0);
     w.PictureTask("a");
     EXPECT_EQ(w.Send(WM_DOC_QUERYMODIFIED), 1);
-    EXPECT_EQ(reinterpret_cast<const char*>(w.Send(WM_DOC_GETFILENAME)), w.env / "Untitled.rdf");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.Send(WM_DOC_GETFILENAME))), "Untitled.rdf");
     const int refreshes = w.MenuRefreshes();
     EXPECT_GT(refreshes, 0);
 
@@ -561,7 +587,7 @@ TEST(TRdfForm, AnswersTheDocumentMessages) {
     EXPECT_EQ(w.Send(WM_DOC_SAVE), 1);
     ASSERT_EQ(w.script.FileDialogs().size(), 1u);
     EXPECT_EQ(w.script.FileDialogs()[0].filter, "Script Files (*.rdf)|*.rdf");
-    EXPECT_EQ(w.script.FileDialogs()[0].fileName, w.env / "Untitled.rdf");
+    EXPECT_EQ(w.script.FileDialogs()[0].fileName, "Untitled.rdf");
     EXPECT_EQ(w->FileName(), w.env / "show.rdf");
     EXPECT_EQ(w->windowTitle().toStdString(), w.env / "show.rdf");
     EXPECT_EQ(w.main.RecentFiles, std::vector<std::string>{w.env / "show.rdf"});
