@@ -315,6 +315,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, TheContainersButtonsOpenTheirDialogs) {
             EXPECT_TRUE(card_.Frames().empty());
             EXPECT_TRUE(ControlAs<QPushButton>(container, 1376)->isEnabled());
         }
+        SaveShot(&dialog, "advanced_send_page_withdrawn");
     });
 }
 
