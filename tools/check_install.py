@@ -144,6 +144,10 @@ def check_live(tmp, prefix, programs):
 
 def main():
     cmake, build = sys.argv[1], os.path.abspath(sys.argv[2])
+    # In a sanitized build the installed programs run instrumented. Leaks are the programs'
+    # own tests' business; here regsvr unloads the card control's library, after which
+    # LeakSanitizer can no longer name (or be told to pass over) what that library's Qt left.
+    os.environ["ASAN_OPTIONS"] = "detect_leaks=0"
     with tempfile.TemporaryDirectory(prefix="ledsuite-install-") as tmp:
         prefix = os.path.join(tmp, "prefix")
         manifest = install(cmake, build, prefix)

@@ -8,10 +8,11 @@
 
 namespace {
 
+// Without the blanks around it (a "\r" left at the end of the file counts as one).
 std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
+    const size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
 bool IsGroupHeader(const std::string& text) {
@@ -33,10 +34,13 @@ TMimeAppsList::TMimeAppsList(std::string path) : path_(std::move(path)) {
             const size_t end = text.find('\n', start);
             Line line;
             line.text = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (end != std::string::npos) line.ending = "\n";
-            if (!line.text.empty() && line.text.back() == '\r') {
-                line.text.pop_back();
-                line.ending.insert(0, "\r");
+            // "\r\n" ends a line as "\n" does; a "\r" alone belongs to the text.
+            if (end != std::string::npos) {
+                line.ending = "\n";
+                if (!line.text.empty() && line.text.back() == '\r') {
+                    line.text.pop_back();
+                    line.ending = "\r\n";
+                }
             }
             lines_.push_back(std::move(line));
             if (end == std::string::npos) break;
@@ -95,9 +99,14 @@ void TMimeAppsList::SetDefault(const std::string& mimeType, const std::string& e
         lines_.push_back({kDefaultGroup, ending});
         lines_.push_back(added);
     } else {
-        // After the group's last line that is not blank, so the group keeps its spacing.
+        // Before a line of the type that names nothing (the first line of a key counts), else
+        // after the group's last line that is not blank, so the group keeps its spacing.
         size_t at = end;
-        while (at > begin && IsBlank(lines_[at - 1].text)) --at;
+        std::string value;
+        for (size_t i = begin; i < end && at == end; ++i)
+            if (ValueOf(lines_[i], mimeType, value)) at = i;
+        if (at == end)
+            while (at > begin && IsBlank(lines_[at - 1].text)) --at;
         if (at > 0 && lines_[at - 1].ending.empty()) lines_[at - 1].ending = ending;
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added);
     }

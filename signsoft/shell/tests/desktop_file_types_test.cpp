@@ -269,6 +269,13 @@ TEST(TMimeAppsList, ChangesTouchOnlyTheDefaultLinesOfTheProgram) {
          "[Default Applications]\ntext/plain=a.desktop\napplication/x-qv-richtext=kvtsoft.desktop;\n\n"
          "[Removed Associations]\nimage/png=b.desktop\n",
          "[Default Applications]\ntext/plain=a.desktop\n\n[Removed Associations]\nimage/png=b.desktop\n"},
+        // A "\r" that ends the file without a line break becomes a "\r\n".
+        {"a carriage return at the end", "[Default Applications]\ntext/plain=a.desktop\r",
+         "[Default Applications]\ntext/plain=a.desktop\r\napplication/x-qv-richtext=kvtsoft.desktop;\n",
+         "[Default Applications]\ntext/plain=a.desktop\r\n"},
+        {"a line of the type that names nothing", "[Default Applications]\napplication/x-qv-richtext=\n",
+         "[Default Applications]\napplication/x-qv-richtext=kvtsoft.desktop;\napplication/x-qv-richtext=\n",
+         "[Default Applications]\napplication/x-qv-richtext=\n"},
         {"only blank lines", "\n\n", "\n\n[Default Applications]\napplication/x-qv-richtext=kvtsoft.desktop;\n", ""},
     };
     for (const Case& c : cases) {
