@@ -233,6 +233,12 @@ void CardTransactions::SendPageFile() {
     if (!SendAllowed()) return;
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SendPage));
     dlg_.SetStatusText("");
+    // The card control has no page-sending method: say so once instead of failing at the
+    // first page, and leave the file and the link alone.
+    if (!dlg_.m_wndCardControl.OffersSendPageData()) {
+        dlg_.SetStatusText(kNoPageSend);
+        return;
+    }
     std::vector<uint8_t> bytes;
     if (!ReadPageFile(bytes)) {
         // Nothing to send is a failure, never a success.

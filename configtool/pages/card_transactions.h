@@ -78,6 +78,8 @@ public:
     // transaction runs.
     void OnControlChanged();
 
+    // What Send page says when the card control cannot send pages.
+    static constexpr const char* kNoPageSend = "The card control cannot send pages; nothing was sent.";
     // The most pages a page file may hold (the page index is 16-bit).
     static constexpr long kMaxPageCount = 32767;
     static constexpr size_t kPageSize = 256;

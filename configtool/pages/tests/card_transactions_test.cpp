@@ -494,14 +494,30 @@ TEST_F(SendPageTest, NothingToSendIsAFailureAndARefusedPageEndsTheFile) {
     EXPECT_EQ(ReadText(state_->m_strPageFilePath), Pattern(700));
 }
 
-TEST_F(SendPageTest, TheCardControlHasNoPageMethodSoTheFirstPageFails) {
+TEST_F(SendPageTest, WithoutAPageMethodTheSendSaysSoOnceAndTouchesNothing) {
+    // The card control as built, and a control that declares no page method in serial mode:
+    // neither opens the link nor reads the file (a missing one reads as unavailable too).
     ConnectTcp();
     state_->m_strPageFilePath = folder_ / "page.bin";
     WriteText(state_->m_strPageFilePath, Pattern(300));
+    card_.ClearLogs();
     Container().OnSendPage();
-    EXPECT_EQ(state_->Status(), "Send page[ 1 ] data ERROR, please check!");
-    EXPECT_EQ(state_->m_wndCardControl.LastCallResult(), platform::com::DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(state_->statuses, (std::vector<std::string>{"", CardTransactions::kNoPageSend}));
+    EXPECT_TRUE(card_.Frames().empty());
     EXPECT_EQ(state_->m_bBusy, 0);
+
+    RecordingControl* control = AttachRecordingControl(*state_);
+    control->offersPageSend = false;
+    state_->m_nCommMode = 0;
+    state_->m_strComPort = "COM3";
+    for (const std::string name : {"page.bin", "missing.bin"}) {
+        state_->m_strPageFilePath = folder_ / name;
+        Container().OnSendPage();
+        EXPECT_TRUE(control->calls.empty()) << name;
+        EXPECT_EQ(state_->Status(), CardTransactions::kNoPageSend) << name;
+    }
+    EXPECT_EQ(state_->m_bBusy, 0);
+    EXPECT_EQ(state_->m_bExplicitSend, 1);
 }
 
 }  // namespace
