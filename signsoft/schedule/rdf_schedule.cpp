@@ -211,8 +211,7 @@ void TRdfSchedule::MarkUsedSources() {
 
 void TRdfSchedule::PurgeSources() {
     MarkUsedSources();
-    for (size_t i = sources_->Count(); i-- > 0;)
-        if (!sources_->GetSource(i)->Used) sources_->Delete(i);
+    sources_->DeleteUnused();
 }
 
 namespace {
