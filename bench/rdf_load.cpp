@@ -1,6 +1,7 @@
 // Loading a schedule whose embedded sources all carry one name: each source still gets a
-// working copy of its own, so the names are made unique as they are read. The time should
-// grow about as n log n; the three sizes show the growth (see the complexity line).
+// working copy of its own, so the names are made unique as they are read; and a task whose
+// frames all carry one name, which get "Copy" names. The time should grow about as n log n;
+// the three sizes show the growth (see the complexity lines).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -19,6 +20,11 @@ void Put16(std::vector<uint8_t>& b, uint32_t v) {
 void Put32(std::vector<uint8_t>& b, uint32_t v) {
     Put16(b, v & 0xFFFF);
     Put16(b, v >> 16);
+}
+
+void PutString(std::vector<uint8_t>& b, const std::string& s) {
+    Put16(b, static_cast<uint32_t>(s.size()));
+    b.insert(b.end(), s.begin(), s.end());
 }
 
 // A schedule file of count sources "C:\pics\logo.bmp" of 16 bytes each, and an empty tree.
@@ -45,9 +51,33 @@ std::vector<uint8_t> SameNamedSources(size_t count) {
     return b;
 }
 
-void LoadSameNamedSources(benchmark::State& state) {
-    const auto count = static_cast<size_t>(state.range(0));
-    const std::vector<uint8_t> file = SameNamedSources(count);
+// A schedule file without sources: one task holding count frames named "Frame".
+std::vector<uint8_t> SameNamedFrames(size_t count) {
+    std::vector<uint8_t> b(kRdfMagic.begin(), kRdfMagic.end());
+    Put32(b, kRdfCurrentVersion);
+    Put32(b, 0);
+    PutString(b, "KVT Sign");
+    Put16(b, 0);
+    Put16(b, 128);
+    Put16(b, 32);
+    PutString(b, "Task");
+    Put16(b, 1);
+    platform::MemoryStream task;
+    TRdfTask().WriteToStream(task);
+    b.insert(b.end(), task.Bytes().begin(), task.Bytes().end());
+    platform::MemoryStream frame;
+    TRdfFrame().WriteToStream(frame);
+    for (size_t i = 0; i < count; ++i) {
+        PutString(b, "Frame");
+        Put16(b, 2);
+        b.insert(b.end(), frame.Bytes().begin(), frame.Bytes().end());
+    }
+    Put16(b, 0);  // end of the task
+    Put16(b, 0);  // end of the root
+    return b;
+}
+
+void LoadSchedule(benchmark::State& state, const std::vector<uint8_t>& file) {
     for (auto _ : state) {
         // The working folder of the schedule goes outside the timing.
         state.PauseTiming();
@@ -63,8 +93,23 @@ void LoadSameNamedSources(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
+
+void LoadSameNamedSources(benchmark::State& state) {
+    LoadSchedule(state, SameNamedSources(static_cast<size_t>(state.range(0))));
+}
 BENCHMARK(LoadSameNamedSources)
     ->ArgName("sources")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+void LoadSameNamedFrames(benchmark::State& state) {
+    LoadSchedule(state, SameNamedFrames(static_cast<size_t>(state.range(0))));
+}
+BENCHMARK(LoadSameNamedFrames)
+    ->ArgName("frames")
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

@@ -48,7 +48,7 @@ void TQVImage::SetPicture(const std::string& fileName) {
         const std::string ext = LowerExtension(fileName);
         if (ext == ".gif") {
             LoadGifFrame();
-        } else if (Bitmap still = LoadStillPicture(fileName); !still.IsEmpty()) {
+        } else if (platform::Bitmap still = LoadStillPicture(fileName); !still.IsEmpty()) {
             bitmap_ = std::move(still);
         }
     } catch (...) {
