@@ -610,6 +610,7 @@ void TRdfForm::ShowFramePage() {
     cbFramePause->setCurrentIndex(PauseItemOf(f.Duration));
 
     const bool strip = IsStripTask(task_);
+    btnDuplicateFrame->setEnabled(task_ != nullptr);  // its task's frames are the targets
     cbFrameMethodIn->setEnabled(!strip);
     cbFrameMethodOut->setEnabled(!strip);
     cbFramePause->setEnabled(!strip);

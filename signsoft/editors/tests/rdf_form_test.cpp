@@ -931,6 +931,8 @@ TEST(TRdfForm, NodesOutOfPlaceAreKeptAndSafeToUse) {
     }
     w->Select(r.Child(0));
     EXPECT_EQ(w->labFrameSource->text().toStdString(), "Image Source: " + picture);
+    EXPECT_FALSE(w->btnDuplicateFrame->isEnabled());
+    w->DuplicateFrame();
     EXPECT_TRUE(w->actDelete->isEnabled());
     EXPECT_FALSE(w->actAddImage->isEnabled());
     EXPECT_FALSE(w->AddFrameFromFile(picture));
