@@ -239,16 +239,19 @@ int TRdfSources::Add(const std::string& name, bool scrolling, uint8_t direction,
         std::error_code ec;
         if (!fs::exists(name, ec)) return -1;
         if (!checked && !IsRegularFile(name)) return -1;
-        source->WorkingName = TakeWorkingName(name);
         std::string refused;
         try {
+            source->WorkingName = TakeWorkingName(name);
             if (checked)
                 refused = TakeIn(name, PathOf(*source));
             else
                 platform::WriteFileAtomically(PathOf(*source), ReadRegularFile(name));
-        } catch (...) {
-            takenNames_.erase(Lower(source->WorkingName));
-            throw;
+        } catch (const std::exception& e) {
+            if (!checked) {
+                takenNames_.erase(Lower(source->WorkingName));
+                throw;
+            }
+            refused = e.what();  // what a paste names never stops it
         }
         if (!refused.empty()) {
             takenNames_.erase(Lower(source->WorkingName));
@@ -351,12 +354,13 @@ std::string TRdfSources::TakeIn(const std::string& name, const std::string& work
     }
     // The picture readers take files: a private copy under the name's extension is read,
     // and only a copy they took replaces the working copy.
-    const std::string checked = platform::CreateExclusiveTempFile(".source", ExtensionOf(RdfPlainFileName(name)), folder_);
+    std::string checked;
     try {
+        checked = platform::CreateExclusiveTempFile(".source", ExtensionOf(RdfPlainFileName(name)), folder_);
         platform::WriteFileAtomically(checked, bytes);
         CheckPictureFile(checked);
     } catch (const std::exception& e) {
-        fs::remove(checked, ec);
+        if (!checked.empty()) fs::remove(checked, ec);
         return std::string("it does not read as a picture (") + e.what() + ")";
     }
     fs::rename(checked, working, ec);
