@@ -358,9 +358,10 @@ TEST(RdfSources, RefreshTakesOnlyRegularFilesOfTheSourcesKind) {
     TRdfSources other;
     EXPECT_EQ(other.AddNamedFile(key, false, 0), -1);
     EXPECT_EQ(other.AddNamedFile(fifo, false, 0), -1);
+    EXPECT_EQ(other.AddNamedFile(d.path + "/", false, 0), -1);  // a folder, named without a file name
     EXPECT_EQ(other.AddNamedFile(good, false, 0), 0);
     EXPECT_EQ(other.AddNamedFile(message, true, 1), 1);
-    EXPECT_EQ(other.TakeNotices().size(), 2u);
+    EXPECT_EQ(other.TakeNotices().size(), 3u);
 
     MemoryStream saved;
     s.SaveToStream(saved);
