@@ -86,7 +86,10 @@ private:
 enum class FileMode {
     OpenRead,       // existing file, reading
     OpenReadWrite,  // existing file, reading and writing
-    Create          // new or truncated file, reading and writing
+    Create,         // new or truncated file, reading and writing
+    // An existing regular file, reading. A path that names anything else (a device, a FIFO,
+    // a folder) raises EStreamError "Not a regular file" without being opened or waited for.
+    OpenReadRegular
 };
 
 // A file on disk. Failures to open raise EStreamError with the path and the system's reason.

@@ -67,13 +67,15 @@ void TAdvCommThread::Reset() {
     cancel_ = false;
 }
 
-void TAdvCommThread::ClearQueue(int code) {
+void TAdvCommThread::ClearQueue(int code, bool fail) {
     std::lock_guard lock(mutex_);
     queue_.clear();
     files_.Clear();
+    fileSlots_.Release(kFileSlots);
+    // Whoever sees the failure finds the slots free, and a waiter woken below sees it.
+    if (fail) failed_ = true;
     const auto error = std::make_exception_ptr(EQvappException(code));
     for (const auto& read : std::vector(reads_)) FinishRead(*read, error);
-    fileSlots_.Release(kFileSlots);
     allDone_.Set();
 }
 
@@ -326,8 +328,7 @@ void TAdvCommThread::Execute(platform::Thread& self) {
         sending = true;
         index = 0;
         if (++failures >= kMaxFailures) {
-            failed_ = true;
-            ClearQueue(qeTimeout);
+            ClearQueue(qeTimeout, true);
             failures = 0;
         }
     };
