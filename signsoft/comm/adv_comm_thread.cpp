@@ -69,6 +69,19 @@ void TAdvCommThread::Reset() {
 
 void TAdvCommThread::ClearQueue(int code, bool fail) {
     std::lock_guard lock(mutex_);
+    ClearQueueLocked(code, fail);
+}
+
+bool TAdvCommThread::ClearQueueIfFailed() {
+    // Checked under the lock: a Reset and the requests queued after it cannot slip between
+    // the check and the clearing, so a new request is never dropped for a stale failure.
+    std::lock_guard lock(mutex_);
+    if (!failed_) return false;
+    ClearQueueLocked(qeTimeout, false);
+    return true;
+}
+
+void TAdvCommThread::ClearQueueLocked(int code, bool fail) {
     queue_.clear();
     files_.Clear();
     fileSlots_.Release(kFileSlots);
@@ -337,8 +350,7 @@ void TAdvCommThread::Execute(platform::Thread& self) {
             ClearQueue(qeUserBreak);
             sending = true;
             index = 0;
-        } else if (failed_) {
-            ClearQueue(qeTimeout);
+        } else if (ClearQueueIfFailed()) {
             sending = true;
             index = 0;
         }
