@@ -569,17 +569,14 @@ int16_t CardControl::SetCommProtocolVersion(int32_t nAddr, intptr_t lpBuf, int32
 int16_t CardControl::SetSystemConfigParamPro(int32_t nAddr, intptr_t lpSystemConfigureParamPro) {
     return Guarded([&]() -> int16_t {
         if (!lpSystemConfigureParamPro) return kStatusFailed;
-        const cardparams::ProtocolVersion version = ParamsVersion();
         uint8_t image[kProParamImageSize] = {};
         cardparams::PackSystemConfigureParamPro(image, Address<const SystemConfigureParamPro>(lpSystemConfigureParamPro),
-                                                version);
-        // An area the protocol does not give to the Pro record holds the card's extension
-        // data: it is left alone, not overwritten with the zeros the pack left there.
-        if (!version.Above420())
-            return link_.ChannelUsable() && !ModuleState::IsBusy() ? kStatusAck : kStatusFailed;
-        int16_t first = kStatusAck;
-        if (version.Above421())
-            first = SetSystemConfigureParamExtra(nAddr, kProPart1Offset, kProPart1Size, reinterpret_cast<intptr_t>(image));
+                                                ParamsVersion());
+        // Both areas go to the card at every protocol version, as packed: where the protocol
+        // gives an area no Pro fields, its zeros replace what the card kept there. A caller
+        // that must keep such data does not use this method.
+        const int16_t first =
+            SetSystemConfigureParamExtra(nAddr, kProPart1Offset, kProPart1Size, reinterpret_cast<intptr_t>(image));
         const int16_t second = SetSystemConfigureParamExtra(nAddr, kProPart2Offset, kProPart2Size,
                                                             reinterpret_cast<intptr_t>(image + kProPart1Size));
         return first == kStatusAck && second == kStatusAck ? kStatusAck : kStatusFailed;

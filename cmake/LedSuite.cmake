@@ -169,3 +169,24 @@ function(ledsuite_discover_tests target)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
   endif()
 endfunction()
+
+# Installation. The programs look for their files beside themselves (the configuration
+# tool's module table and skin, the sign software's config.ini), so each installed program
+# lives in the suite's own folder with those files, and bin/ links to it.
+include(GNUInstallDirs)
+set(LEDSUITE_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/ledsuite)
+
+# ledsuite_install_program(<target>)
+#   Installs a program into the suite's folder and links it from bin/ by its name.
+function(ledsuite_install_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${LEDSUITE_INSTALL_PROGRAM_DIR})
+  # Relative, so the link holds wherever the prefix is staged (DESTDIR).
+  file(RELATIVE_PATH link_target /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${LEDSUITE_INSTALL_PROGRAM_DIR}/${target})
+  install(CODE "
+    set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${target}\")
+    message(STATUS \"Installing: \${link} -> ${link_target}\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    file(CREATE_LINK \"${link_target}\" \"\${link}\" SYMBOLIC)
+    # The manifest names files as installed, without DESTDIR.
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${target}\")")
+endfunction()

@@ -103,6 +103,8 @@ std::vector<std::vector<uint8_t>> SimulatedCard::Session::Feed(const uint8_t* by
 std::vector<uint8_t> SimulatedCard::Handle(uint8_t address, uint8_t command,
                                            const std::vector<uint8_t>& data) {
     if (address != address_ && address != 0) return {};
+    for (int ignored = ignoreFrames; ignored > 0;)
+        if (ignoreFrames.compare_exchange_weak(ignored, ignored - 1)) return {};
     uint8_t type = 'C';
     std::vector<uint8_t> reply;
     {

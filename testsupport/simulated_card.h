@@ -58,6 +58,9 @@ public:
     std::atomic<bool> replyAsDataHub{false};
     // Bytes of the gamma-table reply ('X'), from working-image byte 1536 on (0: all 1,536).
     std::atomic<int> gammaReplyLength{0};
+    // Takes the next n frames addressed to it without acting on them or answering (they
+    // still count among Frames()).
+    std::atomic<int> ignoreFrames{0};
 
     // Every byte the card received, per transport, and the frames it took.
     RawByteLog& SerialLog() { return serialLog_; }

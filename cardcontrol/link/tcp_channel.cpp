@@ -61,8 +61,9 @@ void CTcpChannel::Stop() {
 }
 
 void CTcpChannel::TcpSendThread() {
-    started_.Set();
+    // Running before started: the opener may post a request the moment it is released.
     exited_.Reset();
+    started_.Set();
     frame_ = std::make_unique<uint8_t[]>(kFrameBufferSize);
     reply_ = std::make_unique<uint8_t[]>(kTcpReplyBufferSize);
     received_ = std::make_unique<uint8_t[]>(kTcpReplyBufferSize);

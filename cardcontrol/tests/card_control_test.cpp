@@ -382,38 +382,43 @@ TEST_P(CardControlOverBoth, ProRecordsReadAndWriteBothAreas) {
     EXPECT_EQ(control.SetSystemConfigParamPro(1, P(&record)), kStatusFailed);
 }
 
-TEST_P(CardControlOverBoth, ProWriteLeavesTheAreasTheProtocolDoesNotGiveToIt) {
-    // Below 4.2.2 the card keeps extension data at 1024-1247, and at 4.2.0 also at
-    // 3072-4095: a Pro write there must not overwrite them with zeros.
+TEST_P(CardControlOverBoth, ProWriteSendsBothAreasAtEveryProtocolVersion) {
+    // Both areas go out as packed, also where the protocol gives them no Pro fields (their
+    // zeros then replace the card's extension data), and 0 needs both acknowledged.
     cardparams::SystemConfigureParamPro record{};
     record.CompensateRed = 0x1234;
     record.LanPortTotalNumber = 3;
     record.ScanningBoardOrderCumstom[0] = 9;
-    const struct {
-        cardparams::ProtocolVersion version;
-        std::vector<int> areas;  // starts of the areas written
-    } cases[] = {{{4, 2, 0}, {}}, {{4, 2, 1}, {3072}}, {{4, 2, 2}, {1024, 3072}}, {{4, 3, 0}, {1024, 3072}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.version.Value());
-        ModuleState::SetProtocolVersion({c.version.major, c.version.minor, c.version.build, 0});
+    for (const cardparams::ProtocolVersion version :
+         {cardparams::ProtocolVersion{4, 2, 0}, {4, 2, 1}, {4, 2, 2}, {4, 3, 0}}) {
+        SCOPED_TRACE(version.Value());
+        ModuleState::SetProtocolVersion({version.major, version.minor, version.build, 0});
         const Image before = RandomImage(40);
         card.SetWorkingImage(before);
         card.ClearLogs();
         ASSERT_EQ(control.SetSystemConfigParamPro(1, P(&record)), kStatusAck);
-        const Bytes packed = PackedPro(record, c.version);
-        std::vector<Bytes> expectedFrames;
+        const Bytes packed = PackedPro(record, version);
+        const Bytes first(packed.begin(), packed.begin() + 224);
+        const Bytes second(packed.begin() + 224, packed.end());
+        EXPECT_EQ(card.Frames(), (std::vector<Bytes>{Frame('f', Concat(testsupport::CardArea(1024, 224), first)),
+                                                     Frame('f', Concat(testsupport::CardArea(3072, 1024), second))}));
         Image expected = before;
-        for (const int start : c.areas) {
-            const int size = start == 1024 ? 224 : 1024;
-            const auto from = packed.begin() + (start == 1024 ? 0 : 224);
-            expectedFrames.push_back(Frame('f', Concat(testsupport::CardArea(start, size), Bytes(from, from + size))));
-            std::copy(from, from + size, expected.begin() + start);
-        }
-        EXPECT_EQ(card.Frames(), expectedFrames);
+        std::copy(packed.begin(), packed.begin() + 224, expected.begin() + 1024);
+        std::copy(packed.begin() + 224, packed.end(), expected.begin() + 3072);
         EXPECT_EQ(card.WorkingImage(), expected);
     }
-    // Nothing to write is no excuse for a missing link or a busy module.
+    // The second area goes out after a refused first, and the write then fails.
     ModuleState::SetProtocolVersion({4, 2, 0, 0});
+    card.replyTypeOverride = 'R';
+    card.ClearLogs();
+    EXPECT_EQ(control.SetSystemConfigParamPro(1, P(&record)), kStatusFailed);
+    std::vector<Bytes> areas;
+    for (const Bytes& frame : card.Frames())
+        if (areas.empty() || frame != areas.back()) areas.push_back(frame);
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(Bytes(areas[1].begin() + 7, areas[1].begin() + 10), testsupport::CardArea(3072, 1024));
+    card.replyTypeOverride = 0;
+    // A busy module or a missing link is a failure.
     ASSERT_TRUE(ModuleState::TryTakeBusy());
     EXPECT_EQ(control.SetSystemConfigParamPro(1, P(&record)), kStatusFailed);
     ModuleState::ReleaseBusy();

@@ -7,6 +7,7 @@
 #include <QStyleOptionSlider>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "platform/ui/bitmap_image.h"
 
@@ -125,14 +126,42 @@ LRESULT CBitSlider::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             update();
             DefaultMouse(message, wParam, lParam);
             return 0;
-        case WM_LBUTTONDOWN: DefaultMouse(message, wParam, lParam); return 0;
+        case WM_LBUTTONDOWN:
+            m_nPressShift = PressShift(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            DefaultMouse(message, wParam, lParam);
+            return 0;
         case WM_MOUSEWHEEL: return 1;  // the wheel does nothing
         default: return MessageWindow::WndProc(message, wParam, lParam);
     }
 }
 
+int CBitSlider::PressShift(QPoint at) const {
+    if (!m_thumb) return 0;
+    const Rect t = GetThumbRect();
+    const Rect s = GetNativeThumbRect();
+    const bool vertical = orientation() == Qt::Vertical;
+    const int p = vertical ? at.y() : at.x();
+    const int tStart = vertical ? t.top : t.left, tLength = vertical ? t.Height() : t.Width();
+    const int sStart = vertical ? s.top : s.left, sLength = vertical ? s.Height() : s.Width();
+    if (tLength <= 0 || sLength <= 0) return 0;
+    if (p >= tStart && p < tStart + tLength) {
+        // The same place of the slider's own thumb: the drag starts where the press is.
+        return sStart + (p - tStart) * sLength / tLength - p;
+    }
+    // Beside the picture: as far from the slider's own thumb, within the slider and never
+    // on that thumb, so that the slider pages toward the press.
+    const int length = vertical ? height() : width();
+    int q = std::clamp(p + (2 * sStart + sLength - 2 * tStart - tLength) / 2, 0, std::max(length - 1, 0));
+    if (q >= sStart && q < sStart + sLength) q = p < tStart ? sStart - 1 : sStart + sLength;
+    return q - p;
+}
+
 void CBitSlider::DefaultMouse(UINT message, WPARAM wParam, LPARAM lParam) {
-    const QPointF at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    // Held down, the mouse counts where the press was shifted to (see PressShift).
+    const int shift = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || (wParam & MK_LBUTTON) ? m_nPressShift : 0;
+    const bool vertical = orientation() == Qt::Vertical;
+    const QPointF at(GET_X_LPARAM(lParam) + (vertical ? 0 : shift), GET_Y_LPARAM(lParam) + (vertical ? shift : 0));
+    if (message == WM_LBUTTONUP) m_nPressShift = 0;
     Qt::MouseButtons held;
     if (wParam & MK_LBUTTON) held |= Qt::LeftButton;
     if (wParam & MK_RBUTTON) held |= Qt::RightButton;

@@ -62,9 +62,14 @@ private:
     void ShowChannel(bool moveThumb);
     // The slider's own handling of a mouse message.
     void DefaultMouse(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
+    // How far along the slider a press at (and the mouse until its release) is moved for
+    // the slider's own logic: the picture of the thumb, which stands beside the slider's
+    // own thumb, is where a drag starts, and only there.
+    int PressShift(QPoint at) const;
 
     std::unique_ptr<CBitWnd> m_thumb;
     std::optional<platform::CursorShape> m_cursor;
     platform::Bitmap m_screen;
     bool m_bShowScreen = false;  // the next paint shows the screen picture as it is
+    int m_nPressShift = 0;
 };

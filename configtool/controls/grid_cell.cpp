@@ -15,10 +15,11 @@ namespace {
 
 bool IsTurned(const LOGFONTW* font) { return font && (font->lfEscapement == 900 || font->lfEscapement == -900); }
 
-// The colour a black-and-white printer prints for a colour: its grey.
-COLORREF Grey(COLORREF c) {
-    const int grey = static_cast<int>(GetRValue(c) * 0.3 + GetGValue(c) * 0.59 + GetBValue(c) * 0.11 + 0.5);
-    return RGB(grey, grey, grey);
+// Text for a black-and-white printer: red, green and blue each scaled by its share of
+// the colour's grey, which darkens the colour so that it prints rather than drops out.
+COLORREF ForTwoColours(COLORREF c) {
+    auto scaled = [](int value, double weight) { return static_cast<int>(value * weight + 0.5); };
+    return RGB(scaled(GetRValue(c), 0.3), scaled(GetGValue(c), 0.59), scaled(GetBValue(c), 0.11));
 }
 
 }  // namespace
@@ -255,7 +256,7 @@ bool CGridCellBase::PrintCell(DeviceContext& dc, int row, int col, Rect rect) {
     if (!grid->GetPrintColour()) {
         textClr = 0;
     } else if (grid->GetPrinterColours() == 2 && !ownBack) {
-        textClr = Grey(textClr);
+        textClr = ForTwoColours(textClr);
     } else if (ownBack) {
         dc.FillRect(rect, Brush::SolidColor(GetBackClr()));
     }

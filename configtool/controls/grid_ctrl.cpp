@@ -136,6 +136,8 @@ bool CGridCtrl::SetColumnCount(int cols) {
     ForgetTopLeft();
     if (cols < m_nFixedCols) m_nFixedCols = cols;
     if (m_idCurrentCell.col >= cols) SetFocusCell(-1, -1);
+    // Columns are added and removed at the end of the stored order.
+    ResetColumnOrder();
     const int old = m_nCols;
     if (cols < old && !m_bVirtualMode) {
         for (int row = 0; row < m_nRows; ++row)
@@ -155,6 +157,20 @@ bool CGridCtrl::SetColumnCount(int cols) {
     ResetScrollBars();
     if (m_bAllowDraw) Invalidate();
     return true;
+}
+
+void CGridCtrl::ResetColumnOrder() {
+    bool identity = true;
+    for (int col = 0; col < static_cast<int>(m_arColOrder.size()); ++col) identity = identity && m_arColOrder[col] == col;
+    if (identity) return;
+    ResetSelectedRange();
+    SetFocusCell(-1, -1);
+    std::vector<int> widths(m_arColOrder.size());
+    for (int col = 0; col < static_cast<int>(m_arColOrder.size()); ++col) widths[m_arColOrder[col]] = m_arColWidths.Get(col);
+    for (int col = 0; col < static_cast<int>(widths.size()); ++col) m_arColWidths.Set(col, widths[col]);
+    if (m_nSortColumn >= 0 && m_nSortColumn < static_cast<int>(m_arColOrder.size())) m_nSortColumn = m_arColOrder[m_nSortColumn];
+    std::iota(m_arColOrder.begin(), m_arColOrder.end(), 0);
+    ForgetTopLeft();
 }
 
 bool CGridCtrl::SetFixedRowCount(int fixedRows) {

@@ -25,6 +25,8 @@ struct CPrintInfo {
     int nMaxPage = 0;
     int nCurPage = 1;
     platform::Rect rectDraw;  // the printable area, device pixels
+    // The printer's number of colours (NUMCOLORS): 2 for black and white, -1 for full colour.
+    int nNumColors = -1;
 };
 
 // Row and column sizes with their running sums, so that the cell at a pixel offset is
@@ -374,6 +376,14 @@ private:
     void SwapRows(int a, int b);
     void ResetDefaultCells();
     void UpdateDropHighlight(CCellID cell);
+    // Whether every data cell of a column is selected (and there is one).
+    bool IsColumnSelected(int col) const;
+    // Drags the header of m_nDragColumn; a drop on another header moves the column there.
+    void BeginColumnDrag();
+    // Moves a displayed column, with its width, to another place in the column order.
+    void MoveColumn(int from, int to);
+    // Puts the column order back to the identity, the widths following their columns.
+    void ResetColumnOrder();
     int PrintedRowsOnPage(int firstRow, int pageHeight) const;
 
     // Counts.
@@ -460,6 +470,9 @@ private:
     int m_nSizingIndex = -1;  // row or column being sized
     int m_nTrackLinePos = 0;
     int m_nDragRow = -1;      // row where a drag out started
+    // The column whose header a press on it may drag (armed by the press), then is dragging.
+    int m_nDragColumn = -1;
+    bool m_bColumnDragging = false;
 
     // Helpers owned by the grid.
     HWND m_hOwner = 0;

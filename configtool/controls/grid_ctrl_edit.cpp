@@ -245,6 +245,53 @@ void CGridCtrl::OnBeginDrag() {
     m_nDragRow = -1;
 }
 
+bool CGridCtrl::IsColumnSelected(int col) const {
+    if (col < 0 || col >= m_nCols || m_nRows <= m_nFixedRows) return false;
+    for (int row = m_nFixedRows; row < m_nRows; ++row)
+        if (!IsCellSelected(row, col)) return false;
+    return true;
+}
+
+void CGridCtrl::BeginColumnDrag() {
+    m_MouseMode = MOUSE_DRAGGING;
+    m_bLMouseButtonDown = false;
+    if (GetCapture() == Handle()) ReleaseCapture();
+    KillTimer(Handle(), kAutoScrollTimer);
+    m_bTimerRunning = false;
+    // Outside the grid the column goes as its text; whatever the drop did there, the
+    // column stays.
+    const std::optional<std::u16string> text = CopyTextFromGrid();
+    m_bColumnDragging = true;
+    if (DoDragDrop) DoDragDrop(*this, text.value_or(std::u16string()));
+    m_bColumnDragging = false;
+    m_nDragColumn = -1;
+    m_MouseMode = MOUSE_NOTHING;
+}
+
+void CGridCtrl::MoveColumn(int from, int to) {
+    if (from == to) return;
+    EndEditing();
+    // Selection and focus are kept by displayed place: they start again on the moved column.
+    ResetSelectedRange();
+    SetFocusCell(-1, -1);
+    const int entry = m_arColOrder[from];
+    const int width = m_arColWidths.Get(from);
+    m_arColOrder.erase(m_arColOrder.begin() + from);
+    m_arColOrder.insert(m_arColOrder.begin() + to, entry);
+    const int step = from < to ? 1 : -1;
+    for (int col = from; col != to; col += step) m_arColWidths.Set(col, m_arColWidths.Get(col + step));
+    m_arColWidths.Set(to, width);
+    // The sort arrow stays with its column.
+    if (m_nSortColumn == from)
+        m_nSortColumn = to;
+    else if (m_nSortColumn >= std::min(from, to) && m_nSortColumn <= std::max(from, to))
+        m_nSortColumn -= step;
+    ForgetTopLeft();
+    ResetScrollBars();
+    SetSelectedRange(m_nFixedRows, to, m_nRows - 1, to);
+    Invalidate();
+}
+
 void CGridCtrl::UpdateDropHighlight(CCellID cell) {
     if (cell == m_idDropCell) return;
     if (IsValid(m_idDropCell)) {
@@ -263,7 +310,10 @@ int CGridCtrl::OnDragEnter(const QMimeData* data, bool copyKey, Point point) { r
 int CGridCtrl::OnDragOver(const QMimeData* data, bool copyKey, Point point) {
     const CCellID cell = GetCellFromPt(point);
     bool accepted;
-    if (!m_bDragRowMode) {
+    if (m_bColumnDragging) {
+        accepted = IsValid(cell) && cell.row < m_nFixedRows && cell.col >= m_nFixedCols;
+        if (accepted) return DROPEFFECT_MOVE;
+    } else if (!m_bDragRowMode) {
         accepted = m_bAllowDragAndDrop && m_bEditable && data && data->hasText() && IsValid(cell) && IsCellEditable(cell);
         if (accepted) UpdateDropHighlight(cell);
     } else {
@@ -280,6 +330,14 @@ bool CGridCtrl::OnDrop(const QMimeData* data, int, Point point) {
     m_MouseMode = MOUSE_NOTHING;
     const CCellID cell = GetCellFromPt(point);
     OnDragLeave();
+    if (m_bColumnDragging) {
+        if (!IsValid(cell) || cell.row >= m_nFixedRows || cell.col < m_nFixedCols || m_nDragColumn < m_nFixedCols ||
+            m_nDragColumn >= m_nCols)
+            return false;
+        m_bColumnDragging = false;
+        MoveColumn(m_nDragColumn, cell.col);
+        return true;
+    }
     if (!m_bAllowDragAndDrop) return false;
     if (!m_bDragRowMode) {
         if (!IsValid(cell) || !IsCellEditable(cell)) return false;

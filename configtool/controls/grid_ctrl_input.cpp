@@ -323,6 +323,11 @@ void CGridCtrl::OnLButtonDown(UINT flags, Point point) {
         m_PrevSelectedCellMap.clear();
         if (ctrl) m_PrevSelectedCellMap = m_SelectedCellMap;
         if (down.row < m_nFixedRows) {
+            // The header of a column that is selected already can be dragged to another
+            // place (as selected cells can be dragged); a click stays a click.
+            m_nDragColumn = m_bAllowDragAndDrop && !ctrl && !shift && down.col >= m_nFixedCols && IsColumnSelected(down.col)
+                                ? down.col
+                                : -1;
             CCellID clicked = down;
             OnFixedRowClick(clicked);
         } else if (down.col < m_nFixedCols) {
@@ -387,6 +392,12 @@ void CGridCtrl::OnMouseMove(UINT flags, Point point) {
         return;
     }
     if (flags & MK_LBUTTON || m_bLMouseButtonDown) {
+        if (m_nDragColumn >= 0) {
+            // Leaving the pressed header starts the drag of its column.
+            if (!(GetCellFromPt(point) == m_LeftClickDownCell)) BeginColumnDrag();
+            m_LastMousePoint = point;
+            return;
+        }
         switch (m_MouseMode) {
             case MOUSE_SELECT_COL:
             case MOUSE_SELECT_ROW:
@@ -438,6 +449,7 @@ void CGridCtrl::OnTimer(uintptr_t id) {
 
 void CGridCtrl::OnLButtonUp(UINT, Point point) {
     m_bLMouseButtonDown = false;
+    m_nDragColumn = -1;
     if (GetCapture() == Handle()) ReleaseCapture();
     KillTimer(Handle(), kAutoScrollTimer);
     m_bTimerRunning = false;

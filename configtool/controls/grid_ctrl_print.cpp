@@ -41,6 +41,7 @@ int CGridCtrl::Print(const PrintSettings& settings) {
     PrintJob job(screenSized);
     CPrintInfo info;
     info.rectDraw = {0, 0, job.PageWidth(), job.PageHeight()};
+    info.nNumColors = job.NumColors();
     Bitmap probe(1, 1, 32);
     DeviceContext measure(probe);
     OnBeginPrinting(measure, info);
@@ -72,6 +73,7 @@ void CGridCtrl::OnBeginPrinting(DeviceContext& dc, CPrintInfo& info) {
     dc.RestoreDC(saved);
     m_CharSize = {sample.cx / 52, sample.cy};
     m_PaperSize = {info.rectDraw.Width(), info.rectDraw.Height()};
+    m_nPrinterColours = info.nNumColors;
     m_nPageWidth = m_PaperSize.cx - (m_nLeftMargin + m_nRightMargin) * m_CharSize.cx;
     m_nPageHeight = m_PaperSize.cy - (m_nHeaderHeight + m_nFooterHeight + 2 * m_nGap) * m_CharSize.cy;
     const int dataHeight = m_nPageHeight - GetFixedRowHeight();

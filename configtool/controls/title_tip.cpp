@@ -45,12 +45,17 @@ void CTitleTip::Show(Rect titleRect, std::u16string text, int xOffset, Rect hove
     DeviceContext dc(probe);
     dc.SelectFont(m_Font);
     const Size extent = dc.GetTextExtent(m_Text);
-    if (extent.cx <= titleRect.Width()) return;
+    // Text turned a quarter runs along the rectangle's height, and so does the tip.
+    const bool across = m_Font->Description().QuarterTurns() % 2 == 1;
+    if (extent.cx <= (across ? titleRect.Height() : titleRect.Width())) return;
     m_crText = textColor == CLR_DEFAULT ? GetSysColor(COLOR_INFOTEXT) : textColor;
     m_crBack = backColor == CLR_DEFAULT ? GetSysColor(COLOR_INFOBK) : backColor;
     const QPoint origin = m_pParentWnd->mapToGlobal(QPoint(titleRect.left + xOffset, titleRect.top));
     // A one-pixel border round the text.
-    setGeometry(origin.x(), origin.y(), extent.cx + 2, std::max(titleRect.Height(), extent.cy) + 2);
+    if (across)
+        setGeometry(origin.x(), origin.y(), std::max(titleRect.Width(), extent.cy) + 2, extent.cx + 2);
+    else
+        setGeometry(origin.x(), origin.y(), extent.cx + 2, std::max(titleRect.Height(), extent.cy) + 2);
     show();
     raise();
     SetCapture(Handle());

@@ -18,6 +18,7 @@ using platform::com::Variant;
 namespace {
 
 constexpr size_t kHostBufferSize = 260;
+constexpr DispId kSendPageDataId = 60;
 
 Variant Address(const void* p) { return Variant::FromPointer(p); }
 
@@ -153,9 +154,21 @@ int16_t CDCorvalinderST_MQ04::SetCommProtocolVersion(int32_t nAddr, const uint8_
     return Call(54, {nAddr, Address(buffer), nLen});
 }
 
+bool CDCorvalinderST_MQ04::OffersSendPageData() {
+    if (!control_) {
+        lastResult_ = platform::com::E_POINTER;
+        return false;
+    }
+    const std::string name = "SendPageData";
+    DispId id = platform::com::DISPID_UNKNOWN;
+    const HRESULT hr = control_->GetIDsOfNames(std::span<const std::string>(&name, 1), &id);
+    lastResult_ = hr;
+    return platform::com::Succeeded(hr) && id == kSendPageDataId;
+}
+
 int16_t CDCorvalinderST_MQ04::SendPageData(int32_t nAddr, int16_t page, const uint8_t* data, int16_t length,
                                            int16_t check) {
-    return Call(60, {nAddr, page, Address(data), length, check});
+    return Call(kSendPageDataId, {nAddr, page, Address(data), length, check});
 }
 
 }  // namespace configtool

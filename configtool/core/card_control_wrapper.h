@@ -75,6 +75,9 @@ public:
     // Sends one page of a file (dispatch id 60). The card control has no such member, so
     // this ends with "member not found" and kCallFailed.
     int16_t SendPageData(int32_t nAddr, int16_t page, const uint8_t* data, int16_t length, int16_t check);
+    // Whether the control declares SendPageData under dispatch id 60; asks its names only,
+    // so nothing reaches the card.
+    bool OffersSendPageData();
 
 private:
     int16_t Call(platform::com::DispId id, std::initializer_list<platform::com::Variant> args,

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/serial_port_names.h"
+
 namespace configtool {
 
 // The port number of a port name: the text after its leading "C", "O" and "M" characters,
@@ -12,9 +14,9 @@ int PortNumberOfName(const std::string& name);
 // whose number is larger, else at the end.
 void InsertPortSorted(std::vector<std::string>& list, const std::string& name);
 
-// The serial ports the port combo boxes list: the names of the SERIALCOMM key and the
-// serial devices present ("/dev/ttyS<n>" as "COM<n+1>", as the port numbers map them),
-// names of more than five characters left out, in port-number order.
-std::vector<std::string> ListComPorts(const std::string& sysfsRoot = "/sys/class/tty");
+// The serial ports the port combo boxes list: the names of the platform's serial port list
+// (the same as the sign software's), names of more than five characters left out, in
+// port-number order.
+std::vector<std::string> ListComPorts(const std::string& sysfsRoot = platform::kSysfsTtyRoot);
 
 }  // namespace configtool

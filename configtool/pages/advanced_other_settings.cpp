@@ -98,9 +98,10 @@ CDlgAdvanced_OtherSettings::CDlgAdvanced_OtherSettings(MainDialogState& dlg, CDl
     BindEdit(5218, m_nCurrentRed, 0, 255);
     BindEdit(5220, m_nCurrentGreen, 0, 255);
     BindEdit(5222, m_nCurrentBlue, 0, 255);
-    BindEdit(5225, m_nThresholdRed, 0, 15);
-    BindEdit(5227, m_nThresholdGreen, 0, 15);
-    BindEdit(5229, m_nThresholdBlue, 0, 15);
+    // A threshold voltage is a two-bit field: a larger number would reach the card cut.
+    BindEdit(5225, m_nThresholdRed, 0, 3);
+    BindEdit(5227, m_nThresholdGreen, 0, 3);
+    BindEdit(5229, m_nThresholdBlue, 0, 3);
     BindCombo(5232, m_nBlankingTime);
     BindCombo(5234, m_nBlankingDelay);
     BindCombo(5236, m_nCardHeartBeat);

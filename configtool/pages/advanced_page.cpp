@@ -11,6 +11,7 @@
 #include "configtool/core/main_dialog_state.h"
 #include "configtool/core/tool_text.h"
 #include "configtool/pages/advanced_setting.h"
+#include "configtool/pages/edit_committer.h"
 #include "configtool/pages/language_widget_view.h"
 #include "configtool/pages/page_look.h"
 #include "configtool/pages/spin_button.h"
@@ -61,7 +62,7 @@ void CAdvancedPage::BindEdit(int id, int& member, int low, int high, bool handle
     edit->setMaxLength(maxLength);
     if (!handler) return;
     int* stored = &member;
-    connect(edit, &QLineEdit::textChanged, this, [this, edit, stored, low, high] {
+    OnEditCommit(edit, [this, edit, stored, low, high] {
         const ClampedNumber value = ClampDlgItemInt(edit, low, high);
         if (!value.unchanged) return;  // the corrected text comes back as a change of its own
         *stored = value.value;

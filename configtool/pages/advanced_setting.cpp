@@ -272,8 +272,8 @@ void CDlgAdvancedSetting::OnPageChanged() {
 
 void CDlgAdvancedSetting::SendChangeWithBasicPage() {
     dlg_.m_bExplicitSend = 0;
-    transactions_.OnSendToLed();
-    if (basic_) basic_->Transactions().OnSendToLed();
+    // A card that left the container's change unanswered would only be waited out again.
+    if (transactions_.OnSendToLed() && basic_) basic_->Transactions().OnSendToLed();
     dlg_.m_bExplicitSend = 1;
     UpdateConnectButton();
     if (basic_) basic_->UpdateConnectButton();

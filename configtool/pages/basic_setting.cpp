@@ -20,6 +20,7 @@
 #include "configtool/core/tool_text.h"
 #include "configtool/pages/advanced_pages.h"
 #include "configtool/pages/dialog_template.h"
+#include "configtool/pages/edit_committer.h"
 #include "configtool/pages/language_widget_view.h"
 #include "configtool/pages/page_look.h"
 #include "configtool/pages/play_wnd.h"
@@ -188,8 +189,8 @@ void CDlgBasicSetting::CreateControls() {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, ToQColor(kFaceColour));
-    palette.setColor(QPalette::WindowText, ToQColor(kTextColour));
-    palette.setColor(QPalette::ButtonText, ToQColor(kTextColour));
+    SetEnabledTextColour(palette, QPalette::WindowText, kTextColour);
+    SetEnabledTextColour(palette, QPalette::ButtonText, kTextColour);
     setPalette(palette);
 
     // The group boxes first, so that every other control stands above them.
@@ -260,14 +261,12 @@ void CDlgBasicSetting::CreateControls() {
 }
 
 void CDlgBasicSetting::ConnectControls() {
-    const auto onText = [this](int id, auto handler) {
-        connect(Edit(id), &QLineEdit::textChanged, this, [this, id, handler] { (this->*handler)(id); });
-    };
+    const auto onText = [this](int id, auto handler) { OnEditCommit(Edit(id), [this, id, handler] { (this->*handler)(id); }); };
     for (int id : {1021, 1023, 1025, 1027}) onText(id, &CDlgBasicSetting::OnSizeEdit);
     for (int id : {1029, 1031, 1066, 1069}) onText(id, &CDlgBasicSetting::OnSamplingOrLevelEdit);
     for (int id : {1052, 1054, 1056}) onText(id, &CDlgBasicSetting::OnBrightnessValueEdit);
     for (int channel = 0; channel < 3; ++channel) {
-        connect(Edit(kColorEdits[channel]), &QLineEdit::textChanged, this, [this, channel] { OnColorEdit(channel); });
+        OnEditCommit(Edit(kColorEdits[channel]), [this, channel] { OnColorEdit(channel); });
         connect(sliders_[channel], &QSlider::valueChanged, this, [this, channel] { OnColorSlider(channel); });
     }
     const auto onClick = [this](int id, auto handler) {
@@ -524,20 +523,23 @@ void CDlgBasicSetting::AdjustSizeForVirtualPixel() {
 
 void CDlgBasicSetting::AdjustSizeForSampleMode() {
     auto& p = dlg_.m_Config.param;
+    const int multiple = std::min<int>(p.DisplayPositionMultiple, 3);
     if (p.KVTGrayeMode == 1) {
         p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth / 8));
         p.SamplingPosX = static_cast<uint16_t>(m_nDisplayX / 8);
         p.SignHeight = std::max<uint16_t>(p.SignHeight, 1);
-        m_nSignWidth = p.SignWidth * 8;
-        m_nDisplayX = p.SamplingPosX * 8;
-        SetDlgItemIntQuietly(Edit(1021), m_nSignWidth);
-        SetDlgItemIntQuietly(Edit(1025), m_nDisplayX);
     } else {
         // The width in units of the multiple the store chose: a width above 4096 does not
         // fit the field as it stands.
-        p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth >> std::min<int>(p.DisplayPositionMultiple, 3)));
+        p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth >> multiple));
         p.SamplingPosX = static_cast<uint16_t>(m_nDisplayX);
     }
+    // The page takes what the record now holds, as a read would show it: every later send
+    // stores the page's width and position again and must not put the old ones back.
+    m_nSignWidth = p.SignWidth << multiple;
+    m_nDisplayX = p.SamplingPosX;
+    SetDlgItemIntQuietly(Edit(1021), m_nSignWidth);
+    SetDlgItemIntQuietly(Edit(1025), m_nDisplayX);
     MoveDisplayAreaFrame();
 }
 
@@ -571,9 +573,9 @@ QWidget* CDlgBasicSetting::Button(CardButton button) const {
     return nullptr;
 }
 
-void CDlgBasicSetting::SendPendingBaseConfig() {
+void CDlgBasicSetting::SendPendingChange() {
     if (advanced_) advanced_->SaveToConfig();
-    transactions_.SendBaseConfig();
+    transactions_.SendChange();
 }
 
 }  // namespace configtool

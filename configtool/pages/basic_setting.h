@@ -68,9 +68,9 @@ public:
     void SendBaseConfig() { transactions_.SendBaseConfig(); }
     void SendExtendedConfig() { transactions_.SendExtendedConfig(); }
     void SaveToFlash() { transactions_.SaveToFlash(); }
-    // The idle pass's send of a change that met a running transaction: every page stores
-    // first, so that a change of any page is sent.
-    void SendPendingBaseConfig();
+    // The idle pass's send of a change that met a running transaction (base and extended
+    // send): every page stores first, so that a change of any page is sent.
+    void SendPendingChange();
 
     // Buttons 1049, 1050, 1051, 1084, 1085, 1079 and 1048.
     void OnReadFromLed();

@@ -13,6 +13,7 @@
 #include "configtool/core/tool_text.h"
 #include "configtool/pages/dialog_keys.h"
 #include "configtool/pages/dialog_template.h"
+#include "configtool/pages/page_look.h"
 #include "configtool/pages/language_widget_view.h"
 #include "configtool/pages/spin_button.h"
 #include "platform/core/text.h"
@@ -104,8 +105,8 @@ CDlgAdvanced_CabinetPositionSetting::CDlgAdvanced_CabinetPositionSetting(MainDia
     CreateTemplateControls(this, kPositionTemplate);
     SwallowEnterAndEscape(this);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(kStaticText));
-    palette.setColor(QPalette::Text, ToQColor(kEditText));
+    SetEnabledTextColour(palette, QPalette::WindowText, kStaticText);
+    SetEnabledTextColour(palette, QPalette::Text, kEditText);
     setPalette(palette);
     if (auto* note = ControlAs<QLabel>(this, kNote)) {
         QPalette red = note->palette();

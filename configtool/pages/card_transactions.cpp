@@ -27,6 +27,13 @@ constexpr ExtendedBlock kExtendedBlocks[] = {
 };
 constexpr int kProtocolVersionOffset = 234;
 
+// A request that got no answer in its time: nothing came or the link failed (over TCP also
+// a refused frame), a frame stopped short, only noise came, there is no channel, or the
+// call did not reach the control. A card that answers, even with a refusal, is not one.
+bool Unanswered(int16_t status) {
+    return status == -1 || status == -3 || status == -4 || status == -6 || status == CDCorvalinderST_MQ04::kCallFailed;
+}
+
 // Disables a button for as long as it lives.
 class DisabledWhileRunning {
 public:
@@ -98,7 +105,17 @@ void CardTransactions::ReadFromLed() {
 }
 
 void CardTransactions::SendBaseConfig() {
-    if (!SendAllowed()) return;
+    Change change;
+    SendBaseConfig(change);
+}
+
+void CardTransactions::SendExtendedConfig() {
+    Change change;
+    SendExtendedConfig(change);
+}
+
+void CardTransactions::SendBaseConfig(Change& change) {
+    if (!SendAllowed() || change.unanswered) return;
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SendToLed));
     owner_.StorePagesForSend();
     std::optional<LinkBracket> link;
@@ -108,37 +125,60 @@ void CardTransactions::SendBaseConfig() {
     if (!link) link.emplace(dlg_);
     auto& card = dlg_.m_wndCardControl;
     const int16_t first = card.SetSystemConfigureParamExtra(dlg_.m_nCardAddress, 0, 512, dlg_.m_ConfigImage.data());
+    // A card that answers takes the second half even when it refused the first.
     const int16_t second =
-        card.SetSystemConfigureParamExtra(dlg_.m_nCardAddress, 512, 512, dlg_.m_ConfigImage.data() + 512);
+        Unanswered(first) ? first
+                          : card.SetSystemConfigureParamExtra(dlg_.m_nCardAddress, 512, 512,
+                                                              dlg_.m_ConfigImage.data() + 512);
+    change.unanswered = Unanswered(second);
     if (first == 0 && second == 0) {
         dlg_.SetStatusString(215);
-    } else {
-        dlg_.SetStatusString(216);
-        ConnectionLost();
+        return;
     }
+    dlg_.SetStatusString(216);
+    ConnectionLost();
+    if (change.failureText == 0) change.failureText = 216;
 }
 
-void CardTransactions::SendExtendedConfig() {
-    if (!SendAllowed()) return;
+void CardTransactions::SendExtendedConfig(Change& change) {
+    if (!SendAllowed() || change.unanswered) return;
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SendToLed));
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
     dlg_.RestorePreservedBytes();
     dlg_.SetStatusString(534);
     const LinkBracket link(dlg_);
     auto& card = dlg_.m_wndCardControl;
-    // A step skipped after Cancel Communication, or for want of a valid position table,
-    // counts as done.
-    bool allAccepted = true;
+    // Blocks of the position table are not written while it is not valid, and that is no
+    // failure; a block skipped after Cancel Communication or an unanswered request is.
+    bool allWritten = true;
+    const auto written = [&](int16_t result) {
+        allWritten &= result == 0;
+        change.unanswered = Unanswered(result);
+        return !change.unanswered;
+    };
     for (const ExtendedBlock& block : kExtendedBlocks) {
-        if (dlg_.m_bCancelRequested) break;
         if (block.positionTable && dlg_.m_bPositionTableValid == 0) continue;
-        allAccepted &= card.SetSystemConfigureParamExtra(dlg_.m_nCardAddress, block.start, block.length,
-                                                         dlg_.m_ConfigImage.data() + block.start) == 0;
+        if (dlg_.m_bCancelRequested) break;
+        if (!written(card.SetSystemConfigureParamExtra(dlg_.m_nCardAddress, block.start, block.length,
+                                                       dlg_.m_ConfigImage.data() + block.start)))
+            break;
     }
-    if (!dlg_.m_bCancelRequested)
-        allAccepted &= card.SetCommProtocolVersion(dlg_.m_nCardAddress, dlg_.m_nProtocolVersion.data(),
-                                                   static_cast<int32_t>(dlg_.m_nProtocolVersion.size())) == 0;
-    dlg_.SetStatusString(allAccepted ? 535 : 536);
+    if (dlg_.m_bCancelRequested || change.unanswered)
+        allWritten = false;
+    else
+        written(card.SetCommProtocolVersion(dlg_.m_nCardAddress, dlg_.m_nProtocolVersion.data(),
+                                            static_cast<int32_t>(dlg_.m_nProtocolVersion.size())));
+    dlg_.SetStatusString(allWritten ? 535 : 536);
+    if (!allWritten && change.failureText == 0) change.failureText = 536;
+}
+
+bool CardTransactions::SendChange() {
+    Change change;
+    SendBaseConfig(change);
+    SendExtendedConfig(change);
+    // The extended send's own text would hide a failure of the base send.
+    if (change.failureText != 0) dlg_.SetStatusString(change.failureText);
+    return !change.unanswered;
 }
 
 void CardTransactions::SaveToFlash() {
@@ -193,6 +233,12 @@ void CardTransactions::SendPageFile() {
     if (!SendAllowed()) return;
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SendPage));
     dlg_.SetStatusText("");
+    // The card control has no page-sending method: say so once instead of failing at the
+    // first page, and leave the file and the link alone.
+    if (!dlg_.m_wndCardControl.OffersSendPageData()) {
+        dlg_.SetStatusText(kNoPageSend);
+        return;
+    }
     std::vector<uint8_t> bytes;
     if (!ReadPageFile(bytes)) {
         // Nothing to send is a failure, never a success.
@@ -223,11 +269,11 @@ void CardTransactions::OnReadFromLed() {
     dlg_.EndGuarded();
 }
 
-void CardTransactions::OnSendToLed() {
-    if (!dlg_.BeginGuarded()) return;
-    SendBaseConfig();
-    SendExtendedConfig();
+bool CardTransactions::OnSendToLed() {
+    if (!dlg_.BeginGuarded()) return true;
+    const bool answered = SendChange();
     dlg_.EndGuarded();
+    return answered;
 }
 
 void CardTransactions::OnSaveToFlash() {

@@ -39,11 +39,26 @@ class CardTransactions {
 public:
     enum class Kind { Container, BasicTwin };
 
+    // What the sends of one change left unwritten. A request that got no answer (its time
+    // ran out, or there is no link) ends the change: every later request would only wait
+    // out its own time-outs against the same silent card.
+    struct Change {
+        int failureText = 0;      // string id of the first send that left a block unwritten
+        bool unanswered = false;  // a request got no answer; nothing more is sent
+    };
+
     CardTransactions(MainDialogState& dlg, TransactionOwner& owner, Kind kind);
 
     void ReadFromLed();
+    // Each alone, as a change of its own.
     void SendBaseConfig();
     void SendExtendedConfig();
+    // As steps of one change: nothing is sent once a request of the change got no answer.
+    void SendBaseConfig(Change& change);
+    void SendExtendedConfig(Change& change);
+    // The base and extended sends of one change; the status line ends with the text of its
+    // first failure whenever a block was left unwritten. False when a request got no answer.
+    bool SendChange();
     void SaveToFlash();
     void HardwareReset();
     void SaveToScanningBoard();
@@ -51,7 +66,8 @@ public:
 
     // The buttons, with the busy guard around their transactions.
     void OnReadFromLed();
-    void OnSendToLed();
+    // False when the card left a request of the change unanswered.
+    bool OnSendToLed();
     void OnSaveToFlash();
     void OnHardwareReset();
     void OnSaveToScanningBoard();
@@ -62,6 +78,8 @@ public:
     // transaction runs.
     void OnControlChanged();
 
+    // What Send page says when the card control cannot send pages.
+    static constexpr const char* kNoPageSend = "The card control cannot send pages; nothing was sent.";
     // The most pages a page file may hold (the page index is 16-bit).
     static constexpr long kMaxPageCount = 32767;
     static constexpr size_t kPageSize = 256;

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QObject>
 #include <QWidget>
 
 #include "configtool/controls/in_place_edit.h"
+#include "configtool/pages/edit_committer.h"
 
 namespace configtool {
 
@@ -26,6 +28,8 @@ public:
         // never closes the dialog.
         if (dynamic_cast<CInPlaceEdit*>(widget)) return false;
         if (event->type() == QEvent::ShortcutOverride) return false;
+        // Enter still hands on what was typed into an edit.
+        if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && key != Qt::Key_Escape) CommitEdit(edit);
         event->accept();
         return true;
     }

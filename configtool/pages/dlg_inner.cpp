@@ -10,6 +10,7 @@
 #include "configtool/pages/base_block_write.h"
 #include "configtool/pages/dialog_keys.h"
 #include "configtool/pages/dialog_template.h"
+#include "configtool/pages/edit_committer.h"
 #include "configtool/pages/language_widget_view.h"
 #include "configtool/pages/spin_button.h"
 #include "platform/ui/control_id.h"
@@ -54,7 +55,7 @@ CDlg_Inner::CDlg_Inner(MainDialogState& dlg, QWidget* parent) : QDialog(parent),
         spin->SetBuddy(edit);
         spin->SetRange(0, 255);
         spin->setGeometry(edit->x() + edit->width(), edit->y(), kInnerSpinWidth, edit->height());
-        connect(edit, &QLineEdit::textChanged, this, [this, id = level.edit] { OnLevelChange(id); });
+        OnEditCommit(edit, [this, id = level.edit] { OnLevelChange(id); });
     }
     if (auto* ok = ControlAs<QPushButton>(this, platform::IDOK)) connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     if (auto* cancel = ControlAs<QPushButton>(this, platform::IDCANCEL)) connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

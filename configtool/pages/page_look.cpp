@@ -1,6 +1,5 @@
 #include "configtool/pages/page_look.h"
 
-#include <QPalette>
 #include <QPushButton>
 #include <QWidget>
 
@@ -16,16 +15,26 @@ constexpr platform::COLORREF kNotConnectedColour = 0x00FFFF;
 
 }  // namespace
 
+void SetEnabledTextColour(QPalette& palette, QPalette::ColorRole role, platform::COLORREF colour) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) palette.setColor(group, role, ToQColor(colour));
+}
+
+void SetEditGround(QPalette& palette, platform::COLORREF colour, platform::COLORREF face) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Base, ToQColor(colour));
+    palette.setColor(QPalette::Disabled, QPalette::Base, ToQColor(face));
+}
+
 void ApplyPageColours(QWidget* page, bool edits) {
     page->setAutoFillBackground(true);
     QPalette palette = page->palette();
     palette.setColor(QPalette::Window, ToQColor(kPageFaceColour));
     palette.setColor(QPalette::Button, ToQColor(kPageFaceColour));
-    palette.setColor(QPalette::WindowText, ToQColor(kPageTextColour));
-    palette.setColor(QPalette::ButtonText, ToQColor(kPageTextColour));
+    SetEnabledTextColour(palette, QPalette::WindowText, kPageTextColour);
+    SetEnabledTextColour(palette, QPalette::ButtonText, kPageTextColour);
     if (edits) {
-        palette.setColor(QPalette::Base, ToQColor(kPageEditColour));
-        palette.setColor(QPalette::Text, ToQColor(kPageTextColour));
+        SetEditGround(palette, kPageEditColour, kPageFaceColour);
+        SetEnabledTextColour(palette, QPalette::Text, kPageTextColour);
     }
     page->setPalette(palette);
 }
@@ -45,7 +54,7 @@ void ShowConnectState(QPushButton* button, const MainDialogState& dlg) {
     }
     button->setText(QString::fromStdString(dlg.m_language.GetStringTableText(text)));
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, ToQColor(colour));
+    SetEnabledTextColour(palette, QPalette::ButtonText, colour);
     button->setPalette(palette);
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <QPalette>
+
 #include "platform/gdi/color.h"
 
 class QPushButton;
@@ -15,6 +17,13 @@ constexpr platform::COLORREF kPageEditColour = 0xFFFADC;
 constexpr platform::COLORREF kPageTextColour = 0xFF0000;
 // The rounded frame of the advanced pages.
 constexpr platform::COLORREF kPageFrameColour = 0xF10000;
+
+// A text colour (WindowText, ButtonText, Text) of enabled controls: disabled ones keep the
+// greyed text of the disabled look.
+void SetEnabledTextColour(QPalette& palette, QPalette::ColorRole role, platform::COLORREF colour);
+// The ground of enabled edits; a disabled edit shows the face of its dialog, as a greyed
+// edit does.
+void SetEditGround(QPalette& palette, platform::COLORREF colour, platform::COLORREF face);
 
 // Gives a page and its controls the face and text colours; with edits also the edit
 // ground and text colour.

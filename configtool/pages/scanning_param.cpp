@@ -11,6 +11,7 @@
 #include "configtool/core/tool_text.h"
 #include "configtool/pages/advanced_other_settings.h"
 #include "configtool/pages/basic_setting.h"
+#include "configtool/pages/edit_committer.h"
 #include "configtool/pages/scanning_param_ex.h"
 #include "configtool/pages/spin_button.h"
 #include "configtool/pages/table_editor_openers.h"
@@ -215,7 +216,7 @@ CDlgAdvanced_ScanningParam::CDlgAdvanced_ScanningParam(MainDialogState& dlg, CDl
     BindEdit(kCabinetHeight, m_nCabinetHeight, 1, 4096, false, 4);
     BindEdit(kThreshold, m_nAdjustThreshold, 0, 255, false, 3);
     for (int id : {kCabinetWidth, kCabinetHeight, kThreshold})
-        connect(Edit(id), &QLineEdit::textChanged, this, [this, id] { OnRotationEdit(id); });
+        OnEditCommit(Edit(id), [this, id] { OnRotationEdit(id); });
     BindCombo(kAdjustSource, m_nAdjustSource, [this] { OnRotationCombo(); });
     for (int id : {kMirror, kClockwise90, kDm5958})
         if (QAbstractButton* box = Button(id))

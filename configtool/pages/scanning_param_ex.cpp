@@ -14,6 +14,7 @@
 #include "configtool/pages/base_block_write.h"
 #include "configtool/pages/dialog_keys.h"
 #include "configtool/pages/dialog_template.h"
+#include "configtool/pages/edit_committer.h"
 #include "configtool/pages/language_widget_view.h"
 #include "platform/ui/control_id.h"
 #include "platform/ui/dialog_hook.h"
@@ -167,7 +168,7 @@ CDlgAdvanced_ScanningParamEx::CDlgAdvanced_ScanningParamEx(MainDialogState& dlg,
         connect(ControlAs<QCheckBox>(this, id), &QCheckBox::clicked, this, [this, id] { OnRotationCheck(id); });
     connect(source, &QComboBox::activated, this, [this] { OnAdjustSource(); });
     for (int id : {kCabinetWidth, kCabinetHeight, kThreshold})
-        connect(ControlAs<QLineEdit>(this, id), &QLineEdit::textChanged, this, [this, id] { OnRangeEdit(id); });
+        OnEditCommit(ControlAs<QLineEdit>(this, id), [this, id] { OnRangeEdit(id); });
     connect(ControlAs<QPushButton>(this, platform::IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
     connect(ControlAs<QPushButton>(this, platform::IDCANCEL), &QPushButton::clicked, this, &QDialog::reject);
 }

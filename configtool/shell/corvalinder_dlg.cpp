@@ -14,6 +14,7 @@
 #include "configtool/shell/dlg_init.h"
 #include "configtool/pages/dialog_template.h"
 #include "configtool/pages/language_widget_view.h"
+#include "configtool/pages/page_look.h"
 #include "configtool/shell/program_icon.h"
 #include "platform/gdi/alpha_blend.h"
 #include "platform/io/thread.h"
@@ -102,13 +103,13 @@ void CCorvalinderDlg::CreateTemplate() {
         QPalette palette = child->palette();
         const std::string kind = ControlClassName(child);
         if (kind == "STATIC") {
-            palette.setColor(QPalette::WindowText, ToQColor(kTextColour));
+            SetEnabledTextColour(palette, QPalette::WindowText, kTextColour);
             palette.setColor(QPalette::Window,
                              ToQColor(ControlId(child) == 1226 ? kLanguageLabelColour : m_crBackground));
             child->setAutoFillBackground(true);
         } else if (kind == "EDIT" || kind == "COMBOBOX") {
-            palette.setColor(QPalette::Text, ToQColor(kTextColour));
-            palette.setColor(QPalette::Base, ToQColor(kEditColour));
+            SetEnabledTextColour(palette, QPalette::Text, kTextColour);
+            SetEditGround(palette, kEditColour, m_crBackground);
         }
         child->setPalette(palette);
     }

@@ -285,10 +285,7 @@ void CCorvalinderDlg::OnKickIdle() {
         return;
     }
     m_bBusy = 1;
-    if (pages_) {
-        pages_->SendBaseConfig();
-        pages_->SendExtendedConfig();
-    }
+    if (pages_) pages_->SendPendingChange();
     EndGuarded();
     m_bExplicitSend = 1;
     m_bSendPending = 0;

@@ -57,8 +57,9 @@ void CCorvalinderDlg::WaitForWorker() {
 void CCorvalinderDlg::OnImportBin() {
     const FileDialogResult chosen = ShowFileDialog(this, BinFileRequest(FileDialogRequest::Kind::Open));
     if (!chosen.accepted || chosen.files.empty()) return;
-    // The import writes to the card: one card operation at a time.
-    if (m_bBusy.exchange(1) != 0) {
+    // One file job at a time (the worker serves one), and the import writes to the card:
+    // one card operation at a time.
+    if (m_nWorkerState != 0 || m_bBusy.exchange(1) != 0) {
         SetStatusString(224);
         return;
     }
@@ -116,6 +117,12 @@ void CCorvalinderDlg::AfterImport() {
 void CCorvalinderDlg::OnExportBin() {
     const FileDialogResult chosen = ShowFileDialog(this, BinFileRequest(FileDialogRequest::Kind::Save));
     if (!chosen.accepted || chosen.files.empty()) return;
+    // The worker serves one file job: an export asked for while an import or export runs
+    // would be dropped when that job ends, so it is refused.
+    if (m_nWorkerState != 0) {
+        SetStatusString(224);
+        return;
+    }
     SetStatusString(543);
     m_strBinPath = chosen.files.front();
     // The image as a send would write it: the pages' values, packed, the preserved bytes back.

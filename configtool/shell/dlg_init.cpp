@@ -22,6 +22,7 @@
 #include "configtool/pages/dialog_keys.h"
 #include "configtool/pages/dialog_template.h"
 #include "configtool/pages/language_widget_view.h"
+#include "configtool/pages/page_look.h"
 #include "configtool/shell/program_icon.h"
 #include "platform/ui/control_id.h"
 #include "platform/ui/dialog_hook.h"
@@ -112,10 +113,10 @@ void ColourControls(QWidget* page, COLORREF statics, COLORREF edits, int special
         const std::string kind = ControlClassName(child);
         if (kind == "STATIC" || kind == "BUTTON") {
             const COLORREF colour = ControlId(child) == specialId ? special : statics;
-            palette.setColor(QPalette::WindowText, ToQColor(colour));
-            palette.setColor(QPalette::ButtonText, ToQColor(colour));
+            SetEnabledTextColour(palette, QPalette::WindowText, colour);
+            SetEnabledTextColour(palette, QPalette::ButtonText, colour);
         } else if (kind == "EDIT" || kind == "COMBOBOX") {
-            palette.setColor(QPalette::Text, ToQColor(edits));
+            SetEnabledTextColour(palette, QPalette::Text, edits);
         }
         child->setPalette(palette);
     }

@@ -79,11 +79,8 @@ public:
     void OnAdvancedTabShown() override {
         if (advanced_) advanced_->OnShown();
     }
-    void SendBaseConfig() override {
-        if (basic_) basic_->SendPendingBaseConfig();
-    }
-    void SendExtendedConfig() override {
-        if (basic_) basic_->SendExtendedConfig();
+    void SendPendingChange() override {
+        if (basic_) basic_->SendPendingChange();
     }
     void ApplyLanguage(int tab) override {
         if (tab == 1 && basic_) basic_->ApplyGroupBoxCaptions();

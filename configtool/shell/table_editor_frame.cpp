@@ -9,6 +9,7 @@
 #include "configtool/controls/grid_ctrl.h"
 #include "configtool/core/main_dialog_state.h"
 #include "configtool/pages/language_widget_view.h"
+#include "configtool/pages/page_look.h"
 #include "configtool/shell/table_file.h"
 #include "platform/core/text.h"
 #include "platform/ui/control_id.h"
@@ -38,8 +39,8 @@ constexpr int kMargin = 7;
 
 void SetTextColour(QWidget* control, COLORREF colour) {
     QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(colour));
-    palette.setColor(QPalette::Text, ToQColor(colour));
+    SetEnabledTextColour(palette, QPalette::WindowText, colour);
+    SetEnabledTextColour(palette, QPalette::Text, colour);
     control->setPalette(palette);
 }
 

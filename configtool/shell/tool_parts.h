@@ -38,9 +38,9 @@ public:
     // refreshes itself.
     virtual void OnBasicTabShown() = 0;
     virtual void OnAdvancedTabShown() = 0;
-    // The basic page's base and extended sends (the idle pass sends a pending change).
-    virtual void SendBaseConfig() = 0;
-    virtual void SendExtendedConfig() = 0;
+    // The basic page's base and extended sends as one change (the idle pass sends a
+    // pending change).
+    virtual void SendPendingChange() = 0;
     // The language changed while tab is current: the pages of that tab take its texts.
     virtual void ApplyLanguage(int tab) = 0;
 };

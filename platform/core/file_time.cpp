@@ -187,13 +187,11 @@ int DayOfWeek(double dateTime) {
 }
 
 bool GetFileWriteTime(const std::string& path, FileTime& time) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    // Not opened: opening a FIFO waits for a writer, and opening a device can act on it.
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (ok) time = FileTime::FromTimePoint(FromTimespec(st.st_mtim));
-    return ok;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    time = FileTime::FromTimePoint(FromTimespec(st.st_mtim));
+    return true;
 }
 
 bool SetFileWriteTime(const std::string& path, FileTime time) {

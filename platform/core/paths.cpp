@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,22 @@ std::string WithSlash(std::string folder) {
 std::string AbsoluteEnv(const char* name) {
     const char* value = std::getenv(name);
     return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
+// A colon-separated list of folders from the environment, or the default list when it is
+// unset or empty.
+std::vector<std::string> FolderList(const char* name, const std::string& defaultList) {
+    const char* value = std::getenv(name);
+    const std::string list = value && *value ? value : defaultList;
+    std::vector<std::string> folders;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t end = std::min(list.find(':', start), list.size());
+        const std::string folder = list.substr(start, end - start);
+        if (!folder.empty() && folder[0] == '/') folders.push_back(WithSlash(folder));
+        start = end + 1;
+    }
+    return folders;
 }
 
 std::string HomeFolder() {
@@ -57,11 +74,18 @@ std::string InstallFolder() {
 }
 
 std::string UserDataFolder() {
-    std::string folder = AbsoluteEnv("LEDSUITE_DATA_DIR");
-    if (folder.empty()) folder = AbsoluteEnv("XDG_DATA_HOME");
-    if (folder.empty()) folder = HomeFolder() + "/.local/share";
-    return WithSlash(folder);
+    const std::string folder = AbsoluteEnv("LEDSUITE_DATA_DIR");
+    return folder.empty() ? XdgDataHome() : WithSlash(folder);
 }
+
+std::string XdgDataHome() {
+    const std::string folder = AbsoluteEnv("XDG_DATA_HOME");
+    return WithSlash(folder.empty() ? HomeFolder() + "/.local/share" : folder);
+}
+
+std::vector<std::string> XdgDataDirs() { return FolderList("XDG_DATA_DIRS", "/usr/local/share/:/usr/share/"); }
+
+std::vector<std::string> XdgConfigDirs() { return FolderList("XDG_CONFIG_DIRS", "/etc/xdg"); }
 
 std::string UserConfigFolder() {
     std::string folder = AbsoluteEnv("XDG_CONFIG_HOME");

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -14,6 +15,14 @@ std::string InstallFolder();
 std::string UserDataFolder();
 // Per-user settings: $XDG_CONFIG_HOME, else ~/.config.
 std::string UserConfigFolder();
+// The desktop's per-user data, where file managers look for file types, applications and
+// icons: $XDG_DATA_HOME, else ~/.local/share.
+std::string XdgDataHome();
+// The folders the desktop searches after the per-user ones: $XDG_DATA_DIRS, else
+// /usr/local/share/ and /usr/share/; $XDG_CONFIG_DIRS, else /etc/xdg/. Relative entries
+// are passed over.
+std::vector<std::string> XdgDataDirs();
+std::vector<std::string> XdgConfigDirs();
 // $TMPDIR, else /tmp.
 std::string TempFolder();
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 namespace platform {
@@ -15,7 +16,34 @@ namespace {
 
 std::string SystemReason() { return std::strerror(errno); }
 
+// The user's umask as the kernel reports it. umask() itself would have to change it for a
+// moment, under the feet of the other threads that create files.
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+    return 022;
+}
+
+// The permissions of the file at path, else those the user gives a new file.
+mode_t ModeForReplacing(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+    return NewFileMode();
+}
+
 }  // namespace
+
+mode_t NewFileMode() { return 0666 & ~CurrentUmask(); }
+
+void ReplaceFileWith(const std::string& path, const std::string& temp) {
+    if (::chmod(temp.c_str(), ModeForReplacing(path)) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string reason = SystemReason();
+        ::unlink(temp.c_str());
+        throw EStreamError("Cannot write file \"" + path + "\". " + reason);
+    }
+}
 
 void Stream::ReadExact(void* buffer, size_t count) {
     if (Read(buffer, count) != count) throw EStreamError("Stream read error");
@@ -148,19 +176,38 @@ void MemoryStream::SetSize(size_t size) {
 }
 
 FileStream::FileStream(const std::string& path, FileMode mode) : path_(path) {
+    const std::string cannot = "Cannot open file \"" + path + "\". ";
     int flags = O_CLOEXEC;
+    struct stat named {};
     switch (mode) {
         case FileMode::OpenRead: flags |= O_RDONLY; break;
         case FileMode::OpenReadWrite: flags |= O_RDWR; break;
         case FileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case FileMode::OpenReadRegular:
+            // Opening a device can act on it (a serial line, a tape) and opening a FIFO
+            // waits for a writer: only a regular file is opened, and without waiting, in
+            // case the name was replaced meanwhile.
+            if (::stat(path.c_str(), &named) != 0) throw EStreamError(cannot + SystemReason());
+            if (!S_ISREG(named.st_mode)) throw EStreamError(cannot + "Not a regular file");
+            flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY;
+            break;
     }
     fd_ = ::open(path.c_str(), flags, 0666);
-    if (fd_ < 0) throw EStreamError("Cannot open file \"" + path + "\". " + SystemReason());
+    if (fd_ < 0) throw EStreamError(cannot + SystemReason());
     struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = ::fstat(fd_, &st) == 0;
+    std::string refused;
+    if (known && S_ISDIR(st.st_mode)) refused = "Is a directory";
+    if (mode == FileMode::OpenReadRegular) {
+        if (!known || !S_ISREG(st.st_mode) || st.st_dev != named.st_dev || st.st_ino != named.st_ino)
+            refused = "Not a regular file";
+        else
+            ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    }
+    if (!refused.empty()) {
         ::close(fd_);
         fd_ = -1;
-        throw EStreamError("Cannot open file \"" + path + "\". Is a directory");
+        throw EStreamError(cannot + refused);
     }
 }
 
@@ -254,11 +301,8 @@ void WriteFileAtomically(const std::string& path, const void* data, size_t size)
         }
         done += static_cast<size_t>(n);
     }
-    // Keep the permissions of the file being replaced, else the usual ones for a new file.
-    struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    ::fchmod(fd, mode);
+    // mkostemp made the file private: it takes the permissions of the file it replaces.
+    ::fchmod(fd, ModeForReplacing(path));
     if (::fsync(fd) != 0) fail(SystemReason());
     if (::close(fd) != 0) {
         ::unlink(temp.c_str());

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -84,7 +86,10 @@ private:
 enum class FileMode {
     OpenRead,       // existing file, reading
     OpenReadWrite,  // existing file, reading and writing
-    Create          // new or truncated file, reading and writing
+    Create,         // new or truncated file, reading and writing
+    // An existing regular file, reading. A path that names anything else (a device, a FIFO,
+    // a folder) raises EStreamError "Not a regular file" without being opened or waited for.
+    OpenReadRegular
 };
 
 // A file on disk. Failures to open raise EStreamError with the path and the system's reason.
@@ -112,10 +117,17 @@ private:
 // Reads a whole file; raises EStreamError when it cannot.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // Writes a whole file through a temporary file beside it and a rename, so a failure
-// leaves the old file as it was. Raises EStreamError.
+// leaves the old file as it was. A new file gets the permissions the user's umask gives,
+// a replaced one keeps its own. Raises EStreamError.
 void WriteFileAtomically(const std::string& path, const void* data, size_t size);
 inline void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
     WriteFileAtomically(path, bytes.data(), bytes.size());
 }
+// Puts the finished file temp (in the same folder) in the place of path with one rename.
+// Like WriteFileAtomically's, the file keeps the permissions of the one it replaces, else
+// takes those of a new file. Raises EStreamError; temp is then removed.
+void ReplaceFileWith(const std::string& path, const std::string& temp);
+// The permissions of a new file: 0666 less the user's umask.
+mode_t NewFileMode();
 
 }  // namespace platform

@@ -182,7 +182,9 @@ public:
                  int mx, int my);
 
     // Text with the selected font, (x, y) the top-left corner of the text cell. Opaque
-    // background mode fills the cell with the background colour first.
+    // background mode fills the cell with the background colour first. A font turned by
+    // a quarter turn (LogFont::escapement) turns the text about (x, y); extents and
+    // metrics stay those of the level text.
     void TextOut(int x, int y, std::u16string_view text);
     // 8-bit text: in the ANSI code page, or byte by byte through a symbol font's table
     // (see Font::GlyphForAnsi).
@@ -196,7 +198,9 @@ public:
     // lines too wide end in "..." with DT_END_ELLIPSIS; drawing is cut to the rectangle
     // unless DT_NOCLIP. Without DT_NOPREFIX "&" underlines the next character and "&&" is
     // one "&". With DT_CALCRECT nothing is drawn: the rectangle's right and bottom are set
-    // to fit the text. Returns the height of the text.
+    // to fit the text. Returns the height of the text. Turned text is laid out along the
+    // turned rectangle: with a quarter turn anticlockwise it reads upwards from the bottom
+    // left corner, "left" meaning the bottom and "top" the left side.
     int DrawText(std::u16string_view text, Rect& rect, uint32_t format);
     // The 3-D border lines of a rectangle in the system's 3-D colours (platform/gdi/sys_color.h):
     // an outer and an inner line (BDR_ flags) on the sides BF_ names; the bottom and right
@@ -229,7 +233,11 @@ private:
     void DrawShape(int left, int top, int right, int bottom, int ew, int eh, bool ellipse);
     void StretchCore(int x, int y, int width, int height, const Bitmap& source, int sx, int sy, int sWidth,
                      int sHeight, RasterOp op, const Bitmap* mask, int mx, int my, const COLORREF* transparent);
+    // Draws glyphs with the selected font, turned as its escapement says about (x, y).
     void DrawGlyphs(int x, int y, const std::vector<const Glyph*>& glyphs);
+    // The device pixels that the text cell of glyphs drawn at (x, y) covers.
+    Rect TextBox(int x, int y, const std::vector<const Glyph*>& glyphs);
+    void TellSink(int x, int y, const std::vector<const Glyph*>& glyphs, std::u16string_view text);
     std::vector<const Glyph*> GlyphsOf(std::u16string_view text);
     std::vector<const Glyph*> GlyphsOfAnsi(std::string_view text);
 

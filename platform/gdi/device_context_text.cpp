@@ -82,6 +82,49 @@ void WrapParagraph(const TextLine& paragraph, int width, std::vector<TextLine>& 
     }
 }
 
+// Text turned by quarter turns anticlockwise about its reference point (the top-left
+// corner of its level cell, in device pixels). Level coordinates run from the reference
+// along the text (u) and down its cell (v).
+struct TextTurn {
+    int quarters = 0;
+    Point ref;
+
+    // The device pixel of the level pixel (u, v).
+    Point ToDevice(int u, int v) const {
+        switch (quarters) {
+            case 1: return {ref.x + v, ref.y - u - 1};
+            case 2: return {ref.x - u - 1, ref.y - v - 1};
+            case 3: return {ref.x - v - 1, ref.y + u};
+            default: return {ref.x + u, ref.y + v};
+        }
+    }
+    // The level pixel of a device pixel.
+    Point ToLevel(int x, int y) const {
+        const int dx = x - ref.x, dy = y - ref.y;
+        switch (quarters) {
+            case 1: return {-dy - 1, dx};
+            case 2: return {-dx - 1, -dy - 1};
+            case 3: return {dy, -dx - 1};
+            default: return {dx, dy};
+        }
+    }
+    // The device pixels of a level rectangle.
+    Rect ToDevice(const Rect& r) const {
+        if (r.IsEmpty()) return {};
+        const Point a = ToDevice(r.left, r.top), b = ToDevice(r.right - 1, r.bottom - 1);
+        return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
+    }
+    // The reference point of text whose level cell starts at (u, v) of this turn's cell.
+    Point Offset(int u, int v) const {
+        switch (quarters) {
+            case 1: return {ref.x + v, ref.y - u};
+            case 2: return {ref.x - u, ref.y - v};
+            case 3: return {ref.x - v, ref.y + u};
+            default: return {ref.x + u, ref.y + v};
+        }
+    }
+};
+
 uint8_t Blend(uint8_t fore, uint8_t back, int coverage) {
     return static_cast<uint8_t>((fore * coverage + back * (255 - coverage) + 127) / 255);
 }
@@ -107,14 +150,29 @@ std::vector<const Glyph*> DeviceContext::GlyphsOfAnsi(std::string_view text) {
 }
 
 void DeviceContext::TextOut(int x, int y, std::u16string_view text) {
-    DrawGlyphs(x, y, GlyphsOf(text));
-    if (textSink_ && bitmap_) textSink_->OnText(x + s_.origin.x, y + s_.origin.y, text, GetFont(), s_.textColor, DeviceClip());
+    const std::vector<const Glyph*> glyphs = GlyphsOf(text);
+    DrawGlyphs(x, y, glyphs);
+    if (textSink_ && bitmap_) TellSink(x, y, glyphs, text);
 }
 
 void DeviceContext::TextOutA(int x, int y, std::string_view text) {
-    DrawGlyphs(x, y, GlyphsOfAnsi(text));
-    if (textSink_ && bitmap_)
-        textSink_->OnText(x + s_.origin.x, y + s_.origin.y, AnsiToUtf16(text), GetFont(), s_.textColor, DeviceClip());
+    const std::vector<const Glyph*> glyphs = GlyphsOfAnsi(text);
+    DrawGlyphs(x, y, glyphs);
+    if (textSink_ && bitmap_) TellSink(x, y, glyphs, AnsiToUtf16(text));
+}
+
+Rect DeviceContext::TextBox(int x, int y, const std::vector<const Glyph*>& glyphs) {
+    Font& font = GetFont();
+    int extent = 0;
+    for (const Glyph* g : glyphs) extent += g->advance;
+    const TextTurn turn{font.Description().QuarterTurns(), {x + s_.origin.x, y + s_.origin.y}};
+    return turn.ToDevice(Rect{0, 0, extent, font.Metrics().height});
+}
+
+void DeviceContext::TellSink(int x, int y, const std::vector<const Glyph*>& glyphs, std::u16string_view text) {
+    // Turned text is told at the top-left corner of where it went.
+    const Rect box = TextBox(x, y, glyphs);
+    textSink_->OnText(box.left, box.top, text, GetFont(), s_.textColor, DeviceClip());
 }
 
 void DeviceContext::DrawGlyphs(int x, int y, const std::vector<const Glyph*>& glyphs) {
@@ -123,24 +181,24 @@ void DeviceContext::DrawGlyphs(int x, int y, const std::vector<const Glyph*>& gl
     Bitmap& dst = *bitmap_;
     const TextMetrics& tm = font.Metrics();
     const Rect clip = DeviceClip();
-    const int left = x + s_.origin.x, top = y + s_.origin.y, baseline = top + tm.ascent;
+    const TextTurn turn{font.Description().QuarterTurns(), {x + s_.origin.x, y + s_.origin.y}};
     int extent = 0;
     for (const Glyph* g : glyphs) extent += g->advance;
 
     if (s_.bkMode == BackgroundMode::Opaque)
-        FillDeviceRect({left, top, left + extent, top + tm.height}, dst.RawFromColor(s_.bkColor), false);
+        FillDeviceRect(turn.ToDevice(Rect{0, 0, extent, tm.height}), dst.RawFromColor(s_.bkColor), false);
 
     const uint32_t textRaw = dst.RawFromColor(s_.textColor);
     const bool blend = !dst.HasPalette();
-    int pen = left;
+    int pen = 0;
     for (const Glyph* g : glyphs) {
-        const int gx = pen + g->left, gy = baseline - g->top;
+        const int gx = pen + g->left, gy = tm.ascent - g->top;
         pen += g->advance;
-        Rect box = Rect{gx, gy, gx + g->width, gy + g->height}.Intersect(clip);
+        const Rect box = turn.ToDevice(Rect{gx, gy, gx + g->width, gy + g->height}).Intersect(clip);
         for (int py = box.top; py < box.bottom; ++py) {
-            const uint8_t* cov = g->coverage.data() + static_cast<size_t>(py - gy) * g->width;
             for (int px = box.left; px < box.right; ++px) {
-                int c = cov[px - gx];
+                const Point level = turn.ToLevel(px, py);
+                const int c = g->coverage[static_cast<size_t>(level.y - gy) * g->width + (level.x - gx)];
                 if (c == 0) continue;
                 if (c == 255 || !blend) {
                     if (c >= 128) dst.SetRaw(px, py, textRaw);
@@ -157,12 +215,12 @@ void DeviceContext::DrawGlyphs(int x, int y, const std::vector<const Glyph*>& gl
 
     const LogFont& lf = font.Description();
     if (lf.underline) {
-        int uy = baseline + font.UnderlinePosition() - font.UnderlineThickness() / 2;
-        FillDeviceRect({left, uy, left + extent, uy + font.UnderlineThickness()}, textRaw, false);
+        const int uy = tm.ascent + font.UnderlinePosition() - font.UnderlineThickness() / 2;
+        FillDeviceRect(turn.ToDevice(Rect{0, uy, extent, uy + font.UnderlineThickness()}), textRaw, false);
     }
     if (lf.strikeOut) {
-        int sy = baseline - font.StrikeoutPosition() - font.StrikeoutThickness() / 2;
-        FillDeviceRect({left, sy, left + extent, sy + font.StrikeoutThickness()}, textRaw, false);
+        const int sy = tm.ascent - font.StrikeoutPosition() - font.StrikeoutThickness() / 2;
+        FillDeviceRect(turn.ToDevice(Rect{0, sy, extent, sy + font.StrikeoutThickness()}), textRaw, false);
     }
 }
 
@@ -209,9 +267,20 @@ int DeviceContext::DrawText(std::u16string_view text, Rect& rect, uint32_t forma
         line.glyphs.push_back(&font.GlyphFor(c));
     });
 
+    // Turned text is laid out along the rectangle's turned sides: frame is the rectangle
+    // as the level text sees it, starting at the corner where the text's top-left goes.
+    const int quarters = font.Description().QuarterTurns();
+    const bool across = quarters % 2 == 1;
+    const Rect frame{0, 0, across ? rect.Height() : rect.Width(), across ? rect.Width() : rect.Height()};
+    Point corner{rect.left, rect.top};
+    if (quarters == 1) corner = {rect.left, rect.bottom};
+    if (quarters == 2) corner = {rect.right, rect.bottom};
+    if (quarters == 3) corner = {rect.right, rect.top};
+    const TextTurn turn{quarters, {corner.x + s_.origin.x, corner.y + s_.origin.y}};
+
     std::vector<TextLine> lines;
     if ((format & DT_WORDBREAK) && !single) {
-        for (const TextLine& paragraph : paragraphs) WrapParagraph(paragraph, rect.Width(), lines);
+        for (const TextLine& paragraph : paragraphs) WrapParagraph(paragraph, frame.Width(), lines);
     } else {
         lines = std::move(paragraphs);
     }
@@ -221,11 +290,11 @@ int DeviceContext::DrawText(std::u16string_view text, Rect& rect, uint32_t forma
         for (int i = 0; i < 3; ++i) dots.push_back(&font.GlyphFor(U'.'));
         const int dotsWidth = 3 * dots.front()->advance;
         for (TextLine& line : lines) {
-            if (line.Width() <= rect.Width()) continue;
+            if (line.Width() <= frame.Width()) continue;
             size_t keep = 0;
             for (int w = dotsWidth; keep < line.glyphs.size(); ++keep) {
                 w += line.glyphs[keep]->advance;
-                if (w > rect.Width()) break;
+                if (w > frame.Width()) break;
             }
             line.glyphs.resize(keep);
             line.chars.resize(keep);
@@ -240,29 +309,32 @@ int DeviceContext::DrawText(std::u16string_view text, Rect& rect, uint32_t forma
     if (format & DT_CALCRECT) {
         int width = 0;
         for (const TextLine& line : lines) width = std::max(width, line.Width());
-        rect.right = rect.left + width;
-        rect.bottom = rect.top + height;
+        rect.right = rect.left + (across ? height : width);
+        rect.bottom = rect.top + (across ? width : height);
         return height;
     }
     if (!bitmap_) return height;
 
-    int y = rect.top;
+    int y = frame.top;
     if (single && (format & DT_VCENTER))
-        y = rect.top + (rect.Height() - height) / 2;
+        y = frame.top + (frame.Height() - height) / 2;
     else if (single && (format & DT_BOTTOM))
-        y = rect.bottom - height;
+        y = frame.bottom - height;
 
     const bool clipped = s_.clipped;
     const Rect clip = s_.clip;
     if (!(format & DT_NOCLIP)) IntersectClipRect(rect);
     for (const TextLine& line : lines) {
         const int width = line.Width();
-        int x = rect.left;
+        int x = frame.left;
         if (format & DT_CENTER)
-            x = rect.left + (rect.Width() - width) / 2;
+            x = frame.left + (frame.Width() - width) / 2;
         else if (format & DT_RIGHT)
-            x = rect.right - width;
-        DrawGlyphs(x, y, line.glyphs);
+            x = frame.right - width;
+        // The line's reference point, logical.
+        const Point at = turn.Offset(x, y);
+        const int lx = at.x - s_.origin.x, ly = at.y - s_.origin.y;
+        DrawGlyphs(lx, ly, line.glyphs);
         if (textSink_) {
             std::u16string units;
             for (char32_t c : line.chars) {
@@ -273,13 +345,14 @@ int DeviceContext::DrawText(std::u16string_view text, Rect& rect, uint32_t forma
                     units += static_cast<char16_t>(c);
                 }
             }
-            textSink_->OnText(x + s_.origin.x, y + s_.origin.y, units, font, s_.textColor, DeviceClip());
+            TellSink(lx, ly, line.glyphs, units);
         }
         if (line.underline >= 0) {
-            int ux = x + s_.origin.x;
+            int ux = x;
             for (int i = 0; i < line.underline; ++i) ux += line.glyphs[i]->advance;
-            const int uy = y + s_.origin.y + tm.ascent + font.UnderlinePosition() - font.UnderlineThickness() / 2;
-            FillDeviceRect({ux, uy, ux + line.glyphs[line.underline]->advance, uy + font.UnderlineThickness()},
+            const int uy = y + tm.ascent + font.UnderlinePosition() - font.UnderlineThickness() / 2;
+            FillDeviceRect(turn.ToDevice(Rect{ux, uy, ux + line.glyphs[line.underline]->advance,
+                                              uy + font.UnderlineThickness()}),
                            bitmap_->RawFromColor(s_.textColor), false);
         }
         y += tm.height;

@@ -32,6 +32,11 @@ int ScaleRound(long value, long num, long den) {
 
 int PointsToHeight(int points) { return -((std::abs(points) * 96 + 36) / 72); }
 
+int LogFont::QuarterTurns() const {
+    const int angle = ((escapement % 3600) + 3600) % 3600;
+    return angle % 900 == 0 ? angle / 900 : 0;
+}
+
 Bitmap Glyph::Mask() const {
     Bitmap mask(width, height, 1);
     for (int y = 0; y < height; ++y)

@@ -19,10 +19,13 @@ constexpr int kFontWeightBold = 700;
 
 // What a font is asked for. height is in pixels by the usual rule: negative, the
 // character height (the em size); positive, the cell height (ascent + descent); 0, the
-// default of 16 pixels of character height.
+// default of 16 pixels of character height. escapement turns the text anticlockwise, in
+// tenths of a degree: quarter turns (900, 1800, 2700 and their equals such as -900) are
+// drawn turned, other angles level. Measurements are those of the level text.
 struct LogFont {
     std::string faceName;
     int height = 0;
+    int escapement = 0;
     int weight = kFontWeightNormal;
     bool italic = false;
     bool underline = false;
@@ -31,6 +34,8 @@ struct LogFont {
     FontQuality quality = FontQuality::NonAntialiased;
 
     bool operator==(const LogFont&) const = default;
+    // The quarter turns of the escapement: 0 (level), 1, 2 or 3; 0 for other angles.
+    int QuarterTurns() const;
 };
 
 // Font points to a LogFont height at 96 dots per inch (negative: character height).

@@ -29,6 +29,7 @@ LogFont ToLogFont(const LOGFONTW& font) {
     LogFont lf;
     lf.faceName = FaceNameOf(font);
     lf.height = font.lfHeight;
+    lf.escapement = font.lfEscapement;
     lf.weight = font.lfWeight == 0 ? kFontWeightNormal : font.lfWeight;
     lf.italic = font.lfItalic != 0;
     lf.underline = font.lfUnderline != 0;
@@ -42,6 +43,7 @@ LOGFONTW ToLOGFONTW(const LogFont& font) {
     LOGFONTW lf;
     SetFaceName(lf, font.faceName);
     lf.lfHeight = font.height;
+    lf.lfEscapement = font.escapement;
     lf.lfWeight = font.weight;
     lf.lfItalic = font.italic;
     lf.lfUnderline = font.underline;

@@ -37,8 +37,8 @@ std::string FaceNameOf(const LOGFONTW& font);
 void SetFaceName(LOGFONTW& font, std::string_view faceName);
 
 // What a font is asked for. A weight of 0 is normal; every quality but
-// NONANTIALIASED_QUALITY smooths, as screen text does. Escapement and orientation are
-// not part of LogFont: text is drawn level.
+// NONANTIALIASED_QUALITY smooths, as screen text does. The escapement turns the text
+// (see LogFont); the orientation of single characters is not kept.
 LogFont ToLogFont(const LOGFONTW& font);
 LOGFONTW ToLOGFONTW(const LogFont& font);
 

@@ -52,6 +52,7 @@ void Configure(QPrinter& printer, const PrintSettings& settings, int resolution,
     }
     printer.setResolution(resolution);
     printer.setPageOrientation(settings.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (settings.monochrome) printer.setColorMode(QPrinter::GrayScale);
 }
 
 int ClampResolution(int dpi) { return std::clamp(dpi, 36, 1200); }
@@ -138,6 +139,16 @@ PrintJob::~PrintJob() {
 int PrintJob::PageWidth() const { return impl_->printer.pageLayout().paintRectPixels(resolution_).width(); }
 
 int PrintJob::PageHeight() const { return impl_->printer.pageLayout().paintRectPixels(resolution_).height(); }
+
+int PrintJob::NumColors() const {
+    const QPrinter& printer = impl_->printer;
+    if (printer.colorMode() == QPrinter::GrayScale) return 2;
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
+        const QList<QPrinter::ColorMode> modes = QPrinterInfo::printerInfo(printer.printerName()).supportedColorModes();
+        if (!modes.isEmpty() && !modes.contains(QPrinter::Color)) return 2;
+    }
+    return -1;
+}
 
 DeviceContext& PrintJob::StartPage() {
     if (impl_->ended) throw EPrintError("The print job has ended.");
@@ -248,6 +259,7 @@ PrintDialogResult ShowPrintDialog(QWidget* parent, const PrintDialogRequest& req
     }
     chosen.paperName = QPageSize::key(printer.pageLayout().pageSize().id()).toStdString();
     chosen.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    chosen.monochrome = printer.colorMode() == QPrinter::GrayScale;
     if (printer.printRange() == QPrinter::PageRange) {
         result.fromPage = printer.fromPage();
         result.toPage = printer.toPage();

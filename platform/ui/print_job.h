@@ -26,6 +26,9 @@ struct PrintSettings {
     std::string paperName;
     bool landscape = false;
     int resolution = 300;  // dots per inch of the pages we draw
+    // Print in black and white only (the print dialog's colour choice); a printer that
+    // has no colour prints so anyway.
+    bool monochrome = false;
 };
 
 // A font that the printer draws text in itself.
@@ -51,6 +54,10 @@ public:
     int PageWidth() const;
     int PageHeight() const;
     int Resolution() const { return resolution_; }
+    // The number of colours the printer reports, as GetDeviceCaps gives NUMCOLORS: 2 when
+    // it prints in black and white only (by its nature or as the settings ask), -1 for
+    // full colour.
+    int NumColors() const;
     // The PDF file being written; empty when printing to a printer.
     const std::string& OutputFile() const { return outputFile_; }
 

@@ -270,6 +270,79 @@ size_t AmPmLength(const std::string& s, size_t pos) {
     return 0;
 }
 
+// Bytes of the character at pos: a UTF-8 sequence when it is whole, else the one byte (so a
+// broken sequence never takes a quote along).
+size_t CharLength(const std::string& s, size_t pos) {
+    const size_t n = SequenceLength(static_cast<uint8_t>(s[pos]));
+    if (pos + n > s.size()) return 1;
+    for (size_t i = 1; i < n; ++i)
+        if ((static_cast<uint8_t>(s[pos + i]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+// A normalised pattern as it is built. Pieces are added while the pattern, closed, stays
+// within kMaxTimeFormatLength; after the first that does not fit nothing more is added.
+class NormalizedPattern {
+public:
+    explicit NormalizedPattern(PatternLength storedLength) : storedLength_(storedLength) {}
+
+    bool Full() const { return full_; }
+    bool InLiteral() const { return inLiteral_; }
+    std::string Result() const { return inLiteral_ ? out_ + "'" : out_; }
+
+    // A format token, after "''" when keepApart; a run of one letter may be cut short.
+    void AddFormat(const std::string& text, bool keepApart) {
+        std::string lead = inLiteral_ ? "'" : keepApart ? "''" : "";
+        if (AmPmLength(text, 0) > 0) {
+            Add(lead + text, false);
+            return;
+        }
+        for (size_t i = 0; i < text.size() || !lead.empty(); ++i) {
+            if (!Add(lead + text.substr(i, 1), false)) return;
+            lead.clear();
+        }
+    }
+
+    // Literal text in "'", character by character; an apostrophe closes the quoted run,
+    // stands in double quotes and reopens the run.
+    void AddLiteral(const std::string& text) {
+        for (size_t i = 0; i < text.size();) {
+            const size_t n = CharLength(text, i);
+            std::string piece = inLiteral_ ? "" : "'";
+            piece += text[i] == '\'' ? std::string("'\"'\"'") : text.substr(i, n);
+            if (!Add(piece, true)) return;
+            i += n;
+        }
+    }
+
+private:
+    size_t Length(const std::string& piece) const {
+        if (storedLength_) return storedLength_(piece);
+        size_t chars = 0;
+        for (size_t i = 0; i < piece.size(); i += CharLength(piece, i)) ++chars;
+        return chars;
+    }
+
+    // Adds piece, which leaves the pattern in literal text when literal, if it still fits.
+    bool Add(const std::string& piece, bool literal) {
+        const size_t length = Length(piece);
+        if (full_ || used_ + length + (literal ? Length("'") : 0) > kMaxTimeFormatLength) {
+            full_ = true;
+            return false;
+        }
+        out_ += piece;
+        used_ += length;
+        inLiteral_ = literal;
+        return true;
+    }
+
+    PatternLength storedLength_;
+    std::string out_;
+    size_t used_ = 0;
+    bool inLiteral_ = false;
+    bool full_ = false;
+};
+
 std::string Lower(std::string s) {
     for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return s;
@@ -318,43 +391,33 @@ bool NextFormatToken(std::string& rest, FormatToken& token) {
     return true;
 }
 
-std::string NormalizeTimeFormat(const std::string& pattern) {
+std::string NormalizeTimeFormat(const std::string& pattern, PatternLength storedLength) {
+    NormalizedPattern out(storedLength);
     std::string rest = pattern;
-    std::string out;
-    bool inLiteral = false;
+    bool keepApart = false;
     FormatToken token;
-    while (NextFormatToken(rest, token)) {
+    while (!out.Full() && NextFormatToken(rest, token)) {
         bool literal = !token.isFormat;
         if (token.isFormat) {
             const char lead = static_cast<char>(std::tolower(static_cast<unsigned char>(token.text[0])));
             if (std::strchr("cegtz", lead)) literal = true;
             if (lead == 'd' && token.text.size() > 4) token.text = "dddd";
         }
-        if (literal && token.text.empty()) {
-            // An empty quoted text between two format tokens keeps them apart ("m''mm" is
-            // the month twice, not "mmm").
-            if (!inLiteral) out += "''";
-            continue;
-        }
-        if (literal != inLiteral) {
-            out += '\'';
-            inLiteral = literal;
-        }
         if (!literal) {
-            out += token.text;
-            continue;
-        }
-        // A quote inside literal text closes the quoted run, stands in double quotes and
-        // reopens the run.
-        for (char ch : token.text) {
-            if (ch == '\'')
-                out += "'\"'\"'";
-            else
-                out += ch;
+            out.AddFormat(token.text, keepApart);
+            keepApart = false;
+        } else if (!token.text.empty()) {
+            out.AddLiteral(token.text);
+            keepApart = false;  // the quotes around the text keep its neighbours apart
+        } else if (!out.InLiteral()) {
+            // An empty quoted text between two format tokens keeps them apart ("m''mm" is the
+            // month twice, not "mmm"); next to literal text it is not needed, so the quotes
+            // around an apostrophe ('"'"') read back as written.
+            keepApart = true;
         }
     }
-    if (inLiteral) out += '\'';
-    return out;
+    if (keepApart) out.AddFormat("", true);
+    return out.Result();
 }
 
 bool HasAmPmToken(const std::string& pattern) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "platform/core/locale_table.h"
@@ -37,9 +38,18 @@ struct FormatToken {
 // kept after the cut. False when rest is empty.
 bool NextFormatToken(std::string& rest, FormatToken& token);
 
+// The most a normalised pattern holds: characters, or bytes as a field's record stores it.
+constexpr size_t kMaxTimeFormatLength = 255;
+
+// The stored length of a piece of a pattern; the lengths of pieces add up to the whole's.
+using PatternLength = size_t (*)(const std::string& piece);
+
 // Turns a pattern the user typed into a pattern for FormatDateTimeStr: the tokens starting
 // with c, e, g, t or z become literal text, a d run longer than four becomes "dddd", and
-// literal text is wrapped in "'".
-std::string NormalizeTimeFormat(const std::string& pattern);
+// literal text is wrapped in "'" (an apostrophe in it as '"'"'). Normalising the result again
+// gives it unchanged. It ends before the first piece that would take it past
+// kMaxTimeFormatLength characters, or stored bytes as storedLength measures them: a head of
+// whole tokens and literal characters, itself normalised.
+std::string NormalizeTimeFormat(const std::string& pattern, PatternLength storedLength = nullptr);
 // True when a format token of the pattern is "am/pm", "a/p" or "ampm" (either case).
 bool HasAmPmToken(const std::string& pattern);

@@ -1,6 +1,7 @@
 #include "signsoft/base/file_routines.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,11 @@ std::string RemoveFileExt(const std::string& fileName) {
     const size_t slash = fileName.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return fileName;
     return fileName.substr(0, dot);
+}
+
+bool IsUntitledFileName(const std::string& fileName) {
+    const std::string name = RemoveFileExt(fileName);
+    return name.size() == 8 && strncasecmp(name.c_str(), "Untitled", 8) == 0;
 }
 
 std::string GetAppDataDir() { return WithSlash(platform::UserDataFolder()) + "Kvt2006/"; }

@@ -27,5 +27,9 @@ std::string MakeTempFileName();
 std::string MakeNumberedTempName(const std::string& suffix);
 // The name without the extension of its last component; unchanged when that has none.
 std::string RemoveFileExt(const std::string& fileName);
+// Whether a document name is that of a document never saved: the whole name without its
+// extension, folder and all, is "Untitled" in any letter case. A document saved as
+// "<folder>/Untitled.qvt" is not one.
+bool IsUntitledFileName(const std::string& fileName);
 // The per-user data folder of the sign software, ending in "/".
 std::string GetAppDataDir();

@@ -67,13 +67,28 @@ void TAdvCommThread::Reset() {
     cancel_ = false;
 }
 
-void TAdvCommThread::ClearQueue(int code) {
+void TAdvCommThread::ClearQueue(int code, bool fail) {
     std::lock_guard lock(mutex_);
+    ClearQueueLocked(code, fail);
+}
+
+bool TAdvCommThread::ClearQueueIfFailed() {
+    // Checked under the lock: a Reset and the requests queued after it cannot slip between
+    // the check and the clearing, so a new request is never dropped for a stale failure.
+    std::lock_guard lock(mutex_);
+    if (!failed_) return false;
+    ClearQueueLocked(qeTimeout, false);
+    return true;
+}
+
+void TAdvCommThread::ClearQueueLocked(int code, bool fail) {
     queue_.clear();
     files_.Clear();
+    fileSlots_.Release(kFileSlots);
+    // Whoever sees the failure finds the slots free, and a waiter woken below sees it.
+    if (fail) failed_ = true;
     const auto error = std::make_exception_ptr(EQvappException(code));
     for (const auto& read : std::vector(reads_)) FinishRead(*read, error);
-    fileSlots_.Release(kFileSlots);
     allDone_.Set();
 }
 
@@ -326,8 +341,7 @@ void TAdvCommThread::Execute(platform::Thread& self) {
         sending = true;
         index = 0;
         if (++failures >= kMaxFailures) {
-            failed_ = true;
-            ClearQueue(qeTimeout);
+            ClearQueue(qeTimeout, true);
             failures = 0;
         }
     };
@@ -336,8 +350,7 @@ void TAdvCommThread::Execute(platform::Thread& self) {
             ClearQueue(qeUserBreak);
             sending = true;
             index = 0;
-        } else if (failed_) {
-            ClearQueue(qeTimeout);
+        } else if (ClearQueueIfFailed()) {
             sending = true;
             index = 0;
         }

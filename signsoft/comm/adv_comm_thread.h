@@ -119,8 +119,11 @@ public:
 
 private:
     void Execute(platform::Thread& self);
-    // Drops every queued transfer; the reads waiting for theirs fail with code.
-    void ClearQueue(int code);
+    // Drops every queued transfer and frees every file slot; then, when fail is set, the
+    // thread counts as failed; then the reads waiting for theirs fail with code.
+    void ClearQueue(int code, bool fail = false);
+    void ClearQueueLocked(int code, bool fail);
+    bool ClearQueueIfFailed();
     // Ends a read with error (kept when one was set before), or with its bytes when error is
     // null. The caller holds mutex_.
     void FinishRead(TReadResult& read, std::exception_ptr error);

@@ -123,9 +123,9 @@ void UpdateHalfDuplex(const TCommunication& link, const TCommSign* sign) {
     HalfDuplex = older || TLinkSettings::Read().HalfDuplex;
 }
 
-void GetComPortList(std::vector<std::string>& list) {
+void GetComPortList(std::vector<std::string>& list, const std::string& sysfsRoot) {
     list.clear();
-    for (const platform::SerialPortEntry& entry : platform::ListSerialPorts())
+    for (const platform::SerialPortEntry& entry : platform::ListSerialPorts(sysfsRoot))
         if (!entry.name.empty()) list.push_back(entry.name);
 }
 

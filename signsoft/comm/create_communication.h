@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/serial_port_names.h"
 #include "signsoft/comm/comm_sign.h"
 #include "signsoft/comm/communication.h"
 
@@ -32,8 +33,9 @@ std::unique_ptr<TCommunication> CreateCommunication(const TCommSign* sign);
 // Sets the program-wide HalfDuplex for a link to sign (or to the registry's interface).
 void UpdateHalfDuplex(const TCommunication& link, const TCommSign* sign);
 
-// The serial port names the system lists, in its order.
-void GetComPortList(std::vector<std::string>& list);
+// The serial port names the system lists, in its order (the same as the configuration
+// tool's; sysfsRoot is for tests).
+void GetComPortList(std::vector<std::string>& list, const std::string& sysfsRoot = platform::kSysfsTtyRoot);
 
 // The registry value "TargetGroup" when groupExists says the address book holds it, else "".
 std::string GetTargetGroup(const std::function<bool(const std::string&)>& groupExists);

@@ -27,6 +27,7 @@
 #include "signsoft/base/file_routines.h"
 #include "signsoft/editors/anim_preview_dlg.h"
 #include "signsoft/editors/centred_scroll_box.h"
+#include "signsoft/editors/document_geometry.h"
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/drag_frames.h"
 #include "signsoft/editors/image_tools.h"
@@ -294,7 +295,7 @@ void TImageForm::SetFileName(const std::string& name) {
     fileName_ = name;
 }
 
-bool TImageForm::IsUntitled() const { return LowerCase(RemoveFileExt(fileName_)) == "untitled"; }
+bool TImageForm::IsUntitled() const { return IsUntitledFileName(fileName_); }
 
 void TImageForm::Changed() {
     modified_ = true;
@@ -590,7 +591,7 @@ void TImageForm::showEvent(QShowEvent* event) {
     shown_ = true;
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (!sub) return;
-    if (savedWidth_ >= 200 && savedHeight_ >= 100) sub->resize(savedWidth_, savedHeight_);
+    SizeNewDocumentWindow(sub, QSize(savedWidth_, savedHeight_));
     connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
         if (now & Qt::WindowActive)
             FormActivate();

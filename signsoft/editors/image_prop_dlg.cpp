@@ -168,6 +168,8 @@ bool TImagePropDlg::Execute(int mode) {
 
 void TImagePropDlg::Prepare(int mode) {
     const bool distort = mode == 1;
+    // F1 in the dialog asks the main window's help for this context.
+    setProperty("helpContext", distort ? 401 : 400);
     setWindowTitle(distort ? QStringLiteral("Stretch and Distort") : QStringLiteral("Resize Image"));
     gbStretch->setTitle(distort ? QStringLiteral("Stretch") : QStringLiteral("New size"));
     cbStretch->setVisible(!distort);

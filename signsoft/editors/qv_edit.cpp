@@ -69,6 +69,7 @@ void TQVEdit::SetZoom(int zoom) {
     zoom_ = zoom;
     UpdateScrollBars();
     ScrollToCaret();
+    PlaceCaret();
     Invalidate();
 }
 
@@ -127,6 +128,7 @@ void TQVEdit::ScrollBy(int dx, int dy) {
     scrollY_ = y;
     if (IsScrollBarShown(SB_HORZ)) SetScrollPos(SB_HORZ, scrollX_);
     if (IsScrollBarShown(SB_VERT)) SetScrollPos(SB_VERT, scrollY_);
+    PlaceCaret();
     Invalidate();
 }
 
@@ -257,8 +259,13 @@ TQVEditStatus TQVEdit::Status() const {
     return s;
 }
 
+void TQVEdit::PlaceCaret() {
+    if (focused_) caret_.Show(CaretRect());
+}
+
 void TQVEdit::ReportStatus() {
     SetInputMethodCaret(CaretRect());
+    PlaceCaret();
     if (OnStatusChange) OnStatusChange(this, Status());
 }
 
@@ -573,14 +580,17 @@ LRESULT TQVEdit::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             UpdateScrollBars();
             ScrollBy(0, 0);
+            PlaceCaret();
             Invalidate();
             return 0;
         case WM_SETFOCUS:
             focused_ = true;
+            PlaceCaret();
             Invalidate();
             return 0;
         case WM_KILLFOCUS:
             focused_ = false;
+            caret_.Hide();
             Invalidate();
             return 0;
         case WM_TIMER:
@@ -1012,7 +1022,7 @@ void TQVEdit::Paint(DeviceContext& dc, const Rect&) {
     UpdateLiveSamples();
     PaintPageGrid(Drawing(), Grid(), dc, c.Width(), c.Height(), zoom_, color_,
                   {Unzoomed(scrollX_, zoom_), Unzoomed(scrollY_, zoom_)});
-    if (focused_) {
+    if (caret_.Visible()) {
         const Rect caret = CaretRect();
         if (caret.Height() > 0) dc.InvertRect(caret);
     }

@@ -5,6 +5,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/device_context.h"
+#include "platform/ui/caret.h"
 #include "platform/ui/custom_drawn_widget.h"
 #include "signsoft/text/cell_metrics.h"
 #include "signsoft/text/edit_glyph_source.h"
@@ -112,6 +113,9 @@ public:
     TQVEditStatus Status() const;
     // The caret rectangle in client coordinates (empty when there is no laid-out line).
     platform::Rect CaretRect() const;
+    // The caret's blink: shown while the control has the focus.
+    const platform::Caret& CaretBlink() const { return caret_; }
+    platform::Caret& CaretBlink() { return caret_; }
     // The view's scroll offsets in zoomed pixels.
     platform::Point ScrollOffset() const { return {scrollX_, scrollY_}; }
     // Lays the message out again and updates the view (after the model was changed
@@ -207,6 +211,8 @@ private:
     void ReportTypingChanges(const TypingAttributes& before);
     void RefreshTypingAttributes();
     void ReportStatus();
+    // Shows the caret where it stands now, solid, when the control has the focus.
+    void PlaceCaret();
 
     // View.
     CaretPlace FindCaret() const;
@@ -248,4 +254,5 @@ private:
     int rememberedHeight_ = 0;
     int lastCtrlClickLine_ = -1;
     int lastCtrlClickPage_ = -1;
+    platform::Caret caret_{this};
 };

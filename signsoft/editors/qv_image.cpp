@@ -7,10 +7,8 @@
 #include <filesystem>
 
 #include "platform/core/exception.h"
-#include "platform/gdi/bmp_file.h"
-#include "platform/gdi/jpeg_file.h"
 #include "signsoft/pictures/gif89a.h"
-#include "signsoft/pictures/png_image.h"
+#include "signsoft/pictures/picture_file.h"
 #include "signsoft/sign/sign_colors.h"
 
 using platform::Bitmap;
@@ -50,14 +48,8 @@ void TQVImage::SetPicture(const std::string& fileName) {
         const std::string ext = PictureExtension(fileName);
         if (ext == ".gif") {
             LoadGifFrame();
-        } else if (ext == ".png") {
-            TPngImage png;
-            png.LoadFromFile(fileName);
-            bitmap_ = png.GetBitmap();
-        } else if (ext == ".jpg") {
-            bitmap_ = platform::JpegFile::Load(fileName);
-        } else if (ext == ".bmp") {
-            bitmap_ = platform::BmpFile::Load(fileName);
+        } else if (platform::Bitmap still = LoadStillPicture(fileName); !still.IsEmpty()) {
+            bitmap_ = std::move(still);
         }
     } catch (...) {
         bitmap_ = EmptySignBitmap();

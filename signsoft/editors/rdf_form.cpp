@@ -20,11 +20,15 @@
 #include <cctype>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <utility>
 
 #include "platform/core/registry.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/base/file_routines.h"
+#include "signsoft/editors/document_geometry.h"
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/main_form_hooks.h"
 #include "signsoft/editors/qv_image.h"
@@ -68,6 +72,17 @@ int TaskTypeOf(const TRdfNode* node) {
     const auto* t = node ? node->As<TRdfTask>() : nullptr;
     return t && node->Kind() == nkTask ? t->TaskKind : -1;
 }
+
+// The root and sequences hold tasks.
+bool HoldsTasks(const TRdfNode* node) { return node && (node->Kind() == nkRoot || node->Kind() == nkSequence); }
+
+// The group a node belongs to: the nearest root or sequence above it. A file may put tasks
+// in tasks and frames on the root or in sequences; new tasks still go into a group.
+TRdfNode* GroupOf(TRdfNode* node) {
+    while (node && !HoldsTasks(node)) node = node->Parent();
+    return node;
+}
+
 
 // The small pictures of the tree, by image list index.
 QIcon TreeIcon(int index) {
@@ -332,8 +347,16 @@ void TRdfForm::LoadFromFile(const std::string& fileName) {
     }
     HoldPreviews(false);
     RebuildTree(&schedule_.Root());
-    modified_ = false;
+    partial_ = !schedule_.LoadProblem().empty();
+    modified_ = partial_;
     PostRefreshMenu();
+    if (partial_)
+        MessageBox(this,
+                   "Part of " + fileName + " could not be read: " + schedule_.LoadProblem() +
+                       "\n\nOnly what comes before it is shown, and it counts as changed. Save asks for a file "
+                       "name, so that the file keeps the part that could not be read unless you choose to "
+                       "replace it.",
+                   "Open File", platform::MB_OK | platform::MB_ICONWARNING);
 }
 
 void TRdfForm::WriteAutorunRdf(TRdfNode& node, platform::Stream& stream) {
@@ -361,6 +384,7 @@ bool TRdfForm::SaveUnderFileName() {
         return false;
     }
     modified_ = false;
+    partial_ = false;
     PostRefreshMenu();
     return true;
 }
@@ -369,7 +393,7 @@ platform::LRESULT TRdfForm::WndProc(platform::UINT message, platform::WPARAM wPa
     switch (message) {
         case WM_DOC_QUERYMODIFIED: return modified_ ? 1 : 0;
         case WM_DOC_SAVE: {
-            if (std::filesystem::path(fileName_).stem().string() == "Untitled")
+            if (IsUntitledFileName(fileName_) || partial_)
                 return platform::SendMessage(Handle(), WM_DOC_SAVEAS);
             return SaveUnderFileName() ? 1 : 0;
         }
@@ -420,10 +444,8 @@ void TRdfForm::showEvent(QShowEvent* event) {
         });
         // The sizes stored are the sub-window's; the MDI area sizes a new sub-window itself when
         // it takes the window in, so the stored size goes on when the window first shows.
-        if (mainForm_.MDIChildMaximized)
-            frame->showMaximized();
-        else if (storedFrameSize_.width() > 0 && storedFrameSize_.height() > 0)
-            frame->resize(storedFrameSize_);
+        SizeNewDocumentWindow(frame, storedFrameSize_);
+        if (mainForm_.MDIChildMaximized) frame->showMaximized();
         if (frame->isActiveWindow() || (frame->windowState() & Qt::WindowActive)) FormActivate();
     }
 }
@@ -560,15 +582,16 @@ void TRdfForm::TreeView1Change() {
     switch (node->Kind()) {
         case nkTask:
         case nkSequence:
-            container_ = node->Kind() == nkSequence ? node : node->Parent();
+            container_ = node->Kind() == nkSequence ? node : GroupOf(node->Parent());
             task_ = node;
             frame_ = nullptr;
             FillTaskPage();
             Notebook->setCurrentWidget(TaskPage);
             break;
         case nkFrame:
-            task_ = node->Parent();
-            container_ = task_->Parent();
+            // A frame that a file put on the root or in a sequence has no task.
+            task_ = node->Parent()->Kind() == nkTask ? node->Parent() : nullptr;
+            container_ = GroupOf(node->Parent());
             frame_ = node;
             ShowFramePage();
             Notebook->setCurrentWidget(FramePage);
@@ -596,7 +619,8 @@ void TRdfForm::UpdateEditMenu() {
     const bool frame = node && node->Kind() == nkFrame;
     const int imageTask = frame ? TaskTypeOf(node->Parent()) : TaskTypeOf(node);
     actAddImage->setEnabled(imageTask == tkPictures);
-    const bool movable = node && !(frame && TaskTypeOf(node->Parent()) != tkPictures);
+    // Pages and animation frames follow their source; a frame outside a task may go.
+    const bool movable = node && !(frame && node->Parent()->Kind() == nkTask && TaskTypeOf(node->Parent()) != tkPictures);
     actCopy->setEnabled(movable);
     actCut->setEnabled(movable);
     actDelete->setEnabled(movable);
@@ -808,6 +832,7 @@ void TRdfForm::Paste() {
     if (!pasted) return;
     RebuildTree(parent);
     ItemOf(parent)->setExpanded(true);
+    ReportRefusedSources(schedule_.Sources().TakeNotices());
 }
 
 bool TRdfForm::PasteStream(const std::vector<uint8_t>& bytes, TRdfNode& parent) {
@@ -849,20 +874,30 @@ bool TRdfForm::PasteStream(const std::vector<uint8_t>& bytes, TRdfNode& parent) 
     return any;
 }
 
-// A node pasted from another schedule brings its documents into this one's sources.
+// A node pasted from another schedule brings its documents into this one's sources, when
+// their files may be taken in (a paste may come from a schedule received from elsewhere).
 void TRdfForm::AddSourcesOf(TRdfNode& node) {
     TRdfSources& sources = schedule_.Sources();
     if (const auto* frame = node.As<TRdfFrame>()) {
-        if (frame->FrameKind == fkPicture && !frame->SourceFile.empty()) sources.AddFile(frame->SourceFile, false);
+        if (frame->FrameKind == fkPicture && !frame->SourceFile.empty()) sources.AddNamedFile(frame->SourceFile, false, 0);
         return;
     }
     if (const auto* task = node.As<TRdfTask>(); task && node.Kind() == nkTask) {
-        if (task->TaskKind == tkAnimation) sources.AddFile(task->SourceFile, false);
-        if (task->TaskKind == tkTextPages) sources.AddMessage(task->SourceFile, false, 0);
+        if (task->TaskKind == tkAnimation) sources.AddNamedFile(task->SourceFile, false, 0);
+        if (task->TaskKind == tkTextPages) sources.AddNamedFile(task->SourceFile, false, 0);
         if (task->TaskKind == tkTextScrollLeft || task->TaskKind == tkTextScrollUp)
-            sources.AddMessage(task->SourceFile, true, task->ScrollDirection);
+            sources.AddNamedFile(task->SourceFile, true, task->ScrollDirection);
     }
     for (const auto& child : node.Children()) AddSourcesOf(*child);
+}
+
+void TRdfForm::ReportRefusedSources(std::vector<std::string> lines) {
+    if (lines.empty()) return;
+    constexpr size_t kListed = 10;
+    std::string text = "These sources were not taken from their files; the copies kept in the schedule stay in use:\n";
+    for (size_t i = 0; i < lines.size() && i < kListed; ++i) text += "\n" + lines[i];
+    if (lines.size() > kListed) text += "\n... and " + std::to_string(lines.size() - kListed) + " more.";
+    MessageBox(this, text, "Refresh Sources", platform::MB_OK | platform::MB_ICONWARNING);
 }
 
 bool TRdfForm::DropNode(TRdfNode* source, TRdfNode* dest) {
@@ -916,6 +951,10 @@ bool TRdfForm::DropNode(TRdfNode* source, TRdfNode* dest) {
                 break;
             default: break;
         }
+        // A move never puts a task where only a file may have put one (into a task), nor a
+        // sequence anywhere but under the root.
+        if (into && ((kind == nkTask && !HoldsTasks(into)) || (kind == nkSequence && into->Kind() != nkRoot)))
+            into = nullptr;
     }
     if (!into) return false;
 
@@ -954,7 +993,13 @@ std::string TRdfForm::RenameNode(TRdfNode* node, const std::string& text) {
 void TRdfForm::StartRefresh() {
     if (refreshRunning_) return;
     refreshThread_.reset();  // the last one has ended: its flag is clear
-    refreshThread_ = std::make_unique<TRdfRefreshThread>(schedule_.Sources(), refreshRunning_, [this] { Changed(); });
+    refreshThread_ = std::make_unique<TRdfRefreshThread>(
+        schedule_.Sources(), refreshRunning_, [this] { Changed(); },
+        [this](std::vector<std::string> refused) {
+            // Shown from the event loop, not inside the thread's call.
+            refusedSources_.insert(refusedSources_.end(), refused.begin(), refused.end());
+            QTimer::singleShot(0, this, [this] { ReportRefusedSources(std::exchange(refusedSources_, {})); });
+        });
     refreshThread_->Start();
 }
 
@@ -966,15 +1011,13 @@ bool TRdfForm::RefreshTask(TRdfNode& node) {
         if (task->TaskKind == tkAnimation) {
             TGif89a gif;
             if (!gif.LoadFromFile(sources.GetMessagePath(task->SourceFile, false, 0))) return false;
-            const int count = gif.FrameCount();
-            while (static_cast<int>(node.Count()) > count) node.Remove(node.Child(node.Count() - 1));
-            for (int i = 0; i < count; ++i) {
-                if (i >= static_cast<int>(node.Count())) {
-                    auto frame = std::make_unique<TRdfFrame>();
-                    frame->Duration = gif.GetDelay(i);
-                    AddFrameNode(node, std::move(frame));
-                }
-                auto* frame = node.Child(static_cast<size_t>(i))->As<TRdfFrame>();
+            const std::vector<TRdfNode*> frames = FitFrames(node, gif.FrameCount(), [&](int i) {
+                auto frame = std::make_unique<TRdfFrame>();
+                frame->Duration = gif.GetDelay(i);
+                return frame;
+            });
+            for (size_t i = 0; i < frames.size(); ++i) {
+                auto* frame = frames[i]->As<TRdfFrame>();
                 frame->FrameKind = fkAnimation;
                 frame->PageIndex = static_cast<uint16_t>(i);
             }
@@ -989,11 +1032,11 @@ bool TRdfForm::RefreshTask(TRdfNode& node) {
             if (path.empty()) return false;
             TRdfTextSource text;
             text.Load(path, strip, direction, gap);
-            const int count = text.PageCount();
-            while (static_cast<int>(node.Count()) > count) node.Remove(node.Child(node.Count() - 1));
-            for (int i = 0; i < count; ++i) {
-                if (i >= static_cast<int>(node.Count())) AddFrameNode(node, std::make_unique<TRdfFrame>());
-                auto* frame = node.Child(static_cast<size_t>(i))->As<TRdfFrame>();
+            const std::vector<TRdfNode*> frames =
+                FitFrames(node, text.PageCount(), [](int) { return std::make_unique<TRdfFrame>(); });
+            for (size_t n = 0; n < frames.size(); ++n) {
+                const int i = static_cast<int>(n);
+                auto* frame = frames[n]->As<TRdfFrame>();
                 frame->FrameKind = fkTextPage;
                 frame->PageIndex = static_cast<uint16_t>(i);
                 if (!strip) continue;
@@ -1012,8 +1055,27 @@ bool TRdfForm::RefreshTask(TRdfNode& node) {
     return true;
 }
 
+std::vector<TRdfNode*> TRdfForm::FitFrames(TRdfNode& task, int count,
+                                           const std::function<std::unique_ptr<TRdfFrame>(int)>& make) {
+    std::vector<TRdfNode*> frames;
+    for (const auto& child : task.Children())
+        if (child->Kind() == nkFrame) frames.push_back(child.get());
+    while (static_cast<int>(frames.size()) > count) {
+        task.Remove(frames.back());
+        frames.pop_back();
+    }
+    while (static_cast<int>(frames.size()) < count)
+        frames.push_back(AddFrameNode(task, make(static_cast<int>(frames.size()))));
+    return frames;
+}
+
+void TRdfForm::RemoveFrames(TRdfNode& task) {
+    for (size_t i = task.Count(); i-- > 0;)
+        if (task.Child(i)->Kind() == nkFrame) task.Remove(task.Child(i));
+}
+
 void TRdfForm::RebuildTextFrames(TRdfNode& node) {
-    while (node.Count() > 0) node.Remove(node.Child(node.Count() - 1));
+    RemoveFrames(node);
     RefreshTask(node);
 }
 
@@ -1063,10 +1125,11 @@ bool TRdfForm::BeforeSend() {
 }
 
 TRdfNode& TRdfForm::AreaGroup() const {
-    TRdfNode* selected = Selected();
-    TRdfNode* group = container_ ? container_ : &const_cast<TRdfSchedule&>(schedule_).Root();
-    if (selected && selected->Kind() == nkSequence && group->Parent()) return *group->Parent();
-    return *group;
+    // The siblings of the selected task or sequence (of a frame's task).
+    TRdfNode* node = Selected();
+    if (node && node->Kind() == nkFrame) node = node->Parent();
+    if (!node || !node->Parent()) return const_cast<TRdfSchedule&>(schedule_).Root();
+    return *node->Parent();
 }
 
 void TRdfForm::ChangeActiveArea() {

@@ -1,8 +1,10 @@
 #pragma once
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/stream.h"
 #include "platform/ui/message_window.h"
@@ -47,7 +49,9 @@ public:
     // Clamps the rectangles, drops unused sources and writes the file.
     void SaveToFile(const std::string& fileName);
     // Reads a schedule file ("Bad .rdf file format.", ... are thrown; the window keeps
-    // what it had).
+    // what it had). A file whose tree can be read only in part shows that part: the user
+    // is told, the document counts as changed, and Save asks for a file name, so that the
+    // file is not replaced by the part without the user choosing it.
     void LoadFromFile(const std::string& fileName);
     // The play list of the tree from node (the root: the whole schedule).
     void WriteAutorunRdf(TRdfNode& node, platform::Stream& stream);
@@ -263,11 +267,19 @@ private:
     void DeleteNode(TRdfNode* node);
     // Fits a task's frames to its animation or text source; false when it cannot be read.
     bool RefreshTask(TRdfNode& task);
+    // Removes a task's frames; anything else a file put under it stays.
+    static void RemoveFrames(TRdfNode& task);
     // Cuts a text task into strip pieces (type 3 or 4) or pages (type 2).
     void RebuildTextFrames(TRdfNode& task);
+    // Makes a task hold count frames, dropping the last ones or adding new ones made by
+    // make (given the position); other nodes under it stay. Returns the frames in order.
+    std::vector<TRdfNode*> FitFrames(TRdfNode& task, int count,
+                                     const std::function<std::unique_ptr<TRdfFrame>(int)>& make);
     // Paste of a node stream into parent through a scratch tree, so a bad stream changes nothing.
     bool PasteStream(const std::vector<uint8_t>& bytes, TRdfNode& parent);
     void AddSourcesOf(TRdfNode& node);
+    // Tells the user, in one message, which source files were not taken in and why.
+    void ReportRefusedSources(std::vector<std::string> lines);
     void FillTaskPage();
     void FillRootPage();
     void EnableTaskControls();
@@ -294,6 +306,8 @@ private:
     std::atomic<bool> refreshRunning_{false};
     int rotating_ = 0;
     bool modified_ = false;
+    bool partial_ = false;  // loaded from a file that could be read only in part
+    std::vector<std::string> refusedSources_;  // notices of the refresh thread not shown yet
     std::atomic<bool> sent_{false};  // the send job marks it
     bool filling_ = false;
     bool shownOnce_ = false;

@@ -140,7 +140,7 @@ QComboBox* BorderList(QWidget* parent) {
 
 bool IsStripTask(const TRdfNode* node) {
     const auto* t = node ? node->As<TRdfTask>() : nullptr;
-    return t && (t->TaskKind == tkTextScrollLeft || t->TaskKind == tkTextScrollUp);
+    return t && node->Kind() == nkTask && (t->TaskKind == tkTextScrollLeft || t->TaskKind == tkTextScrollUp);
 }
 
 bool IsTextTask(const TRdfNode* node) {
@@ -582,21 +582,22 @@ void TRdfForm::StoreExitId() {
 
 void TRdfForm::ShowFramePage() {
     TRdfFrame& f = *frame_->As<TRdfFrame>();
-    const TRdfTask& t = *task_->As<TRdfTask>();
+    // A frame that a file put outside a task shows as a picture frame of its own.
+    const TRdfTask* t = task_ ? task_->As<TRdfTask>() : nullptr;
     const bool was = filling_;
     filling_ = true;
     const std::string index = std::to_string(f.PageIndex + 1);
-    if (f.FrameKind == fkAnimation)
-        labFrameSource->setText(QString::fromStdString("Image Source: " + t.SourceFile + " (Index " + index + ")"));
-    else if (f.FrameKind == fkTextPage)
-        labFrameSource->setText(QString::fromStdString("Image Source: " + t.SourceFile + " (Page " + index + ")"));
+    if (t && f.FrameKind == fkAnimation)
+        labFrameSource->setText(QString::fromStdString("Image Source: " + t->SourceFile + " (Index " + index + ")"));
+    else if (t && f.FrameKind == fkTextPage)
+        labFrameSource->setText(QString::fromStdString("Image Source: " + t->SourceFile + " (Page " + index + ")"));
     else
         labFrameSource->setText(QString::fromStdString("Image Source: " + f.SourceFile));
 
     const auto entry = std::find(kEntryIds.begin(), kEntryIds.end(), f.EntryMethod.Kind);
     cbFrameMethodIn->setCurrentIndex(entry == kEntryIds.end() ? 0 : static_cast<int>(entry - kEntryIds.begin()));
     const auto exit = std::find(kExitIds.begin(), kExitIds.end(), f.ExitMethod.Kind);
-    cbFrameMethodOut->setCurrentIndex(exit == kExitIds.end() || t.TaskKind == tkTextScrollLeft
+    cbFrameMethodOut->setCurrentIndex(exit == kExitIds.end() || (t && t->TaskKind == tkTextScrollLeft)
                                           ? 0
                                           : static_cast<int>(exit - kExitIds.begin()));
     // The lists' own handlers run: what they show is stored (an entry of 0 becomes Auto),
@@ -609,6 +610,7 @@ void TRdfForm::ShowFramePage() {
     cbFramePause->setCurrentIndex(PauseItemOf(f.Duration));
 
     const bool strip = IsStripTask(task_);
+    btnDuplicateFrame->setEnabled(task_ != nullptr);  // its task's frames are the targets
     cbFrameMethodIn->setEnabled(!strip);
     cbFrameMethodOut->setEnabled(!strip);
     cbFramePause->setEnabled(!strip);
@@ -736,7 +738,9 @@ void TRdfForm::SetTaskRotation(bool on) {
             // The pages' effects and pauses wait in the task's frame list for rotation off.
             t.Frames.Items.clear();
             for (const auto& child : node.Children()) {
-                auto saved = std::make_unique<TRdfFrame>(*child->As<TRdfFrame>());
+                const auto* page = child->As<TRdfFrame>();
+                if (!page) continue;
+                auto saved = std::make_unique<TRdfFrame>(*page);
                 saved->ExitMethod.Kind = ekNone;
                 t.Frames.Items.push_back(std::move(saved));
             }
@@ -748,7 +752,7 @@ void TRdfForm::SetTaskRotation(bool on) {
         t.TaskKind = tkTextPages;
         sources.AddMessage(t.SourceFile, false, 0);
         if (!t.Frames.Items.empty()) {
-            while (node.Count() > 0) node.Remove(node.Child(node.Count() - 1));
+            RemoveFrames(node);
             for (size_t i = 0; i < t.Frames.Items.size(); ++i) {
                 auto frame = std::make_unique<TRdfFrame>();
                 frame->FrameKind = fkTextPage;

@@ -45,6 +45,18 @@ Bitmap ToSignPicture(const Bitmap& picture) {
 
 bool IsStrip(const TRdfTask& t) { return t.TaskKind == tkTextScrollLeft || t.TaskKind == tkTextScrollUp; }
 
+// The frames of a task; a file may have put other nodes among them, which do not play.
+int FrameCountOf(const TRdfNode& task) {
+    return static_cast<int>(std::count_if(task.Children().begin(), task.Children().end(),
+                                          [](const auto& c) { return c->Kind() == nkFrame; }));
+}
+
+TRdfNode* FrameAt(const TRdfNode& task, int index) {
+    for (const auto& c : task.Children())
+        if (c->Kind() == nkFrame && index-- == 0) return c.get();
+    return nullptr;
+}
+
 }  // namespace
 
 // ---- run windows
@@ -109,9 +121,7 @@ TRdfNode* TRdfPreview::CurrentFrame() const {
     if (!node_) return nullptr;
     if (node_->Kind() == nkFrame) return node_;
     TRdfNode* task = CurrentTask();
-    if (!task || frameIndex_ >= static_cast<int>(task->Count())) return nullptr;
-    TRdfNode* frame = task->Child(static_cast<size_t>(frameIndex_));
-    return frame->Kind() == nkFrame ? frame : nullptr;
+    return task && task->Kind() == nkTask ? FrameAt(*task, frameIndex_) : nullptr;
 }
 
 platform::Size TRdfPreview::ClientSize(const TRdfNode& task) const {
@@ -143,7 +153,7 @@ void TRdfPreview::Restart() {
         return;
     }
     TRdfNode* task = CurrentTask();
-    frameCount_ = node_->Kind() == nkFrame ? 1 : task ? static_cast<int>(task->Count()) : 0;
+    frameCount_ = node_->Kind() == nkFrame ? 1 : task ? FrameCountOf(*task) : 0;
     try {
         const platform::Size size = task ? ClientSize(*task) : platform::Size{1, 1};
         screen_ = MakeScreenBitmap(size.cx, size.cy);
@@ -257,7 +267,7 @@ void TRdfPreview::NextFrame() {
     if (node_->Kind() == nkSequence && node_->Count() > 0) {
         memberIndex_ = (memberIndex_ + 1) % static_cast<int>(node_->Count());
         TRdfNode* member = CurrentTask();
-        frameCount_ = member ? static_cast<int>(member->Count()) : 0;
+        frameCount_ = member ? FrameCountOf(*member) : 0;
         const platform::Size size = member ? ClientSize(*member) : platform::Size{1, 1};
         screen_ = MakeScreenBitmap(size.cx, size.cy);
         gifPath_.clear();
@@ -532,7 +542,8 @@ void TAdvPreview::Rebuild() {
         for (const auto& child : selected->Children())
             if (child->As<TRdfTask>()) add(child.get(), *child->Data, several || child->Kind() == nkSequence);
     } else if (selected->Kind() == nkFrame) {
-        if (selected->Parent() && selected->Parent()->As<TRdfTask>()) add(selected, *selected->Parent()->Data, false);
+        // A frame that a file put outside a task has no area to play in.
+        if (selected->Parent() && selected->Parent()->Kind() == nkTask) add(selected, *selected->Parent()->Data, false);
     } else {
         add(selected, *selected->Data, selected->Kind() == nkSequence);
     }

@@ -5,8 +5,9 @@
 #include "platform/io/synchronize.h"
 #include "signsoft/schedule/rdf_sources.h"
 
-TRdfRefreshThread::TRdfRefreshThread(TRdfSources& sources, std::atomic<bool>& running, std::function<void()> onChanged)
-    : sources_(sources), running_(running), onChanged_(std::move(onChanged)),
+TRdfRefreshThread::TRdfRefreshThread(TRdfSources& sources, std::atomic<bool>& running, std::function<void()> onChanged,
+                                     std::function<void(std::vector<std::string>)> onRefused)
+    : sources_(sources), running_(running), onChanged_(std::move(onChanged)), onRefused_(std::move(onRefused)),
       thread_([this](platform::Thread& self) { Execute(self); }) {}
 
 TRdfRefreshThread::~TRdfRefreshThread() {
@@ -24,6 +25,9 @@ bool TRdfRefreshThread::Start() {
 void TRdfRefreshThread::Execute(platform::Thread& self) {
     try {
         if (sources_.RefreshChanged() && !self.Terminated() && onChanged_) platform::Synchronize(onChanged_);
+        std::vector<std::string> refused = sources_.TakeNotices();
+        if (!refused.empty() && !self.Terminated() && onRefused_)
+            platform::Synchronize([&] { onRefused_(std::move(refused)); });
     } catch (const std::exception&) {
         // A source that cannot be copied now is tried again at the next activation.
     }

@@ -15,7 +15,9 @@
 #include "platform/core/registry.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/base/file_routines.h"
 #include "signsoft/base/program_info.h"
+#include "signsoft/editors/document_geometry.h"
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/insert_dec_dlg.h"
 #include "signsoft/editors/insert_symbol_dlg.h"
@@ -240,7 +242,7 @@ void TTextForm::ReadDefaults() {
     if (registry.OpenKeyReadOnly(TextKey())) {
         Guarded([&] { storedWidth_ = registry.ReadInteger("Width"); });
         Guarded([&] { storedHeight_ = registry.ReadInteger("Height"); });
-        if (storedWidth_ > 0 && storedHeight_ > 0) resize(storedWidth_, storedHeight_);
+        if (IsWorkableDocumentSize(QSize(storedWidth_, storedHeight_), nullptr)) resize(storedWidth_, storedHeight_);
         Guarded([&] { SetZoomLevel(registry.ReadInteger("Zoom")); });
     }
     QVEdit1->ClearUndo();
@@ -252,10 +254,14 @@ void TTextForm::ReadDefaults() {
 bool TTextForm::event(QEvent* e) {
     if (e->type() == QEvent::Show && !shown_) {
         shown_ = true;
-        // The MDI area sizes a new sub-window itself when it takes the window in, over what
-        // was set before; the stored size goes on when the window first shows.
-        if (subWindow_ && !subWindow_->isMaximized() && storedWidth_ > 0 && storedHeight_ > 0)
-            subWindow_->resize(storedWidth_, storedHeight_);
+        // The MDI area sizes and places a new sub-window itself when it takes the window in;
+        // the stored size and then the maximized state go on when the window first shows,
+        // once the area knows the sub-window. Maximized before that, the area would not
+        // know it as its active and maximized window.
+        if (subWindow_) {
+            SizeNewDocumentWindow(subWindow_, QSize(storedWidth_, storedHeight_));
+            if (mainForm_.MDIChildMaximized) subWindow_->showMaximized();
+        }
     }
     if (e->type() == QEvent::ParentChange) SubWindowChanged(qobject_cast<QMdiSubWindow*>(parentWidget()));
     return QWidget::event(e);
@@ -271,8 +277,6 @@ void TTextForm::SubWindowChanged(QMdiSubWindow* sub) {
         if ((now & Qt::WindowActive) && !(before & Qt::WindowActive)) FormActivate();
         if (!(now & Qt::WindowActive) && (before & Qt::WindowActive)) FormDeactivate();
     });
-    if (storedWidth_ > 0 && storedHeight_ > 0) sub->resize(storedWidth_, storedHeight_);
-    if (mainForm_.MDIChildMaximized) sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
 }
 
 void TTextForm::SaveWindowState() {
@@ -657,8 +661,7 @@ LRESULT TTextForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DOC_QUERYMODIFIED: return QVEdit1->Modified() ? 1 : 0;
         case WM_DOC_SAVE:
-            // Only a message never saved is named "Untitled" as a whole, folder and all.
-            if (FoldedCase(WithoutExtension(fileName_)) == FoldedCase(kUntitled)) return SendMessage(Handle(), WM_DOC_SAVEAS);
+            if (IsUntitledFileName(fileName_)) return SendMessage(Handle(), WM_DOC_SAVEAS);
             QVEdit1->SaveToFile(fileName_);
             return 1;
         case WM_DOC_SAVEAS: return SaveAs() ? 1 : 0;

@@ -389,7 +389,7 @@ void TInstallThread::ReadFiles(TCommunication& link) {
             }
             // A file the sign does not have must not empty the local copy.
             if (!found) throw platform::Exception("Failed to open file.");
-            std::filesystem::rename(temp, target);
+            platform::ReplaceFileWith(target, temp);
         } catch (...) {
             std::error_code ec;
             std::filesystem::remove(temp, ec);

@@ -92,6 +92,8 @@ void TImageSendDocument::WritePlayList(platform::Stream& stream, const std::stri
 TScheduleSendDocument::TScheduleSendDocument(const std::string& fileName, bool convertBmpToPng)
     : fileName_(fileName), convertBmpToPng_(convertBmpToPng) {
     schedule_.LoadFromFile(fileName);
+    // Without its window nobody would learn that part of the schedule is missing.
+    if (!schedule_.LoadProblem().empty()) throw platform::Exception(schedule_.LoadProblem());
 }
 
 void TScheduleSendDocument::ResetSent() {

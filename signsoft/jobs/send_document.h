@@ -83,6 +83,7 @@ private:
 // A schedule file (".rdf") to send without its window.
 class TScheduleSendDocument : public TSendDocument {
 public:
+    // Raises the load error, also for a file whose tree can be read only in part.
     explicit TScheduleSendDocument(const std::string& fileName, bool convertBmpToPng = true);
 
     TKind Kind() const override { return dkSchedule; }

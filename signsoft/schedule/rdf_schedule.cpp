@@ -1,6 +1,9 @@
 #include "signsoft/schedule/rdf_schedule.h"
 
 #include <algorithm>
+#include <cctype>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "signsoft/base/stream_strings.h"
 
@@ -15,19 +18,42 @@ constexpr int kMaxDepth = 16;
 
 enum class ReadResult { End, Node, Stop };
 
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Reads nodes depth first, each into the current parent, whatever its kind: a frame on the
+// root or a task in a task is the user's data and is kept (only sequences always go under
+// the root). Reading stops at a node it cannot read past; Problem then says why.
 struct NodeReader {
+    NodeReader(Stream& s, uint32_t v, TRdfNode& r) : stream(s), version(v), root(r) {}
+
     Stream& stream;
     uint32_t version;
     TRdfNode& root;
     TRdfNode* first = nullptr;  // the first node read: the top of the subtree
-    int dropping = 0;           // inside a node that is read past
+    std::string problem;
+
+    // The sibling names of each parent read into, in lower case, and per name the next
+    // number its "Copy" names may take: clashes are solved without rescanning the siblings.
+    struct Names {
+        std::unordered_set<std::string> taken;
+        std::unordered_map<std::string, size_t> next;
+    };
+    std::unordered_map<const TRdfNode*, Names> names;
+
+    ReadResult Stop(const std::string& why) {
+        if (problem.empty()) problem = std::string(kRdfBadFormat) + " " + why;
+        return ReadResult::Stop;
+    }
 
     void Note(TRdfNode* node) {
-        if (!first && dropping == 0) first = node;
+        if (!first) first = node;
     }
 
     ReadResult ReadChildren(TRdfNode& parent, int depth) {
-        if (depth > kMaxDepth) return ReadResult::Stop;
+        if (depth > kMaxDepth) return Stop("Nodes are nested deeper than " + std::to_string(kMaxDepth) + " levels.");
         for (;;) {
             const ReadResult r = ReadOne(parent, depth);
             if (r == ReadResult::End) return ReadResult::Node;
@@ -35,11 +61,20 @@ struct NodeReader {
         }
     }
 
-    // Tasks live under the root and in sequences, frames in tasks.
-    static bool HoldsTasks(const TRdfNode& node) { return node.Kind() == nkRoot || node.Kind() == nkSequence; }
-
+    // A name taken among the parent's children: the name itself, or the first free
+    // "Copy" name of it (a second Task1 becomes Task1 Copy1).
     TRdfNode* AddUnique(TRdfNode& parent, std::string name, std::unique_ptr<TRdfObject> object) {
-        if (parent.FindChild(name)) name = parent.MakeCopyName(name);
+        auto [it, fresh] = names.try_emplace(&parent);
+        Names& n = it->second;
+        if (fresh)
+            for (const auto& c : parent.Children()) n.taken.insert(Lower(c->Name));
+        if (!n.taken.insert(Lower(name)).second) {
+            const std::string base = name + " Copy";
+            size_t& next = n.next[Lower(base)];
+            next = std::max<size_t>(next, 1);
+            do name = base + std::to_string(next++);
+            while (!n.taken.insert(Lower(name)).second);
+        }
         return parent.Add(std::make_unique<TRdfNode>(std::move(name), std::move(object)));
     }
 
@@ -49,7 +84,7 @@ struct NodeReader {
         const uint16_t kind = stream.ReadU16();
         switch (kind) {
             case nkRoot: {
-                if (&parent != &root || root.Count() > 0) return ReadResult::Stop;
+                if (&parent != &root || root.Count() > 0) return Stop("A root node stands inside the tree.");
                 root.Data->Version = version;
                 root.Data->ReadFromStream(stream);
                 Note(&root);
@@ -57,19 +92,12 @@ struct NodeReader {
             }
             case nkTask:
             case nkSequence: {
-                if (kind == nkSequence && version < kRdfVersion0110) return ReadResult::Stop;
+                if (kind == nkSequence && version < kRdfVersion0110)
+                    return Stop("A file of this version holds no sequences.");
                 std::unique_ptr<TRdfTask> task =
                     kind == nkSequence ? std::make_unique<TRdfSequence>() : std::make_unique<TRdfTask>();
                 task->Version = version;
                 task->ReadFromStream(stream);
-                if (kind == nkTask && !HoldsTasks(parent)) {
-                    // Out of place (the window expects frames there): read past it and what it holds.
-                    TRdfNode dropped(std::move(name), std::move(task));
-                    ++dropping;
-                    const ReadResult r = ReadChildren(dropped, depth + 1);
-                    --dropping;
-                    return r == ReadResult::Stop ? ReadResult::Stop : ReadResult::Node;
-                }
                 TRdfNode* node = AddUnique(kind == nkSequence ? root : parent, std::move(name), std::move(task));
                 Note(node);
                 return ReadChildren(*node, depth + 1) == ReadResult::Stop ? ReadResult::Stop : ReadResult::Node;
@@ -78,11 +106,12 @@ struct NodeReader {
                 auto frame = std::make_unique<TRdfFrame>();
                 frame->Version = version;
                 frame->ReadFromStream(stream);
-                if (parent.Kind() == nkTask) Note(AddUnique(parent, std::move(name), std::move(frame)));
+                Note(AddUnique(parent, std::move(name), std::move(frame)));
                 return ReadResult::Node;
             }
             default:
-                return ReadResult::Stop;  // its record's size is unknown
+                // Its record's size is unknown: nothing after it can be read.
+                return Stop("Unknown node kind " + std::to_string(kind) + ".");
         }
     }
 };
@@ -130,7 +159,7 @@ void TRdfSchedule::WriteNode(const TRdfNode& node, Stream& stream) {
 }
 
 TRdfNode* TRdfSchedule::ReadNode(Stream& stream, uint32_t version, TRdfNode& parent, TRdfNode& root) {
-    NodeReader reader{stream, version, root};
+    NodeReader reader(stream, version, root);
     const ReadResult r = reader.ReadOne(parent, 0);
     return r == ReadResult::End ? nullptr : reader.first;
 }
@@ -151,7 +180,7 @@ void TRdfSchedule::SaveToFile(const std::string& fileName) const {
 void TRdfSchedule::LoadFromStream(Stream& stream) {
     std::array<uint8_t, 8> magic{};
     if (stream.Read(magic.data(), magic.size()) != magic.size() || magic != kRdfMagic)
-        throw platform::Exception("Bad .rdf file format.");
+        throw platform::Exception(kRdfBadFormat);
     const uint32_t version = stream.ReadU32();
     if (version > kRdfCurrentVersion) throw platform::Exception("A newer version of KVT Lumenhall is required.");
 
@@ -160,7 +189,7 @@ void TRdfSchedule::LoadFromStream(Stream& stream) {
     sources->Version = version;
     sources->LoadFromStream(stream);
     auto root = NewRdfRootNode();
-    NodeReader reader{stream, version, *root};
+    NodeReader reader(stream, version, *root);
     reader.ReadOne(*root, 0);
     ResetVersions(*root);
     sources->Version = kRdfCurrentVersion;
@@ -168,6 +197,7 @@ void TRdfSchedule::LoadFromStream(Stream& stream) {
     root_ = std::move(root);
     sources_ = std::move(sources);
     Version = kRdfCurrentVersion;
+    loadProblem_ = reader.problem;
 }
 
 void TRdfSchedule::LoadFromFile(const std::string& fileName) {
@@ -207,12 +237,21 @@ void TRdfSchedule::MarkUsedSources() {
                 break;
         }
     });
+    // A picture frame out of place (on the root or in a sequence) is kept with its picture.
+    auto strays = [&](auto& self, const TRdfNode& node) -> void {
+        for (const auto& c : node.Children()) {
+            const auto* frame = c->As<TRdfFrame>();
+            if (frame && node.Kind() != nkTask && frame->FrameKind == fkPicture)
+                mark(sources.IndexOfMessage(frame->SourceFile, false));
+            self(self, *c);
+        }
+    };
+    strays(strays, *root_);
 }
 
 void TRdfSchedule::PurgeSources() {
     MarkUsedSources();
-    for (size_t i = sources_->Count(); i-- > 0;)
-        if (!sources_->GetSource(i)->Used) sources_->Delete(i);
+    sources_->DeleteUnused();
 }
 
 namespace {

@@ -12,6 +12,8 @@
 constexpr std::array<uint8_t, 8> kRdfMagic = {0x8B, 0x52, 0x44, 0x46, 0x0D, 0x0A, 0x1A, 0x0A};
 // Caption of the root node.
 inline constexpr const char* kRdfRootCaption = "KVT Sign";
+// The load error of a file that is no schedule, or of a tree that cannot be read on.
+inline constexpr const char* kRdfBadFormat = "Bad .rdf file format.";
 
 // A schedule: the tree under the root (the sign's screen) and its embedded sources.
 // The file is magic, version, sources block, then the tree depth first from the root.
@@ -31,16 +33,21 @@ public:
     // Writes the file through a temporary file beside it, so a failed save keeps the old one.
     void SaveToFile(const std::string& fileName) const;
     // Reads a whole schedule. On any error ("Bad .rdf file format.", "A newer version of KVT
-    // Lumenhall is required.", a malformed or short file) the schedule stays as it was.
+    // Lumenhall is required.", a malformed or short file) the schedule stays as it was. A
+    // tree that holds a node the reader cannot read past (an unknown kind, nesting deeper
+    // than 16 levels) loads up to that node, and LoadProblem says why the rest is missing.
     void LoadFromStream(platform::Stream& stream);
     void LoadFromFile(const std::string& fileName);
+    // Why the last load stopped before the end of the tree ("Bad .rdf file format. ..."); empty
+    // when the whole tree was read.
+    const std::string& LoadProblem() const { return loadProblem_; }
 
     // One node with its subtree and end marks: the tree format, also used for the clipboard.
     static void WriteNode(const TRdfNode& node, platform::Stream& stream);
-    // Reads one node (with its subtree) of a stream of the given version into parent; a
-    // sequence always goes under root. Name clashes are solved by the "Copy" rule.
-    // Returns the node read, or nullptr when the stream held an end mark or a node that
-    // cannot go there (which stops the reading).
+    // Reads one node (with its subtree) of a stream of the given version into parent, and
+    // every node into the one it follows in the stream, whatever their kinds; a sequence
+    // always goes under root. Name clashes are solved by the "Copy" rule. Returns the node
+    // read, or nullptr when the stream held an end mark or a node that cannot be read.
     static TRdfNode* ReadNode(platform::Stream& stream, uint32_t version, TRdfNode& parent, TRdfNode& root);
 
     // Fits every task and sequence rectangle into the screen (the root's size).
@@ -56,6 +63,7 @@ public:
 private:
     std::unique_ptr<TRdfNode> root_;
     std::unique_ptr<TRdfSources> sources_;
+    std::string loadProblem_;
 };
 
 // True when two tasks' run windows (schedule kind, dates, times, weekdays) can meet.

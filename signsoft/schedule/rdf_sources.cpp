@@ -5,10 +5,13 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <utility>
 
 #include "platform/core/file_time.h"
 #include "platform/core/paths.h"
 #include "signsoft/base/stream_strings.h"
+#include "signsoft/pictures/picture_file.h"
+#include "signsoft/text/qvt_file.h"
 
 namespace fs = std::filesystem;
 using platform::Stream;
@@ -21,6 +24,11 @@ bool SameText(const std::string& a, const std::string& b) {
            });
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 bool IsMessageName(const std::string& name) {
     return name.size() >= 4 && SameText(name.substr(name.size() - 4), ".qvt");
 }
@@ -30,19 +38,33 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-void CopyFileOver(const std::string& from, const std::string& to) {
-    platform::WriteFileAtomically(to, platform::ReadFileBytes(from));
+// The bytes of a regular file; a device or a FIFO raises without being read or waited for.
+std::vector<uint8_t> ReadRegularFile(const std::string& path) {
+    platform::FileStream file(path, platform::FileMode::OpenReadRegular);
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
+    file.ReadExact(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// A working copy in the private folder, written as it is loaded: nothing reads it before the
+// load ends, so it needs neither a rename nor a flush to disk.
+void WriteWorkingCopy(const std::string& path, const std::vector<uint8_t>& data) {
+    platform::FileStream file(path, platform::FileMode::Create);
+    file.Write(data.data(), data.size());
+    file.Close();
+}
+
+std::string ExtensionOf(const std::string& plainName) {
+    const size_t dot = plainName.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : plainName.substr(dot);
 }
 
 // True when the file's bytes differ from data; a file that cannot be read counts as equal,
 // so an unreadable original never stops a schedule from loading.
 bool DiffersFrom(const std::string& path, const std::vector<uint8_t>& data) {
     try {
-        std::error_code ec;
-        const auto size = fs::file_size(path, ec);
-        if (ec) return false;
-        if (size != data.size()) return true;
-        platform::FileStream file(path, platform::FileMode::OpenRead);
+        platform::FileStream file(path, platform::FileMode::OpenReadRegular);
+        if (file.Size() != data.size()) return true;
         std::vector<uint8_t> chunk(64 * 1024);
         size_t offset = 0;
         while (offset < data.size()) {
@@ -89,7 +111,7 @@ void TLoadSourceThread::WaitFor() {
 void TLoadSourceThread::Execute() {
     try {
         const bool changed = IsRegularFile(sourcePath_) && DiffersFrom(sourcePath_, data_);
-        platform::WriteFileAtomically(workingPath_, data_);
+        WriteWorkingCopy(workingPath_, data_);
         if (changed) {
             // One unit older than the original, so that a refresh takes the original.
             const auto t = fs::last_write_time(sourcePath_);
@@ -134,32 +156,54 @@ std::string TRdfSources::GetWorkingPath(size_t index) const {
     return index < items_.size() ? PathOf(*items_[index]) : std::string();
 }
 
-std::string TRdfSources::UniqueWorkingName(const std::string& fileName) const {
+std::string TRdfSources::TakeWorkingName(const std::string& fileName) {
     const std::string plain = RdfPlainFileName(fileName);
-    const size_t dot = plain.find_last_of('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? plain : plain.substr(0, dot);
-    const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : plain.substr(dot);
-    std::string candidate = plain;
-    for (int n = 2;; ++n) {
-        const bool taken = std::any_of(items_.begin(), items_.end(),
-                                       [&](const auto& s) { return SameText(s->WorkingName, candidate); });
-        if (!taken) return candidate;
-        candidate = stem + "-" + std::to_string(n) + ext;
+    const std::string key = Lower(plain);
+    if (takenNames_.insert(key).second) return plain;
+    // Numbers below the one remembered for the name are taken: each is tried once at most.
+    const std::string ext = ExtensionOf(plain);
+    const std::string stem = plain.substr(0, plain.size() - ext.size());
+    uint64_t& next = nextNumber_[key];
+    next = std::max<uint64_t>(next, 2);
+    for (;;) {
+        std::string candidate = stem + "-" + std::to_string(next++) + ext;
+        if (takenNames_.insert(Lower(candidate)).second) return candidate;
     }
+}
+
+void TRdfSources::Append(std::unique_ptr<TRdfSource> source) {
+    const size_t index = items_.size();
+    const TRdfSource& s = *source;
+    items_.push_back(std::move(source));
+    auto [it, added] = byName_.try_emplace(Lower(s.FileName));
+    NameEntry& entry = it->second;
+    if (added) entry.first = index;
+    const bool scrolling = IsMessageName(s.FileName) && s.Scrolling;
+    if (entry.role[scrolling] == SIZE_MAX) entry.role[scrolling] = index;
+    if (scrolling) entry.direction.try_emplace(s.ScrollDirection, index);
+}
+
+void TRdfSources::Reindex() {
+    std::vector<std::unique_ptr<TRdfSource>> items = std::move(items_);
+    items_.clear();
+    byName_.clear();
+    for (auto& s : items) Append(std::move(s));
 }
 
 int TRdfSources::FindLocked(const std::string& name, bool scrolling, bool checkScrolling, bool checkDirection,
                             uint8_t direction) const {
-    const bool message = IsMessageName(name);
-    const bool wanted = message && scrolling;
-    for (size_t i = 0; i < items_.size(); ++i) {
-        const TRdfSource& s = *items_[i];
-        if (!SameText(s.FileName, name)) continue;
-        if (checkScrolling && (message && s.Scrolling) != wanted) continue;
-        if (checkDirection && wanted && s.ScrollDirection != direction) continue;
-        return static_cast<int>(i);
+    const auto it = byName_.find(Lower(name));
+    if (it == byName_.end()) return -1;
+    const NameEntry& entry = it->second;
+    const bool wanted = IsMessageName(name) && scrolling;
+    size_t index = entry.first;
+    if (checkScrolling && checkDirection && wanted) {
+        const auto d = entry.direction.find(direction);
+        index = d == entry.direction.end() ? SIZE_MAX : d->second;
+    } else if (checkScrolling) {
+        index = entry.role[wanted];
     }
-    return -1;
+    return index == SIZE_MAX ? -1 : static_cast<int>(index);
 }
 
 int TRdfSources::IndexOfFile(const std::string& name) const {
@@ -178,7 +222,7 @@ int TRdfSources::IndexOfMessageDir(const std::string& name, bool scrolling, uint
 }
 
 int TRdfSources::Add(const std::string& name, bool scrolling, uint8_t direction, bool checkDirection,
-                     bool importing) {
+                     bool importing, bool checked) {
     std::lock_guard lock(mutex_);
     const int match = FindLocked(name, scrolling, true, checkDirection, direction);
     if (match >= 0) return match;
@@ -192,30 +236,53 @@ int TRdfSources::Add(const std::string& name, bool scrolling, uint8_t direction,
         // The same document in another role shares its working copy.
         source->WorkingName = items_[static_cast<size_t>(sameFile)]->WorkingName;
     } else {
-        if (!IsRegularFile(name)) return -1;
-        source->WorkingName = UniqueWorkingName(name);
-        CopyFileOver(name, PathOf(*source));
+        std::error_code ec;
+        if (!fs::exists(name, ec)) return -1;
+        if (!checked && !IsRegularFile(name)) return -1;
+        std::string refused;
+        try {
+            source->WorkingName = TakeWorkingName(name);
+            if (checked)
+                refused = TakeIn(name, PathOf(*source));
+            else
+                platform::WriteFileAtomically(PathOf(*source), ReadRegularFile(name));
+        } catch (const std::exception& e) {
+            if (!checked) {
+                takenNames_.erase(Lower(source->WorkingName));
+                throw;
+            }
+            refused = e.what();  // what a paste names never stops it
+        }
+        if (!refused.empty()) {
+            takenNames_.erase(Lower(source->WorkingName));
+            AddNotice(name, refused);
+            return -1;
+        }
     }
-    items_.push_back(std::move(source));
+    Append(std::move(source));
     return static_cast<int>(items_.size() - 1);
 }
 
 std::string TRdfSources::ImportFile(const std::string& name, bool scrolling) {
     std::lock_guard lock(mutex_);
-    const int index = Add(name, scrolling, 0, false, true);
+    const int index = Add(name, scrolling, 0, false, true, false);
     return index < 0 ? std::string() : PathOf(*items_[static_cast<size_t>(index)]);
 }
 
 std::string TRdfSources::ImportMessage(const std::string& name, bool scrolling, uint8_t direction) {
     std::lock_guard lock(mutex_);
-    const int index = Add(name, scrolling, direction, true, true);
+    const int index = Add(name, scrolling, direction, true, true, false);
     return index < 0 ? std::string() : PathOf(*items_[static_cast<size_t>(index)]);
 }
 
-int TRdfSources::AddFile(const std::string& name, bool scrolling) { return Add(name, scrolling, 0, false, false); }
+int TRdfSources::AddFile(const std::string& name, bool scrolling) { return Add(name, scrolling, 0, false, false, false); }
 
 int TRdfSources::AddMessage(const std::string& name, bool scrolling, uint8_t direction) {
-    return Add(name, scrolling, direction, true, false);
+    return Add(name, scrolling, direction, true, false, false);
+}
+
+int TRdfSources::AddNamedFile(const std::string& name, bool scrolling, uint8_t direction) {
+    return Add(name, scrolling, direction, true, false, true);
 }
 
 std::string TRdfSources::GetMessagePath(const std::string& name, bool scrolling, uint8_t direction) const {
@@ -234,7 +301,24 @@ void TRdfSources::Delete(size_t index) {
     if (!shared) {
         std::error_code ec;
         fs::remove(folder_ + "/" + working, ec);
+        takenNames_.erase(Lower(working));
     }
+    Reindex();
+}
+
+void TRdfSources::DeleteUnused() {
+    std::lock_guard lock(mutex_);
+    std::unordered_set<std::string> kept;
+    for (const auto& s : items_)
+        if (s->Used) kept.insert(s->WorkingName);
+    for (const auto& s : items_) {
+        if (s->Used || !kept.insert(s->WorkingName).second) continue;  // still in use, or gone already
+        std::error_code ec;
+        fs::remove(PathOf(*s), ec);
+        takenNames_.erase(Lower(s->WorkingName));
+    }
+    items_.erase(std::remove_if(items_.begin(), items_.end(), [](const auto& s) { return !s->Used; }), items_.end());
+    Reindex();
 }
 
 void TRdfSources::Clear() {
@@ -244,6 +328,58 @@ void TRdfSources::Clear() {
         fs::remove(PathOf(*s), ec);
     }
     items_.clear();
+    byName_.clear();
+    takenNames_.clear();
+    nextNumber_.clear();
+}
+
+std::string TRdfSources::TakeIn(const std::string& name, const std::string& working) const {
+    std::error_code ec;
+    if (!fs::is_regular_file(name, ec)) return "it is not a regular file.";
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = ReadRegularFile(name);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    if (IsMessageName(name)) {
+        try {
+            platform::MemoryStream message(bytes);
+            qvt::CountContentCells(message);
+        } catch (const std::exception& e) {
+            return std::string("it does not read as a rich-text message (") + e.what() + ")";
+        }
+        platform::WriteFileAtomically(working, bytes);
+        return {};
+    }
+    // The picture readers take files: a private copy under the name's extension is read,
+    // and only a copy they took replaces the working copy.
+    std::string checked;
+    try {
+        checked = platform::CreateExclusiveTempFile(".source", ExtensionOf(RdfPlainFileName(name)), folder_);
+        platform::WriteFileAtomically(checked, bytes);
+        CheckPictureFile(checked);
+    } catch (const std::exception& e) {
+        if (!checked.empty()) fs::remove(checked, ec);
+        return std::string("it does not read as a picture (") + e.what() + ")";
+    }
+    fs::rename(checked, working, ec);
+    if (ec) {
+        fs::remove(checked, ec);
+        throw platform::EStreamError("Cannot write file \"" + working + "\".");
+    }
+    return {};
+}
+
+void TRdfSources::AddNotice(const std::string& name, const std::string& reason) {
+    std::string line = "\"" + name + "\": " + reason;
+    if (noticed_.insert(line).second) notices_.push_back(std::move(line));  // sources sharing a file: once
+}
+
+std::vector<std::string> TRdfSources::TakeNotices() {
+    std::lock_guard lock(mutex_);
+    noticed_.clear();
+    return std::exchange(notices_, {});
 }
 
 bool TRdfSources::RefreshChanged() {
@@ -252,11 +388,22 @@ bool TRdfSources::RefreshChanged() {
     for (const auto& s : items_) {
         const std::string working = PathOf(*s);
         if (platform::CompareFileWriteTimes(s->FileName, working) <= 0) continue;
+        platform::FileTime time;
+        if (!platform::GetFileWriteTime(s->FileName, time)) continue;
+        if (!s->Refused.empty() && time == s->RefusedTime) continue;  // refused before as it is
+        std::string refused;
         try {
-            CopyFileOver(s->FileName, working);
+            refused = TakeIn(s->FileName, working);
         } catch (const std::exception&) {
-            continue;  // the original went away meanwhile; keep the working copy
+            continue;  // the working copy cannot be written now; tried again next time
         }
+        if (!refused.empty()) {
+            s->Refused = refused;
+            s->RefusedTime = time;
+            AddNotice(s->FileName, refused);
+            continue;
+        }
+        s->Refused.clear();
         s->Sent = false;
         any = true;
     }
@@ -296,7 +443,7 @@ void TRdfSources::LoadFromStream(Stream& stream) {
     for (uint32_t i = 0; i < count; ++i) {
         auto source = std::make_unique<TRdfSource>();
         source->FileName = ReadRdfString(stream);
-        source->WorkingName = UniqueWorkingName(source->FileName);
+        source->WorkingName = TakeWorkingName(source->FileName);
         const uint32_t size = stream.ReadU32();
         stream.RequireRemaining(size);
         std::vector<uint8_t> data = stream.ReadBytes(size);
@@ -304,7 +451,7 @@ void TRdfSources::LoadFromStream(Stream& stream) {
         if (Version >= kRdfVersion0123) source->ScrollDirection = stream.ReadU8();
 
         TRdfSource& added = *source;
-        items_.push_back(std::move(source));
+        Append(std::move(source));
         if (running.size() >= kMaxLoadThreads) finishOldest();
         running.push_back(std::make_unique<TLoadSourceThread>(*this, added, added.FileName, PathOf(added),
                                                               std::move(data)));

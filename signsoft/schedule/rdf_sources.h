@@ -5,8 +5,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/core/file_time.h"
 #include "platform/core/stream.h"
 #include "signsoft/schedule/rdf_objects.h"
 
@@ -23,6 +26,10 @@ public:
     bool Sent = false;
     bool Used = false;
     std::atomic<bool> Loaded{false};
+    // Why its file was last refused by a refresh, and that file's write time then: the
+    // same file is not read and reported again.
+    std::string Refused;
+    platform::FileTime RefusedTime;
 };
 
 // Writes one stored source to its working copy while a schedule loads. The project's own
@@ -88,14 +95,25 @@ public:
     // of that name nor the file exists.
     int AddFile(const std::string& name, bool scrolling);
     int AddMessage(const std::string& name, bool scrolling, uint8_t direction);
+    // As AddMessage, for a document that a node from elsewhere names (a paste): a new file
+    // is taken in only as RefreshChanged takes one; a refused file adds a notice and gives -1.
+    int AddNamedFile(const std::string& name, bool scrolling, uint8_t direction);
     std::string GetMessagePath(const std::string& name, bool scrolling, uint8_t direction) const;
 
     // Removes one source; its working copy goes when no other source shares it.
     void Delete(size_t index);
+    // Removes every source whose Used flag is clear, in one pass.
+    void DeleteUnused();
     void Clear();
-    // Copies every source whose file is newer than its working copy (or whose working copy
-    // is missing) and clears its Sent flag. True when any was copied.
+    // Takes in again every source whose file is newer than its working copy (or whose
+    // working copy is missing) and clears its Sent flag; true when any was taken. A file is
+    // taken only when its path names a regular file (no device, FIFO or folder, which are
+    // not even opened) whose content reads as the source's kind: a rich-text message for a
+    // ".qvt" name, else a picture the picture readers take. Otherwise the working copy (the
+    // copy stored in the schedule) stays and a notice says why, once per file.
     bool RefreshChanged();
+    // The notices since the last call, one line per refused file: "name": reason.
+    std::vector<std::string> TakeNotices();
 
     void SaveToStream(platform::Stream& stream) const;
     // Replaces the list by the stream's sources block, written to working copies by at
@@ -106,14 +124,35 @@ public:
 private:
     friend class TLoadSourceThread;
 
-    int Add(const std::string& name, bool scrolling, uint8_t direction, bool checkDirection, bool importing);
+    int Add(const std::string& name, bool scrolling, uint8_t direction, bool checkDirection, bool importing,
+            bool checked);
     std::string PathOf(const TRdfSource& source) const;
-    std::string UniqueWorkingName(const std::string& fileName) const;
+    // A working name that no source has (compared without regard to case), taken for one.
+    std::string TakeWorkingName(const std::string& fileName);
+    // The file name as the working copy at working, when it may be taken in; else why not.
+    std::string TakeIn(const std::string& name, const std::string& working) const;
+    void AddNotice(const std::string& name, const std::string& reason);
+    void Append(std::unique_ptr<TRdfSource> source);
+    // After sources were removed: the lookup tables from the list.
+    void Reindex();
     int FindLocked(const std::string& name, bool scrolling, bool checkScrolling, bool checkDirection,
                    uint8_t direction) const;
 
     std::string folder_;
     std::vector<std::unique_ptr<TRdfSource>> items_;
+    // The sources of one file name, so that loading and matching stay near n log n for
+    // many sources: the first of the name, the first in either role (not a scrolling
+    // message, a scrolling message), and the first scrolling one per direction.
+    struct NameEntry {
+        size_t first = 0;
+        size_t role[2] = {SIZE_MAX, SIZE_MAX};
+        std::unordered_map<uint8_t, size_t> direction;
+    };
+    std::unordered_map<std::string, NameEntry> byName_;  // by file name in lower case
+    std::unordered_set<std::string> takenNames_;               // working names in lower case
+    std::unordered_map<std::string, uint64_t> nextNumber_;     // plain name -> next number to try
+    std::vector<std::string> notices_;
+    std::unordered_set<std::string> noticed_;  // the lines of notices_
     std::atomic<bool> modified_{false};
     mutable std::recursive_mutex mutex_;  // the refresh thread walks the list too
 };

@@ -8,12 +8,6 @@ namespace {
 using platform::RegRoot;
 using platform::Registry;
 
-struct TFileType {
-    const char* extension;
-    const char* progId;
-    int icon;
-};
-constexpr TFileType kFileTypes[] = {{".qvt", "QV.RichText", 1}, {".rdf", "QV.RunningDescript", 2}};
 const std::string kClasses = "\\Software\\Classes\\";
 
 // Sets the key's default value (the value with the empty name); a key that cannot be

@@ -162,7 +162,10 @@ void TFilemanForm::ReadDirectory() {
         Label1->setText(QString::fromStdString(summary));
     };
     if (runJob_) runJob_(job);
-    if (handedOver || job.FileList.Empty()) return;
+    if (handedOver || job.FileList.Empty()) {
+        FitNameColumn();
+        return;
+    }
     char summary[96];
     std::snprintf(summary, sizeof summary, "Total %llu bytes (%llu bytes free)",
                   static_cast<unsigned long long>(job.DirTotal), static_cast<unsigned long long>(job.DirFree));
@@ -171,6 +174,14 @@ void TFilemanForm::ReadDirectory() {
         const TQVFile& file = job.FileList.Items(i);
         AddRow(file.Name, RowTime(file.Time), std::to_string(file.Size));
     }
+    FitNameColumn();
+}
+
+void TFilemanForm::FitNameColumn() {
+    // The first width holds short names; whole 8.3 names widen the column rather than being cut.
+    const int first = ListView1->columnWidth(0);
+    ListView1->resizeColumnToContents(0);
+    if (ListView1->columnWidth(0) < first) ListView1->setColumnWidth(0, first);
 }
 
 void TFilemanForm::AddClick() {
@@ -260,6 +271,7 @@ void TFilemanForm::RowEdited(QTreeWidgetItem* item) {
     filling_ = true;
     item->setData(0, kNameRole, QByteArray::fromStdString(newName));
     filling_ = false;
+    FitNameColumn();
 }
 
 void TFilemanForm::RestartClick() {

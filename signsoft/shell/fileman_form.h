@@ -58,6 +58,8 @@ public:
 private:
     void AddRow(const std::string& name, const std::string& time, const std::string& size);
     void SelectionChanged();
+    // Widens the name column to the widest name listed.
+    void FitNameColumn();
     void ErrorBox(const std::string& text);
     // False (after saying why) when one of the names may not go to or come from the sign.
     bool CheckNames(const std::vector<std::string>& names);

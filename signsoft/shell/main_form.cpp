@@ -11,11 +11,12 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QThread>
 #include <QToolButton>
 #include <QTimer>
 #include <charconv>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <strings.h>
@@ -27,6 +28,7 @@
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/conversions.h"
 #include "signsoft/base/program_info.h"
+#include "signsoft/editors/document_geometry.h"
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/shell/about_dlg.h"
 #include "signsoft/shell/broadcast_inhibit_dlg.h"
@@ -49,6 +51,31 @@ using platform::UINT;
 using platform::WPARAM;
 
 namespace {
+
+// F1 asks for the help context of the control it was pressed in, or of the nearest of its
+// parents within its window that has one ("helpContext"), else the main window's.
+class THelpKeyFilter : public QObject {
+public:
+    THelpKeyFilter(QObject* parent, std::function<void(int)> request) : QObject(parent), request_(std::move(request)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
+        int context = TMainForm::kHelpContext;
+        for (auto* w = static_cast<QWidget*>(watched); w; w = w->isWindow() ? nullptr : w->parentWidget())
+            if (const QVariant v = w->property("helpContext"); v.isValid()) {
+                context = v.toInt();
+                break;
+            }
+        request_(context);
+        return true;
+    }
+
+private:
+    std::function<void(int)> request_;
+};
 
 // Runs one guarded registry step: a missing or unreadable value is passed over.
 template <typename Step>
@@ -90,9 +117,6 @@ const char* KindName(TDocumentForm::TKind kind) {
 const char* const kCustomColorNames[] = {"ColorA", "ColorB", "ColorC", "ColorD", "ColorE", "ColorF",
                                          "ColorG", "ColorH", "ColorI", "ColorJ", "ColorK", "ColorL",
                                          "ColorM", "ColorN", "ColorO", "ColorP"};
-// The smallest document window that opens as it is.
-constexpr int kMinDocumentWidth = 240;
-constexpr int kMinDocumentHeight = 160;
 constexpr platform::COLORREF kNoCustomColor = 0xFFFFFFFF;
 
 }  // namespace
@@ -115,17 +139,10 @@ TMainForm::TMainForm(TShellServices services, QWidget* parent)
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { OnApplicationStateChanged(state == Qt::ApplicationActive); });
-    // F1: help for the focused control's context, or the main window's.
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, [this] {
-        int context = kHelpContext;
-        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
-            if (const QVariant v = w->property("helpContext"); v.isValid()) {
-                context = v.toInt();
-                break;
-            }
+    // The application's help hook: F1 in any window of the program, dialogs included.
+    qApp->installEventFilter(new THelpKeyFilter(this, [this](int context) {
         platform::PostMessage(Handle(), QVWinCommMsg, static_cast<WPARAM>(context), kHelpRequest);
-    });
+    }));
 
     // FormCreate, in order.
     AlternateLocale = SystemAlternateLocale();
@@ -330,15 +347,11 @@ TDocumentForm* TMainForm::NewDocument(TDocumentForm::TKind kind, const std::stri
     window->setWindowIcon(DocumentKindIcon(kind == TDocumentForm::dkText    ? 0
                                            : kind == TDocumentForm::dkImage ? (animation ? 3 : 1)
                                                                             : 2));
-    if (MDIChildMaximized) {
-        window->showMaximized();
-    } else {
-        window->show();
-        // A window without a workable size of its own takes two thirds of the area.
-        if (window->width() < kMinDocumentWidth || window->height() < kMinDocumentHeight)
-            window->resize(std::max(window->width(), std::max(kMinDocumentWidth, MdiArea->width() * 2 / 3)),
-                           std::max(window->height(), std::max(kMinDocumentHeight, MdiArea->height() * 2 / 3)));
-    }
+    // Shown first in its normal state, which Restore gives back: the document windows take
+    // their stored sizes then, and a window without a workable size of its own gets one.
+    window->show();
+    SizeNewDocumentWindow(window, QSize());
+    if (MDIChildMaximized) window->showMaximized();
     MdiArea->setActiveSubWindow(window);
     ChildActivated();
     return document;
@@ -805,7 +818,13 @@ void TMainForm::ReadSettings() {
         Guarded([&] { MDIChildMaximized = registry.ReadBool("MDIChildMaximized"); });
     }
     resize(frame.size().expandedTo(QSize(kMinWidth, kMinHeight)));
-    if (!positioned) {
+    // A place off every screen's work area (a screen since removed, say) is not used.
+    const auto onAWorkArea = [](const QPoint& corner) {
+        for (const QScreen* screen : QGuiApplication::screens())
+            if (screen->availableGeometry().contains(corner)) return true;
+        return false;
+    };
+    if (!positioned || !onAWorkArea(frame.topLeft())) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QSize area = screen ? screen->size() : QSize(1024, 768);
         frame.moveTo(std::max(0, (area.width() - width()) / 2), std::max(0, (area.height() - height()) / 2));

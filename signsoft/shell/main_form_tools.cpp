@@ -428,9 +428,15 @@ void TMainForm::ChildClosed() {
     MergeDocumentMenus(nullptr);
     tbImageSubToolBar->setVisible(false);
     RefreshFileMenu();
-    // The next document comes to the front once the closed one is gone.
+    // The next document comes to the front once the closed one is gone; after the last one
+    // the status area tells nothing of it.
     QTimer::singleShot(0, this, [this] {
-        if (ActiveDocument()) ChildActivated();
+        if (ActiveDocument()) {
+            ChildActivated();
+        } else if (Documents().empty()) {
+            for (std::string& text : Panes.TextStatus) text.clear();
+            PanesChanged();
+        }
     });
 }
 

@@ -12,16 +12,22 @@ const QColor kRed(210, 30, 30);
 const QColor kGreen(30, 150, 60);
 const QColor kPaper(255, 255, 250);
 
+// Every picture is drawn on a 16 x 16 grid, scaled to the size asked for.
 template <typename Draw>
-QIcon Painted(int size, Draw draw) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+QImage PaintedImage(int size, Draw draw) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 16.0, size / 16.0);
     draw(p);
     p.end();
-    return QIcon(pixmap);
+    return image;
+}
+
+template <typename Draw>
+QIcon Painted(int size, Draw draw) {
+    return QIcon(QPixmap::fromImage(PaintedImage(size, draw)));
 }
 
 void Page(QPainter& p) {
@@ -107,55 +113,65 @@ void Frame(QPainter& p) {
     }
 }
 
-}  // namespace
-
-QIcon AppIcon() {
-    return Painted(48, [](QPainter& p) {
-        p.setPen(QPen(QColor(90, 90, 90), 0.8));
-        p.setBrush(QColor(20, 20, 20));
-        p.drawRoundedRect(QRectF(0.5, 3.5, 15, 9), 1.5, 1.5);
-        p.setPen(Qt::NoPen);
-        // "KVT" in LED dots.
-        static const char* const rows[5] = {"1..1.1...1.111", "1.1..1...1..1.", "11...1...1..1.",
-                                            "1.1...1.1...1.", "1..1...1....1."};
-        for (int y = 0; y < 5; ++y)
-            for (int x = 0; rows[y][x]; ++x) {
-                p.setBrush(rows[y][x] == '1' ? kRed : QColor(60, 20, 20));
-                p.drawEllipse(QPointF(1.65 + x * 0.98, 5.6 + y * 1.2), 0.4, 0.4);
-            }
-    });
+void DrawAppIcon(QPainter& p) {
+    p.setPen(QPen(QColor(90, 90, 90), 0.8));
+    p.setBrush(QColor(20, 20, 20));
+    p.drawRoundedRect(QRectF(0.5, 3.5, 15, 9), 1.5, 1.5);
+    p.setPen(Qt::NoPen);
+    // "KVT" in LED dots.
+    static const char* const rows[5] = {"1..1.1...1.111", "1.1..1...1..1.", "11...1...1..1.",
+                                        "1.1...1.1...1.", "1..1...1....1."};
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; rows[y][x]; ++x) {
+            p.setBrush(rows[y][x] == '1' ? kRed : QColor(60, 20, 20));
+            p.drawEllipse(QPointF(1.65 + x * 0.98, 5.6 + y * 1.2), 0.4, 0.4);
+        }
 }
 
-QIcon DocumentKindIcon(int kind) {
-    return Painted(32, [kind](QPainter& p) {
-        Page(p);
+void DrawDocumentKind(QPainter& p, int kind) {
+    Page(p);
+    p.setPen(Qt::NoPen);
+    switch (kind) {
+    case 0:
+        Letter(p, "A", true, false, false);
+        break;
+    case 1:
+        p.setBrush(QColor(120, 180, 240));
+        p.drawRect(QRectF(4.5, 6, 8.5, 7));
+        p.setBrush(kGreen);
+        p.drawPolygon(QPolygonF({{4.5, 13}, {7.5, 8.5}, {10, 11}, {11, 10}, {13, 13}}));
+        p.setBrush(QColor(250, 210, 40));
+        p.drawEllipse(QPointF(11, 7.8), 1, 1);
+        break;
+    case 2:
+        p.setPen(QPen(kInk, 0.8));
+        for (int i = 0; i < 4; ++i) p.drawLine(QPointF(5, 5.5 + i * 2.2), QPointF(12, 5.5 + i * 2.2));
+        p.setBrush(kRed);
         p.setPen(Qt::NoPen);
-        switch (kind) {
-        case 0:
-            Letter(p, "A", true, false, false);
-            break;
-        case 1:
-            p.setBrush(QColor(120, 180, 240));
-            p.drawRect(QRectF(4.5, 6, 8.5, 7));
-            p.setBrush(kGreen);
-            p.drawPolygon(QPolygonF({{4.5, 13}, {7.5, 8.5}, {10, 11}, {11, 10}, {13, 13}}));
-            p.setBrush(QColor(250, 210, 40));
-            p.drawEllipse(QPointF(11, 7.8), 1, 1);
-            break;
-        case 2:
-            p.setPen(QPen(kInk, 0.8));
-            for (int i = 0; i < 4; ++i) p.drawLine(QPointF(5, 5.5 + i * 2.2), QPointF(12, 5.5 + i * 2.2));
-            p.setBrush(kRed);
-            p.setPen(Qt::NoPen);
-            for (int i = 0; i < 4; ++i) p.drawEllipse(QPointF(5, 5.5 + i * 2.2), 0.7, 0.7);
-            break;
-        default:
-            p.translate(0.5, 2);
-            p.scale(0.8, 0.8);
-            Frame(p);
-            break;
-        }
-    });
+        for (int i = 0; i < 4; ++i) p.drawEllipse(QPointF(5, 5.5 + i * 2.2), 0.7, 0.7);
+        break;
+    default:
+        p.translate(0.5, 2);
+        p.scale(0.8, 0.8);
+        Frame(p);
+        break;
+    }
+}
+
+}  // namespace
+
+QIcon AppIcon() { return Painted(48, DrawAppIcon); }
+
+QIcon DocumentKindIcon(int kind) {
+    return Painted(32, [kind](QPainter& p) { DrawDocumentKind(p, kind); });
+}
+
+QImage ProgramIconImage(int index, int size) {
+    switch (index) {
+    case 1: return PaintedImage(size, [](QPainter& p) { DrawDocumentKind(p, 0); });
+    case 2: return PaintedImage(size, [](QPainter& p) { DrawDocumentKind(p, 2); });
+    default: return PaintedImage(size, DrawAppIcon);
+    }
 }
 
 QIcon ToolIcon(TToolIcon icon) {

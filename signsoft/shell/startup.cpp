@@ -10,6 +10,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/instance_channel.h"
 #include "signsoft/base/program_info.h"
+#include "signsoft/shell/desktop_file_types.h"
 #include "signsoft/shell/file_types.h"
 #include "signsoft/shell/main_form.h"
 #include "signsoft/shell/shell_settings.h"
@@ -94,8 +95,16 @@ int KvtsoftMain(int argc, char** argv, TShellServices services) {
     // The file-type switches end the program before any window exists.
     const std::vector<std::string> rawArguments(argv + 1, argv + argc);
     switch (FindStartupSwitch(rawArguments)) {
-    case TStartupSwitch::Register: RegisterFileTypes(ProgramPath(argv[0])); return 0;
-    case TStartupSwitch::Unregister: UnregisterFileTypes(); return 0;
+    case TStartupSwitch::Register: {
+        const std::string program = ProgramPath(argv[0]);
+        RegisterFileTypes(program);
+        TDesktopFileTypes::ForUser().Register(program);
+        return 0;
+    }
+    case TStartupSwitch::Unregister:
+        UnregisterFileTypes();
+        TDesktopFileTypes::ForUser().Unregister();
+        return 0;
     case TStartupSwitch::None: break;
     }
 

@@ -25,13 +25,22 @@ std::string ReadAnsiByteLenStr(Stream& stream, const std::string& keep) {
 void WriteAnsiByteLenStr(Stream& stream, const std::string& utf8) {
     WriteByteLenStr(stream, platform::CutAnsi(platform::Utf8ToAnsi(utf8), 255));
 }
+
+// Every ANSI code page keeps ASCII as it is; only other characters need converting.
+size_t AnsiLength(const std::string& piece) {
+    if (std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+        return piece.size();
+    return platform::Utf8ToAnsi(piece).size();
+}
 }  // namespace
 
 // ---- TQVTimeFormat
 
 TQVTimeFormat::TQVTimeFormat() { SetFormat(kDefaultFormat); }
 
-void TQVTimeFormat::SetFormat(const std::string& pattern) { format_ = NormalizeTimeFormat(pattern); }
+// The record keeps 255 bytes of the pattern in the ANSI code page; a pattern kept within
+// them is written whole and reads back as it is.
+void TQVTimeFormat::SetFormat(const std::string& pattern) { format_ = NormalizeTimeFormat(pattern, AnsiLength); }
 
 void TQVTimeFormat::WriteToStream(Stream& stream) const {
     stream.WriteU32(Flags);

@@ -107,6 +107,19 @@ TEST(SimulatedCard, AddressesBadSumsAndReassembly) {
     EXPECT_EQ(replies[1][3], 5);
 }
 
+TEST(SimulatedCard, IgnoredFramesAreCountedButNeitherActedOnNorAnswered) {
+    SimulatedCard card;
+    card.ignoreFrames = 2;
+    const Bytes write = Frame(1, 'f', Join(CardArea(0, 2), {7, 8}));
+    EXPECT_TRUE(Ask(card, write).empty());
+    EXPECT_TRUE(Ask(card, Frame(2, 'd')).empty());  // another card's frame is not one of them
+    EXPECT_TRUE(Ask(card, write).empty());
+    EXPECT_EQ(card.WorkingImage()[0], 0);
+    EXPECT_EQ(TypeOf(Ask(card, write)), 'C');
+    EXPECT_EQ(card.WorkingImage()[1], 8);
+    EXPECT_EQ(card.Frames().size(), 4u);
+}
+
 TEST(FaultSwitches, ShapeWhatIsDelivered) {
     FaultSwitches faults;
     faults.noiseBytes = 3;

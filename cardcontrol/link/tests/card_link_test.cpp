@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -406,6 +407,31 @@ TEST_F(CardLinkTest, FailedThreadStartIsReported) {
     platform::Thread::FailStartsForTesting(false);
     EXPECT_EQ(link.StartComDevice(device, 115200), 1);
     EXPECT_EQ(Request(1, 'K'), kStatusAck);
+}
+
+// On one processor the opener runs as soon as the send thread signals its start, so a
+// thread that signals before it counts as running shows at once.
+TEST_F(CardLinkTest, ARequestPostedRightAfterOpeningIsServed) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const uint16_t port = card.StartTcp();
+    int notServing = 0, failed = 0;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(link.SetIPAddress("127.0.0.1", port), 1);
+        notServing += link.TcpRunning() ? 0 : 1;
+        failed += Request(1, 'K') == kStatusAck ? 0 : 1;
+    }
+    sched_setaffinity(0, sizeof all, &all);
+    EXPECT_EQ(notServing, 0);
+    EXPECT_EQ(failed, 0);
 }
 
 TEST_F(CardLinkTest, DiagnosticsGoToTheTraceSinkNotStdout) {

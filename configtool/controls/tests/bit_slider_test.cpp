@@ -298,3 +298,64 @@ TEST_F(CBitSliderTest, TheTooltipAsksTheOwnerForItsText) {
     }
     EXPECT_EQ(asked, 2);
 }
+
+// The basic page's thumb picture is wider than the slider's own thumb and stands right of
+// it: the whole picture is the grip, and the track beside it pages.
+TEST_F(CBitSliderTest, PressingAnywhereOnTheDrawnThumbDragsWithoutAJump) {
+    CBitSlider wide(Qt::Horizontal, &host);
+    wide.setGeometry(10, 30, 150, 28);
+    wide.setRange(0, 255);
+    wide.setPageStep(5);
+    wide.setValue(180);
+    CBitmapStrip wideThumb{27, 20, Frames(3, 27, 20)};
+    wide.m_pChannelFilled = &filled;
+    wide.m_pChannelEmpty = &empty;
+    wide.SetThumbBitmap(&wideThumb);
+    wide.show();
+    QApplication::processEvents();
+    CBitWnd* wnd = wide.ThumbWindow();
+    const Rect native = wide.GetNativeThumbRect();
+    ASSERT_LT(native.Width(), 27);
+    int moved = 0;
+    QObject::connect(&wide, &QSlider::sliderMoved, [&] { ++moved; });
+
+    for (int x : {1, 13, 25}) {
+        SCOPED_TRACE(x);
+        wide.setValue(180);
+        QApplication::processEvents();
+        ASSERT_EQ(wnd->geometry().left(), wide.GetThumbRect().left);
+        const QPoint grip(x, 10);
+        SendMouse(wnd, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grip);
+        EXPECT_EQ(wide.value(), 180);
+        EXPECT_TRUE(wide.isSliderDown());
+        SendMouse(wnd, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip + QPoint(1, 0));
+        SendMouse(wnd, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip);
+        EXPECT_NEAR(wide.value(), 180, 1);  // back where it started: no jump
+        SendMouse(wnd, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip - QPoint(30, 0));
+        EXPECT_LT(wide.value(), 180);
+        SendMouse(wnd, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grip - QPoint(30, 0));
+        EXPECT_FALSE(wide.isSliderDown());
+    }
+    EXPECT_GT(moved, 0);
+
+    // Beside the picture, also where the slider's own thumb lies under the track, a press
+    // pages toward the press.
+    wide.setValue(180);
+    const Rect t = wide.GetThumbRect();
+    ASSERT_EQ(wide.GetNativeThumbRect(), native);
+    ASSERT_GT(t.left, native.left);
+    struct Case {
+        int x;
+        int value;
+    };
+    const Case cases[] = {{native.left, 175}, {t.left - 1, 175}, {t.right, 185}, {148, 185}, {2, 175}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        wide.setValue(180);
+        QApplication::processEvents();
+        SendMouse(&wide, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(c.x, 14));
+        EXPECT_FALSE(wide.isSliderDown());
+        SendMouse(&wide, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(c.x, 14));
+        EXPECT_EQ(wide.value(), c.value);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 
 #include "configtool/controls/grid_drop_target.h"
 #include "platform/ui/clipboard.h"
@@ -199,4 +200,123 @@ TEST(CGridDropTarget, RowDropInVirtualModeMovesTheRowInTheOrder) {
     f.Send(WM_LBUTTONDOWN, MK_LBUTTON, f.At(1, 1));
     f.Send(WM_MOUSEMOVE, MK_LBUTTON, f.At(2, 1));
     EXPECT_EQ(f.grid->GetRowOrder(), (std::vector<int>{0, 2, 3, 4, 1}));
+}
+
+namespace {
+
+// The middle of a cell as a Qt point.
+QPoint Middle(const CGridCtrl& grid, int row, int col) {
+    Rect r;
+    EXPECT_TRUE(grid.GetCellRect(row, col, r)) << row << "," << col;
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+std::vector<std::u16string> Row(const CGridCtrl& grid, int row) {
+    std::vector<std::u16string> texts;
+    for (int col = 0; col < grid.GetColumnCount(); ++col) texts.push_back(grid.GetItemText(row, col));
+    return texts;
+}
+
+}  // namespace
+
+TEST(CGridCtrl, DraggingASelectedColumnsHeaderMovesTheColumnWhereItIsDropped) {
+    Fixture f(4, 5, 400, 200);
+    f.Fill();
+    f.grid->EnableDragAndDrop(true);
+    const int widths[] = {60, 50, 70, 90, 40};
+    for (int c = 0; c < 5; ++c) f.grid->SetColumnWidth(c, widths[c]);
+    f.grid->SortItems(1, true);  // the sort arrow goes with its column
+    QPoint dropAt;
+    int drags = 0;
+    f.grid->DoDragDrop = [&](CGridCtrl& grid, const std::u16string& text) {
+        ++drags;
+        return DragTo(grid, dropAt, text);
+    };
+
+    // A click on a header selects the column; pressing on it again and leaving the header
+    // drags the column. Dropped on the header of column 3 it takes that place.
+    QTest::mouseClick(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 1));
+    ASSERT_EQ(f.grid->GetSelectedCellRange(), CCellRange(1, 1, 3, 1));
+    dropAt = Middle(*f.grid, 0, 3);
+    QTest::mousePress(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 1));
+    QTest::mouseMove(f.grid, Middle(*f.grid, 0, 2));
+    QTest::mouseRelease(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 2));
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(f.grid->GetColumnOrder(), (std::vector<int>{0, 2, 3, 1, 4}));
+    EXPECT_EQ(Row(*f.grid, 0), (std::vector<std::u16string>{u"0,0", u"0,2", u"0,3", u"0,1", u"0,4"}));
+    EXPECT_EQ(Row(*f.grid, 3), (std::vector<std::u16string>{u"3,0", u"3,2", u"3,3", u"3,1", u"3,4"}));
+    EXPECT_EQ(f.grid->GetColumnWidth(1), 70);
+    EXPECT_EQ(f.grid->GetColumnWidth(2), 90);
+    EXPECT_EQ(f.grid->GetColumnWidth(3), 50);
+    EXPECT_EQ(f.grid->GetSortColumn(), 3);
+    EXPECT_EQ(f.grid->GetSelectedCellRange(), CCellRange(1, 3, 3, 3));
+    EXPECT_EQ(f.grid->GetCellFromPt({60 + 70 + 90 + 10, 30}), CCellID(1, 3));
+    EXPECT_EQ(f.grid->GetMouseMode(), 0);
+
+    // Dropped back to the left, before column 1.
+    dropAt = Middle(*f.grid, 0, 1);
+    QTest::mousePress(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 3));
+    QTest::mouseMove(f.grid, Middle(*f.grid, 0, 4));
+    QTest::mouseRelease(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 4));
+    EXPECT_EQ(f.grid->GetColumnOrder(), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(Row(*f.grid, 2), (std::vector<std::u16string>{u"2,0", u"2,1", u"2,2", u"2,3", u"2,4"}));
+    EXPECT_EQ(f.grid->GetColumnWidth(1), 50);
+
+    // Only a header of a data column takes the drop: on a data cell or the fixed column the
+    // drop is refused and nothing is pasted.
+    for (const CCellID target : {CCellID(2, 3), CCellID(0, 0), CCellID(2, 0)}) {
+        dropAt = Middle(*f.grid, target.row, target.col);
+        f.grid->SetSelectedRange(1, 1, 3, 1);
+        QTest::mousePress(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 1));
+        QTest::mouseMove(f.grid, Middle(*f.grid, 0, 2));
+        QTest::mouseRelease(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 2));
+        EXPECT_EQ(f.grid->GetColumnOrder(), (std::vector<int>{0, 1, 2, 3, 4})) << target.row << "," << target.col;
+        EXPECT_EQ(Row(*f.grid, 2), (std::vector<std::u16string>{u"2,0", u"2,1", u"2,2", u"2,3", u"2,4"}));
+    }
+
+    // A click on the header of a selected column stays a click, and so does a press that
+    // moves within the header; a press on a header whose column is not selected, moved on,
+    // selects columns as before; without drag and drop headers are not dragged.
+    drags = 0;
+    f.grid->SetSelectedRange(1, 1, 3, 1);
+    QTest::mouseClick(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 1));
+    EXPECT_EQ(f.grid->GetSelectedCellRange(), CCellRange(1, 1, 3, 1));
+    f.grid->SetSelectedRange(1, 2, 3, 2);
+    QTest::mousePress(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 2) + QPoint(5, 0));
+    QTest::mouseMove(f.grid, Middle(*f.grid, 0, 2) + QPoint(-5, 0));
+    QTest::mouseRelease(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 2));
+    EXPECT_EQ(drags, 0);
+    f.grid->SetSelectedRange(1, 2, 3, 2);
+    QTest::mousePress(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 3));
+    QTest::mouseMove(f.grid, Middle(*f.grid, 0, 4));
+    QTest::mouseRelease(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 4));
+    EXPECT_EQ(drags, 0);
+    EXPECT_EQ(f.grid->GetSelectedCellRange(), CCellRange(1, 3, 3, 4));
+    f.grid->EnableDragAndDrop(false);
+    QTest::mousePress(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 3));
+    QTest::mouseMove(f.grid, Middle(*f.grid, 0, 1));
+    QTest::mouseRelease(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 1));
+    EXPECT_EQ(drags, 0);
+    EXPECT_EQ(f.grid->GetColumnOrder(), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(CGridCtrl, ColumnDropInVirtualModeAsksForTheMovedColumn) {
+    Fixture f(0, 0);
+    f.grid->SetVirtualMode(true);
+    f.grid->SetColumnCount(4);
+    f.grid->SetRowCount(3);
+    f.grid->SetFixedRowCount(1);
+    f.grid->SetFixedColumnCount(1);
+    f.grid->EnableDragAndDrop(true);
+    f.dialog.fill = [](GV_ITEM& item) { item.strText = QString("%1,%2").arg(item.row).arg(item.col).toStdU16String(); };
+    f.grid->ResetScrollBars();
+    f.grid->DoDragDrop = [&](CGridCtrl& grid, const std::u16string& text) {
+        return DragTo(grid, Middle(grid, 0, 1), text);
+    };
+    f.grid->SetSelectedRange(1, 3, 2, 3);
+    QTest::mousePress(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 3));
+    QTest::mouseMove(f.grid, Middle(*f.grid, 0, 2));
+    QTest::mouseRelease(f.grid, Qt::LeftButton, Qt::NoModifier, Middle(*f.grid, 0, 2));
+    EXPECT_EQ(f.grid->GetColumnOrder(), (std::vector<int>{0, 3, 1, 2}));
+    EXPECT_EQ(Row(*f.grid, 2), (std::vector<std::u16string>{u"2,0", u"2,3", u"2,1", u"2,2"}));
 }

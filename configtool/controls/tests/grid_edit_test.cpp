@@ -236,3 +236,28 @@ TEST(CTitleTip, ShowsTextThatDoesNotFitAndHidesWhenThePointerLeaves) {
     f.Send(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0));
     EXPECT_FALSE(tip->isVisible());
 }
+
+TEST(CTitleTip, TurnedTextIsMeasuredAndShownAlongTheCellsHeight) {
+    Fixture f(4, 4);
+    f.Fill();
+    f.SetTurnedHeader(1, u"Heading");
+    f.SetTurnedHeader(2, u"A heading much too long");
+    f.grid->SetRowHeight(0, 80);
+    f.dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.dialog));
+    f.grid->setFocus();
+    const auto tip = [] {
+        const CTitleTip* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = dynamic_cast<CTitleTip*>(w)) found = t;
+        return found;
+    };
+    // Wider than its 50-pixel column, but it fits the 80 pixels of the row: no tip.
+    f.Send(WM_MOUSEMOVE, 0, f.At(0, 1));
+    EXPECT_TRUE(tip() == nullptr || !tip()->isVisible());
+    f.Send(WM_MOUSEMOVE, 0, f.At(0, 2));
+    ASSERT_NE(tip(), nullptr);
+    ASSERT_TRUE(tip()->isVisible());
+    EXPECT_GT(tip()->height(), 80);
+    EXPECT_LT(tip()->width(), tip()->height());
+}

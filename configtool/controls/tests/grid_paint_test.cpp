@@ -1,7 +1,10 @@
 #include "grid_test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/bmp_file.h"
 #include "platform/gdi/sys_color.h"
@@ -157,4 +160,73 @@ TEST(CGridCtrl, VirtualGridAsksForTheVisibleCellsAroundEachPaint) {
     EXPECT_LE(f.dialog.hints[0].maxRow, 10);
     EXPECT_EQ(f.dialog.hints[1], CCellRange());
     EXPECT_LT(asked, 3 * 12) << "only the cells on show";
+}
+
+namespace {
+
+// The pixels of a colour within a rectangle, cut to their bounding box, as text.
+std::string Ink(const Bitmap& b, const Rect& within, COLORREF ink) {
+    Rect box{within.right, within.bottom, within.left, within.top};
+    for (int y = within.top; y < within.bottom; ++y)
+        for (int x = within.left; x < within.right; ++x)
+            if (b.GetPixel(x, y) == ink)
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    std::string art;
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) art += b.GetPixel(x, y) == ink ? '#' : '.';
+        art += '\n';
+    }
+    return art;
+}
+
+// Art turned a quarter turn anticlockwise.
+std::string TurnedLeft(const std::string& art) {
+    std::vector<std::string> rows;
+    for (size_t start = 0; start < art.size();) {
+        const size_t end = art.find('\n', start);
+        rows.push_back(art.substr(start, end - start));
+        start = end + 1;
+    }
+    std::string out;
+    const size_t width = rows.empty() ? 0 : rows[0].size();
+    for (size_t x = width; x-- > 0;) {
+        for (const std::string& row : rows) out += row[x];
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(CGridCtrl, HeaderInAFontTurnedAQuarterReadsUpwards) {
+    Fixture f(3, 4, 230, 150);
+    f.Fill();
+    f.SetTurnedHeader(1, u"Heading");
+    f.SetTurnedHeader(2, u"Two");
+    // The header row takes the turned text's length as its height.
+    ASSERT_TRUE(f.grid->AutoSizeRow(0));
+    const Bitmap painted = As24(f.grid->PaintToBitmap());
+    const std::string stored = LEDSUITE_TEST_DATA "/turned_header_grid.bmp";
+    if (std::getenv("LEDSUITE_UPDATE_PICTURES")) BmpFile::Save(stored, painted);
+    ASSERT_TRUE(std::filesystem::exists(stored));
+    EXPECT_EQ(Differences(painted, BmpFile::Load(stored)), 0);
+
+    // In words: the header's text is the level text turned to read upwards, inside its
+    // cell, taller than wide.
+    Rect cell;
+    ASSERT_TRUE(f.grid->GetCellRect(0, 1, cell));
+    const Rect inside{cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
+    const COLORREF text = f.grid->GetDefaultCell(true, false)->GetTextClr();
+    Bitmap level(200, 40, 24);
+    level.Fill(RGB(255, 255, 255));
+    DeviceContext dc(level);
+    dc.SelectFont(GridFontObject(gridtest::DejaVu()));
+    dc.SetTextColor(text);
+    dc.SetBkMode(BackgroundMode::Transparent);
+    dc.TextOut(2, 2, u"Heading");
+    const std::string levelInk = Ink(level, {0, 0, 200, 40}, text);
+    const std::string shown = Ink(painted, inside, text);
+    EXPECT_EQ(shown, TurnedLeft(levelInk));
+    const size_t width = shown.find('\n'), height = static_cast<size_t>(std::count(shown.begin(), shown.end(), '\n'));
+    EXPECT_GT(height, 2 * width);
 }

@@ -90,3 +90,77 @@ TEST_F(CGridCtrlPrinting, ATallRowGetsAPageOfItsOwnAndAPageWithoutRoomIsRefused)
     EXPECT_FALSE(f.grid->IsPrinting());
     EXPECT_FALSE(std::filesystem::exists(settings.outputFile));
 }
+
+namespace {
+
+// A grid that notes what the printer of each printed page reported.
+class ColourNotingGrid : public CGridCtrl {
+public:
+    using CGridCtrl::CGridCtrl;
+    void OnPrint(DeviceContext& dc, CPrintInfo& info) override {
+        colours.push_back(GetPrinterColours());
+        CGridCtrl::OnPrint(dc, info);
+    }
+    std::vector<int> colours;
+};
+
+int CountColour(const Bitmap& b, COLORREF c) {
+    int n = 0;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) n += b.GetPixel(x, y) == c;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(CGridCtrlPrinting, ATwoColourPrinterDarkensTextOnTheDefaultBackground) {
+    constexpr COLORREF kText = RGB(200, 100, 50);
+    // Each of red, green and blue scaled by 0.3, 0.59 and 0.11, rounded.
+    constexpr COLORREF kDarkened = RGB(60, 59, 6);
+    constexpr COLORREF kOwnText = RGB(255, 255, 0);
+    constexpr COLORREF kOwnBack = RGB(0, 0, 255);
+    QWidget dialog;
+    auto* grid = new ColourNotingGrid(&dialog, 3, 3, 1, 1);
+    grid->SetFont(gridtest::DejaVu());
+    grid->SetItemText(1, 1, u"WWWW");
+    grid->SetItemFgColour(1, 1, kText);
+    grid->SetItemText(1, 2, u"MMMM");
+    grid->SetItemFgColour(1, 2, kOwnText);
+    grid->SetItemBkColour(1, 2, kOwnBack);
+
+    // The printer's word reaches the cells: a job in black and white reports two colours.
+    for (const bool monochrome : {false, true}) {
+        PrintSettings settings;
+        settings.outputFile = folder_ + (monochrome ? "grey.pdf" : "colour.pdf");
+        settings.monochrome = monochrome;
+        grid->colours.clear();
+        ASSERT_EQ(grid->Print(settings), 1);
+        EXPECT_EQ(grid->colours, std::vector<int>{monochrome ? 2 : -1});
+    }
+
+    // What the cells print on each kind of printer, in the (unsmoothed) grid font.
+    const struct {
+        int colours;
+        COLORREF text;  // of the cell on the default background
+        COLORREF notText;
+    } cases[] = {{-1, kText, kDarkened}, {2, kDarkened, kText}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colours);
+        Bitmap page(300, 40, 24);
+        page.Fill(RGB(255, 255, 255));
+        DeviceContext dc(page);
+        CPrintInfo info;
+        info.rectDraw = {0, 0, 2000, 2000};
+        info.nNumColors = c.colours;
+        grid->OnBeginPrinting(dc, info);
+        dc.SelectFont(grid->GetCell(1, 1)->GetFontObject());
+        grid->GetCell(1, 1)->PrintCell(dc, 1, 1, {0, 0, 150, 40});
+        grid->GetCell(1, 2)->PrintCell(dc, 1, 2, {150, 0, 300, 40});
+        grid->OnEndPrinting(dc, info);
+        EXPECT_GT(CountColour(page, c.text), 20);
+        EXPECT_EQ(CountColour(page, c.notText), 0);
+        // A cell with its own background is filled with it and keeps its text colour.
+        EXPECT_GT(CountColour(page, kOwnText), 20);
+        EXPECT_GT(CountColour(page, kOwnBack), 100 * 30);
+    }
+}

@@ -107,6 +107,13 @@ struct Fixture {
                 grid->SetItemText(r, c, QString("%1,%2").arg(r).arg(c).toStdU16String());
         dialog.notices.clear();
     }
+    // A header cell of the first row with text in the pinned font turned a quarter anticlockwise.
+    void SetTurnedHeader(int col, std::u16string_view text) {
+        platform::LOGFONTW turned = DejaVu();
+        turned.lfEscapement = 900;
+        grid->SetItemFont(0, col, &turned);
+        grid->SetItemText(0, col, text);
+    }
     void Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) { grid->WndProc(message, wParam, lParam); }
     // The middle of a cell, in client coordinates.
     LPARAM At(int row, int col) const {

@@ -122,6 +122,9 @@ TEST_P(CDCorvalinderST_MQ04OverBoth, FrameBoundedReadsStopAtTheCallersSize) {
 }
 
 TEST_P(CDCorvalinderST_MQ04OverBoth, PageSendingIsAFailureAndNoException) {
+    // The control does not declare the page method, and asking sends nothing.
+    EXPECT_FALSE(control_.OffersSendPageData());
+    EXPECT_TRUE(card_.Frames().empty());
     const uint8_t page[256] = {};
     EXPECT_EQ(control_.SendPageData(1, 0, page, 256, 0), CDCorvalinderST_MQ04::kCallFailed);
     EXPECT_EQ(control_.LastCallResult(), platform::com::DISP_E_MEMBERNOTFOUND);

@@ -10,6 +10,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/io/serial_port_names.h"
+#include "platform/io/tests/fake_tty_tree.h"
 
 using namespace configtool;
 namespace fs = std::filesystem;
@@ -40,12 +41,22 @@ TEST_F(ListComPorts, SortsByPortNumberAndLeavesOutLongNames) {
     EXPECT_EQ(List(), (std::vector<std::string>{"COM2", "COM7", "COM10"}));
 }
 
-TEST_F(ListComPorts, NamesLegacyDevicesByTheirDefaultComNumber) {
-    AddPort("COM1", "/dev/pts/3");  // COM1 is mapped elsewhere: ttyS0 does not list it twice
+TEST_F(ListComPorts, NamesEveryPresentDeviceByAComNumber) {
+    AddPort("COM1", "/dev/pts/3");  // COM1 is mapped elsewhere: ttyS0 takes a free number
     AddTty("ttyS0");
     AddTty("ttyS3");
-    AddTty("ttyUSB1");  // no COM number: needs an entry in the key
-    EXPECT_EQ(List(), (std::vector<std::string>{"COM1", "COM4"}));
+    AddTty("ttyUSB1");
+    EXPECT_EQ(List(), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4"}));
+    EXPECT_EQ(platform::SerialPortDevice(2, dir_ / "sys"), "/dev/ttyUSB1");
+    EXPECT_EQ(platform::SerialPortDevice(3, dir_ / "sys"), "/dev/ttyS0");
+    EXPECT_EQ(platform::SerialPortDevice(4, dir_ / "sys"), "/dev/ttyS3");
+}
+
+TEST_F(ListComPorts, LegacyPortsWithoutAUartAreNotListedAndAdaptersAre) {
+    FakeTtyTree tree(dir_ / "sys");
+    tree.AddTypicalMachine();
+    AddPort("COM9", "/dev/pts/4");
+    EXPECT_EQ(List(), (std::vector<std::string>{"COM5", "COM9"}));
 }
 
 TEST(PortNumberOfName, TrimsTheLeadingLettersAndInsertsInOrder) {

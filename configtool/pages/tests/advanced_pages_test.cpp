@@ -224,8 +224,10 @@ TEST_F(CDlgAdvanced_DisplayModeTest, TheSamplingModeFixesTheSignWidthAndPosition
     EXPECT_EQ(sent.param.KVTGrayeMode, 1);
     EXPECT_EQ(sent.param.SignWidth, 12);
     EXPECT_EQ(sent.param.SamplingPosX, 2);
-    EXPECT_EQ(Basic().m_nSignWidth, 96);
-    EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1025)->text(), "16");
+    // The basic page shows what the card now holds.
+    EXPECT_EQ(Basic().m_nSignWidth, 12);
+    EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1021)->text(), "12");
+    EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1025)->text(), "2");
     EXPECT_EQ(Container().DisplayModePage()->m_bSamplingModeSend, 0);
 
     // Back to a mode without the fix-up: a width above 4096 keeps its multiple.
@@ -255,6 +257,41 @@ TEST_F(CDlgAdvanced_DisplayModeTest, WithTheSettingOffATickWaitsForSendToLed) {
     QTest::mouseClick(ControlAs<QPushButton>(&Container(), 1050), Qt::LeftButton);
     EXPECT_EQ(CardBits(19, 3, 3), 1);
     EXPECT_EQ(CardBits(1030, 7, 4), 3);
+}
+
+// The sampling mode's rule writes the width and the X position itself; every later send,
+// from any page, must keep them and not put the values from before the rule back.
+TEST_F(CDlgAdvanced_DisplayModeTest, ChangesAfterTheSamplingModeKeepTheWidthAndPositionItWrote) {
+    Start([](ConfigRecord& r) {
+        r.param.SignWidth = 400;
+        r.param.SamplingPosX = 16;
+    });
+    Choose(Control<QComboBox>(kDisplay, 4214), 1);  // KVT-NOGRAY
+    auto expected = card_.WorkingImage();
+    ConfigRecord sent{};
+    UnpackSystemConfigureParam(expected.data(), &sent);
+    ASSERT_EQ(sent.param.KVTGrayeMode, 1);
+    ASSERT_EQ(sent.param.SignWidth, 50);
+    ASSERT_EQ(sent.param.SamplingPosX, 2);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int byte;
+        uint8_t bit;
+    } changes[] = {
+        {"Reverse Line Signal", [&] { ClickBox(Control<QCheckBox>(kDisplay, 4200)); }, 18, 0x80},
+        {"Black Screen on the basic page", [&] { ControlAs<QCheckBox>(&Basic(), 1076)->click(); }, 14, 0x10},
+        {"Send To LED", [&] { QTest::mouseClick(ControlAs<QPushButton>(&Container(), 1050), Qt::LeftButton); }, 0, 0},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        card_.ClearLogs();
+        change.change();
+        EXPECT_EQ(BaseSends(), 1);
+        expected[static_cast<size_t>(change.byte)] ^= change.bit;
+        EXPECT_EQ(card_.WorkingImage(), expected);
+    }
 }
 
 TEST_F(CDlgAdvanced_DisplayModeTest, TheGammaButtonsOpenTheirTables) {
@@ -303,8 +340,38 @@ TEST_F(CDlgAdvanced_OtherSettingsTest, EveryControlReachesItsFieldOnTheCard) {
     EXPECT_EQ(Control<QLineEdit>(kOther, 5204)->text(), "1");
     EXPECT_EQ(Control<QLineEdit>(kOther, 5246)->text(), "255");
     Control<QLineEdit>(kOther, 5227)->setText("20");
-    EXPECT_EQ(Control<QLineEdit>(kOther, 5227)->text(), "15");
-    EXPECT_EQ(Container().OtherSettingsPage()->m_nThresholdGreen, 15);
+    EXPECT_EQ(Control<QLineEdit>(kOther, 5227)->text(), "3");
+    EXPECT_EQ(Container().OtherSettingsPage()->m_nThresholdGreen, 3);
+}
+
+// A threshold voltage is two bits of the card's byte 60: the edit takes no more than they
+// hold, so the page never shows a value the card does not have.
+TEST_F(CDlgAdvanced_OtherSettingsTest, ThresholdVoltagesTakeOnlyWhatTheirTwoBitsHold) {
+    Start([](ConfigRecord& r) {
+        r.param.ThresholdVoltageBrightnessRed = 1;
+        r.param.ThresholdVoltageBrightnessGreen = 2;
+        r.param.ThresholdVoltageBrightnessBlue = 1;
+    });
+    const CDlgAdvanced_OtherSettings& page = *Container().OtherSettingsPage();
+    const struct {
+        int id;
+        int hi, lo;
+        const int& member;
+    } edits[] = {{5225, 7, 6, page.m_nThresholdRed},
+                 {5227, 5, 4, page.m_nThresholdGreen},
+                 {5229, 3, 2, page.m_nThresholdBlue}};
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.id);
+        for (const auto& [typed, kept] : {std::pair{"15", 3}, {"4", 3}, {"0", 0}, {"-2", 0}, {"3", 3}, {"2", 2}}) {
+            SCOPED_TRACE(typed);
+            Control<QLineEdit>(kOther, edit.id)->setText(typed);
+            EXPECT_EQ(Control<QLineEdit>(kOther, edit.id)->text().toStdString(), std::to_string(kept));
+            EXPECT_EQ(edit.member, kept);
+            EXPECT_EQ(CardBits(60, edit.hi, edit.lo), kept);
+        }
+    }
+    // Each edit wrote its own two bits only.
+    EXPECT_EQ(CardBits(60, 7, 2), 0b101010);
 }
 
 TEST_F(CDlgAdvanced_OtherSettingsTest, AValueFromTheCardOutsideTheEditsRangeSurvivesOtherChanges) {

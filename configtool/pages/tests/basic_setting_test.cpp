@@ -17,7 +17,9 @@
 #include "configtool/pages/basic_setting.h"
 #include "configtool/pages/dialog_template.h"
 #include "configtool/pages/dlg_inner.h"
+#include "configtool/pages/edit_committer.h"
 #include "configtool/pages/play_wnd.h"
+#include "configtool/pages/spin_button.h"
 #include "configtool/pages/tests/pages_test_support.h"
 #include "platform/ui/control_id.h"
 
@@ -384,9 +386,9 @@ TEST_F(CDlgBasicSettingTest, TheAdvancedPagesReloadStoreAndFollowTheBasicPage) {
     // transaction ran is not lost.
     log.clear();
     control->calls.clear();
-    Page().SendPendingBaseConfig();
+    Page().SendPendingChange();
     EXPECT_EQ(log, (std::vector<std::string>{"advanced save", "multiple 2"}));
-    EXPECT_EQ(control->Count(35), 2);
+    EXPECT_EQ(control->Count(35), 9);
 }
 
 // Through the real card control: the change rule and the pending send.
@@ -404,6 +406,67 @@ TEST_F(CDlgBasicSettingTest, WithTheSettingOffAChangeWaitsForSendToLed) {
     UnpackSystemConfigureParam(working.data(), &record);
     EXPECT_EQ(record.param.BlackScreen, 1);
     EXPECT_EQ(state_->Status(), state_->Text(535));
+}
+
+// A number typed into an edit reaches the card once, whole: when typing pauses, on Enter,
+// or when the focus leaves the edit. A spin button's step goes at once.
+TEST_F(CDlgBasicSettingTest, ATypedNumberIsSentOnceWhenTypingPausesOrEnds) {
+    ConnectTcp();
+    Page().LoadFromConfig();
+    Page().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Page()));
+    // Base-block writes so far, with the width each of them carried.
+    const auto widths = [&] {
+        std::vector<int> sent;
+        for (const auto& frame : card_.Frames()) {
+            if (frame[6] != 'f' || ((frame[7] << 4) | (frame[8] >> 4)) != 0) continue;
+            ConfigRecord record{};
+            ConfigMemoryImage image{};
+            std::copy(frame.begin() + 10, frame.end() - 1, image.begin());
+            UnpackSystemConfigureParam(image.data(), &record);
+            sent.push_back(static_cast<int>(record.param.SignWidth) << record.param.DisplayPositionMultiple);
+        }
+        return sent;
+    };
+    const auto type = [&](int id, const char* text) {
+        Edit(id)->setFocus();
+        Edit(id)->selectAll();
+        QTest::keyClicks(Edit(id), text);
+    };
+
+    struct DelayBack {
+        ~DelayBack() { EditCommitter::SetDelayMs(EditCommitter::kDefaultDelayMs); }
+    } delayBack;
+    EditCommitter::SetDelayMs(50);
+    card_.ClearLogs();
+    type(1021, "5000");
+    EXPECT_TRUE(card_.Frames().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !card_.Frames().empty(); }, 5000));
+    EXPECT_EQ(widths(), (std::vector<int>{5000}));
+    EXPECT_EQ(Page().m_nSignWidth, 5000);
+
+    // With a pause longer than the test: only Enter or the focus moving on sends.
+    EditCommitter::SetDelayMs(60 * 1000);
+    card_.ClearLogs();
+    type(1021, "640");
+    EXPECT_TRUE(card_.Frames().empty());
+    QTest::keyClick(Edit(1021), Qt::Key_Return);
+    EXPECT_EQ(widths(), (std::vector<int>{640}));
+    QTest::keyClick(Edit(1021), Qt::Key_Return);  // nothing typed since: nothing sent
+    EXPECT_EQ(widths(), (std::vector<int>{640}));
+
+    card_.ClearLogs();
+    type(1021, "720");
+    Edit(1023)->setFocus();
+    EXPECT_EQ(widths(), (std::vector<int>{720}));
+
+    card_.ClearLogs();
+    type(1044, "100");
+    EXPECT_TRUE(card_.Frames().empty());
+    dynamic_cast<SpinButton*>(platform::FindControl(&Page(), 1072))->Step(1);
+    EXPECT_EQ(Edit(1044)->text(), "101");
+    EXPECT_EQ(Page().m_nColor[0], 101);
+    EXPECT_EQ(CardRequests(card_).front(), (CardRequest{'f', 0, 512}));
 }
 
 TEST_F(CDlgBasicSettingTest, AChangeDuringADelayedTransactionIsSentByThePendingSend) {
@@ -428,8 +491,7 @@ TEST_F(CDlgBasicSettingTest, AChangeDuringADelayedTransactionIsSentByThePendingS
     // The main dialog's idle pass, as it sends a pending change.
     state_->m_bExplicitSend = 0;
     state_->m_bBusy = 1;
-    Page().SendPendingBaseConfig();
-    Page().SendExtendedConfig();
+    Page().SendPendingChange();
     state_->EndGuarded();
     state_->m_bExplicitSend = 1;
     UnpackSystemConfigureParam(card_.WorkingImage().data(), &record);

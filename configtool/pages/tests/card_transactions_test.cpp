@@ -62,6 +62,11 @@ protected:
         return writes;
     }
 
+    // Whether the status line showed string id at some time.
+    bool Showed(int id) const {
+        return std::find(state_->statuses.begin(), state_->statuses.end(), state_->Text(id)) != state_->statuses.end();
+    }
+
     CountingOwner owner_;
     std::optional<CardTransactions> basic_;
     std::optional<CardTransactions> container_;
@@ -151,8 +156,7 @@ TEST_F(CardTransactionsTest, SendToLedWritesTheBaseBlockThenTheExtendedAreasInOr
         Container().OnSendToLed();
         EXPECT_EQ(owner_.stores, 1);
         EXPECT_EQ(state_->Status(), state_->Text(535));
-        EXPECT_NE(std::find(state_->statuses.begin(), state_->statuses.end(), state_->Text(215)),
-                  state_->statuses.end());
+        EXPECT_TRUE(Showed(215));
 
         std::vector<CardRequest> expected = {{'f', 0, 512}, {'f', 512, 512}, {'f', 1280, 256}, {'f', 1024, 256},
                                              {'f', 1536, 512}};
@@ -179,28 +183,112 @@ TEST_F(CardTransactionsTest, SendToLedWritesTheBaseBlockThenTheExtendedAreasInOr
     }
 }
 
-TEST_F(CardTransactionsTest, CancelDuringADelayedReplySkipsTheRestAndStillReportsSuccess) {
+// Cancel Communication from the menu while a request of a change waits for the card: the
+// change sends nothing more, and the status line reports the send that lost its blocks.
+TEST_F(CardTransactionsTest, CancelDuringAChangeReportsTheSendThatLostItsBlocks) {
+    struct Case {
+        const char* name;
+        bool silent;
+        int delayMs;
+        size_t cancelAtFrame;  // cancelled while the card holds the answer to this frame
+        std::vector<CardRequest> writes;
+        int status;
+    };
+    const Case cases[] = {
+        {"base send, silent card", true, 0, 1, {{'f', 0, 512}}, 216},
+        {"base send, delayed reply", false, 500, 1, {{'f', 0, 512}}, 216},
+        {"extended send, delayed reply", false, 300, 3, {{'f', 0, 512}, {'f', 512, 512}, {'f', 1280, 256}}, 536},
+    };
     ConnectTcp();
-    card_.ClearLogs();
-    card_.Faults().delayMs = 500;
-    // Cancel Communication from the menu while the card holds back its first answer.
-    QTimer cancel;
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        if (card_.Frames().empty()) return;
-        cancel.stop();
-        EXPECT_FALSE(owner_.sendButton.isEnabled());
-        state_->m_bCancelRequested = 1;
-        state_->m_wndCardControl.CancelCommunication(state_->m_nCardAddress);
-    });
-    cancel.start(5);
-    Container().OnSendToLed();
-    card_.Faults().delayMs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        card_.ClearLogs();
+        card_.Faults().silence = c.silent;
+        card_.Faults().delayMs = c.delayMs;
+        state_->statuses.clear();
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            if (card_.Frames().size() < c.cancelAtFrame) return;
+            cancel.stop();
+            EXPECT_FALSE(owner_.sendButton.isEnabled());
+            state_->m_bCancelRequested = 1;
+            state_->m_wndCardControl.CancelCommunication(state_->m_nCardAddress);
+        });
+        cancel.start(5);
+        Container().OnSendToLed();
+        card_.Faults().Reset();
 
-    for (const CardRequest& request : Writes()) EXPECT_LT(request.start, 1024) << request;
-    EXPECT_NE(std::find(state_->statuses.begin(), state_->statuses.end(), state_->Text(534)), state_->statuses.end());
-    EXPECT_EQ(state_->Status(), state_->Text(535));
-    EXPECT_EQ(state_->m_bCancelRequested, 0);
-    EXPECT_EQ(state_->m_bBusy, 0);
+        EXPECT_EQ(Writes(), c.writes);
+        EXPECT_EQ(state_->Status(), state_->Text(c.status));
+        EXPECT_FALSE(Showed(535));
+        EXPECT_EQ(state_->m_bCancelRequested, 0);
+        EXPECT_EQ(state_->m_bBusy, 0);
+    }
+}
+
+// A card that does not act on a request (no answer in its three tries) stops the change
+// there: the user waits out one request, not the ten of a change, and the status line says
+// the parameters were not set even though the card would have taken what follows.
+TEST_F(CardTransactionsTest, ARequestWithoutAnAnswerEndsTheChange) {
+    for (const bool serial : {true, false}) {
+        SCOPED_TRACE(serial ? "serial, a card that ignores the first block" : "TCP, a link that drops every request");
+        if (serial) {
+            ConnectSerial();
+            state_->m_wndCardControl.SetSerialCmdTimeout(1);
+            card_.ignoreFrames = 3;
+        } else {
+            ConnectTcp();
+            card_.Tcp()->SetCloseOnAccept(true);
+        }
+        const auto before = CardImage(true, 7);
+        card_.SetWorkingImage(before);
+        card_.ClearLogs();
+        state_->statuses.clear();
+        state_->m_ConfigImage = CardImage(true, 8);
+        UnpackSystemConfigureParam(state_->m_ConfigImage.data(), &state_->m_Config);
+        state_->m_bDeviceConnected = 1;
+
+        Basic().OnControlChanged();
+        if (serial) {
+            state_->m_wndCardControl.ResetSerialCmdTimeout();
+            // The first block's three tries, and nothing after them.
+            EXPECT_EQ(CardRequests(card_), (std::vector<CardRequest>(3, {'f', 0, 512})));
+        } else {
+            card_.Tcp()->SetCloseOnAccept(false);
+            EXPECT_EQ(card_.Tcp()->AcceptedCount(), 3);
+        }
+        EXPECT_EQ(card_.WorkingImage(), before);
+        EXPECT_EQ(state_->Status(), state_->Text(216));
+        EXPECT_FALSE(Showed(534));
+        EXPECT_EQ(state_->m_bDeviceConnected, 0);
+        EXPECT_EQ(state_->m_bBusy, 0);
+    }
+}
+
+// A card that answers, if only to refuse, is sent the whole change as before; the status
+// line ends with the first refusal's text, not with the extended send's own.
+TEST_F(CardTransactionsTest, ACardThatRefusesIsSentTheWholeChangeAndTheFirstFailureIsReported) {
+    ConnectSerial();
+    state_->m_wndCardControl.SetSerialCmdTimeout(1);
+    card_.replyTypeOverride = 'R';
+    card_.ClearLogs();
+    Container().OnSendToLed();
+    card_.replyTypeOverride = 0;
+    state_->m_wndCardControl.ResetSerialCmdTimeout();
+    std::vector<CardRequest> writes = Writes();
+    writes.erase(std::unique(writes.begin(), writes.end()), writes.end());  // each frame went three times
+    EXPECT_EQ(writes, (std::vector<CardRequest>{{'f', 0, 512},
+                                                {'f', 512, 512},
+                                                {'f', 1280, 256},
+                                                {'f', 1024, 256},
+                                                {'f', 1536, 512},
+                                                {'f', 2048, 512},
+                                                {'f', 2560, 512},
+                                                {'f', 3072, 512},
+                                                {'f', 3584, 512},
+                                                {'f', 234, 4}}));
+    EXPECT_TRUE(Showed(536));
+    EXPECT_EQ(state_->Status(), state_->Text(216));
 }
 
 TEST_F(CardTransactionsTest, FlashResetAndScanningBoardsReachTheCard) {
@@ -406,14 +494,30 @@ TEST_F(SendPageTest, NothingToSendIsAFailureAndARefusedPageEndsTheFile) {
     EXPECT_EQ(ReadText(state_->m_strPageFilePath), Pattern(700));
 }
 
-TEST_F(SendPageTest, TheCardControlHasNoPageMethodSoTheFirstPageFails) {
+TEST_F(SendPageTest, WithoutAPageMethodTheSendSaysSoOnceAndTouchesNothing) {
+    // The card control as built, and a control that declares no page method in serial mode:
+    // neither opens the link nor reads the file (a missing one reads as unavailable too).
     ConnectTcp();
     state_->m_strPageFilePath = folder_ / "page.bin";
     WriteText(state_->m_strPageFilePath, Pattern(300));
+    card_.ClearLogs();
     Container().OnSendPage();
-    EXPECT_EQ(state_->Status(), "Send page[ 1 ] data ERROR, please check!");
-    EXPECT_EQ(state_->m_wndCardControl.LastCallResult(), platform::com::DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(state_->statuses, (std::vector<std::string>{"", CardTransactions::kNoPageSend}));
+    EXPECT_TRUE(card_.Frames().empty());
     EXPECT_EQ(state_->m_bBusy, 0);
+
+    RecordingControl* control = AttachRecordingControl(*state_);
+    control->offersPageSend = false;
+    state_->m_nCommMode = 0;
+    state_->m_strComPort = "COM3";
+    for (const std::string name : {"page.bin", "missing.bin"}) {
+        state_->m_strPageFilePath = folder_ / name;
+        Container().OnSendPage();
+        EXPECT_TRUE(control->calls.empty()) << name;
+        EXPECT_EQ(state_->Status(), CardTransactions::kNoPageSend) << name;
+    }
+    EXPECT_EQ(state_->m_bBusy, 0);
+    EXPECT_EQ(state_->m_bExplicitSend, 1);
 }
 
 }  // namespace

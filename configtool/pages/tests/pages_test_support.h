@@ -46,7 +46,14 @@ public:
         std::vector<uint8_t> data;
     };
 
-    platform::com::HRESULT GetIDsOfNames(std::span<const std::string>, DispId*) override {
+    // Declares the page-sending member (60) while offersPageSend is set; records calls of
+    // any id.
+    platform::com::HRESULT GetIDsOfNames(std::span<const std::string> names, DispId* ids) override {
+        if (offersPageSend && names.size() == 1 && names[0] == "SendPageData") {
+            ids[0] = 60;
+            return platform::com::S_OK;
+        }
+        for (size_t i = 0; i < names.size(); ++i) ids[i] = platform::com::DISPID_UNKNOWN;
         return platform::com::DISP_E_UNKNOWNNAME;
     }
     platform::com::HRESULT Invoke(DispId id, std::span<const Variant> args, Variant* result) override {
@@ -85,6 +92,7 @@ public:
         return value;
     }
 
+    bool offersPageSend = true;
     std::map<DispId, int16_t> results;
     std::vector<Call> calls;
     std::function<void(DispId)> onCall;

@@ -31,7 +31,7 @@ protected:
     W* Scan(int id) {
         return Control<W>(kScan, id);
     }
-    // The user types text over the edit's whole text.
+    // The user types text over the edit's whole text and confirms it with Enter.
     void TypeOver(int id, const QString& text) {
         QLineEdit* edit = Scan<QLineEdit>(id);
         edit->setFocus();
@@ -40,6 +40,7 @@ protected:
             QTest::keyClick(edit, Qt::Key_Backspace);
         else
             QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
     }
     configtool::ConfigRecord OnCard() const {
         configtool::ConfigRecord record{};
@@ -323,6 +324,7 @@ TEST_F(CDlgAdvanced_ScanningParamTest, WhatTheMoreDialogWroteBeforeCancelStaysOn
         auto* width = ControlAs<QLineEdit>(dialog, 1443);
         width->selectAll();
         QTest::keyClicks(width, "640");
+        QTest::keyClick(width, Qt::Key_Return);
         QTest::mouseClick(ControlAs<QPushButton>(dialog, platform::IDCANCEL), Qt::LeftButton);
     });
     QTest::mouseClick(Scan<QPushButton>(1374), Qt::LeftButton);

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "configtool/controls/png_button.h"
+#include "configtool/pages/dialog_template.h"
+#include "configtool/pages/tests/page_pictures.h"
 #include "configtool/shell/about_dlg.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/tests/shell_test_support.h"
@@ -22,6 +24,7 @@
 
 using namespace configtool;
 using namespace shelltest;
+using pagestest::HasBlueText;
 using platform::FindControl;
 
 namespace {
@@ -65,11 +68,10 @@ public:
     }
     void OnBasicTabShown() override { ++basicShown; }
     void OnAdvancedTabShown() override {}
-    void SendBaseConfig() override { ++baseSends; }
-    void SendExtendedConfig() override { ++extendedSends; }
+    void SendPendingChange() override { ++pendingSends; }
     void ApplyLanguage(int) override {}
 
-    static inline int loads, saves, basicShown, baseSends, extendedSends;
+    static inline int loads, saves, basicShown, pendingSends;
 
 private:
     MainDialogState& state_;
@@ -176,6 +178,51 @@ TEST_F(CCorvalinderDlgTest, ShortMissingOrCancelledImportsSendNothing) {
     });
 }
 
+// The worker serves one file job at a time: an export or import asked for while another
+// runs is refused with the busy text, not taken and then dropped when the first one ends.
+TEST_F(CCorvalinderDlgTest, AFileJobAskedForWhileAnotherRunsIsRefused) {
+    const std::string busy = "LED and computer is communicating, please wait and retry...";
+    Run([&](TestMainDialog& dialog) {
+        const ConfigMemoryImage image = Pattern(5);
+        ASSERT_TRUE(WriteConfigBinFile(data_ / "in.bin", image));
+        for (const char* name : {"in.bin", "out.bin", "again.bin"}) AnswerFile(data_ / name);
+        // SaveBinFile and OpenBinFile while the import waits for the card's answer.
+        card_.Faults().delayMs = 300;
+        std::vector<std::string> refused;
+        QTimer meanwhile;
+        QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+            if (card_.Frames().empty()) return;
+            meanwhile.stop();
+            dialog.OnExportBin();
+            refused.push_back(dialog.StatusText());
+            dialog.OnImportBin();
+            refused.push_back(dialog.StatusText());
+        });
+        meanwhile.start(5);
+        dialog.OnImportBin();
+        card_.Faults().delayMs = 0;
+        EXPECT_EQ(refused, (std::vector<std::string>{busy, busy}));
+        EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
+        EXPECT_EQ(card_.WorkingImage(), image);
+        EXPECT_EQ(dialog.m_ConfigImage, image);
+        EXPECT_FALSE(std::filesystem::exists(data_ / "out.bin"));
+        EXPECT_EQ(dialog.m_bBusy, 0);
+
+        // An import asked for while an export runs (the worker stopped, so that the export
+        // stays where it is).
+        dialog.StopWorker();
+        card_.ClearLogs();
+        dialog.m_nWorkerState = 2;
+        AnswerFile(data_ / "in.bin");
+        dialog.OnImportBin();
+        EXPECT_EQ(dialog.StatusText(), busy);
+        EXPECT_EQ(dialog.m_nWorkerState, 2);
+        EXPECT_EQ(dialog.m_bBusy, 0);
+        EXPECT_TRUE(card_.Frames().empty());
+        dialog.m_nWorkerState = 0;
+    });
+}
+
 // Reads a few fields of an exported file at their places in the card image.
 struct ImageWalker {
     explicit ImageWalker(const std::string& bytes) : b(bytes) {}
@@ -246,6 +293,31 @@ TEST_F(CCorvalinderDlgTest, ConnectionEditsKeepTheirValuesInRange) {
     });
 }
 
+TEST_F(CCorvalinderDlgTest, TheEditsOfTheOtherModeLookDisabled) {
+    Run([&](TestMainDialog& dialog) {
+        auto* address = qobject_cast<QLineEdit*>(FindControl(&dialog, IDC_ADDRESS_EDIT));
+        auto* host = qobject_cast<QLineEdit*>(FindControl(&dialog, IDC_HOST_EDIT));
+        auto* hostLabel = FindControl(&dialog, 1009);
+        const QColor edit = ToQColor(0xFFFADC), face = ToQColor(dialog.m_crBackground);
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(mode);
+            dialog.m_nCommMode = mode;
+            dialog.UpdateConnectionModeControls();
+            ASSERT_EQ(host->isEnabled(), mode == 1);
+            SaveShot(&dialog, mode == 0 ? "main_serial" : "main_lan");
+            const QImage hostPicture = host->grab().toImage();
+            const QPoint ground(host->width() - 4, host->height() / 2);
+            EXPECT_EQ(hostPicture.pixelColor(ground), mode == 1 ? edit : face);
+            EXPECT_EQ(HasBlueText(hostPicture), mode == 1);
+            EXPECT_EQ(HasBlueText(hostLabel->grab().toImage()), mode == 1);
+            // The card address serves both modes.
+            const QImage addressPicture = address->grab().toImage();
+            EXPECT_EQ(addressPicture.pixelColor(address->width() - 4, address->height() / 2), edit);
+            EXPECT_TRUE(HasBlueText(addressPicture));
+        }
+    });
+}
+
 TEST_F(CCorvalinderDlgTest, TabsSwitchTheViewButNotInModeTwo) {
     RegisterToolParts({[](MainDialogState& state) { return std::make_unique<CountingPages>(state); }, nullptr});
     CountingPages::basicShown = 0;
@@ -301,18 +373,17 @@ TEST_F(CCorvalinderDlgTest, TheLanguageSwitchShowsTheSameTextsInTheNewLanguage) 
 
 TEST_F(CCorvalinderDlgTest, APendingChangeIsSentByTheIdlePassOnceTheCardIsFree) {
     RegisterToolParts({[](MainDialogState& state) { return std::make_unique<CountingPages>(state); }, nullptr});
-    CountingPages::baseSends = CountingPages::extendedSends = 0;
+    CountingPages::pendingSends = 0;
     Run([&](TestMainDialog& dialog) {
         dialog.m_bBusy = 1;
         dialog.m_bSendPending = 1;
         PumpUntil([] { return false; }, 100);
-        EXPECT_EQ(CountingPages::baseSends, 0);
+        EXPECT_EQ(CountingPages::pendingSends, 0);
         EXPECT_EQ(dialog.m_bSendPending, 1);
         EXPECT_EQ(dialog.m_bExplicitSend, 1);
 
         dialog.m_bBusy = 0;
-        EXPECT_TRUE(PumpUntil([] { return CountingPages::baseSends == 1; }, 2000));
-        EXPECT_EQ(CountingPages::extendedSends, 1);
+        EXPECT_TRUE(PumpUntil([] { return CountingPages::pendingSends == 1; }, 2000));
         EXPECT_EQ(dialog.m_bSendPending, 0);
         EXPECT_EQ(dialog.m_bBusy, 0);
     });

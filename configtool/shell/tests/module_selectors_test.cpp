@@ -103,8 +103,7 @@ public:
     void SaveToConfig() override {}
     void OnBasicTabShown() override {}
     void OnAdvancedTabShown() override {}
-    void SendBaseConfig() override {}
-    void SendExtendedConfig() override {}
+    void SendPendingChange() override {}
     void ApplyLanguage(int) override {}
 
     static inline int loads = 0;

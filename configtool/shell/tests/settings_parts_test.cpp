@@ -298,6 +298,24 @@ TEST_F(CDlgAdvancedSettingProgramTest, TheContainersButtonsOpenTheirDialogs) {
         press(1376);
         EXPECT_TRUE(sendPage);
         EXPECT_TRUE(card_.Frames().empty());
+
+        // The card control has no page method: OK says so once, sends nothing, and the
+        // dialog opens again.
+        dialog.m_strPageFilePath = data_ / "pages.bin";
+        WriteText(dialog.m_strPageFilePath, std::string(300, 'p'));
+        for (int round = 0; round < 2; ++round) {
+            sendPage = false;
+            WhenShown<CDlg_SendPage>([&](CDlg_SendPage* shown) {
+                sendPage = true;
+                QTest::mouseClick(ControlAs<QPushButton>(shown, platform::IDOK), Qt::LeftButton);
+            });
+            press(1376);
+            EXPECT_TRUE(sendPage);
+            EXPECT_EQ(dialog.StatusText(), CardTransactions::kNoPageSend);
+            EXPECT_TRUE(card_.Frames().empty());
+            EXPECT_TRUE(ControlAs<QPushButton>(container, 1376)->isEnabled());
+        }
+        SaveShot(&dialog, "advanced_send_page_withdrawn");
     });
 }
 

@@ -1,6 +1,7 @@
 #include "platform/core/file_time.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <limits>
 
@@ -169,4 +170,11 @@ TEST(FileTime, FileWriteTimes) {
     EXPECT_EQ(CompareFileWriteTimes(dir / "a", dir / "missing"), 1);
     EXPECT_FALSE(GetFileWriteTime(dir / "missing", read));
     EXPECT_FALSE(SetFileWriteTime(dir / "missing", newer));
+
+    // A FIFO without a writer is not opened for its time (that would wait for a writer).
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    ASSERT_TRUE(SetFileWriteTime(dir / "pipe", newer));
+    ASSERT_TRUE(GetFileWriteTime(dir / "pipe", read));
+    EXPECT_EQ(read, newer);
+    EXPECT_EQ(CompareFileWriteTimes(dir / "pipe", dir / "a"), 1);
 }

@@ -84,6 +84,21 @@ TEST(Paths, FoldersFollowTheEnvironment) {
     EXPECT_EQ(UserDataFolder(), "/data/");
     env.Set("LEDSUITE_DATA_DIR", "/test/data");
     EXPECT_EQ(UserDataFolder(), "/test/data/");
+    // The program's own data may move; the desktop's does not.
+    EXPECT_EQ(XdgDataHome(), "/data/");
+}
+
+TEST(Paths, DesktopSearchFoldersFollowTheEnvironment) {
+    EnvGuard env;
+    using Folders = std::vector<std::string>;
+    env.Set("XDG_DATA_DIRS", nullptr);
+    env.Set("XDG_CONFIG_DIRS", "");
+    EXPECT_EQ(XdgDataDirs(), (Folders{"/usr/local/share/", "/usr/share/"}));
+    EXPECT_EQ(XdgConfigDirs(), (Folders{"/etc/xdg/"}));
+    env.Set("XDG_DATA_DIRS", "/opt/a::relative:/opt/b/");
+    env.Set("XDG_CONFIG_DIRS", "/etc/one:/etc/two");
+    EXPECT_EQ(XdgDataDirs(), (Folders{"/opt/a/", "/opt/b/"}));
+    EXPECT_EQ(XdgConfigDirs(), (Folders{"/etc/one/", "/etc/two/"}));
 }
 
 // Names are chosen and created in one step: two processes creating many files at once in

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+
+#include "temp_dir.h"
 
 using namespace platform;
 
@@ -50,4 +53,28 @@ TEST(FileStream, AtomicWriteReplacesWholeFileOrNothing) {
     for (auto& e : std::filesystem::directory_iterator(dir)) { (void)e; ++entries; }
     EXPECT_EQ(entries, 1u);
     std::filesystem::remove_all(dir);
+}
+
+// Only a regular file is opened: a device or a FIFO is refused at once (a FIFO without a
+// writer would otherwise wait for ever), and so is a link to one.
+TEST(FileStream, OpenReadRegularRefusesDevicesAndFifos) {
+    TempDir dir;
+    const std::string file = dir / "a.bin", fifo = dir / "pipe", link = dir / "link";
+    WriteFileAtomically(file, std::vector<uint8_t>{4, 5});
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", link);
+    {
+        FileStream stream(file, FileMode::OpenReadRegular);
+        EXPECT_EQ(stream.ReadBytes(2), (std::vector<uint8_t>{4, 5}));
+    }
+    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null"), link, dir.Path()}) {
+        SCOPED_TRACE(path);
+        try {
+            FileStream stream(path, FileMode::OpenReadRegular);
+            ADD_FAILURE() << "opened";
+        } catch (const EStreamError& e) {
+            EXPECT_NE(std::string(e.what()).find("Not a regular file"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(FileStream(dir / "missing", FileMode::OpenReadRegular), EStreamError);
 }

@@ -171,6 +171,133 @@ TEST(DeviceContextDrawText, CutsToTheRectangleUnlessNoClipAndKeepsTheClip) {
     EXPECT_EQ(CountColor(opaque.bitmap, kRed) + CountColor(opaque.bitmap, kBlack), extent.cx * extent.cy);
 }
 
+namespace {
+
+std::shared_ptr<Font> TurnedDejaVu12(int escapement, bool underline = false) {
+    LogFont lf;
+    lf.faceName = "DejaVu Sans";
+    lf.height = -12;
+    lf.escapement = escapement;
+    lf.underline = underline;
+    return std::make_shared<Font>(lf, kDejaVu);
+}
+
+// The level picture turned by quarter turns anticlockwise about reference (x, y) of a
+// w x h white picture: level pixel (u, v) lands where a turn of the cell puts it.
+Bitmap Turned(const Bitmap& level, int quarters, Point ref, int w, int h) {
+    Bitmap out(w, h, 24);
+    out.Fill(kWhite);
+    for (int v = 0; v < level.Height(); ++v)
+        for (int u = 0; u < level.Width(); ++u) {
+            Point p{ref.x + u, ref.y + v};
+            if (quarters == 1) p = {ref.x + v, ref.y - u - 1};
+            if (quarters == 2) p = {ref.x - u - 1, ref.y - v - 1};
+            if (quarters == 3) p = {ref.x - v - 1, ref.y + u};
+            if (out.Contains(p.x, p.y)) out.SetPixel(p.x, p.y, level.GetPixel(u, v));
+        }
+    return out;
+}
+
+// The smallest rectangle around the pixels of a colour.
+Rect InkBox(const Bitmap& b, COLORREF ink) {
+    Rect box{b.Width(), b.Height(), 0, 0};
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            if (b.GetPixel(x, y) == ink)
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    return box;
+}
+
+}  // namespace
+
+TEST(DeviceContextTurnedText, QuarterTurnsTurnTheLevelTextAboutItsReferencePoint) {
+    // The level text in an opaque red cell, underlined: every pixel of the cell counts.
+    Canvas level;
+    level.dc.SelectFont(TurnedDejaVu12(0, true));
+    const Size extent = level.dc.GetTextExtent(u"Grid 7");
+    level.bitmap.Create(extent.cx, extent.cy, 24);
+    level.bitmap.Fill(kWhite);
+    level.dc.SelectBitmap(&level.bitmap);
+    level.dc.SetBkMode(BackgroundMode::Opaque);
+    level.dc.SetBkColor(kRed);
+    level.dc.TextOut(0, 0, u"Grid 7");
+
+    const struct {
+        int escapement;
+        int quarters;
+    } cases[] = {{900, 1}, {1800, 2}, {2700, 3}, {-900, 3}, {4500, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escapement);
+        Canvas turned(100, 100);
+        turned.dc.SelectFont(TurnedDejaVu12(c.escapement, true));
+        turned.dc.SetBkMode(BackgroundMode::Opaque);
+        turned.dc.SetBkColor(kRed);
+        turned.dc.SetViewportOrg(5, -5);  // the reference is logical, as for level text
+        turned.dc.TextOut(45, 55, u"Grid 7");
+        EXPECT_EQ(turned.bitmap, Turned(level.bitmap, c.quarters, {50, 50}, 100, 100));
+        // Measurements stay those of the level text.
+        EXPECT_EQ(turned.dc.GetTextExtent(u"Grid 7"), extent);
+    }
+
+    // Other angles are drawn level.
+    Canvas slanted(100, 100);
+    slanted.dc.SelectFont(TurnedDejaVu12(450));
+    slanted.dc.TextOut(10, 10, u"Grid");
+    EXPECT_TRUE(Same(slanted.bitmap, Expected({{{10, 10}, u"Grid"}}, 100, 100)));
+}
+
+TEST(DeviceContextTurnedText, DrawTextLaysTurnedTextAlongTheRectangle) {
+    Canvas probe;
+    const int w = probe.dc.GetTextExtent(u"Head").cx, h = probe.dc.GetTextMetrics().height;
+    // A tall narrow cell: the text reads upwards, centred both ways, and is taller than wide.
+    const Rect cell{10, 10, 40, 110};
+    const uint32_t centred = DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX;
+    Canvas up(60, 120);
+    up.dc.SelectFont(TurnedDejaVu12(900));
+    Rect r = cell;
+    up.dc.DrawText(u"Head", r, centred);
+    Canvas expected(60, 120);
+    expected.dc.SelectFont(TurnedDejaVu12(900));
+    expected.dc.TextOut(cell.left + (cell.Width() - h) / 2, cell.bottom - (cell.Height() - w) / 2, u"Head");
+    EXPECT_TRUE(Same(up.bitmap, expected.bitmap));
+    const Rect ink = InkBox(up.bitmap, kBlack);
+    EXPECT_GT(ink.Height(), ink.Width());
+    EXPECT_TRUE(cell.Contains(ink.left, ink.top) && cell.Contains(ink.right - 1, ink.bottom - 1));
+
+    // "Left" is the bottom of the cell and "top" its left side; reading downwards mirrors it.
+    Canvas start(60, 120);
+    start.dc.SelectFont(TurnedDejaVu12(900));
+    r = cell;
+    start.dc.DrawText(u"Head", r, DT_SINGLELINE);
+    expected.bitmap.Fill(kWhite);
+    expected.dc.TextOut(cell.left, cell.bottom, u"Head");
+    EXPECT_TRUE(Same(start.bitmap, expected.bitmap));
+    Canvas down(60, 120);
+    down.dc.SelectFont(TurnedDejaVu12(2700));
+    r = cell;
+    down.dc.DrawText(u"Head", r, DT_SINGLELINE);
+    expected.bitmap.Fill(kWhite);
+    expected.dc.SelectFont(TurnedDejaVu12(2700));
+    expected.dc.TextOut(cell.right, cell.top, u"Head");
+    EXPECT_TRUE(Same(down.bitmap, expected.bitmap));
+
+    // Too long for the cell's height: cut with the dots along the text, just as the level
+    // text is cut in the level cell, then turned.
+    Canvas levelCut(40, 30);
+    Rect levelCell{0, 0, 40, 30};
+    levelCut.dc.DrawText(u"A heading far too long", levelCell, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    Canvas longer(60, 120);
+    longer.dc.SelectFont(TurnedDejaVu12(900));
+    Rect shortCell{10, 10, 40, 50};
+    longer.dc.DrawText(u"A heading far too long", shortCell, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    EXPECT_EQ(longer.bitmap, Turned(levelCut.bitmap, 1, {10, 50}, 60, 120));
+
+    // The rectangle that fits turned text is turned too.
+    Rect calc{0, 0, 200, 200};
+    up.dc.DrawText(u"Head", calc, DT_SINGLELINE | DT_CALCRECT);
+    EXPECT_EQ(calc, (Rect{0, 0, h, w}));
+}
+
 TEST(DeviceContextDrawText, EmptyTextHasNoHeight) {
     TextCanvas c;
     Rect r{3, 4, 50, 50};
@@ -229,6 +356,9 @@ TEST(LOGFONTW, FaceNamesAndConversionToAndFromLogFont) {
     EXPECT_EQ(ToLogFont(lf).quality, FontQuality::NonAntialiased);
     EXPECT_EQ(ToLOGFONTW(ToLogFont(lf)).lfQuality, NONANTIALIASED_QUALITY);
     EXPECT_EQ(FaceNameOf(ToLOGFONTW(logFont)), "DejaVu Sans");
+    lf.lfEscapement = 900;
+    EXPECT_EQ(ToLogFont(lf).escapement, 900);
+    EXPECT_EQ(ToLOGFONTW(ToLogFont(lf)).lfEscapement, 900);
 
     // A name longer than the record holds is cut to 31 units, never inside a pair.
     SetFaceName(lf, std::string(30, 'x') + "\xF0\x9F\x98\x80");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -123,6 +125,41 @@ TEST_F(PrintJobTest, PrinterTextStaysTextInThePdfOverTheDrawnPage) {
     ASSERT_NE(sheet, std::string::npos) << text;
     EXPECT_NE(text.find('\f', header), std::string::npos);  // the page break comes between them
     EXPECT_LT(text.find('\f', header), sheet);
+}
+
+// The colour in the middle of the first page as poppler renders it.
+QColor MiddleOfFirstPage(const std::string& pdf) {
+    const std::string png = pdf + ".page";
+    if (std::system(("pdftoppm -r 36 -f 1 -l 1 -singlefile -png '" + pdf + "' '" + png + "'").c_str()) != 0) return {};
+    const QImage page(QString::fromStdString(png + ".png"));
+    return page.isNull() ? QColor() : page.pixelColor(page.width() / 2, page.height() / 2);
+}
+
+TEST_F(PrintJobTest, ABlackAndWhiteJobReportsTwoColoursAndPrintsNoColour) {
+    for (const bool monochrome : {false, true}) {
+        SCOPED_TRACE(monochrome);
+        PrintSettings settings;
+        settings.outputFile = folder_ + (monochrome ? "grey.pdf" : "colour.pdf");
+        settings.resolution = 72;
+        settings.monochrome = monochrome;
+        {
+            PrintJob job(settings);
+            EXPECT_EQ(job.NumColors(), monochrome ? 2 : -1);
+            job.StartPage().FillRect({0, 0, job.PageWidth(), job.PageHeight()}, Brush::SolidColor(RGB(255, 0, 0)));
+            EXPECT_EQ(job.EndDoc(), 1);
+        }
+        const QColor middle = MiddleOfFirstPage(settings.outputFile);
+        ASSERT_TRUE(middle.isValid());
+        if (monochrome) {
+            EXPECT_EQ(middle.red(), middle.green());
+            EXPECT_EQ(middle.green(), middle.blue());
+            EXPECT_LT(middle.red(), 200);  // red is printed as a grey, not left out
+        } else {
+            EXPECT_GT(middle.red(), 240);
+            EXPECT_LT(middle.green(), 16);
+            EXPECT_LT(middle.blue(), 16);
+        }
+    }
 }
 
 TEST_F(PrintJobTest, PrintableAreaFollowsPaperAndResolutionAsTheJobGetsIt) {

@@ -142,6 +142,64 @@ TEST(NormalizeTimeFormat, Patterns) {
     EXPECT_EQ(EnUs(NormalizeTimeFormat("m''mm"), t), "303");
 }
 
+TEST(NormalizeTimeFormat, IsAFixedPointThatKeepsTheText) {
+    // Quotes, apostrophes in literal text and empty quoted texts, as typed and as stored.
+    struct Case { const char* in; const char* out; const char* text; };
+    const Case cases[] = {
+        {"dd\"'\"mm", "dd''\"'\"''mm", "07'03"},
+        {"dd''\"'\"''mm", "dd''\"'\"''mm", "07'03"},
+        {"dd''''\"'\"''''mm", "dd''\"'\"''mm", "07'03"},  // grown by earlier loads
+        {"\"'\"hh", "''\"'\"''hh", "'13"},
+        {"hh\"'\"", "hh''\"'\"''", "13'"},
+        {"\"''\"", "''\"'\"''\"'\"''", "''"},
+        {"\"it's\" hh", "'it'\"'\"'s 'hh", "it's 13"},
+        {"'it''s'", "'its'", "its"},
+        {"'say \"hi\"' hh", "'say \"hi\" 'hh", "say \"hi\" 13"},
+        {"\"'", "''\"'\"''", "'"},
+        {"'", "''", ""},
+        {"\"\"", "''", ""},
+        {"m''mm", "m''mm", "303"},
+        {"m''''mm", "m''mm", "303"},
+        {"''hh", "''hh", "13"},
+        {"hh''", "hh''", "13"},
+        {"hh''\"x\"", "hh'x'", "13x"},
+        {"'a''b'hh", "'ab'hh", "ab13"},
+        {"yyyy\"'\"yy", "yyyy''\"'\"''yy", "2026'26"},
+    };
+    const double t = At(kSat2026_03_07, 13, 5, 9);
+    for (const Case& c : cases) {
+        const std::string once = NormalizeTimeFormat(c.in);
+        EXPECT_EQ(once, c.out) << c.in;
+        EXPECT_EQ(NormalizeTimeFormat(once), once) << c.in;
+        EXPECT_EQ(EnUs(c.in, t), c.text) << c.in;
+        EXPECT_EQ(EnUs(once, t), c.text) << c.in;
+    }
+}
+
+TEST(NormalizeTimeFormat, KeepsAt255CharactersAndStaysAFixedPoint) {
+    // Quoting makes a pattern longer; what is kept is a head of whole pieces that reads back
+    // the same and fits a field's record.
+    const std::string apostrophes = "\"" + std::string(120, '\'') + "\"";
+    std::string dots;
+    for (int i = 0; i < 90; ++i) dots += "h.";
+    const std::string patterns[] = {
+        std::string(300, 'x'), "hh" + std::string(300, '.'), apostrophes, "hh" + apostrophes,
+        std::string(300, 'y'), dots, "hh" + std::string(200, 'x') + "\"" + std::string(60, '\'') + "\"",
+        // Broken UTF-8 sequences next to quotes.
+        "\"\xF0'ab\" hh", "hh \xE0'x\xC3", "\xF0\x9F'",
+    };
+    for (const std::string& pattern : patterns) {
+        const std::string once = NormalizeTimeFormat(pattern);
+        EXPECT_LE(once.size(), kMaxTimeFormatLength) << pattern;
+        EXPECT_FALSE(once.empty()) << pattern;
+        EXPECT_EQ(NormalizeTimeFormat(once), once) << pattern;
+    }
+    EXPECT_EQ(NormalizeTimeFormat(std::string(300, 'x')), "'" + std::string(253, 'x') + "'");
+    // Measured as stored: at two bytes a character half as many are kept.
+    const auto twoBytes = [](const std::string& piece) { return 2 * piece.size(); };
+    EXPECT_EQ(NormalizeTimeFormat(std::string(300, 'x'), twoBytes), "'" + std::string(125, 'x') + "'");
+}
+
 TEST(NextFormatToken, CutsAndKeepsAtMost255Characters) {
     std::string rest = "HHh:mm'lit'xyz";
     FormatToken token;

@@ -162,6 +162,24 @@ TEST(WindowedTransfer, TenFailuresInARowEndEveryTransfer) {
     EXPECT_TRUE(rig.server.HasFile("z.bin"));
 }
 
+// A caller that sees the failure finds every file slot free already: the observer spins so
+// that it looks at the first moment the failure shows.
+TEST(WindowedTransfer, SlotsAreFreeWhenTheFailureShows) {
+    WindowedRig rig(1);
+    TAdvCommThread adv;
+    rig.Sign().SetSilent(true);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        adv.Reset();
+        adv.QueueSendFile(rig.Link(), MakeFile("x.bin", {1}));
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (!adv.Failed() && std::chrono::steady_clock::now() < end) {
+        }
+        ASSERT_TRUE(adv.Failed());
+        ASSERT_EQ(adv.FreeFileSlots(), TAdvCommThread::kFileSlots);
+    }
+}
+
 TEST(WindowedTransfer, SendFileOnAFullDuplexLineUsesTheProgramThread) {
     WindowedRig rig;
     AdvComm().Reset();

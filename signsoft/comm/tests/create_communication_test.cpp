@@ -3,8 +3,10 @@
 #include <filesystem>
 
 #include "exception_test_support.h"
+#include "platform/core/tests/temp_dir.h"
 #include "platform/io/port_io.h"
 #include "platform/io/serial_port_names.h"
+#include "platform/io/tests/fake_tty_tree.h"
 #include "signsoft/comm/create_communication.h"
 #include "signsoft/comm/ice_comms.h"
 #include "transport_test_support.h"
@@ -181,6 +183,22 @@ TEST(CreateCommunication, PortListStartsWithTheMappedPorts) {
     ASSERT_GE(list.size(), 2u);
     EXPECT_EQ(list[0], "COM5");
     EXPECT_EQ(list[1], "COM6");
+}
+
+// The configuration tool lists the same names for this machine (its ListComPorts test).
+TEST(CreateCommunication, PortListLeavesOutLegacyPortsWithoutAUart) {
+    ScopedSettings settings;
+    {
+        platform::Registry machine(platform::RegRoot::LocalMachine);
+        machine.OpenKey(platform::kSerialCommKey, true);
+        machine.WriteString("COM9", "/dev/pts/4");
+    }
+    TempDir dir;
+    FakeTtyTree tree(dir / "sys");
+    tree.AddTypicalMachine();
+    std::vector<std::string> list;
+    GetComPortList(list, tree.Root());
+    EXPECT_EQ(list, (std::vector<std::string>{"COM9", "COM5"}));
 }
 
 }  // namespace

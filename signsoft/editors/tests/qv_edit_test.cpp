@@ -2,15 +2,18 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QStyleHints>
 #include <QTest>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "platform/core/file_time.h"
 #include "platform/core/paths.h"
 #include "platform/gdi/bmp_file.h"
+#include "platform/ui/caret.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/editors/qv_edit.h"
@@ -693,4 +696,103 @@ TEST_F(QVEditTest, LoadedLiveFieldsShowTheCurrentTimeAndMoveOn) {
     edit.DrawPageToBitmap(after, 0);
     EXPECT_FALSE(before == after);
     EXPECT_TRUE(KillTimer(edit.Handle(), TQVEdit::kLiveFieldTimer));  // the load started it
+}
+
+namespace {
+
+// Sets the desktop's cursor flash time for one test.
+class FlashTimeSet {
+public:
+    explicit FlashTimeSet(int ms) : saved_(QGuiApplication::styleHints()->cursorFlashTime()) {
+        QGuiApplication::styleHints()->setCursorFlashTime(ms);
+    }
+    ~FlashTimeSet() { QGuiApplication::styleHints()->setCursorFlashTime(saved_); }
+
+private:
+    int saved_;
+};
+
+// The pixels of a where b differs, as a rectangle (empty when they are equal).
+Rect DifferingArea(const Bitmap& a, const Bitmap& b) {
+    Rect area{a.Width(), a.Height(), 0, 0};
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.GetPixel(x, y) != b.GetPixel(x, y))
+                area = {std::min(area.left, x), std::min(area.top, y), std::max(area.right, x + 1),
+                        std::max(area.bottom, y + 1)};
+    return area.IsEmpty() ? Rect{} : area;
+}
+
+}  // namespace
+
+TEST_F(TQVEditTest, CaretBlinksAtTheFlashTimeAndStaysSolidWhileTypingOrMoving) {
+    FlashTimeSet flash(600);
+    edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    ASSERT_TRUE(edit.hasFocus());
+    Type("a");
+    const QPoint afterA = CaretPoint();
+    Type("b");
+    platform::Caret& caret = edit.CaretBlink();
+    EXPECT_EQ(GetCaretBlinkTime(), 300);
+    EXPECT_EQ(caret.BlinkInterval(), 300) << "on for half the flash time, off for the other half";
+
+    // Each turn of the blink takes the caret's pixels away or puts them back, and nothing else.
+    ASSERT_TRUE(caret.Visible());
+    const Bitmap on = edit.PaintToBitmap();
+    caret.Blink();
+    EXPECT_FALSE(caret.Visible());
+    const Bitmap off = edit.PaintToBitmap();
+    EXPECT_EQ(DifferingArea(on, off), edit.CaretRect());
+    caret.Blink();
+    EXPECT_EQ(edit.PaintToBitmap(), on);
+
+    // Typing and moving show it at once and start its blink again from the visible phase.
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"typing", [&] { Type("c"); }},
+        {"a caret move", [&] { Press(Qt::Key_Left); }},
+        {"a click", [&] { QTest::mouseClick(&edit, Qt::LeftButton, Qt::NoModifier, afterA); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (caret.Visible()) caret.Blink();
+        ASSERT_FALSE(caret.Visible());
+        step.act();
+        EXPECT_TRUE(caret.Visible());
+        EXPECT_EQ(caret.Bounds(), edit.CaretRect());
+        EXPECT_EQ(caret.BlinkInterval(), 300);
+        const Bitmap shown = edit.PaintToBitmap();
+        caret.Blink();
+        EXPECT_EQ(DifferingArea(shown, edit.PaintToBitmap()), edit.CaretRect());
+    }
+
+    // Left to its timer, the caret goes off and on again by itself.
+    {
+        FlashTimeSet quick(40);
+        Press(Qt::Key_Right);
+        EXPECT_EQ(caret.BlinkInterval(), 20);
+        QTRY_VERIFY_WITH_TIMEOUT(!caret.Visible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(caret.Visible(), 5000);
+    }
+
+    // A desktop without blinking keeps the caret solid.
+    {
+        FlashTimeSet none(0);
+        Press(Qt::Key_Left);
+        EXPECT_TRUE(caret.Visible());
+        EXPECT_EQ(caret.BlinkInterval(), 0);
+    }
+
+    // Without the focus there is no caret, and it does not come back by itself.
+    Press(Qt::Key_Right);
+    const Bitmap focused = edit.PaintToBitmap();
+    edit.clearFocus();
+    EXPECT_FALSE(caret.IsShown());
+    EXPECT_EQ(caret.BlinkInterval(), 0);
+    caret.Blink();
+    EXPECT_FALSE(caret.Visible());
+    EXPECT_EQ(DifferingArea(focused, edit.PaintToBitmap()), edit.CaretRect());
 }

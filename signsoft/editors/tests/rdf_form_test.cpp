@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <sys/stat.h>
 #include <thread>
 
 #include "platform/core/file_time.h"
@@ -48,7 +49,7 @@ struct Window {
     explicit Window(const std::function<void(Environment&)>& before = {}) {
         if (before) before(env);
         form = std::make_unique<TRdfForm>(main);
-        form->SetFileName(env / "Untitled.rdf");
+        form->SetFileName("Untitled.rdf");  // as the main window names a new schedule
     }
     TRdfForm* operator->() { return form.get(); }
     TRdfNode& Root() { return form->Schedule().Root(); }
@@ -92,7 +93,7 @@ TEST(TRdfForm, StartsWithTheRootOfTheSignScreenFromTheRegistry) {
     EXPECT_EQ(w->ActivePage(), "Root");
     EXPECT_EQ(w->edScreenWidth->text(), "192");
     EXPECT_EQ(w->Selected(), &w.Root());
-    EXPECT_EQ(w->windowTitle().toStdString(), w.env / "Untitled.rdf");
+    EXPECT_EQ(w->windowTitle().toStdString(), "Untitled.rdf");
 
     w.Root().Data->Width = 160;
     w.form.reset();
@@ -473,7 +474,7 @@ TEST(TRdfForm, ClosingWithChangesAsksAndAFailedSaveKeepsTheWindow) {
         if (c.answer == platform::IDYES) w.script.AnswerFileDialog({c.saveDialogAnswered, {w.env / "saved.rdf"}, 1});
         EXPECT_EQ(w->close(), c.closes);
         ASSERT_GE(w.script.MessageBoxes().size(), 1u);
-        EXPECT_EQ(w.script.MessageBoxes()[0].text, "Save changes to " + w.env / "Untitled.rdf" + "?");
+        EXPECT_EQ(w.script.MessageBoxes()[0].text, "Save changes to Untitled.rdf?");
         EXPECT_EQ(w.script.MessageBoxes()[0].caption, "Close File");
         EXPECT_EQ(w.main.CallCount("ChildClosed"), c.closes ? 1 : 0);
         EXPECT_TRUE(w->Preview1()->Paused());  // also when the close is cancelled
@@ -547,12 +548,38 @@ TEST(TRdfForm, BeforeSendMarksTheSourcesInUse) {
     EXPECT_FALSE(w->Schedule().Sources().GetSource(1)->Used);
 }
 
+TEST(TRdfForm, SaveAsksForANameOnlyForANeverSavedSchedule) {
+    // The whole name without its extension counts, folder included, in any letter case.
+    struct Case {
+        const char* name;
+        bool inFolder;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"Untitled.rdf", false, true}, {"UNTITLED.RDF", false, true}, {"untitled", false, true},
+        {"Untitled.rdf", true, false}, {"untitled.rdf", true, false}, {"show.rdf", true, false},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        const std::string name = c.inFolder ? w.env / c.name : c.name;
+        SCOPED_TRACE(name);
+        w->SetFileName(name);
+        w.PictureTask("a");
+        w.script.AnswerFileDialog({true, {w.env / "named.rdf"}, 1});
+        EXPECT_EQ(w.Send(WM_DOC_SAVE), 1);
+        EXPECT_EQ(w.script.FileDialogs().size(), c.asks ? 1u : 0u);
+        EXPECT_EQ(w->FileName(), c.asks ? w.env / "named.rdf" : name);
+        EXPECT_TRUE(std::filesystem::exists(w->FileName()));
+        EXPECT_EQ(w.Send(WM_DOC_QUERYMODIFIED), 0);
+    }
+}
+
 TEST(TRdfForm, AnswersTheDocumentMessages) {
     Window w;
     EXPECT_EQ(w.Send(WM_DOC_QUERYMODIFIED), 0);
     w.PictureTask("a");
     EXPECT_EQ(w.Send(WM_DOC_QUERYMODIFIED), 1);
-    EXPECT_EQ(reinterpret_cast<const char*>(w.Send(WM_DOC_GETFILENAME)), w.env / "Untitled.rdf");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.Send(WM_DOC_GETFILENAME))), "Untitled.rdf");
     const int refreshes = w.MenuRefreshes();
     EXPECT_GT(refreshes, 0);
 
@@ -561,7 +588,7 @@ TEST(TRdfForm, AnswersTheDocumentMessages) {
     EXPECT_EQ(w.Send(WM_DOC_SAVE), 1);
     ASSERT_EQ(w.script.FileDialogs().size(), 1u);
     EXPECT_EQ(w.script.FileDialogs()[0].filter, "Script Files (*.rdf)|*.rdf");
-    EXPECT_EQ(w.script.FileDialogs()[0].fileName, w.env / "Untitled.rdf");
+    EXPECT_EQ(w.script.FileDialogs()[0].fileName, "Untitled.rdf");
     EXPECT_EQ(w->FileName(), w.env / "show.rdf");
     EXPECT_EQ(w->windowTitle().toStdString(), w.env / "show.rdf");
     EXPECT_EQ(w.main.RecentFiles, std::vector<std::string>{w.env / "show.rdf"});
@@ -738,4 +765,245 @@ TEST(TRdfForm, AWindowInTheMainWindowsAreaOpensAtTheStoredSize) {
     sub->show();
     EXPECT_EQ(sub->size(), QSize(500, 300));
     delete sub;
+}
+
+namespace {
+
+// A schedule file written field by field: its sources block as given (names and stored
+// bytes of the test's choice) and the tree under root.
+void WriteScheduleFile(const std::string& path, const std::vector<std::pair<std::string, std::string>>& sources,
+                       const TRdfNode& root) {
+    platform::MemoryStream m;
+    m.Write(kRdfMagic.data(), kRdfMagic.size());
+    m.WriteU32(kRdfCurrentVersion);
+    m.WriteU32(static_cast<uint32_t>(sources.size()));
+    for (const auto& [name, bytes] : sources) {
+        m.WriteU16(static_cast<uint16_t>(name.size()));
+        m.Write(name.data(), name.size());
+        m.WriteU32(static_cast<uint32_t>(bytes.size()));
+        m.Write(bytes.data(), bytes.size());
+        m.WriteU32(0);
+        m.WriteU8(0);
+    }
+    TRdfSchedule::WriteNode(root, m);
+    platform::WriteFileAtomically(path, m.Bytes());
+}
+
+std::string FileText(const std::string& path) {
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+// A received schedule names a private file, a device and a FIFO as picture sources. A
+// refresh takes none of them (nor waits on the FIFO): the stored copies stay, the user is
+// told once which were not taken and why, and nothing of them reaches a saved file.
+TEST(TRdfForm, RefreshTellsOnceWhichSourcesItDidNotTake) {
+    Window w;
+    const std::string secret = "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n";
+    const std::string key = w.env / "id_key.bmp";
+    WriteText(key, secret);
+    const std::string fifo = w.env / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    platform::FileTime later;
+    ASSERT_TRUE(platform::GetFileWriteTime(key, later));
+    later.value += 36'000'000'000;  // an hour on: newer than any working copy
+    ASSERT_TRUE(platform::SetFileWriteTime(fifo, later));
+    const std::string stored = FileText(w.env.Picture("stored.bmp", 2, 2, 0x00FF00));
+    const std::vector<std::string> names = {key, "/dev/zero", fifo};
+    auto root = NewRdfRootNode();
+    TRdfNode* task = AddTask(*root, "pictures");
+    for (size_t i = 0; i < names.size(); ++i) AddFrame(*task, "Frame" + std::to_string(i + 1), names[i]);
+    WriteScheduleFile(w.env / "received.rdf", {{key, stored}, {"/dev/zero", stored}, {fifo, stored}}, *root);
+
+    w->SetFileName(w.env / "received.rdf");
+    EXPECT_EQ(w.Send(WM_DOC_LOAD), 1);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return w.script.MessageBoxes().size() == 1; }));
+    EXPECT_EQ(w.script.MessageBoxes()[0].caption, "Refresh Sources");
+    const std::string& first = w.script.MessageBoxes()[0].text;
+    EXPECT_NE(first.find("\"" + key + "\": it does not read as a picture"), std::string::npos) << first;
+    EXPECT_NE(first.find("\"" + fifo + "\": it is not a regular file."), std::string::npos) << first;
+
+    // Working copies older than the device: the next refresh looks at every source, and
+    // tells only of the one not told yet.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 30);
+    TRdfSources& sources = w->Schedule().Sources();
+    for (size_t i = 0; i < sources.Count(); ++i) std::filesystem::last_write_time(sources.GetWorkingPath(i), old);
+    w.Send(WM_DOC_APPACTIVATED);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return w.script.MessageBoxes().size() == 2; }));
+    EXPECT_EQ(w.script.MessageBoxes()[1].text,
+              "These sources were not taken from their files; the copies kept in the schedule stay in use:\n\n"
+              "\"/dev/zero\": it is not a regular file.");
+    w.Send(WM_DOC_APPACTIVATED);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !w->RefreshRunning(); }));
+    platform::Application::ProcessMessages();
+    EXPECT_EQ(w.script.MessageBoxes().size(), 2u);
+    for (size_t i = 0; i < sources.Count(); ++i) EXPECT_EQ(FileText(sources.GetWorkingPath(i)), stored);
+
+    // A task pasted from that schedule into another brings no file it names either.
+    w->Select(task);
+    w->CopySelected();
+    Window other;
+    other->Paste();
+    ASSERT_EQ(other.Root().Count(), 1u);
+    EXPECT_EQ(other->Schedule().Sources().Count(), 0u);
+    ASSERT_EQ(other.script.MessageBoxes().size(), 1u);
+    EXPECT_NE(other.script.MessageBoxes()[0].text.find(key), std::string::npos);
+
+    w->SaveToFile(w.env / "saved.rdf");
+    other->SaveToFile(w.env / "other.rdf");
+    for (const char* saved : {"saved.rdf", "other.rdf"})
+        EXPECT_EQ(FileText(w.env / saved).find("PRIVATE KEY"), std::string::npos) << saved;
+}
+
+// Reading stops at a node of an unknown kind: the window shows what came before, tells the
+// user, counts the document as changed, and a save asks for a file name first, so that the
+// file keeps what could not be read unless the user chooses to replace it.
+TEST(TRdfForm, APartlyReadFileIsNeverTakenForTheWholeFile) {
+    Window w;
+    TRdfSchedule s;
+    AddTask(s.Root(), "A");
+    platform::MemoryStream m;
+    s.SaveToStream(m);
+    std::vector<uint8_t> bytes = m.Bytes();
+    bytes.resize(bytes.size() - 2);  // the root's end mark
+    for (uint8_t b : std::vector<uint8_t>{1, 0, 'X', 9, 0, 0xEE, 0xEE, 0xEE, 0, 0}) bytes.push_back(b);  // "X", kind 9, ...
+    const std::string path = w.env / "damaged.rdf";
+    platform::WriteFileAtomically(path, bytes);
+
+    w->SetFileName(path);
+    w.script.AnswerMessageBox(platform::IDOK);
+    EXPECT_EQ(w.Send(WM_DOC_LOAD), 1);
+    ASSERT_GE(w.script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(w.script.MessageBoxes()[0].caption, "Open File");
+    EXPECT_EQ(w.script.MessageBoxes()[0].text.rfind("Part of " + path + " could not be read: Bad .rdf file format. "
+                                                    "Unknown node kind 9.", 0),
+              0u)
+        << w.script.MessageBoxes()[0].text;
+    EXPECT_EQ(w.Names(w.Root()), std::vector<std::string>{"A"});
+    EXPECT_EQ(w.Send(WM_DOC_QUERYMODIFIED), 1);
+
+    // Save asks for a name: cancelled, the file stays as it was.
+    w.script.AnswerFileDialog({false, {}, 1});
+    EXPECT_EQ(w.Send(WM_DOC_SAVE), 0);
+    ASSERT_EQ(w.script.FileDialogs().size(), 1u);
+    EXPECT_EQ(w.script.FileDialogs()[0].fileName, path);
+    EXPECT_EQ(platform::ReadFileBytes(path), bytes);
+    // Saved under a new name, the window's document is whole again.
+    w.script.AnswerFileDialog({true, {w.env / "kept.rdf"}, 1});
+    EXPECT_EQ(w.Send(WM_DOC_SAVE), 1);
+    EXPECT_EQ(w.Send(WM_DOC_QUERYMODIFIED), 0);
+    EXPECT_EQ(w.Send(WM_DOC_SAVE), 1);
+    EXPECT_EQ(w.script.FileDialogs().size(), 2u);
+    EXPECT_EQ(platform::ReadFileBytes(path), bytes);
+    EXPECT_EQ(w.script.Unexpected(), 0);
+}
+
+// A file may hold a frame on the root or in a sequence, and a task in a task. They are
+// kept, and the window stays safe with them: selecting, dragging, previewing, copying and
+// sending (the play list holds what a sign can play) work on and around them.
+TEST(TRdfForm, NodesOutOfPlaceAreKeptAndSafeToUse) {
+    Window w;
+    PictureFixtures gifs;
+    ASSERT_TRUE(gifs.Made());
+    const std::string picture = w.env.Picture("p.bmp", 8, 8, 0x0000FF);
+    TRdfSchedule s;
+    s.Sources().AddFile(picture, false);
+    s.Sources().AddFile(gifs / "timed.gif", false);
+    TRdfNode& root = s.Root();
+    AddFrame(root, "Stray", picture);
+    TRdfNode* a = AddTask(root, "A", 0, 0, 40, 32);
+    AddFrame(*a, "F1", picture);
+    AddFrame(*AddTask(*a, "Inner", 2, 2, 20, 10), "F9", picture);
+    AddFrame(*a, "F2", picture);
+    TRdfNode* seq = AddTask(root, "S", 40, 0, 40, 32, true);
+    AddFrame(*seq, "F3", picture);
+    AddFrame(*AddTask(*seq, "B", 40, 0, 40, 32), "F4", picture);
+    TRdfNode* anim = AddTask(root, "Anim", 80, 0, 48, 32);
+    Task(anim).TaskKind = tkAnimation;
+    Task(anim).SourceFile = gifs / "timed.gif";
+    AddTask(*anim, "Odd");  // before the animation's frames
+    for (int i = 0; i < 3; ++i) AddFrame(*anim, "Frame" + std::to_string(i + 1), "", fkAnimation, static_cast<uint16_t>(i));
+    s.SaveToFile(w.env / "odd.rdf");
+    const std::vector<uint8_t> original = platform::ReadFileBytes(w.env / "odd.rdf");
+
+    w->SetFileName(w.env / "odd.rdf");
+    EXPECT_EQ(w.Send(WM_DOC_LOAD), 1);  // refreshes the animation from its source
+    TRdfNode& r = w.Root();
+    ASSERT_EQ(w.Names(r), (std::vector<std::string>{"Stray", "A", "S", "Anim"}));
+    EXPECT_EQ(w.Names(*r.Child(1)), (std::vector<std::string>{"F1", "Inner", "F2"}));
+    EXPECT_EQ(w.Names(*r.Child(2)), (std::vector<std::string>{"F3", "B"}));
+    EXPECT_EQ(w.Names(*r.Child(3)), (std::vector<std::string>{"Odd", "Frame1", "Frame2", "Frame3"}));
+
+    // Every node can be selected, shows a page and plays in the previews.
+    std::vector<TRdfNode*> all;
+    auto collect = [&](auto& self, TRdfNode& n) -> void {
+        all.push_back(&n);
+        for (const auto& c : n.Children()) self(self, *c);
+    };
+    collect(collect, r);
+    for (TRdfNode* node : all) {
+        SCOPED_TRACE(node->Name);
+        w->Select(node);
+        EXPECT_EQ(w->Selected(), node);
+        EXPECT_EQ(w->ActivePage(), node->Kind() == nkFrame ? "Frame" : node->Kind() == nkRoot ? "Root" : "Task");
+        EXPECT_TRUE(w->CurrentContainer() && (w->CurrentContainer()->Kind() == nkRoot ||
+                                               w->CurrentContainer()->Kind() == nkSequence));
+        for (int step = 0; step < 5; ++step)
+            for (TAdvPreview* preview : {w->Preview1(), w->Preview2()})
+                for (TRdfPreview* player : preview->Players()) player->Step();
+        w->UpdateEditMenu();
+    }
+    w->Select(r.Child(0));
+    EXPECT_EQ(w->labFrameSource->text().toStdString(), "Image Source: " + picture);
+    EXPECT_FALSE(w->btnDuplicateFrame->isEnabled());
+    w->DuplicateFrame();
+    EXPECT_TRUE(w->actDelete->isEnabled());
+    EXPECT_FALSE(w->actAddImage->isEnabled());
+    EXPECT_FALSE(w->AddFrameFromFile(picture));
+    // Rotation and strip direction ask for a text task.
+    w->SetTaskRotation(true);
+    w->SetStripDirection(1);
+
+    // Sending: the check before a send, and a play list of what a sign can play: A with its
+    // two frames, S with its member B, Anim with its one record.
+    EXPECT_EQ(w.Send(WM_DOC_BEFORESEND), 0);
+    EXPECT_TRUE(w->Schedule().Sources().GetSource(0)->Used);
+    platform::MemoryStream list;
+    w->WriteAutorunRdf(r, list);
+    EXPECT_EQ(list.Bytes().size(), 28u + 68 + 2 * 56 + 68 + 68 + 56 + 68 + 56);
+    EXPECT_EQ(list.Bytes()[16], 3);  // the top-level tasks and sequences, not the stray frame
+    for (TRdfNode* node : {r.Child(0), r.Child(1)->Child(1), r.Child(2)->Child(0)}) {
+        platform::MemoryStream one;
+        w->WriteAutorunRdf(*node, one);
+    }
+
+    // Drags never put a task into a task, nor a sequence below the root; frames outside a
+    // task stay where they are.
+    TRdfNode* inner = r.Child(1)->Child(1);
+    EXPECT_FALSE(w->DropNode(r.Child(0), r.Child(1)));     // stray frame onto a task
+    EXPECT_FALSE(w->DropNode(r.Child(2), inner));          // sequence onto a task in a task
+    EXPECT_FALSE(w->DropNode(r.Child(2)->Child(1), inner));  // task onto a task in a task
+    EXPECT_EQ(w.Names(r), (std::vector<std::string>{"Stray", "A", "S", "Anim"}));
+    EXPECT_TRUE(w->DropNode(inner, &r));  // a task in a task moves to the root
+    EXPECT_EQ(w.Names(r), (std::vector<std::string>{"Stray", "A", "S", "Anim", "Inner"}));
+    EXPECT_TRUE(w->DropNode(r.Child(2)->Child(1), r.Child(0)));  // onto a frame on the root: to the root
+    EXPECT_EQ(w.Names(r), (std::vector<std::string>{"Stray", "A", "S", "Anim", "Inner", "B"}));
+
+    // New tasks and pastes go into the group, not into the task that holds a task.
+    w->Select(r.Child(3)->Child(0));  // "Odd"
+    w->CopySelected();
+    w->Paste();
+    EXPECT_EQ(w.Names(r).back(), "Odd");
+    EXPECT_TRUE(w->AddTaskFromFile(w.env.Picture("q.bmp", 4, 4, 0xFF0000)));
+    EXPECT_EQ(w->Selected()->Parent(), &r);
+
+    EXPECT_EQ(w.script.Unexpected(), 0);
+
+    // Saved unchanged, the file keeps them as they were.
+    Window again;
+    again->LoadFromFile(w.env / "odd.rdf");
+    again->SaveToFile(w.env / "odd2.rdf");
+    EXPECT_EQ(platform::ReadFileBytes(w.env / "odd2.rdf"), original);
 }

@@ -284,6 +284,53 @@ TEST(TCommThread, ImageAndScheduleArriveAsTheirFilesAndPlayList) {
     }
 }
 
+// A file may put a frame on the root or in a sequence, and a task in a task: the send goes
+// through and the play list holds what a sign can play. A file that can be read only in
+// part is not sent at all.
+TEST(TCommThread, ASendTakesNodesOutOfPlaceInItsStride) {
+    SendRig rig(Road::Serial, 3);
+    const std::string path = WriteSchedule(rig.env.env);
+    {
+        TRdfSchedule s;
+        s.LoadFromFile(path);
+        const std::string png = s.Sources().GetSource(1)->FileName;
+        auto frame = [&](TRdfNode& parent, const std::string& name) {
+            auto f = std::make_unique<TRdfFrame>();
+            f->SourceFile = png;
+            AddNode(parent, name, std::move(f));
+        };
+        frame(s.Root(), "Stray");
+        TRdfNode& pictures = *s.Root().Child(1);
+        TRdfNode* inner = AddNode(pictures, "Inner", std::make_unique<TRdfTask>());
+        frame(*inner, "InnerFrame");
+        TRdfNode* sequence = AddNode(s.Root(), "Sequence1", std::make_unique<TRdfSequence>());
+        frame(*sequence, "SequenceFrame");
+        s.SaveToFile(path);
+    }
+    TScheduleSendDocument document(path);
+    ASSERT_EQ(document.Schedule()->Root().Count(), 4u);
+    document.BeforeSend();
+    rig.job.JobType = TCommThread::jtSend;
+    rig.job.Document = &document;
+    ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+    EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+    const auto list = testsupport::ReadPlayList(rig.server->File("autorun.rdf").data);
+    EXPECT_EQ(list.FrameNames(), (std::vector<std::string>{"00000000.emb", "00000001.emb", "00000002.emb",
+                                                           "0001.png", "0002.png"}));
+    EXPECT_EQ(list.tasks.size(), 3u);  // News, Pictures and the empty sequence
+
+    std::vector<uint8_t> damaged = platform::ReadFileBytes(path);
+    damaged.resize(damaged.size() - 2);  // the root's end mark
+    for (uint8_t b : std::vector<uint8_t>{1, 0, 'X', 9, 0, 0, 0}) damaged.push_back(b);
+    platform::WriteFileAtomically(path, damaged);
+    try {
+        TScheduleSendDocument partial(path);
+        ADD_FAILURE() << "loaded";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.Message(), "Bad .rdf file format. Unknown node kind 9.");
+    }
+}
+
 TEST(TCommThread, QuickSendOfASentDocumentSendsNothingAndEndsWithY) {
     SendRig rig(Road::Serial, 3);
     TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,8 @@
 #include "job_test_support.h"
 #include "platform/core/file_time.h"
 #include "signsoft/jobs/config_texts.h"
+#include "signsoft/text/qv_edit_model.h"
+#include "signsoft/text/qvt_file.h"
 #include "testsupport/loopback_server.h"
 #include "testsupport/raw_byte_log.h"
 
@@ -518,6 +522,34 @@ TEST(TInstallThread, ReadFilesKeepTheOldFileUntilANewOneIsWhole) {
         EXPECT_NE(rig.Failure().find("cannot be stored here"), std::string::npos) << rig.Failure();
         EXPECT_TRUE(fs::is_empty(rig.job.LocalFolder));
     }
+}
+
+TEST(TInstallThread, AFileReadFromTheSignGetsTheModeADocumentSaveGives) {
+    // A new file takes the permissions the user's umask gives, as a saved message does; a
+    // file read over an older copy keeps that copy's permissions.
+    struct UmaskScope {
+        mode_t old = ::umask(027);
+        ~UmaskScope() { ::umask(old); }
+    } scope;
+    InstallRig rig(3);
+    const std::string folder = rig.env.Path("local");
+    fs::create_directories(folder);
+    TQVEditModel message;
+    qvt::SaveToFile(message, folder + "/message.qvt");
+    const auto mode = [&](const std::string& name) { return fs::status(folder + "/" + name).permissions(); };
+    ASSERT_EQ(mode("message.qvt"), fs::perms(0640));
+
+    platform::WriteFileAtomically(folder + "/old.emb", Bytes{9});
+    fs::permissions(folder + "/old.emb", fs::perms(0604));
+    rig.peer.server.PutFile("new.emb", Bytes(300, 1));
+    rig.peer.server.PutFile("old.emb", Bytes(300, 2));
+    rig.job.FileNames = {"new.emb", "old.emb"};
+    rig.job.LocalFolder = folder;
+    ASSERT_TRUE(rig.Run(TInstallThread::jtReadFiles));
+    EXPECT_EQ(rig.Failure(), "");
+    EXPECT_EQ(platform::ReadFileBytes(folder + "/new.emb"), Bytes(300, 1));
+    EXPECT_EQ(mode("new.emb"), mode("message.qvt"));
+    EXPECT_EQ(mode("old.emb"), fs::perms(0604));
 }
 
 TEST(TInstallThread, SendFiles) {

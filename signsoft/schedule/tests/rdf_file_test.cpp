@@ -305,11 +305,16 @@ TEST(RdfFile, UnknownKindStopsReadingAndKeepsWhatCameBefore) {
     Load(s, o.b);
     ASSERT_EQ(s.Root().Count(), 1u);
     EXPECT_EQ(s.Root().Child(0)->Name, "A");
+    EXPECT_EQ(s.LoadProblem(), "Bad .rdf file format. Unknown node kind 9.");
+    // A whole file loaded afterwards has no problem.
+    Load(s, Fixture(0x01230000));
+    EXPECT_EQ(s.LoadProblem(), "");
 }
 
-// Frames belong to tasks, tasks to the root or a sequence: a node in any other place is
-// read past with what it holds, and the reading goes on after it.
-TEST(TRdfSchedule, NodesOutOfPlaceAreDroppedWithTheirSubtrees) {
+// Each node is read into the one it follows: a frame on the root or in a sequence, and a
+// task in a task, stay where the file puts them (only a sequence always goes under the
+// root), and a save writes them back as they were.
+TEST(TRdfSchedule, NodesOutOfPlaceAreKeptWhereTheyStand) {
     const uint32_t v = 0x01230000;
     auto frame = [&](Bytes& o, const char* name) {
         o.str(name), o.u16(2);
@@ -323,7 +328,7 @@ TEST(TRdfSchedule, NodesOutOfPlaceAreDroppedWithTheirSubtrees) {
     o.magic();
     o.u32(v);
     o.u32(0);
-    o.str("root"), o.u16(0), o.u16(128), o.u16(32);
+    o.str("KVT Sign"), o.u16(0), o.u16(128), o.u16(32);
     frame(o, "F0");  // a frame on the root
     task(o, "A");
     frame(o, "F1");
@@ -343,17 +348,21 @@ TEST(TRdfSchedule, NodesOutOfPlaceAreDroppedWithTheirSubtrees) {
 
     TRdfSchedule s;
     Load(s, o.b);
+    EXPECT_EQ(s.LoadProblem(), "");
     auto names = [](const TRdfNode& n) {
         std::vector<std::string> out;
         for (const auto& c : n.Children()) out.push_back(c->Name);
         return out;
     };
-    EXPECT_EQ(names(s.Root()), (std::vector<std::string>{"A", "S", "C"}));
-    EXPECT_EQ(names(*s.Root().Child(0)), (std::vector<std::string>{"F1", "F2"}));
-    EXPECT_EQ(names(*s.Root().Child(1)), (std::vector<std::string>{"B"}));
-    EXPECT_EQ(s.Root().Child(1)->Child(0)->Count(), 0u);
+    EXPECT_EQ(names(s.Root()), (std::vector<std::string>{"F0", "A", "S", "C"}));
+    const TRdfNode& a = *s.Root().Child(1);
+    EXPECT_EQ(names(a), (std::vector<std::string>{"F1", "Inner", "F2"}));
+    EXPECT_EQ(a.Child(1)->Kind(), nkTask);
+    EXPECT_EQ(names(*a.Child(1)), (std::vector<std::string>{"F9"}));
+    EXPECT_EQ(names(*s.Root().Child(2)), (std::vector<std::string>{"F3", "B"}));
+    EXPECT_EQ(Save(s), o.b);
 
-    // The same holds for what is pasted: a task holding a task brings only its frames.
+    // What is pasted is read the same way: a task holding a task brings both.
     Bytes clip;
     task(clip, "P");
     task(clip, "Nested");
@@ -364,13 +373,47 @@ TEST(TRdfSchedule, NodesOutOfPlaceAreDroppedWithTheirSubtrees) {
     TRdfNode* pasted = TRdfSchedule::ReadNode(m, v, s.Root(), s.Root());
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(pasted->Name, "P");
-    EXPECT_EQ(names(*pasted), (std::vector<std::string>{"F"}));
-    // A frame alone offered to the root is not taken.
+    EXPECT_EQ(names(*pasted), (std::vector<std::string>{"Nested", "F"}));
+    // A frame alone read into the root goes there; the window decides what it takes.
     Bytes lone;
-    frame(lone, "F");
+    frame(lone, "F0");
     MemoryStream l(lone.b);
-    EXPECT_EQ(TRdfSchedule::ReadNode(l, v, s.Root(), s.Root()), nullptr);
-    EXPECT_EQ(s.Root().Count(), 4u);
+    TRdfNode* read = TRdfSchedule::ReadNode(l, v, s.Root(), s.Root());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Name, "F0 Copy1");
+}
+
+// Siblings of one name get the first free "Copy" names, however many there are; names a
+// numbering would give are numbered on.
+TEST(TRdfSchedule, ManySameNamedSiblingsGetCopyNames) {
+    const uint32_t v = 0x01230000;
+    Bytes o;
+    o.magic();
+    o.u32(v);
+    o.u32(0);
+    o.str("KVT Sign"), o.u16(0), o.u16(128), o.u16(32);
+    o.str("T"), o.u16(1);
+    WriteTaskRecord(o, v);
+    const std::vector<std::string> stored = {"F", "f COPY2", "F", "F", "F Copy", "F"};
+    for (const std::string& name : stored) {
+        o.str(name), o.u16(2);
+        WriteFrameRecord(o, v);
+    }
+    for (int i = 0; i < 3000; ++i) {
+        o.str("G"), o.u16(2);
+        WriteFrameRecord(o, v);
+    }
+    o.u16(0);
+    o.u16(0);
+    TRdfSchedule s;
+    Load(s, o.b);
+    const TRdfNode& task = *s.Root().Child(0);
+    ASSERT_EQ(task.Count(), stored.size() + 3000);
+    std::vector<std::string> first;
+    for (size_t i = 0; i < stored.size(); ++i) first.push_back(task.Child(i)->Name);
+    EXPECT_EQ(first, (std::vector<std::string>{"F", "f COPY2", "F Copy1", "F Copy3", "F Copy", "F Copy4"}));
+    EXPECT_EQ(task.Child(stored.size())->Name, "G");
+    EXPECT_EQ(task.Child(task.Count() - 1)->Name, "G Copy2999");
 }
 
 TEST(RdfFile, SequenceNeedsVersion110AndGoesUnderTheRoot) {
@@ -386,6 +429,7 @@ TEST(RdfFile, SequenceNeedsVersion110AndGoesUnderTheRoot) {
     TRdfSchedule s;
     Load(s, o.b);
     EXPECT_EQ(s.Root().Count(), 0u);
+    EXPECT_EQ(s.LoadProblem(), "Bad .rdf file format. A file of this version holds no sequences.");
 }
 
 TEST(RdfFile, DeepNestingIsCutOffWithoutExhaustingTheStack) {
@@ -404,6 +448,7 @@ TEST(RdfFile, DeepNestingIsCutOffWithoutExhaustingTheStack) {
     for (const TRdfNode* n = &s.Root(); n->Count() > 0; n = n->Child(0)) ++depth;
     EXPECT_GT(depth, 0);
     EXPECT_LE(depth, 20);
+    EXPECT_EQ(s.LoadProblem(), "Bad .rdf file format. Nodes are nested deeper than 16 levels.");
 }
 
 TEST(RdfFile, ClipboardNodeStreamPastesWithCopyNames) {

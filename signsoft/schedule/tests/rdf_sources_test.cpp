@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,10 +12,30 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/bmp_file.h"
+#include "signsoft/text/qvt_file.h"
+
 namespace fs = std::filesystem;
 using platform::MemoryStream;
 
 namespace {
+
+// A BMP file of one colour, as bytes.
+std::string Picture(int width, int height, uint8_t shade) {
+    platform::Bitmap b(width, height, 24);
+    for (int y = 0; y < height; ++y) std::fill(b.Row(y), b.Row(y) + width * 3, shade);
+    MemoryStream m;
+    platform::BmpFile::Write(m, b);
+    return std::string(m.Bytes().begin(), m.Bytes().end());
+}
+
+// A rich-text message of one line.
+std::string Message(const std::u16string& text) {
+    TQVEditModel model;
+    for (char16_t ch : text) model.Buffer().Store(ch);
+    const std::vector<uint8_t> bytes = qvt::SaveToBytes(model, false);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 class TempDir {
 public:
@@ -138,7 +159,8 @@ TEST(RdfSources, StoredNamesAreReducedToPlainFileNames) {
 TEST(RdfSources, LoaderComparesWithOriginals) {
     TempDir d;
     const std::string same = d.Put("same.bmp", "unchanged");
-    const std::string diff = d.Put("diff.bmp", "edited on disk");
+    const std::string edited = Picture(3, 2, 0x40);
+    const std::string diff = d.Put("diff.bmp", edited);
     {
         TRdfSources s;
         Block b;
@@ -164,7 +186,7 @@ TEST(RdfSources, LoaderComparesWithOriginals) {
     // source whose document is gone keeps its stored copy.
     s.GetSource(0)->Sent = true;
     EXPECT_TRUE(s.RefreshChanged());
-    EXPECT_EQ(Text(s.GetWorkingPath(0)), "edited on disk");
+    EXPECT_EQ(Text(s.GetWorkingPath(0)), edited);
     EXPECT_EQ(Text(s.GetWorkingPath(1)), "kept");
     EXPECT_FALSE(s.GetSource(0)->Sent);
     EXPECT_FALSE(s.RefreshChanged());
@@ -172,34 +194,42 @@ TEST(RdfSources, LoaderComparesWithOriginals) {
 
 TEST(RdfSources, RefreshTakesNewerFilesAndMissingWorkingCopies) {
     TempDir d;
-    const std::string p = d.Put("a.gif", "v1");
+    const std::string v2 = Picture(2, 2, 0x20);
+    const std::string p = d.Put("a.BMP", Picture(1, 1, 0x10));
+    const std::string m = d.Put("m.qvt", Message(u"one"));
     TRdfSources s;
     ASSERT_EQ(s.AddFile(p, false), 0);
+    ASSERT_EQ(s.AddMessage(m, true, 1), 1);
     EXPECT_FALSE(s.RefreshChanged());
-    d.Put("a.gif", "v2");
-    fs::last_write_time(p, fs::last_write_time(s.GetWorkingPath(0)) + std::chrono::seconds(1));
+    d.Put("a.BMP", v2);
+    d.Put("m.qvt", Message(u"two"));
+    for (size_t i = 0; i < 2; ++i)
+        fs::last_write_time(s.GetSource(i)->FileName, fs::last_write_time(s.GetWorkingPath(i)) + std::chrono::seconds(1));
     EXPECT_TRUE(s.RefreshChanged());
-    EXPECT_EQ(Text(s.GetWorkingPath(0)), "v2");
+    EXPECT_EQ(Text(s.GetWorkingPath(0)), v2);
+    EXPECT_EQ(Text(s.GetWorkingPath(1)), Message(u"two"));
     fs::remove(s.GetWorkingPath(0));
     EXPECT_TRUE(s.RefreshChanged());
-    EXPECT_EQ(Text(s.GetWorkingPath(0)), "v2");
+    EXPECT_EQ(Text(s.GetWorkingPath(0)), v2);
+    EXPECT_TRUE(s.TakeNotices().empty());
 }
 
 // A preview may be reading a working copy while the refresh thread replaces it: the new
 // copy takes the place of the old one whole, so a reader sees one or the other, never a mix.
 TEST(RdfSources, ARefreshReplacesAWorkingCopyWhole) {
     TempDir d;
-    const std::string p = d.Put("a.gif", std::string(5000, 'o'));
+    const std::string before = Picture(40, 40, 0x11), after = Picture(60, 50, 0x22);
+    const std::string p = d.Put("a.bmp", before);
     TRdfSources s;
     ASSERT_EQ(s.AddFile(p, false), 0);
     std::ifstream reader(s.GetWorkingPath(0), std::ios::binary);
     ASSERT_TRUE(reader.is_open());
-    d.Put("a.gif", std::string(9000, 'n'));
+    d.Put("a.bmp", after);
     fs::last_write_time(p, fs::last_write_time(s.GetWorkingPath(0)) + std::chrono::seconds(1));
     EXPECT_TRUE(s.RefreshChanged());
     const std::string seen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(seen, std::string(5000, 'o'));
-    EXPECT_EQ(Text(s.GetWorkingPath(0)), std::string(9000, 'n'));
+    EXPECT_EQ(seen, before);
+    EXPECT_EQ(Text(s.GetWorkingPath(0)), after);
 }
 
 TEST(RdfSources, ManySourcesLoadAndSaveBack) {
@@ -247,4 +277,95 @@ TEST(RdfSources, DeleteKeepsSharedWorkingCopies) {
     s.Delete(0);
     EXPECT_FALSE(fs::exists(working));
     EXPECT_EQ(s.Count(), 0u);
+}
+
+// Sources of one name each keep a working copy of their own; a name that a numbered one
+// would take is numbered on, in any letter case.
+TEST(RdfSources, SameNamedSourcesGetWorkingCopiesOfTheirOwn) {
+    TRdfSources s;
+    Block b;
+    const std::vector<std::string> names = {"C:\\a\\logo.bmp", "D:\\logo.bmp", "/x/LOGO-2.bmp", "logo.BMP",
+                                            "logo", "/y/logo", ".hidden", ".hidden"};
+    b.u32(static_cast<uint32_t>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) b.source(names[i], std::to_string(i));
+    LoadBlock(s, b);
+    std::vector<std::string> working;
+    for (size_t i = 0; i < names.size(); ++i) {
+        working.push_back(fs::path(s.GetWorkingPath(i)).filename().string());
+        EXPECT_EQ(Text(s.GetWorkingPath(i)), std::to_string(i));
+    }
+    EXPECT_EQ(working, (std::vector<std::string>{"logo.bmp", "logo-2.bmp", "LOGO-2-2.bmp", "logo-3.BMP", "logo",
+                                                 "logo-2", ".hidden", ".hidden-2"}));
+    // Lookups by name find the first source of each name, in any letter case.
+    EXPECT_EQ(s.IndexOfFile("d:\\LOGO.bmp"), 1);
+    EXPECT_EQ(s.IndexOfMessage("/y/logo", false), 5);
+
+    // Dropping the sources nothing uses keeps the others and their lookups.
+    for (size_t i = 0; i < s.Count(); ++i) s.GetSource(i)->Used = i % 2 == 1;
+    const std::string gone = s.GetWorkingPath(0);
+    s.DeleteUnused();
+    ASSERT_EQ(s.Count(), 4u);
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_EQ(s.IndexOfFile("D:\\logo.bmp"), 0);
+    EXPECT_EQ(s.IndexOfFile("C:\\a\\logo.bmp"), -1);
+    EXPECT_EQ(s.IndexOfFile("/y/logo"), 2);
+    EXPECT_EQ(Text(s.GetWorkingPath(3)), "7");
+}
+
+// A received schedule may name any local file as a source. A refresh takes a file in only
+// when it is a regular file whose content reads as the source's kind; a device or a FIFO is
+// not even opened. A refused file leaves the stored copy in place, and is reported once.
+TEST(RdfSources, RefreshTakesOnlyRegularFilesOfTheSourcesKind) {
+    TempDir d;
+    const std::string secret = "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n";
+    const std::string key = d.Put("key.bmp", secret);
+    const std::string note = d.Put("note.qvt", secret);
+    const std::string fifo = d.path + "/pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string good = d.Put("good.bmp", Picture(2, 2, 0x33));
+    const std::string message = d.Put("news.qvt", Message(u"news"));
+    const std::vector<std::string> names = {key, note, "/dev/zero", "/dev/null", fifo, good, message};
+    std::vector<std::string> stored;
+    Block b;
+    b.u32(static_cast<uint32_t>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+        stored.push_back(names[i].ends_with(".qvt") ? Message(u"stored") : Picture(1, 1, static_cast<uint8_t>(i)));
+        b.source(names[i], stored.back());
+    }
+    TRdfSources s;
+    LoadBlock(s, b);
+    // Every working copy older than the file it stands for: a refresh looks at them all.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 30);
+    for (size_t i = 0; i < names.size(); ++i) fs::last_write_time(s.GetWorkingPath(i), old);
+
+    EXPECT_TRUE(s.RefreshChanged());
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(Text(s.GetWorkingPath(i)), stored[i]) << names[i];
+    EXPECT_EQ(Text(s.GetWorkingPath(5)), Picture(2, 2, 0x33));
+    EXPECT_EQ(Text(s.GetWorkingPath(6)), Message(u"news"));
+    const std::vector<std::string> notices = s.TakeNotices();
+    ASSERT_EQ(notices.size(), 5u);
+    const std::vector<std::string> reasons = {"does not read as a picture", "does not read as a rich-text message",
+                                              "not a regular file", "not a regular file", "not a regular file"};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_TRUE(notices[i].starts_with("\"" + names[i] + "\": ")) << notices[i];
+        EXPECT_NE(notices[i].find(reasons[i]), std::string::npos) << notices[i];
+    }
+    // Told once: the same files are neither read nor reported again.
+    EXPECT_FALSE(s.RefreshChanged());
+    EXPECT_TRUE(s.TakeNotices().empty());
+
+    // A node pasted from another schedule brings its files under the same rule.
+    TRdfSources other;
+    EXPECT_EQ(other.AddNamedFile(key, false, 0), -1);
+    EXPECT_EQ(other.AddNamedFile(fifo, false, 0), -1);
+    EXPECT_EQ(other.AddNamedFile(d.path + "/", false, 0), -1);  // a folder, named without a file name
+    EXPECT_EQ(other.AddNamedFile(good, false, 0), 0);
+    EXPECT_EQ(other.AddNamedFile(message, true, 1), 1);
+    EXPECT_EQ(other.TakeNotices().size(), 3u);
+
+    MemoryStream saved;
+    s.SaveToStream(saved);
+    other.SaveToStream(saved);
+    const std::string bytes(saved.Bytes().begin(), saved.Bytes().end());
+    EXPECT_EQ(bytes.find("PRIVATE KEY"), std::string::npos);
 }

@@ -7,7 +7,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLabel>
+#include <QScrollBar>
 #include <QTest>
+#include <filesystem>
 
 #include "platform/core/stream.h"
 #include "platform/ui/dialog_hook.h"
@@ -40,6 +43,7 @@ protected:
         form_->show();
     }
     void TearDown() override {
+        if (!form_) return;  // a test that ended the run itself
         for (QMdiSubWindow* window : form_->MdiArea->subWindowList()) {
             if (QWidget* widget = window->widget()) widget->setWindowModified(false);
             window->close();
@@ -60,10 +64,55 @@ protected:
     std::unique_ptr<TMainForm> form_;
 };
 
+// The main window started with document windows maximized, as the previous run left them,
+// and the text window's last normal size stored.
+class TMainFormMaximizedTest : public DocumentWindowFixture {
+protected:
+    void SetUp() override {
+        ShellEnvironment::WriteRoot("MDIChildMaximized", 1, "\\Main");
+        ShellEnvironment::WriteRoot("Width", 400, "\\Text");
+        ShellEnvironment::WriteRoot("Height", 260, "\\Text");
+        DocumentWindowFixture::SetUp();
+        Drain();
+    }
+};
+
+class TMainFormDocumentsTest : public DocumentWindowFixture {};
 class TTextDocumentTest : public DocumentWindowFixture {};
 class TImageDocumentTest : public DocumentWindowFixture {};
 class TScheduleDocumentTest : public DocumentWindowFixture {};
 class TMainFormPreviewTest : public DocumentWindowFixture {};
+
+QMdiSubWindow* WindowOf(TDocumentForm* document) {
+    return qobject_cast<QMdiSubWindow*>(document->FormWidget()->parentWidget());
+}
+
+// A maximized document window: it covers the whole work area and so does its content.
+void ExpectFillsTheArea(const QMdiArea& area, QMdiSubWindow* window) {
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry(), area.viewport()->rect());
+    const QRect content(window->widget()->mapTo(area.viewport(), QPoint(0, 0)), window->widget()->size());
+    EXPECT_TRUE(area.viewport()->rect().contains(content));
+    EXPECT_GE(content.width(), area.viewport()->width() - 12);
+    EXPECT_GE(content.height(), area.viewport()->height() - 40);
+}
+
+// A normal document window: its frame and title bar around its content, all inside the
+// work area, at a workable size.
+void ExpectFramed(const QMdiArea& area, QMdiSubWindow* window) {
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isMaximized());
+    EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
+    const QRect content = window->widget()->geometry();
+    EXPECT_GT(content.top(), 0) << "no title bar";
+    EXPECT_GT(content.left(), 0) << "no frame";
+    EXPECT_TRUE(window->rect().contains(content));
+    EXPECT_TRUE(area.viewport()->rect().contains(window->geometry()));
+    EXPECT_GE(window->width(), 240);
+    EXPECT_GE(window->height(), 160);
+}
 
 std::vector<uint8_t> CompiledPage(TSendPages& pages, int page) {
     platform::MemoryStream stream;
@@ -231,4 +280,177 @@ TEST_F(TMainFormPreviewTest, ThePreviewWindowShowsNothingWhileAnotherKindIsActiv
     EXPECT_EQ(previewForm.Preview(), nullptr);
     form_->ActivateDocument(schedule);
     EXPECT_EQ(previewForm.Preview(), rdf->Preview2());
+}
+
+TEST_F(TMainFormMaximizedTest, ANewTextWindowOpensMaximizedLikeTheOtherKinds) {
+    // The start-up message, then the other kinds for comparison.
+    const TDocumentForm::TKind kinds[] = {TDocumentForm::dkText, TDocumentForm::dkImage, TDocumentForm::dkSchedule};
+    const char* names[] = {"Untitled.qvt", "Untitled.png", "Untitled.rdf"};
+    const std::vector<std::string> menus[] = {
+        {"File", "Comm", "Edit", "View", "Insert", "Options", "Window", "Help"},
+        {"File", "Comm", "Edit", "Image", "Zoom", "Window", "Help"},
+        {"File", "Comm", "Edit", "View", "Window", "Help"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        TDocumentForm* document = form_->NewDocument(kinds[i], names[i]);
+        ASSERT_NE(document, nullptr);
+        Drain();
+        ASSERT_EQ(ActiveDocument(), document);
+        ExpectFillsTheArea(*form_->MdiArea, WindowOf(document));
+        EXPECT_EQ(MenuTitles(), menus[i]);
+        form_->RefreshFileMenu();
+        EXPECT_TRUE(form_->miFileClose->isEnabled());
+        EXPECT_TRUE(form_->miFileSaveAs->isEnabled());
+        // Restore gives a normal window with its frame.
+        WindowOf(document)->showNormal();
+        Drain();
+        ExpectFramed(*form_->MdiArea, WindowOf(document));
+        WindowOf(document)->close();
+        Drain();
+        form_->MDIChildMaximized = true;  // as the next start would find it
+    }
+}
+
+TEST_F(TMainFormMaximizedTest, TheStartUpMessageCanBeEditedSavedAndRestored) {
+    TDocumentForm* document = form_->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
+    ASSERT_NE(document, nullptr);
+    Drain();
+    QMdiSubWindow* window = WindowOf(document);
+    ExpectFillsTheArea(*form_->MdiArea, window);
+    ASSERT_EQ(ActiveDocument(), document);
+
+    TQVEdit* edit = dynamic_cast<TTextForm*>(document->FormWidget())->QVEdit1;
+    edit->setFocus();
+    QTest::keyClicks(edit, "abc");
+    Drain();
+    form_->RefreshFileMenu();
+    EXPECT_TRUE(form_->miFileSave->isEnabled());
+    EXPECT_TRUE(form_->miFileSaveAs->isEnabled());
+    EXPECT_TRUE(form_->miFileClose->isEnabled());
+    platform::DialogScript script;
+    script.AnswerFileDialog({true, {env_.Root() + "abc.qvt"}, 1});
+    form_->miFileSave->trigger();
+    EXPECT_TRUE(std::filesystem::exists(env_.Root() + "abc.qvt"));
+    EXPECT_EQ(form_->DocumentFileName(document), env_.Root() + "abc.qvt");
+
+    // Restore: a framed window at the size the user last gave a text window.
+    window->showNormal();
+    Drain();
+    ExpectFramed(*form_->MdiArea, window);
+    EXPECT_EQ(window->size(), QSize(400, 260));
+    // Maximized again and closed: the next start opens text windows maximized.
+    window->showMaximized();
+    Drain();
+    ExpectFillsTheArea(*form_->MdiArea, window);
+    form_.reset();
+    EXPECT_EQ(ShellEnvironment::ReadRoot("MDIChildMaximized", "\\Main"), 1);
+    EXPECT_EQ(ShellEnvironment::ReadRoot("Width", "\\Text"), 400);
+    EXPECT_EQ(ShellEnvironment::ReadRoot("Height", "\\Text"), 260);
+}
+
+TEST_F(TMainFormMaximizedTest, AMessageOpenedOverAMaximizedScheduleComesToTheFront) {
+    form_->resize(1400, 900);  // room for two schedule-sized windows side by side
+    Drain();
+    TDocumentForm* schedule = form_->NewDocument(TDocumentForm::dkSchedule, "Untitled.rdf");
+    ASSERT_NE(schedule, nullptr);
+    Drain();
+    ExpectFillsTheArea(*form_->MdiArea, WindowOf(schedule));
+
+    form_->OpenFile(kMessage);
+    Drain();
+    TDocumentForm* text = ActiveDocument();
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->DocumentKind(), TDocumentForm::dkText);
+    ExpectFillsTheArea(*form_->MdiArea, WindowOf(text));
+    EXPECT_EQ(form_->MdiArea->subWindowList(QMdiArea::StackingOrder).back(), WindowOf(text));
+    EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"File", "Comm", "Edit", "View", "Insert", "Options", "Window", "Help"}));
+    form_->RefreshFileMenu();
+    EXPECT_TRUE(form_->miFileClose->isEnabled());
+    EXPECT_TRUE(form_->miFileSaveAs->isEnabled());
+
+    // Tile: two framed windows side by side, each showing its own content.
+    form_->miTile->trigger();
+    Drain();
+    for (TDocumentForm* document : {schedule, text}) {
+        SCOPED_TRACE(document->DocumentKind());
+        ExpectFramed(*form_->MdiArea, WindowOf(document));
+        EXPECT_TRUE(document->FormWidget()->isVisible());
+    }
+    EXPECT_FALSE(WindowOf(schedule)->geometry().intersects(WindowOf(text)->geometry()));
+
+    // What the closing text window stores is a size it can open at again.
+    WindowOf(text)->close();
+    Drain();
+    EXPECT_GE(ShellEnvironment::ReadRoot("Width", "\\Text").value_or(0), 240);
+    EXPECT_GE(ShellEnvironment::ReadRoot("Height", "\\Text").value_or(0), 160);
+}
+
+TEST_F(TMainFormDocumentsTest, AStoredWindowSizeIsUsedOnlyWhenItIsWorkable) {
+    // Each kind keeps the size of its last normal window under its own key.
+    struct Kind {
+        TDocumentForm::TKind kind;
+        const char* name;
+        const char* key;
+    };
+    const Kind kinds[] = {{TDocumentForm::dkText, "Untitled.qvt", "\\Text"},
+                          {TDocumentForm::dkImage, "Untitled.png", "\\Image"},
+                          {TDocumentForm::dkSchedule, "Untitled.rdf", "\\Rdf"}};
+    const QSize area = form_->MdiArea->viewport()->size();
+    struct Size {
+        int width, height;
+        bool used;
+    };
+    const Size sizes[] = {
+        {400, 260, true},
+        {120, 28, false},  // below the smallest workable window
+        {100, 400, false},
+        {area.width() + 200, 260, false},  // wider than the work area
+        {400, area.height() + 100, false},  // taller
+    };
+    for (const Kind& k : kinds)
+        for (const Size& s : sizes) {
+            SCOPED_TRACE(std::string(k.name) + " " + std::to_string(s.width) + " x " + std::to_string(s.height));
+            ShellEnvironment::WriteRoot("Width", s.width, k.key);
+            ShellEnvironment::WriteRoot("Height", s.height, k.key);
+            TDocumentForm* document = form_->NewDocument(k.kind, k.name);
+            ASSERT_NE(document, nullptr);
+            Drain();
+            QMdiSubWindow* window = WindowOf(document);
+            // Not used, the window opens at a workable size of the main window's choosing.
+            ExpectFramed(*form_->MdiArea, window);
+            EXPECT_EQ(window->size() == QSize(s.width, s.height), s.used);
+            window->close();
+            Drain();
+        }
+}
+
+TEST_F(TMainFormDocumentsTest, NewWindowsOpenInsideTheWorkArea) {
+    ShellEnvironment::WriteRoot("Width", 420, "\\Text");
+    ShellEnvironment::WriteRoot("Height", 280, "\\Text");
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        TDocumentForm* document = form_->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
+        ASSERT_NE(document, nullptr);
+        Drain();
+        EXPECT_TRUE(form_->MdiArea->viewport()->rect().contains(WindowOf(document)->geometry()));
+        EXPECT_FALSE(form_->MdiArea->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(form_->MdiArea->verticalScrollBar()->isVisible());
+    }
+}
+
+TEST_F(TMainFormDocumentsTest, ThePageStatusGoesWithTheLastDocument) {
+    form_->OpenFile(kMessage);
+    TDocumentForm* second = form_->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
+    ASSERT_NE(second, nullptr);
+    Drain();
+    EXPECT_EQ(form_->sbTextPanels[0]->text().left(5), "Page ");
+    form_->miFileClose->trigger();  // the new message
+    Drain();
+    ASSERT_EQ(form_->MdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(form_->sbTextPanels[0]->text().left(5), "Page ");
+    form_->MdiArea->subWindowList().front()->close();
+    Drain();
+    EXPECT_TRUE(form_->MdiArea->subWindowList().isEmpty());
+    for (QLabel* panel : form_->sbTextPanels) EXPECT_EQ(panel->text(), "");
 }

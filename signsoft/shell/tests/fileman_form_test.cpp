@@ -2,7 +2,9 @@
 // removing, restarting and the checks of sign file names.
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -104,6 +106,31 @@ TEST(TFilemanForm, LargeTotalsAndAnEmptyListing) {
     EXPECT_TRUE(form.Label1->text().isEmpty());
     EXPECT_FALSE(form.BnRemove->isEnabled());
     EXPECT_TRUE(closer.failures.empty());
+}
+
+TEST(TFilemanForm, TheNameColumnShowsWholeEightThreeNames) {
+    const std::vector<std::string> names = {"00000000.000", "WWWWWWWW.WWW", "mmmmmmmm.mmm"};
+    for (int version : {3, 2}) {
+        SCOPED_TRACE(version);
+        signdlgtest::SignRig rig(version);
+        signdlgtest::ProgressCloser closer;
+        for (const std::string& name : names) rig.peer.server.PutFile(name, {1});
+        TFilemanForm form(rig.Jobs(), &rig.owner);
+        form.show();
+        form.ReadDirectory();
+        // As the list draws a cell: its text less the style's margins, elided when longer.
+        const int margins = 2 * (form.ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                                                      form.ListView1) + 1);
+        int rows = 0;
+        for (int i = 0; i < form.ListView1->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = form.ListView1->topLevelItem(i);
+            if (std::find(names.begin(), names.end(), row->text(0).toStdString()) == names.end()) continue;
+            ++rows;
+            const int room = form.ListView1->columnWidth(0) - margins;
+            EXPECT_EQ(form.ListView1->fontMetrics().elidedText(row->text(0), Qt::ElideRight, room), row->text(0));
+        }
+        EXPECT_EQ(rows, 3);
+    }
 }
 
 TEST(TFilemanForm, AddRefusesASelectionHoldingALongNameAndSendsNothing) {

@@ -1,6 +1,7 @@
 // The main window: commands, documents, recent files, menus, jobs and closing.
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <filesystem>
 
@@ -526,6 +528,32 @@ TEST_F(TMainFormTest, TheWindowOpensWhereItWasLeft) {
         Drain();
         EXPECT_EQ(form_->pos(), QPoint(100, 120)) << "start " << run;
         EXPECT_EQ(form_->size(), QSize(800, 600)) << "start " << run;
+        form_.reset();
+    }
+}
+
+TEST_F(TMainFormTest, APlaceOffTheScreenIsNotUsed) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint centred(std::max(0, (QGuiApplication::primaryScreen()->size().width() - 800) / 2),
+                         std::max(0, (QGuiApplication::primaryScreen()->size().height() - 600) / 2));
+    struct Case {
+        QPoint stored;
+        bool used;
+    };
+    const Case cases[] = {
+        {screen.topLeft() + QPoint(30, 40), true},
+        {QPoint(-5000, 20), false},
+        {QPoint(30, screen.bottom() + 100), false},
+        {QPoint(screen.right() + 1, screen.top()), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.x());
+        ShellEnvironment::WriteRoot("Left", c.stored.x(), "\\Main");
+        ShellEnvironment::WriteRoot("Top", c.stored.y(), "\\Main");
+        ShellEnvironment::WriteRoot("Width", 800, "\\Main");
+        ShellEnvironment::WriteRoot("Height", 600, "\\Main");
+        form_ = std::make_unique<TMainForm>(services_.Make());
+        EXPECT_EQ(form_->pos(), c.used ? c.stored : centred);
         form_.reset();
     }
 }

@@ -69,13 +69,14 @@ class ShellEnvironment {
 public:
     ShellEnvironment() {
         root_ = platform::CreatePrivateTempFolder("kvt-shell");
-        for (const char* folder : {"registry", "data", "runtime", "xdg", "cache", "install"})
+        for (const char* folder : {"registry", "data", "runtime", "xdg", "xdg-config", "cache", "install"})
             std::filesystem::create_directories(root_ + folder);
         std::filesystem::permissions(root_ + "runtime", std::filesystem::perms::owner_all);
         Set("LEDSUITE_REGISTRY_DIR", root_ + "registry");
         Set("LEDSUITE_DATA_DIR", root_ + "data");
         Set("XDG_RUNTIME_DIR", root_ + "runtime");
         Set("XDG_DATA_HOME", root_ + "xdg");
+        Set("XDG_CONFIG_HOME", root_ + "xdg-config");
         Set("XDG_CACHE_HOME", root_ + "cache");
         Set("LEDSUITE_INSTALL_DIR", root_ + "install");
         SignColorType = 1;

@@ -2,9 +2,11 @@
 #include <QMdiArea>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/ui/instance_channel.h"
+#include "signsoft/shell/desktop_file_types.h"
 #include "signsoft/shell/file_types.h"
 #include "signsoft/shell/main_form.h"
 #include "signsoft/shell/startup.h"
@@ -98,12 +100,24 @@ TEST(Kvtsoft, TheSwitchesEndTheProgramWithoutAWindow) {
     EXPECT_EQ(ClassesDefault(".qvt"), "QV.RichText");
     const std::string program = std::filesystem::canonical(KVTSOFT_PROGRAM).string();
     EXPECT_EQ(ClassesDefault("QV.RichText\\shell\\open\\command"), "\"" + program + "\" \"%1\"");
+    // The desktop's form of the types, in the user's data folder, icons drawn without a display.
+    const TDesktopFileTypes desktop = TDesktopFileTypes::ForUser();
+    EXPECT_EQ(desktop.MimePackagePath(), env.Root() + "xdg/mime/packages/kvtsoft.xml");
+    EXPECT_TRUE(std::filesystem::exists(desktop.MimePackagePath()));
+    std::ifstream entry(desktop.DesktopEntryPath());
+    std::string line;
+    bool exec = false;
+    while (std::getline(entry, line)) exec = exec || line == "Exec=\"" + program + "\" %f";
+    EXPECT_TRUE(exec);
+    for (const std::string& icon : desktop.IconPaths()) EXPECT_TRUE(std::filesystem::exists(icon)) << icon;
     {
         ChildProcess child(KVTSOFT_PROGRAM, {"-Unreg"});
         EXPECT_EQ(WaitServing(child), 0);
     }
     EXPECT_FALSE(ClassesKeyExists(".qvt"));
     EXPECT_FALSE(ClassesKeyExists("QV.RichText"));
+    EXPECT_FALSE(std::filesystem::exists(desktop.DesktopEntryPath()));
+    EXPECT_FALSE(std::filesystem::exists(desktop.MimePackagePath()));
 }
 
 // The copy that runs is this test's main window; the second copy is the real program.

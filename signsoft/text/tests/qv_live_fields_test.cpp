@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/file_time.h"
+#include "platform/core/stream.h"
+#include "platform/core/text.h"
 #include "signsoft/base/date_time_format.h"
 
 using platform::EncodeDate;
@@ -99,4 +101,32 @@ TEST(TQVTimeFormat, TextInTheChosenLocale) {
     EXPECT_EQ(f.Text(t, de, us), "Samstag 7.3");
     f.Flags = 0;
     EXPECT_EQ(f.Text(t, de, us), "Saturday 7/3");
+}
+
+TEST(TQVTimeFormat, RecordReadsBackAsWritten) {
+    // Patterns whose quoting would pass the record's 255 bytes (in the ANSI code page, where
+    // "é" is one byte) keep a head that is written whole and reads back the same.
+    std::string accents;
+    for (int i = 0; i < 240; ++i) accents += "é";
+    const std::string patterns[] = {
+        "dd\"'\"mm", "\"it's\" hh", "m''mm", "\"" + accents + "\" hh", "hh \"" + std::string(200, '\'') + "\"",
+    };
+    for (const std::string& pattern : patterns) {
+        TQVTimeFormat f;
+        f.SetFormat(pattern);
+        EXPECT_LE(platform::Utf8ToAnsi(f.Format()).size(), 255u) << pattern;
+        platform::MemoryStream first;
+        f.WriteToStream(first);
+        TQVTimeFormat again;
+        platform::MemoryStream copy(first.Bytes());
+        again.ReadFromStream(copy);
+        EXPECT_EQ(again, f) << pattern;
+        platform::MemoryStream second;
+        again.WriteToStream(second);
+        EXPECT_EQ(second.Bytes(), first.Bytes()) << pattern;
+    }
+    // The accents fit as one byte each: the whole literal and the hour are kept.
+    TQVTimeFormat f;
+    f.SetFormat("\"" + accents + "\" hh");
+    EXPECT_EQ(f.Format(), "'" + accents + " 'hh");
 }

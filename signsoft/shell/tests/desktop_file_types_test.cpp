@@ -1,0 +1,317 @@
+// The document types on the Linux desktop: the files that registering writes, read back by
+// the desktop's own tools where they are installed (update-mime-database, gio, xdg-mime,
+// desktop-file-validate), the defaults in mimeapps.list, and what unregistering leaves.
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "signsoft/shell/desktop_file_types.h"
+#include "signsoft/shell/mime_apps_list.h"
+#include "signsoft/shell/tests/shell_test_support.h"
+
+using namespace shelltest;
+
+namespace {
+
+constexpr const char* kRichText = "application/x-qv-richtext";
+constexpr const char* kSchedule = "application/x-qv-runningdescript";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs an installed program and returns its standard output, trimmed; nullopt when the
+// program is not installed. exitCode receives its exit code.
+std::optional<std::string> RunTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr) {
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) return std::nullopt;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(path, arguments);
+    process.waitForFinished(60000);
+    if (exitCode) *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput().trimmed().toStdString();
+}
+
+bool Installed(const char* program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
+
+// The files under a folder whose name or content holds the word.
+std::vector<std::string> FilesMentioning(const std::string& folder, const std::string& word) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = entry.path().string();
+        if (path.find(word, folder.size()) != std::string::npos || ReadAll(path).find(word) != std::string::npos)
+            found.push_back(path);
+    }
+    return found;
+}
+
+// The MIME package as a namespace-aware XML reader sees it: type -> comment and globs.
+struct MimeType {
+    std::string comment;
+    std::vector<std::string> globs;
+    bool operator==(const MimeType&) const = default;
+};
+std::map<std::string, MimeType> ReadMimePackage(const std::string& path, std::string& error) {
+    const QByteArray bytes = QByteArray::fromStdString(ReadAll(path));
+    QXmlStreamReader xml(bytes);
+    const QString ns = "http://www.freedesktop.org/standards/shared-mime-info";
+    std::map<std::string, MimeType> types;
+    std::string current;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.namespaceUri() != ns) {
+            error = "element outside the namespace: " + xml.name().toString().toStdString();
+            break;
+        }
+        if (xml.name() == u"mime-type") {
+            current = xml.attributes().value("type").toString().toStdString();
+            types[current];
+        } else if (xml.name() == u"comment") {
+            types[current].comment = xml.readElementText().toStdString();
+        } else if (xml.name() == u"glob") {
+            types[current].globs.push_back(xml.attributes().value("pattern").toString().toStdString());
+        } else if (xml.name() != u"mime-info") {
+            error = "unexpected element " + xml.name().toString().toStdString();
+        }
+    }
+    if (xml.hasError()) error = xml.errorString().toStdString();
+    return types;
+}
+
+class TDesktopFileTypesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // xdg-mime asks gio for a file's type under this desktop.
+        env_.Set("XDG_CURRENT_DESKTOP", "GNOME");
+        env_.Set("XDG_CONFIG_DIRS", env_.Root() + "system-config");
+        std::filesystem::create_directories(env_.Root() + "system-config");
+    }
+    std::string Data() const { return env_.Root() + "xdg/"; }
+    std::string Config() const { return env_.Root() + "xdg-config/"; }
+    std::optional<std::string> QueryDefault(const char* type) {
+        return RunTool("xdg-mime", {"query", "default", type});
+    }
+
+    ShellEnvironment env_;
+};
+
+TEST_F(TDesktopFileTypesTest, RegisterWritesWhatTheDesktopToolsReadAndUnregisterTakesItAllAway) {
+    // A program in a folder whose name needs every kind of quoting in a desktop entry. It
+    // writes down the arguments it was started with. (A "%" is written "%%", which GLib
+    // does not take back before it looks for the program, so gio could not start it.)
+    const std::string folder = env_.Root() + "my \"signs\" $HOME `x` back\\slash/";
+    std::filesystem::create_directories(folder);
+    const std::string program = folder + "kvtsoft";
+    const std::string launched = env_.Root() + "launched.txt";
+    env_.WriteFile(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + launched + "'\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+
+    const TDesktopFileTypes types = TDesktopFileTypes::ForUser();
+    types.Register(program);
+    types.Register(program);  // a second time changes nothing
+
+    std::string error;
+    const auto mime = ReadMimePackage(Data() + "mime/packages/kvtsoft.xml", error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(mime, (std::map<std::string, MimeType>{{kRichText, {"QV Rich Text", {"*.qvt"}}},
+                                                      {kSchedule, {"Script", {"*.rdf"}}}}));
+
+    const std::string entry = Data() + "applications/kvtsoft.desktop";
+    const std::string entryText = ReadAll(entry);
+    EXPECT_NE(entryText.find("\nMimeType=application/x-qv-richtext;application/x-qv-runningdescript;\n"),
+              std::string::npos);
+    EXPECT_NE(entryText.find("\nName=KVT Sign Software\n"), std::string::npos);
+    int exitCode = -1;
+    if (const auto report = RunTool("desktop-file-validate", {QString::fromStdString(entry)}, &exitCode)) {
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(*report, "");
+    }
+
+    for (const std::string& path : types.IconPaths()) {
+        const QImage icon(QString::fromStdString(path));
+        ASSERT_FALSE(icon.isNull()) << path;
+        const std::string size = std::to_string(icon.width()) + "x" + std::to_string(icon.height());
+        EXPECT_NE(path.find("/" + size + "/"), std::string::npos) << path;
+        EXPECT_GT(icon.pixelColor(icon.width() / 2, icon.height() / 2).alpha(), 0) << path;
+    }
+    EXPECT_TRUE(std::filesystem::exists(Data() + "icons/hicolor/48x48/mimetypes/application-x-qv-richtext.png"));
+    EXPECT_TRUE(std::filesystem::exists(Data() + "icons/hicolor/48x48/mimetypes/application-x-qv-runningdescript.png"));
+    EXPECT_TRUE(std::filesystem::exists(Data() + "icons/hicolor/48x48/apps/kvtsoft.png"));
+
+    // The program is the default of both types, named once.
+    EXPECT_EQ(ReadAll(Config() + "mimeapps.list"), "[Default Applications]\n"
+                                                   "application/x-qv-richtext=kvtsoft.desktop;\n"
+                                                   "application/x-qv-runningdescript=kvtsoft.desktop;\n");
+
+    // What the desktop makes of a message, a schedule and an RDF document.
+    env_.WriteFile(env_.Root() + "Message.qvt", std::string("\x01\x00\x00\x00QVT", 7));
+    env_.WriteFile(env_.Root() + "Week.rdf", std::string("\x52\x44\x46\x00\x02\x00", 6));
+    env_.WriteFile(env_.Root() + "foaf.rdf",
+                   "<?xml version=\"1.0\"?>\n<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>\n");
+    if (Installed("xdg-mime") && Installed("gio") && Installed("update-mime-database")) {
+        const auto filetype = [&](const std::string& name) {
+            return RunTool("xdg-mime", {"query", "filetype", QString::fromStdString(env_.Root() + name)}).value();
+        };
+        EXPECT_EQ(filetype("Message.qvt"), kRichText);
+        EXPECT_EQ(filetype("Week.rdf"), kSchedule);
+        EXPECT_EQ(filetype("foaf.rdf"), "application/rdf+xml");  // still an RDF document
+    }
+    if (Installed("xdg-mime")) {
+        EXPECT_EQ(QueryDefault(kRichText), "kvtsoft.desktop");
+        EXPECT_EQ(QueryDefault(kSchedule), "kvtsoft.desktop");
+    }
+    // gio starts the program as the entry says, with the file.
+    if (Installed("gio")) {
+        RunTool("gio", {"launch", QString::fromStdString(entry), QString::fromStdString(env_.Root() + "Week.rdf")});
+        ASSERT_TRUE(PumpUntil([&] { return !ReadAll(launched).empty(); }, 10000));
+        EXPECT_EQ(ReadAll(launched), env_.Root() + "Week.rdf\n");
+    }
+
+    types.Unregister();
+    EXPECT_EQ(FilesMentioning(Data(), "kvtsoft"), std::vector<std::string>{});
+    EXPECT_EQ(FilesMentioning(Data(), "x-qv-"), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(Config() + "mimeapps.list"));
+    if (Installed("xdg-mime") && Installed("gio") && Installed("update-mime-database")) {
+        EXPECT_NE(RunTool("xdg-mime", {"query", "filetype", QString::fromStdString(env_.Root() + "Message.qvt")}),
+                  kRichText);
+    }
+    if (Installed("xdg-mime")) {
+        EXPECT_EQ(QueryDefault(kRichText), "");
+    }
+}
+
+TEST_F(TDesktopFileTypesTest, ATypeAnotherProgramOpensByDefaultStaysItsOwn) {
+    // Another program is the default for schedules in the user's list and for messages in
+    // the system's; the user's list has more in it than defaults.
+    std::filesystem::create_directories(Data() + "applications");
+    env_.WriteFile(Data() + "applications/other.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %f\n"
+                   "MimeType=application/x-qv-richtext;application/x-qv-runningdescript;\n");
+    const std::string userList = "# mine\r\n[Added Associations]\r\ntext/plain=other.desktop;\r\n\r\n"
+                                 "[Default Applications]\r\napplication/x-qv-runningdescript=other.desktop;\r\n";
+    env_.WriteFile(Config() + "mimeapps.list", userList);
+    env_.WriteFile(env_.Root() + "system-config/mimeapps.list",
+                   "[Default Applications]\napplication/x-qv-richtext=other.desktop\n");
+
+    const TDesktopFileTypes types = TDesktopFileTypes::ForUser();
+    EXPECT_EQ(types.DefaultApplication(kSchedule), "other.desktop");
+    EXPECT_EQ(types.DefaultApplication(kRichText), "other.desktop");
+    types.Register("/opt/kvt/kvtsoft");
+    EXPECT_EQ(ReadAll(Config() + "mimeapps.list"), userList);
+    if (Installed("xdg-mime")) {
+        EXPECT_EQ(QueryDefault(kRichText), "other.desktop");
+        EXPECT_EQ(QueryDefault(kSchedule), "other.desktop");
+    }
+
+    // Without the system's default, messages become the program's; schedules stay the other's.
+    std::filesystem::remove(env_.Root() + "system-config/mimeapps.list");
+    types.Register("/opt/kvt/kvtsoft");
+    EXPECT_EQ(ReadAll(Config() + "mimeapps.list"),
+              "# mine\r\n[Added Associations]\r\ntext/plain=other.desktop;\r\n\r\n"
+              "[Default Applications]\r\napplication/x-qv-runningdescript=other.desktop;\r\n"
+              "application/x-qv-richtext=kvtsoft.desktop;\r\n");
+    if (Installed("xdg-mime")) {
+        EXPECT_EQ(QueryDefault(kRichText), "kvtsoft.desktop");
+        EXPECT_EQ(QueryDefault(kSchedule), "other.desktop");
+    }
+
+    types.Unregister();
+    EXPECT_EQ(ReadAll(Config() + "mimeapps.list"), userList);
+    EXPECT_TRUE(std::filesystem::exists(Data() + "applications/other.desktop"));
+    EXPECT_EQ(FilesMentioning(Data(), "kvtsoft"), std::vector<std::string>{});
+}
+
+TEST(TDesktopFileTypes, APercentSignInThePathIsNoFieldCode) {
+    EXPECT_NE(TDesktopFileTypes::DesktopEntryText("/opt/100%/kvtsoft").find("\nExec=\"/opt/100%%/kvtsoft\" %f\n"),
+              std::string::npos);
+}
+
+TEST(TDesktopFileTypes, APathThatCannotStandInADesktopEntryWritesNoEntry) {
+    for (const std::string& path : {std::string("/opt/kvt\nExec=/bin/evil"), std::string("/opt/\xff\xfe/kvtsoft")}) {
+        EXPECT_EQ(TDesktopFileTypes::DesktopEntryText(path), "");
+        ShellEnvironment env;
+        const TDesktopFileTypes types(env.Root() + "share", "");
+        const auto written = types.WriteFiles(path);
+        EXPECT_FALSE(std::filesystem::exists(types.DesktopEntryPath()));
+        // The types and their icons are written all the same.
+        EXPECT_TRUE(std::filesystem::exists(types.MimePackagePath()));
+        EXPECT_EQ(written.size(), 1 + types.IconPaths().size());
+    }
+}
+
+TEST(TMimeAppsList, ChangesTouchOnlyTheDefaultLinesOfTheProgram) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string afterSet;     // SetDefault(kRichText, "kvtsoft.desktop")
+        std::string afterRemove;  // RemoveDefault(kRichText, "kvtsoft.desktop"); empty: no file
+    };
+    const Case cases[] = {
+        {"no file", "", "[Default Applications]\napplication/x-qv-richtext=kvtsoft.desktop;\n", ""},
+        {"other groups", "[Added Associations]\r\ntext/plain=a.desktop;\r\n",
+         "[Added Associations]\r\ntext/plain=a.desktop;\r\n\r\n[Default Applications]\r\n"
+         "application/x-qv-richtext=kvtsoft.desktop;\r\n",
+         "[Added Associations]\r\ntext/plain=a.desktop;\r\n"},
+        // The last line gets its line break, and keeps it.
+        {"no final line break", "[Added Associations]\ntext/plain=a.desktop;",
+         "[Added Associations]\ntext/plain=a.desktop;\n\n[Default Applications]\n"
+         "application/x-qv-richtext=kvtsoft.desktop;\n",
+         "[Added Associations]\ntext/plain=a.desktop;\n"},
+        {"a default group before another group",
+         "[Default Applications]\ntext/plain=a.desktop\n\n[Removed Associations]\nimage/png=b.desktop\n",
+         "[Default Applications]\ntext/plain=a.desktop\napplication/x-qv-richtext=kvtsoft.desktop;\n\n"
+         "[Removed Associations]\nimage/png=b.desktop\n",
+         "[Default Applications]\ntext/plain=a.desktop\n\n[Removed Associations]\nimage/png=b.desktop\n"},
+        // A "\r" that ends the file without a line break becomes a "\r\n".
+        {"a carriage return at the end", "[Default Applications]\ntext/plain=a.desktop\r",
+         "[Default Applications]\ntext/plain=a.desktop\r\napplication/x-qv-richtext=kvtsoft.desktop;\n",
+         "[Default Applications]\ntext/plain=a.desktop\r\n"},
+        {"a line of the type that names nothing", "[Default Applications]\napplication/x-qv-richtext=\n",
+         "[Default Applications]\napplication/x-qv-richtext=kvtsoft.desktop;\napplication/x-qv-richtext=\n",
+         "[Default Applications]\napplication/x-qv-richtext=\n"},
+        {"only blank lines", "\n\n", "\n\n[Default Applications]\napplication/x-qv-richtext=kvtsoft.desktop;\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellEnvironment env;
+        const std::string path = env.Root() + "mimeapps.list";
+        if (!c.before.empty()) env.WriteFile(path, c.before);
+        TMimeAppsList list(path);
+        EXPECT_EQ(list.DefaultFor(kRichText), "");
+        list.SetDefault(kRichText, "kvtsoft.desktop");
+        ASSERT_TRUE(list.Save());
+        EXPECT_EQ(ReadAll(path), c.afterSet);
+        TMimeAppsList again(path);
+        EXPECT_EQ(again.DefaultFor(kRichText), "kvtsoft.desktop");
+        EXPECT_TRUE(again.RemoveDefault(kRichText, "kvtsoft.desktop"));
+        ASSERT_TRUE(again.Save());
+        EXPECT_EQ(std::filesystem::exists(path), !c.afterRemove.empty());
+        EXPECT_EQ(ReadAll(path), c.afterRemove);
+    }
+}
+
+TEST(TMimeAppsList, ADefaultThatNamesMoreThanTheProgramIsLeftAlone) {
+    ShellEnvironment env;
+    const std::string path = env.Root() + "mimeapps.list";
+    const std::string text = "[Default Applications]\n"
+                             "application/x-qv-richtext = kvtsoft.desktop;other.desktop;\n"
+                             "application/x-qv-runningdescript=kvtsoft.desktop;\n"
+                             "[Other]\napplication/x-qv-richtext=kvtsoft.desktop\n";
+    env.WriteFile(path, text);
+    TMimeAppsList list(path);
+    EXPECT_EQ(list.DefaultFor(kRichText), "kvtsoft.desktop");
+    EXPECT_FALSE(list.RemoveDefault(kRichText, "kvtsoft.desktop"));
+    EXPECT_TRUE(list.RemoveDefault(kSchedule, "kvtsoft.desktop"));
+    EXPECT_EQ(list.Text(), "[Default Applications]\n"
+                           "application/x-qv-richtext = kvtsoft.desktop;other.desktop;\n"
+                           "[Other]\napplication/x-qv-richtext=kvtsoft.desktop\n");
+}
+
+}  // namespace
