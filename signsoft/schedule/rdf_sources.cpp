@@ -24,7 +24,7 @@ bool SameText(const std::string& a, const std::string& b) {
            });
 }
 
-std::string Lower(std::string s) {
+std::string FoldedKey(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
@@ -54,7 +54,7 @@ void WriteWorkingCopy(const std::string& path, const std::vector<uint8_t>& data)
     file.Close();
 }
 
-std::string ExtensionOf(const std::string& plainName) {
+std::string PlainExtension(const std::string& plainName) {
     const size_t dot = plainName.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? std::string() : plainName.substr(dot);
 }
@@ -158,16 +158,16 @@ std::string TRdfSources::GetWorkingPath(size_t index) const {
 
 std::string TRdfSources::TakeWorkingName(const std::string& fileName) {
     const std::string plain = RdfPlainFileName(fileName);
-    const std::string key = Lower(plain);
+    const std::string key = FoldedKey(plain);
     if (takenNames_.insert(key).second) return plain;
     // Numbers below the one remembered for the name are taken: each is tried once at most.
-    const std::string ext = ExtensionOf(plain);
+    const std::string ext = PlainExtension(plain);
     const std::string stem = plain.substr(0, plain.size() - ext.size());
     uint64_t& next = nextNumber_[key];
     next = std::max<uint64_t>(next, 2);
     for (;;) {
         std::string candidate = stem + "-" + std::to_string(next++) + ext;
-        if (takenNames_.insert(Lower(candidate)).second) return candidate;
+        if (takenNames_.insert(FoldedKey(candidate)).second) return candidate;
     }
 }
 
@@ -175,7 +175,7 @@ void TRdfSources::Append(std::unique_ptr<TRdfSource> source) {
     const size_t index = items_.size();
     const TRdfSource& s = *source;
     items_.push_back(std::move(source));
-    auto [it, added] = byName_.try_emplace(Lower(s.FileName));
+    auto [it, added] = byName_.try_emplace(FoldedKey(s.FileName));
     NameEntry& entry = it->second;
     if (added) entry.first = index;
     const bool scrolling = IsMessageName(s.FileName) && s.Scrolling;
@@ -192,7 +192,7 @@ void TRdfSources::Reindex() {
 
 int TRdfSources::FindLocked(const std::string& name, bool scrolling, bool checkScrolling, bool checkDirection,
                             uint8_t direction) const {
-    const auto it = byName_.find(Lower(name));
+    const auto it = byName_.find(FoldedKey(name));
     if (it == byName_.end()) return -1;
     const NameEntry& entry = it->second;
     const bool wanted = IsMessageName(name) && scrolling;
@@ -248,13 +248,13 @@ int TRdfSources::Add(const std::string& name, bool scrolling, uint8_t direction,
                 platform::WriteFileAtomically(PathOf(*source), ReadRegularFile(name));
         } catch (const std::exception& e) {
             if (!checked) {
-                takenNames_.erase(Lower(source->WorkingName));
+                takenNames_.erase(FoldedKey(source->WorkingName));
                 throw;
             }
             refused = e.what();  // what a paste names never stops it
         }
         if (!refused.empty()) {
-            takenNames_.erase(Lower(source->WorkingName));
+            takenNames_.erase(FoldedKey(source->WorkingName));
             AddNotice(name, refused);
             return -1;
         }
@@ -301,7 +301,7 @@ void TRdfSources::Delete(size_t index) {
     if (!shared) {
         std::error_code ec;
         fs::remove(folder_ + "/" + working, ec);
-        takenNames_.erase(Lower(working));
+        takenNames_.erase(FoldedKey(working));
     }
     Reindex();
 }
@@ -315,7 +315,7 @@ void TRdfSources::DeleteUnused() {
         if (s->Used || !kept.insert(s->WorkingName).second) continue;  // still in use, or gone already
         std::error_code ec;
         fs::remove(PathOf(*s), ec);
-        takenNames_.erase(Lower(s->WorkingName));
+        takenNames_.erase(FoldedKey(s->WorkingName));
     }
     items_.erase(std::remove_if(items_.begin(), items_.end(), [](const auto& s) { return !s->Used; }), items_.end());
     Reindex();
@@ -356,7 +356,7 @@ std::string TRdfSources::TakeIn(const std::string& name, const std::string& work
     // and only a copy they took replaces the working copy.
     std::string checked;
     try {
-        checked = platform::CreateExclusiveTempFile(".source", ExtensionOf(RdfPlainFileName(name)), folder_);
+        checked = platform::CreateExclusiveTempFile(".source", PlainExtension(RdfPlainFileName(name)), folder_);
         platform::WriteFileAtomically(checked, bytes);
         CheckPictureFile(checked);
     } catch (const std::exception& e) {

@@ -206,7 +206,7 @@ TEST(CGridCtrl, HeaderInAFontTurnedAQuarterReadsUpwards) {
     // The header row takes the turned text's length as its height.
     ASSERT_TRUE(f.grid->AutoSizeRow(0));
     const Bitmap painted = As24(f.grid->PaintToBitmap());
-    const std::string stored = LEDSUITE_TEST_DATA "/turned_header_grid.bmp";
+    const std::string stored = std::string(LEDSUITE_TEST_DATA) + "/turned_header_grid.bmp";
     if (std::getenv("LEDSUITE_UPDATE_PICTURES")) BmpFile::Save(stored, painted);
     ASSERT_TRUE(std::filesystem::exists(stored));
     EXPECT_EQ(Differences(painted, BmpFile::Load(stored)), 0);

@@ -212,7 +212,7 @@ Rect InkBox(const Bitmap& b, COLORREF ink) {
 
 TEST(DeviceContextTurnedText, QuarterTurnsTurnTheLevelTextAboutItsReferencePoint) {
     // The level text in an opaque red cell, underlined: every pixel of the cell counts.
-    Canvas level;
+    TextCanvas level;
     level.dc.SelectFont(TurnedDejaVu12(0, true));
     const Size extent = level.dc.GetTextExtent(u"Grid 7");
     level.bitmap.Create(extent.cx, extent.cy, 24);
@@ -228,7 +228,7 @@ TEST(DeviceContextTurnedText, QuarterTurnsTurnTheLevelTextAboutItsReferencePoint
     } cases[] = {{900, 1}, {1800, 2}, {2700, 3}, {-900, 3}, {4500, 1}, {0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.escapement);
-        Canvas turned(100, 100);
+        TextCanvas turned(100, 100);
         turned.dc.SelectFont(TurnedDejaVu12(c.escapement, true));
         turned.dc.SetBkMode(BackgroundMode::Opaque);
         turned.dc.SetBkColor(kRed);
@@ -240,23 +240,23 @@ TEST(DeviceContextTurnedText, QuarterTurnsTurnTheLevelTextAboutItsReferencePoint
     }
 
     // Other angles are drawn level.
-    Canvas slanted(100, 100);
+    TextCanvas slanted(100, 100);
     slanted.dc.SelectFont(TurnedDejaVu12(450));
     slanted.dc.TextOut(10, 10, u"Grid");
     EXPECT_TRUE(Same(slanted.bitmap, Expected({{{10, 10}, u"Grid"}}, 100, 100)));
 }
 
 TEST(DeviceContextTurnedText, DrawTextLaysTurnedTextAlongTheRectangle) {
-    Canvas probe;
+    TextCanvas probe;
     const int w = probe.dc.GetTextExtent(u"Head").cx, h = probe.dc.GetTextMetrics().height;
     // A tall narrow cell: the text reads upwards, centred both ways, and is taller than wide.
     const Rect cell{10, 10, 40, 110};
     const uint32_t centred = DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX;
-    Canvas up(60, 120);
+    TextCanvas up(60, 120);
     up.dc.SelectFont(TurnedDejaVu12(900));
     Rect r = cell;
     up.dc.DrawText(u"Head", r, centred);
-    Canvas expected(60, 120);
+    TextCanvas expected(60, 120);
     expected.dc.SelectFont(TurnedDejaVu12(900));
     expected.dc.TextOut(cell.left + (cell.Width() - h) / 2, cell.bottom - (cell.Height() - w) / 2, u"Head");
     EXPECT_TRUE(Same(up.bitmap, expected.bitmap));
@@ -265,14 +265,14 @@ TEST(DeviceContextTurnedText, DrawTextLaysTurnedTextAlongTheRectangle) {
     EXPECT_TRUE(cell.Contains(ink.left, ink.top) && cell.Contains(ink.right - 1, ink.bottom - 1));
 
     // "Left" is the bottom of the cell and "top" its left side; reading downwards mirrors it.
-    Canvas start(60, 120);
+    TextCanvas start(60, 120);
     start.dc.SelectFont(TurnedDejaVu12(900));
     r = cell;
     start.dc.DrawText(u"Head", r, DT_SINGLELINE);
     expected.bitmap.Fill(kWhite);
     expected.dc.TextOut(cell.left, cell.bottom, u"Head");
     EXPECT_TRUE(Same(start.bitmap, expected.bitmap));
-    Canvas down(60, 120);
+    TextCanvas down(60, 120);
     down.dc.SelectFont(TurnedDejaVu12(2700));
     r = cell;
     down.dc.DrawText(u"Head", r, DT_SINGLELINE);
@@ -283,10 +283,10 @@ TEST(DeviceContextTurnedText, DrawTextLaysTurnedTextAlongTheRectangle) {
 
     // Too long for the cell's height: cut with the dots along the text, just as the level
     // text is cut in the level cell, then turned.
-    Canvas levelCut(40, 30);
+    TextCanvas levelCut(40, 30);
     Rect levelCell{0, 0, 40, 30};
     levelCut.dc.DrawText(u"A heading far too long", levelCell, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-    Canvas longer(60, 120);
+    TextCanvas longer(60, 120);
     longer.dc.SelectFont(TurnedDejaVu12(900));
     Rect shortCell{10, 10, 40, 50};
     longer.dc.DrawText(u"A heading far too long", shortCell, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);

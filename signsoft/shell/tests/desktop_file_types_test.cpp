@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kRichText = "application/x-qv-richtext";
 constexpr const char* kSchedule = "application/x-qv-runningdescript";
 
-std::string ReadAll(const std::string& path) {
+std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -46,7 +46,7 @@ std::vector<std::string> FilesMentioning(const std::string& folder, const std::s
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file()) continue;
         const std::string path = entry.path().string();
-        if (path.find(word, folder.size()) != std::string::npos || ReadAll(path).find(word) != std::string::npos)
+        if (path.find(word, folder.size()) != std::string::npos || FileText(path).find(word) != std::string::npos)
             found.push_back(path);
     }
     return found;
@@ -59,7 +59,7 @@ struct MimeType {
     bool operator==(const MimeType&) const = default;
 };
 std::map<std::string, MimeType> ReadMimePackage(const std::string& path, std::string& error) {
-    const QByteArray bytes = QByteArray::fromStdString(ReadAll(path));
+    const QByteArray bytes = QByteArray::fromStdString(FileText(path));
     QXmlStreamReader xml(bytes);
     const QString ns = "http://www.freedesktop.org/standards/shared-mime-info";
     std::map<std::string, MimeType> types;
@@ -124,7 +124,7 @@ TEST_F(TDesktopFileTypesTest, RegisterWritesWhatTheDesktopToolsReadAndUnregister
                                                       {kSchedule, {"Script", {"*.rdf"}}}}));
 
     const std::string entry = Data() + "applications/kvtsoft.desktop";
-    const std::string entryText = ReadAll(entry);
+    const std::string entryText = FileText(entry);
     EXPECT_NE(entryText.find("\nMimeType=application/x-qv-richtext;application/x-qv-runningdescript;\n"),
               std::string::npos);
     EXPECT_NE(entryText.find("\nName=KVT Sign Software\n"), std::string::npos);
@@ -146,7 +146,7 @@ TEST_F(TDesktopFileTypesTest, RegisterWritesWhatTheDesktopToolsReadAndUnregister
     EXPECT_TRUE(std::filesystem::exists(Data() + "icons/hicolor/48x48/apps/kvtsoft.png"));
 
     // The program is the default of both types, named once.
-    EXPECT_EQ(ReadAll(Config() + "mimeapps.list"), "[Default Applications]\n"
+    EXPECT_EQ(FileText(Config() + "mimeapps.list"), "[Default Applications]\n"
                                                    "application/x-qv-richtext=kvtsoft.desktop;\n"
                                                    "application/x-qv-runningdescript=kvtsoft.desktop;\n");
 
@@ -170,8 +170,8 @@ TEST_F(TDesktopFileTypesTest, RegisterWritesWhatTheDesktopToolsReadAndUnregister
     // gio starts the program as the entry says, with the file.
     if (Installed("gio")) {
         RunTool("gio", {"launch", QString::fromStdString(entry), QString::fromStdString(env_.Root() + "Week.rdf")});
-        ASSERT_TRUE(PumpUntil([&] { return !ReadAll(launched).empty(); }, 10000));
-        EXPECT_EQ(ReadAll(launched), env_.Root() + "Week.rdf\n");
+        ASSERT_TRUE(PumpUntil([&] { return !FileText(launched).empty(); }, 10000));
+        EXPECT_EQ(FileText(launched), env_.Root() + "Week.rdf\n");
     }
 
     types.Unregister();
@@ -204,7 +204,7 @@ TEST_F(TDesktopFileTypesTest, ATypeAnotherProgramOpensByDefaultStaysItsOwn) {
     EXPECT_EQ(types.DefaultApplication(kSchedule), "other.desktop");
     EXPECT_EQ(types.DefaultApplication(kRichText), "other.desktop");
     types.Register("/opt/kvt/kvtsoft");
-    EXPECT_EQ(ReadAll(Config() + "mimeapps.list"), userList);
+    EXPECT_EQ(FileText(Config() + "mimeapps.list"), userList);
     if (Installed("xdg-mime")) {
         EXPECT_EQ(QueryDefault(kRichText), "other.desktop");
         EXPECT_EQ(QueryDefault(kSchedule), "other.desktop");
@@ -213,7 +213,7 @@ TEST_F(TDesktopFileTypesTest, ATypeAnotherProgramOpensByDefaultStaysItsOwn) {
     // Without the system's default, messages become the program's; schedules stay the other's.
     std::filesystem::remove(env_.Root() + "system-config/mimeapps.list");
     types.Register("/opt/kvt/kvtsoft");
-    EXPECT_EQ(ReadAll(Config() + "mimeapps.list"),
+    EXPECT_EQ(FileText(Config() + "mimeapps.list"),
               "# mine\r\n[Added Associations]\r\ntext/plain=other.desktop;\r\n\r\n"
               "[Default Applications]\r\napplication/x-qv-runningdescript=other.desktop;\r\n"
               "application/x-qv-richtext=kvtsoft.desktop;\r\n");
@@ -223,7 +223,7 @@ TEST_F(TDesktopFileTypesTest, ATypeAnotherProgramOpensByDefaultStaysItsOwn) {
     }
 
     types.Unregister();
-    EXPECT_EQ(ReadAll(Config() + "mimeapps.list"), userList);
+    EXPECT_EQ(FileText(Config() + "mimeapps.list"), userList);
     EXPECT_TRUE(std::filesystem::exists(Data() + "applications/other.desktop"));
     EXPECT_EQ(FilesMentioning(Data(), "kvtsoft"), std::vector<std::string>{});
 }
@@ -287,13 +287,13 @@ TEST(TMimeAppsList, ChangesTouchOnlyTheDefaultLinesOfTheProgram) {
         EXPECT_EQ(list.DefaultFor(kRichText), "");
         list.SetDefault(kRichText, "kvtsoft.desktop");
         ASSERT_TRUE(list.Save());
-        EXPECT_EQ(ReadAll(path), c.afterSet);
+        EXPECT_EQ(FileText(path), c.afterSet);
         TMimeAppsList again(path);
         EXPECT_EQ(again.DefaultFor(kRichText), "kvtsoft.desktop");
         EXPECT_TRUE(again.RemoveDefault(kRichText, "kvtsoft.desktop"));
         ASSERT_TRUE(again.Save());
         EXPECT_EQ(std::filesystem::exists(path), !c.afterRemove.empty());
-        EXPECT_EQ(ReadAll(path), c.afterRemove);
+        EXPECT_EQ(FileText(path), c.afterRemove);
     }
 }
 
