@@ -17,8 +17,8 @@ using namespace shelltest;
 
 namespace {
 
-constexpr const char* kRichText = "application/x-qv-richtext";
-constexpr const char* kSchedule = "application/x-qv-runningdescript";
+constexpr const char* kRichTextType = "application/x-qv-richtext";
+constexpr const char* kScheduleType = "application/x-qv-runningdescript";
 
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -120,8 +120,8 @@ TEST_F(TDesktopFileTypesTest, RegisterWritesWhatTheDesktopToolsReadAndUnregister
     std::string error;
     const auto mime = ReadMimePackage(Data() + "mime/packages/kvtsoft.xml", error);
     EXPECT_EQ(error, "");
-    EXPECT_EQ(mime, (std::map<std::string, MimeType>{{kRichText, {"QV Rich Text", {"*.qvt"}}},
-                                                      {kSchedule, {"Script", {"*.rdf"}}}}));
+    EXPECT_EQ(mime, (std::map<std::string, MimeType>{{kRichTextType, {"QV Rich Text", {"*.qvt"}}},
+                                                      {kScheduleType, {"Script", {"*.rdf"}}}}));
 
     const std::string entry = Data() + "applications/kvtsoft.desktop";
     const std::string entryText = FileText(entry);
@@ -159,13 +159,13 @@ TEST_F(TDesktopFileTypesTest, RegisterWritesWhatTheDesktopToolsReadAndUnregister
         const auto filetype = [&](const std::string& name) {
             return RunTool("xdg-mime", {"query", "filetype", QString::fromStdString(env_.Root() + name)}).value();
         };
-        EXPECT_EQ(filetype("Message.qvt"), kRichText);
-        EXPECT_EQ(filetype("Week.rdf"), kSchedule);
+        EXPECT_EQ(filetype("Message.qvt"), kRichTextType);
+        EXPECT_EQ(filetype("Week.rdf"), kScheduleType);
         EXPECT_EQ(filetype("foaf.rdf"), "application/rdf+xml");  // still an RDF document
     }
     if (Installed("xdg-mime")) {
-        EXPECT_EQ(QueryDefault(kRichText), "kvtsoft.desktop");
-        EXPECT_EQ(QueryDefault(kSchedule), "kvtsoft.desktop");
+        EXPECT_EQ(QueryDefault(kRichTextType), "kvtsoft.desktop");
+        EXPECT_EQ(QueryDefault(kScheduleType), "kvtsoft.desktop");
     }
     // gio starts the program as the entry says, with the file.
     if (Installed("gio")) {
@@ -180,10 +180,10 @@ TEST_F(TDesktopFileTypesTest, RegisterWritesWhatTheDesktopToolsReadAndUnregister
     EXPECT_FALSE(std::filesystem::exists(Config() + "mimeapps.list"));
     if (Installed("xdg-mime") && Installed("gio") && Installed("update-mime-database")) {
         EXPECT_NE(RunTool("xdg-mime", {"query", "filetype", QString::fromStdString(env_.Root() + "Message.qvt")}),
-                  kRichText);
+                  kRichTextType);
     }
     if (Installed("xdg-mime")) {
-        EXPECT_EQ(QueryDefault(kRichText), "");
+        EXPECT_EQ(QueryDefault(kRichTextType), "");
     }
 }
 
@@ -201,13 +201,13 @@ TEST_F(TDesktopFileTypesTest, ATypeAnotherProgramOpensByDefaultStaysItsOwn) {
                    "[Default Applications]\napplication/x-qv-richtext=other.desktop\n");
 
     const TDesktopFileTypes types = TDesktopFileTypes::ForUser();
-    EXPECT_EQ(types.DefaultApplication(kSchedule), "other.desktop");
-    EXPECT_EQ(types.DefaultApplication(kRichText), "other.desktop");
+    EXPECT_EQ(types.DefaultApplication(kScheduleType), "other.desktop");
+    EXPECT_EQ(types.DefaultApplication(kRichTextType), "other.desktop");
     types.Register("/opt/kvt/kvtsoft");
     EXPECT_EQ(FileText(Config() + "mimeapps.list"), userList);
     if (Installed("xdg-mime")) {
-        EXPECT_EQ(QueryDefault(kRichText), "other.desktop");
-        EXPECT_EQ(QueryDefault(kSchedule), "other.desktop");
+        EXPECT_EQ(QueryDefault(kRichTextType), "other.desktop");
+        EXPECT_EQ(QueryDefault(kScheduleType), "other.desktop");
     }
 
     // Without the system's default, messages become the program's; schedules stay the other's.
@@ -218,8 +218,8 @@ TEST_F(TDesktopFileTypesTest, ATypeAnotherProgramOpensByDefaultStaysItsOwn) {
               "[Default Applications]\r\napplication/x-qv-runningdescript=other.desktop;\r\n"
               "application/x-qv-richtext=kvtsoft.desktop;\r\n");
     if (Installed("xdg-mime")) {
-        EXPECT_EQ(QueryDefault(kRichText), "kvtsoft.desktop");
-        EXPECT_EQ(QueryDefault(kSchedule), "other.desktop");
+        EXPECT_EQ(QueryDefault(kRichTextType), "kvtsoft.desktop");
+        EXPECT_EQ(QueryDefault(kScheduleType), "other.desktop");
     }
 
     types.Unregister();
@@ -250,8 +250,8 @@ TEST(TMimeAppsList, ChangesTouchOnlyTheDefaultLinesOfTheProgram) {
     struct Case {
         const char* name;
         std::string before;
-        std::string afterSet;     // SetDefault(kRichText, "kvtsoft.desktop")
-        std::string afterRemove;  // RemoveDefault(kRichText, "kvtsoft.desktop"); empty: no file
+        std::string afterSet;     // SetDefault(kRichTextType, "kvtsoft.desktop")
+        std::string afterRemove;  // RemoveDefault(kRichTextType, "kvtsoft.desktop"); empty: no file
     };
     const Case cases[] = {
         {"no file", "", "[Default Applications]\napplication/x-qv-richtext=kvtsoft.desktop;\n", ""},
@@ -284,13 +284,13 @@ TEST(TMimeAppsList, ChangesTouchOnlyTheDefaultLinesOfTheProgram) {
         const std::string path = env.Root() + "mimeapps.list";
         if (!c.before.empty()) env.WriteFile(path, c.before);
         TMimeAppsList list(path);
-        EXPECT_EQ(list.DefaultFor(kRichText), "");
-        list.SetDefault(kRichText, "kvtsoft.desktop");
+        EXPECT_EQ(list.DefaultFor(kRichTextType), "");
+        list.SetDefault(kRichTextType, "kvtsoft.desktop");
         ASSERT_TRUE(list.Save());
         EXPECT_EQ(FileText(path), c.afterSet);
         TMimeAppsList again(path);
-        EXPECT_EQ(again.DefaultFor(kRichText), "kvtsoft.desktop");
-        EXPECT_TRUE(again.RemoveDefault(kRichText, "kvtsoft.desktop"));
+        EXPECT_EQ(again.DefaultFor(kRichTextType), "kvtsoft.desktop");
+        EXPECT_TRUE(again.RemoveDefault(kRichTextType, "kvtsoft.desktop"));
         ASSERT_TRUE(again.Save());
         EXPECT_EQ(std::filesystem::exists(path), !c.afterRemove.empty());
         EXPECT_EQ(FileText(path), c.afterRemove);
@@ -306,9 +306,9 @@ TEST(TMimeAppsList, ADefaultThatNamesMoreThanTheProgramIsLeftAlone) {
                              "[Other]\napplication/x-qv-richtext=kvtsoft.desktop\n";
     env.WriteFile(path, text);
     TMimeAppsList list(path);
-    EXPECT_EQ(list.DefaultFor(kRichText), "kvtsoft.desktop");
-    EXPECT_FALSE(list.RemoveDefault(kRichText, "kvtsoft.desktop"));
-    EXPECT_TRUE(list.RemoveDefault(kSchedule, "kvtsoft.desktop"));
+    EXPECT_EQ(list.DefaultFor(kRichTextType), "kvtsoft.desktop");
+    EXPECT_FALSE(list.RemoveDefault(kRichTextType, "kvtsoft.desktop"));
+    EXPECT_TRUE(list.RemoveDefault(kScheduleType, "kvtsoft.desktop"));
     EXPECT_EQ(list.Text(), "[Default Applications]\n"
                            "application/x-qv-richtext = kvtsoft.desktop;other.desktop;\n"
                            "[Other]\napplication/x-qv-richtext=kvtsoft.desktop\n");
