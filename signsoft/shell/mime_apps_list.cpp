@@ -130,6 +130,10 @@ bool TMimeAppsList::RemoveDefault(const std::string& mimeType, const std::string
     if (!removed) return false;
     bool empty = true;
     for (size_t i = begin; i < end; ++i) empty = empty && IsBlank(lines_[i].text);
+    // A group left empty goes, unless another default group follows: that one would then
+    // become the default group, and its lines the defaults.
+    for (size_t i = end; i < lines_.size() && empty; ++i)
+        empty = Trimmed(lines_[i].text) != kDefaultGroup;
     if (empty) {
         const bool last = end == lines_.size();
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(begin - 1),

@@ -19,7 +19,7 @@ public:
     // ending the file uses.
     void SetDefault(const std::string& mimeType, const std::string& entry);
     // Removes the type's default while it names exactly this one entry; a group left empty
-    // goes too. True when something was removed.
+    // goes too, unless another default group follows. True when something was removed.
     bool RemoveDefault(const std::string& mimeType, const std::string& entry);
 
     // Writes the file through a temporary file beside it, or removes it when no line is left

@@ -276,6 +276,11 @@ TEST(TMimeAppsList, ChangesTouchOnlyTheDefaultLinesOfTheProgram) {
         {"a line of the type that names nothing", "[Default Applications]\napplication/x-qv-richtext=\n",
          "[Default Applications]\napplication/x-qv-richtext=kvtsoft.desktop;\napplication/x-qv-richtext=\n",
          "[Default Applications]\napplication/x-qv-richtext=\n"},
+        // An empty default group stays while a second one follows: removing it would make
+        // the second one's defaults the file's.
+        {"an empty default group before another", "[Default Applications]\n[Default Applications]\ntext/plain=b.desktop\n",
+         "[Default Applications]\napplication/x-qv-richtext=kvtsoft.desktop;\n[Default Applications]\ntext/plain=b.desktop\n",
+         "[Default Applications]\n[Default Applications]\ntext/plain=b.desktop\n"},
         {"only blank lines", "\n\n", "\n\n[Default Applications]\napplication/x-qv-richtext=kvtsoft.desktop;\n", ""},
     };
     for (const Case& c : cases) {
