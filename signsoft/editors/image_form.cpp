@@ -50,7 +50,6 @@ namespace {
 constexpr int kMargin = 6;
 constexpr int kMaxColorIndex = 26;
 const std::string kImageKey = std::string(RegistryRoot) + "\\Image";
-const std::string kConfigKey = std::string(RegistryRoot) + "\\Config";
 
 // Whether the last image window closed maximized; the next one opens so.
 bool lastWindowMaximized = false;
@@ -649,7 +648,7 @@ void TImageForm::WriteSettings() {
         registry.WriteInteger("ViewGrids", gridLines_ ? 1 : 0);
     }
     if (shown_) lastWindowMaximized = maximized;
-    if (registry.OpenKey(kConfigKey, true)) {
+    if (registry.OpenKey(RegistryConfigKey, true)) {
         registry.WriteInteger("ImageWidth", image_.Width());
         registry.WriteInteger("ImageHeight", image_.Height());
     }

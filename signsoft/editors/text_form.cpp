@@ -45,7 +45,6 @@ constexpr int kDefaultZoom = 100;
 constexpr const char* kQvtFilter = "QV Rich Text (*.qvt)|*.qvt";
 constexpr const char* kBmpFilter = "Bitmap Files (*.bmp)|*.bmp";
 
-std::string ConfigKey() { return std::string(RegistryRoot) + "\\Config"; }
 std::string TextKey() { return std::string(RegistryRoot) + "\\Text"; }
 
 std::string FoldedCase(std::string text) {
@@ -209,7 +208,7 @@ void TTextForm::ReadDefaults() {
     TPageProperties p;
     QVEdit1->GetPageProperties(p);
     Registry registry;
-    if (registry.OpenKeyReadOnly(ConfigKey())) {
+    if (registry.OpenKeyReadOnly(RegistryConfigKey)) {
         Guarded([&] { p.LeftMargin = registry.ReadInteger("MarginLeft"); });
         Guarded([&] { p.RightMargin = registry.ReadInteger("MarginRight"); });
         Guarded([&] { p.TopMargin = registry.ReadInteger("MarginTop"); });
@@ -484,7 +483,7 @@ void TTextForm::InsertCharacter(char16_t code) { QVEdit1->InsertText(std::u16str
 
 void TTextForm::SavePageDefaults(const TPageProperties& p) {
     Registry registry;
-    if (!registry.OpenKey(ConfigKey(), true)) return;
+    if (!registry.OpenKey(RegistryConfigKey, true)) return;
     Guarded([&] {
         registry.WriteInteger("PageWidth", p.Width);
         registry.WriteInteger("PageHeight", p.Height);

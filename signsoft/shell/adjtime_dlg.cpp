@@ -21,7 +21,6 @@
 
 namespace {
 
-const std::string kConfigKey = std::string(RegistryRoot) + "\\Config";
 
 const char* DateFormat(uint32_t locale) {
     switch (locale) {
@@ -35,7 +34,7 @@ const char* DateFormat(uint32_t locale) {
 double StoredTime() {
     try {
         platform::Registry registry;
-        if (registry.OpenKeyReadOnly(kConfigKey) && registry.ValueExists("Time")) {
+        if (registry.OpenKeyReadOnly(RegistryConfigKey) && registry.ValueExists("Time")) {
             const double stored = registry.ReadDateTime("Time");
             // Years 100 to 9999, the range a date picker shows.
             if (std::isfinite(stored) && stored >= -657434.0 && stored < 2958466.0) return stored;
@@ -109,7 +108,7 @@ void TAdjtimeDlg::ApplyUseSystemTime() {
 bool TAdjtimeDlg::Execute() {
     try {
         platform::Registry registry;
-        if (registry.OpenKeyReadOnly(kConfigKey) && registry.ValueExists("UseSystemTime"))
+        if (registry.OpenKeyReadOnly(RegistryConfigKey) && registry.ValueExists("UseSystemTime"))
             CheckBox1->setChecked(registry.ReadBool("UseSystemTime"));
     } catch (const platform::Exception&) {
     }
@@ -117,7 +116,7 @@ bool TAdjtimeDlg::Execute() {
     if (exec() != QDialog::Accepted) return false;
     try {
         platform::Registry registry;
-        if (!registry.OpenKey(kConfigKey, true)) throw platform::Exception("The settings can not be written.");
+        if (!registry.OpenKey(RegistryConfigKey, true)) throw platform::Exception("The settings can not be written.");
         registry.WriteBool("UseSystemTime", CheckBox1->isChecked());
         if (!CheckBox1->isChecked()) registry.WriteDateTime("Time", ChosenTime());
     } catch (const std::exception& e) {

@@ -22,11 +22,11 @@
 #include "signsoft/comm/disk_image.h"
 #include "signsoft/editors/dialog_parts.h"
 #include "signsoft/shell/shell_settings.h"
+#include "signsoft/shell/registry_reads.h"
 #include "signsoft/sign/sign_address.h"
 
 namespace {
 
-const std::string kOsConfigKey = std::string(RegistryRoot) + "\\Config";
 constexpr uint8_t kFirmwareSignature[8] = {0x89, 0x50, 0x45, 0x35, 0x53, 0x0A, 0x1A, 0x0A};
 
 void OsErrorBox(QWidget* parent, const std::string& text) {
@@ -34,13 +34,6 @@ void OsErrorBox(QWidget* parent, const std::string& text) {
 }
 
 // Reads one value; a missing or unreadable one changes nothing.
-void ReadIfPresent(const platform::Registry& registry, const char* name, const std::function<void()>& read) {
-    try {
-        if (registry.ValueExists(name)) read();
-    } catch (const platform::Exception&) {
-    }
-}
-
 // The folder of a path, ending in "/"; empty for a bare name.
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -116,7 +109,7 @@ void TInstallOSDlg::LoadFromRegistry() {
     platform::Registry registry;
     bool open = false;
     try {
-        open = registry.OpenKeyReadOnly(kOsConfigKey);
+        open = registry.OpenKeyReadOnly(RegistryConfigKey);
     } catch (const platform::Exception&) {
     }
     if (open) {
@@ -204,7 +197,7 @@ void TInstallOSDlg::AddClick() {
     platform::Registry registry;
     std::string source = FontsFolder();
     try {
-        if (registry.OpenKeyReadOnly(kOsConfigKey))
+        if (registry.OpenKeyReadOnly(RegistryConfigKey))
             ReadIfPresent(registry, "FontsSource", [&] { source = registry.ReadString("FontsSource"); });
     } catch (const platform::Exception&) {
     }
@@ -230,7 +223,7 @@ void TInstallOSDlg::AddClick() {
     lbFonts->setFocus();
     try {
         platform::Registry config;
-        if (config.OpenKey(kOsConfigKey, true)) config.WriteString("FontsSource", FolderOf(result.files.front()));
+        if (config.OpenKey(RegistryConfigKey, true)) config.WriteString("FontsSource", FolderOf(result.files.front()));
     } catch (const platform::Exception&) {
         // The folder is only where the next Add starts.
     }
@@ -303,7 +296,7 @@ bool TInstallOSDlg::StoreChoices() {
     try {
         fonts_.Save();
         platform::Registry registry;
-        if (!registry.OpenKey(kOsConfigKey, true)) throw platform::Exception("The choices can not be stored.");
+        if (!registry.OpenKey(RegistryConfigKey, true)) throw platform::Exception("The choices can not be stored.");
         registry.WriteBool("UpdateOS", chkUpdateOS->isChecked());
         registry.WriteBool("UpdateFonts", chkUpdateFonts->isChecked());
         registry.WriteBool("Format", chkFormat->isChecked());

@@ -21,11 +21,11 @@
 #include "platform/core/registry.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/jobs/comm_thread.h"
+#include "signsoft/shell/registry_reads.h"
 #include "signsoft/sign/sign_address.h"
 
 namespace {
 
-const std::string kBrightnessConfigKey = std::string(RegistryRoot) + "\\Config";
 
 // Registry names of the timed ranges and their track bars, by picker and track bar number.
 const char* const kPickerNames[9] = {nullptr,           "Auto1StartTime",    "Auto1EndTime",
@@ -55,15 +55,6 @@ QTime TimeOf(double value) {
     int hour = 0, minute = 0, second = 0, ms = 0;
     platform::DecodeTime(value, hour, minute, second, ms);
     return QTime(hour, minute, second);
-}
-
-// Runs one guarded registry read: a missing or unreadable value keeps the default.
-template <typename Step>
-void ReadBrightnessValue(const platform::Registry& registry, const char* name, Step step) {
-    try {
-        if (registry.ValueExists(name)) step();
-    } catch (const platform::Exception&) {
-    }
 }
 
 void SetIndex(QComboBox* box, int index) {
@@ -297,13 +288,13 @@ void TSignBrightnessDlg::SetDefaults() {
 void TSignBrightnessDlg::ReadSettings() {
     platform::Registry registry;
     try {
-        if (!registry.OpenKeyReadOnly(kBrightnessConfigKey)) return;
+        if (!registry.OpenKeyReadOnly(RegistryConfigKey)) return;
     } catch (const platform::Exception&) {
         return;
     }
-    ReadBrightnessValue(registry, "BrightnessMode", [&] { SetIndex(cbBrightnessMode, registry.ReadInteger("BrightnessMode")); });
-    ReadBrightnessValue(registry, "ManualBrightness", [&] { SetIndex(cbManualValue, registry.ReadInteger("ManualBrightness")); });
-    ReadBrightnessValue(registry, "Sensitivity", [&] {
+    ReadIfPresent(registry, "BrightnessMode", [&] { SetIndex(cbBrightnessMode, registry.ReadInteger("BrightnessMode")); });
+    ReadIfPresent(registry, "ManualBrightness", [&] { SetIndex(cbManualValue, registry.ReadInteger("ManualBrightness")); });
+    ReadIfPresent(registry, "Sensitivity", [&] {
         const int index = registry.ReadInteger("Sensitivity");
         SetIndex(cbSensitivity, index);
         SetIndex(cbSensitivity1, index);
@@ -314,25 +305,25 @@ void TSignBrightnessDlg::ReadSettings() {
         const std::string start = "Schedule" + n + "StartTime";
         const std::string end = "Schedule" + n + "EndTime";
         const std::string level = "Schedule" + n + "Birghtness";
-        ReadBrightnessValue(registry, enabled.c_str(), [&] { ckSchedule[i]->setChecked(registry.ReadBool(enabled)); });
-        ReadBrightnessValue(registry, start.c_str(), [&] { dtpStart[i]->setTime(TimeOf(registry.ReadDateTime(start))); });
-        ReadBrightnessValue(registry, end.c_str(), [&] { dtpEnd[i]->setTime(TimeOf(registry.ReadDateTime(end))); });
-        ReadBrightnessValue(registry, level.c_str(), [&] { SetIndex(cbScheduleValue[i], registry.ReadInteger(level)); });
+        ReadIfPresent(registry, enabled.c_str(), [&] { ckSchedule[i]->setChecked(registry.ReadBool(enabled)); });
+        ReadIfPresent(registry, start.c_str(), [&] { dtpStart[i]->setTime(TimeOf(registry.ReadDateTime(start))); });
+        ReadIfPresent(registry, end.c_str(), [&] { dtpEnd[i]->setTime(TimeOf(registry.ReadDateTime(end))); });
+        ReadIfPresent(registry, level.c_str(), [&] { SetIndex(cbScheduleValue[i], registry.ReadInteger(level)); });
     }
     // The stored times of partner pickers are equal; read as they are, without copying.
     for (int number = 1; number <= 8; ++number) {
         const QSignalBlocker blocker(DateTimePicker[number]);
-        ReadBrightnessValue(registry, kPickerNames[number],
+        ReadIfPresent(registry, kPickerNames[number],
                 [&] { DateTimePicker[number]->setTime(TimeOf(registry.ReadDateTime(kPickerNames[number]))); });
     }
     for (int number = 4; number < 14; ++number)
-        ReadBrightnessValue(registry, kTrackBarNames[number],
+        ReadIfPresent(registry, kTrackBarNames[number],
                 [&] { TrackBar[number]->setValue(registry.ReadInteger(kTrackBarNames[number])); });
 }
 
 void TSignBrightnessDlg::WriteSettings() const {
     platform::Registry registry;
-    if (!registry.OpenKey(kBrightnessConfigKey, true)) throw platform::Exception("The settings can not be written.");
+    if (!registry.OpenKey(RegistryConfigKey, true)) throw platform::Exception("The settings can not be written.");
     const int mode = cbBrightnessMode->currentIndex();
     registry.WriteInteger("BrightnessMode", mode);
     registry.WriteInteger("ManualBrightness", cbManualValue->currentIndex());

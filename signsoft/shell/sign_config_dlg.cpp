@@ -28,12 +28,12 @@
 #include "signsoft/shell/picker_formats.h"
 #include "signsoft/shell/shell_settings.h"
 #include "signsoft/shell/default_sign_dlg.h"
+#include "signsoft/shell/registry_reads.h"
 #include "signsoft/sign/sign_address.h"
 #include "signsoft/sign/sign_colors.h"
 
 namespace {
 
-const std::string kSignConfigKey = std::string(RegistryRoot) + "\\Config";
 const char* const kWeekDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr int kDefaultMaxENDuty = 4;   // "70%", the form's
 constexpr int kFactoryMaxENDuty = 5;   // "75%", the "Defaults" button's
@@ -43,14 +43,6 @@ bool OpenKeyToRead(platform::Registry& registry, const std::string& key) {
         return registry.OpenKeyReadOnly(key);
     } catch (const platform::Exception&) {
         return false;
-    }
-}
-
-// Reads one value; a missing or unreadable one leaves the control as it is.
-void ReadConfigValue(const platform::Registry& registry, const char* name, const std::function<void()>& read) {
-    try {
-        if (registry.ValueExists(name)) read();
-    } catch (const platform::Exception&) {
     }
 }
 
@@ -389,9 +381,9 @@ void TSignConfigDlg::EDVTraditionClick() {
         QString textSize = "65536";
         QString varSize = "256";
         platform::Registry registry;
-        if (OpenKeyToRead(registry, kSignConfigKey)) {
-            ReadConfigValue(registry, "TextASize", [&] { textSize = Number(registry.ReadInteger("TextASize")); });
-            ReadConfigValue(registry, "VarASize", [&] { varSize = Number(registry.ReadInteger("VarASize")); });
+        if (OpenKeyToRead(registry, RegistryConfigKey)) {
+            ReadIfPresent(registry, "TextASize", [&] { textSize = Number(registry.ReadInteger("TextASize")); });
+            ReadIfPresent(registry, "VarASize", [&] { varSize = Number(registry.ReadInteger("VarASize")); });
         }
         cbTextASize->setEditText(textSize);
         cbVarASize->setEditText(varSize);
@@ -511,27 +503,27 @@ void TSignConfigDlg::SetColorTypeCode(int code) {
 void TSignConfigDlg::LoadFromRegistry() {
     if (ConfigColourType >= 0) SetColorTypeCode(ConfigColourType);
     platform::Registry registry;
-    if (!OpenKeyToRead(registry, kSignConfigKey)) return;
+    if (!OpenKeyToRead(registry, RegistryConfigKey)) return;
     const auto text = [&](const char* name, QLineEdit* edit) {
-        ReadConfigValue(registry, name, [&] { edit->setText(Number(registry.ReadInteger(name))); });
+        ReadIfPresent(registry, name, [&] { edit->setText(Number(registry.ReadInteger(name))); });
     };
     const auto editText = [&](const char* name, QComboBox* list) {
-        ReadConfigValue(registry, name, [&] { list->setEditText(Number(registry.ReadInteger(name))); });
+        ReadIfPresent(registry, name, [&] { list->setEditText(Number(registry.ReadInteger(name))); });
     };
     const auto position = [&](const char* name, QComboBox* list) {
-        ReadConfigValue(registry, name, [&] {
+        ReadIfPresent(registry, name, [&] {
             const int value = registry.ReadInteger(name);
             if (value >= -1 && value < list->count()) list->setCurrentIndex(value);
         });
     };
     const auto box = [&](const char* name, QCheckBox* check) {
-        ReadConfigValue(registry, name, [&] { check->setChecked(registry.ReadBool(name)); });
+        ReadIfPresent(registry, name, [&] { check->setChecked(registry.ReadBool(name)); });
     };
     const auto time = [&](const char* name, QTimeEdit* picker) {
-        ReadConfigValue(registry, name, [&] { SetTimePicker(picker, registry.ReadDateTime(name)); });
+        ReadIfPresent(registry, name, [&] { SetTimePicker(picker, registry.ReadDateTime(name)); });
     };
 
-    if (ConfigColourType < 0) ReadConfigValue(registry, "ColorType", [&] { SetColorTypeCode(registry.ReadInteger("ColorType")); });
+    if (ConfigColourType < 0) ReadIfPresent(registry, "ColorType", [&] { SetColorTypeCode(registry.ReadInteger("ColorType")); });
     text("Address", edSignAddress);
     text("Group", edSignGroup);
     text("Width", edSignWidth);
@@ -542,7 +534,7 @@ void TSignConfigDlg::LoadFromRegistry() {
     text("Timeout", edMCSTimeout);
     box("EDVTradition", chkEDVTradition);
     box("MCSQuickMode", chkMCSQuickMode);
-    ReadConfigValue(registry, "RunOnPowerUp",
+    ReadIfPresent(registry, "RunOnPowerUp",
             [&] { edRunOnPowerUp->setText(QString::fromStdString(TrimText(registry.ReadString("RunOnPowerUp")))); });
     position("Checksum", cbChecksum);
     position("ChecksumMode", cbChecksumMode);
@@ -559,22 +551,22 @@ void TSignConfigDlg::LoadFromRegistry() {
     time("ScheduleAutoOnStartTime", dtpStartTime);
     time("ScheduleAutoOnStopTime", dtpStopTime);
     SetWeekBits(-1);  // a missing value counts as every day
-    ReadConfigValue(registry, "ScheduleAutoOnWeek", [&] { SetWeekBits(registry.ReadInteger("ScheduleAutoOnWeek")); });
+    ReadIfPresent(registry, "ScheduleAutoOnWeek", [&] { SetWeekBits(registry.ReadInteger("ScheduleAutoOnWeek")); });
     box("EnableDST", chkEnableDST);
     fillingDates_ = true;
     position("DSTSchedule", cbDSTType);
     fillingDates_ = false;
-    ReadConfigValue(registry, "DSTStart", [&] { SetDSTStart(registry.ReadDateTime("DSTStart")); });
-    ReadConfigValue(registry, "DSTEnd", [&] { SetDSTEnd(registry.ReadDateTime("DSTEnd")); });
-    ReadConfigValue(registry, "ShowOnStartup", [&] { SetShowOnStartupBits(registry.ReadInteger("ShowOnStartup")); });
+    ReadIfPresent(registry, "DSTStart", [&] { SetDSTStart(registry.ReadDateTime("DSTStart")); });
+    ReadIfPresent(registry, "DSTEnd", [&] { SetDSTEnd(registry.ReadDateTime("DSTEnd")); });
+    ReadIfPresent(registry, "ShowOnStartup", [&] { SetShowOnStartupBits(registry.ReadInteger("ShowOnStartup")); });
     box("DisSysBeep", chkDisSysBeep);
     box("NoSaveContent", chkNoSaveContent);
     box("ENNoCommsWarning", chkENNoCommsWarning);
     box("ENModeminitstring", chkENModeminitstring);
     box("ENPoweronDelay", chkENPowerondelay);
-    ReadConfigValue(registry, "ShowHiddens", [&] { showHiddens_ = registry.ReadBool("ShowHiddens"); });
+    ReadIfPresent(registry, "ShowHiddens", [&] { showHiddens_ = registry.ReadBool("ShowHiddens"); });
     if (showHiddens_)
-        ReadConfigValue(registry, "ProductSN", [&] {
+        ReadIfPresent(registry, "ProductSN", [&] {
             const std::string serial = registry.ReadString("ProductSN");
             if (!serial.empty()) edProductSN->setText(QString::fromStdString(serial));
         });
@@ -639,7 +631,7 @@ bool TSignConfigDlg::CheckValues(std::string& error) const {
 bool TSignConfigDlg::StoreToRegistry(std::string& error) {
     try {
         platform::Registry registry;
-        if (!registry.OpenKey(kSignConfigKey, true)) {
+        if (!registry.OpenKey(RegistryConfigKey, true)) {
             error = "The sign configuration can not be stored.";
             return false;
         }
@@ -744,10 +736,10 @@ void TSignConfigDlg::DefaultsClick() {
 
     platform::Registry registry;
     if (!OpenKeyToRead(registry, RegistryRoot)) return;
-    if (ConfigColourType < 0) ReadConfigValue(registry, "ColorType", [&] { SetColorTypeCode(registry.ReadInteger("ColorType")); });
-    ReadConfigValue(registry, "SignWidth", [&] { edSignWidth->setText(Number(registry.ReadInteger("SignWidth"))); });
-    ReadConfigValue(registry, "SignHeight", [&] { edSignHeight->setText(Number(registry.ReadInteger("SignHeight"))); });
-    ReadConfigValue(registry, "BrightValue", [&] { edBrightValue->setText(Number(registry.ReadInteger("BrightValue"))); });
+    if (ConfigColourType < 0) ReadIfPresent(registry, "ColorType", [&] { SetColorTypeCode(registry.ReadInteger("ColorType")); });
+    ReadIfPresent(registry, "SignWidth", [&] { edSignWidth->setText(Number(registry.ReadInteger("SignWidth"))); });
+    ReadIfPresent(registry, "SignHeight", [&] { edSignHeight->setText(Number(registry.ReadInteger("SignHeight"))); });
+    ReadIfPresent(registry, "BrightValue", [&] { edBrightValue->setText(Number(registry.ReadInteger("BrightValue"))); });
 }
 
 bool ExecuteSignConfigDlg(QWidget* owner, TMaintenanceRequest& request) {

@@ -16,7 +16,6 @@
 
 namespace {
 
-const std::string kOffsetConfigKey = std::string(RegistryRoot) + "\\Config";
 constexpr int kNoOffset = 50;
 
 }  // namespace
@@ -65,7 +64,7 @@ TSignTemperatureOffsetDlg::TSignTemperatureOffsetDlg(QWidget* parent) : QDialog(
 bool TSignTemperatureOffsetDlg::Execute() {
     try {
         platform::Registry registry;
-        if (registry.OpenKeyReadOnly(kOffsetConfigKey) && registry.ValueExists("TemperatureOffset"))
+        if (registry.OpenKeyReadOnly(RegistryConfigKey) && registry.ValueExists("TemperatureOffset"))
             trTemperatureOffset->setValue(registry.ReadInteger("TemperatureOffset"));
     } catch (const platform::Exception&) {
         // An unreadable value leaves the position as it is.
@@ -73,7 +72,7 @@ bool TSignTemperatureOffsetDlg::Execute() {
     if (exec() != QDialog::Accepted) return false;
     try {
         platform::Registry registry;
-        if (!registry.OpenKey(kOffsetConfigKey, true)) throw platform::Exception("The settings can not be written.");
+        if (!registry.OpenKey(RegistryConfigKey, true)) throw platform::Exception("The settings can not be written.");
         registry.WriteInteger("TemperatureOffset", trTemperatureOffset->value());
     } catch (const std::exception& e) {
         platform::MessageBox(this, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
