@@ -864,6 +864,26 @@ void TImageForm::ImageProperties(int mode) {
     if (!dialog.Execute(mode)) return;
     Bitmap result;
     dialog.Apply(result);
+    if (dialog.GetScope() == 0 && frames_.Count() > 1) {
+        // The whole animation: every frame takes the new size, each with its undo record
+        // (the shown frame's last), so that the frames stay one size as the GIF keeps them.
+        CommitFloat();
+        ClearSelection();
+        for (int i = 0; i < frames_.Count(); ++i) {
+            if (i == current_) continue;
+            TAnimFrame& frame = frames_.GetFrame(i);
+            Bitmap resized;
+            dialog.Apply(frame.Bitmap, resized);
+            journal_->WriteImage(i, frame.Bitmap, resized);
+            frame.Bitmap = std::move(resized);
+        }
+        image_ = std::move(result);
+        RecordImageChange();
+        Changed();
+        Layout();
+        UpdateAnimPanel();
+        return;
+    }
     if (dialog.GetScope() == 0) {
         // The whole picture takes the new size.
         CommitFloat();

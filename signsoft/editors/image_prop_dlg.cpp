@@ -341,23 +341,25 @@ void TImagePropDlg::accept() {
     QDialog::accept();
 }
 
-void TImagePropDlg::Apply(Bitmap& bitmap) const {
+void TImagePropDlg::Apply(Bitmap& bitmap) const { Apply(source_, bitmap); }
+
+void TImagePropDlg::Apply(const Bitmap& source, Bitmap& bitmap) const {
     const int w = std::max(PixelWidth(), 1);
     const int h = std::max(PixelHeight(), 1);
     if (FinalSizeTooLarge()) throw platform::Exception(RasterLimitMessage());
-    Transform(bitmap, w, h);
+    Transform(source, bitmap, w, h);
 }
 
-void TImagePropDlg::Transform(Bitmap& bitmap, int w, int h) const {
+void TImagePropDlg::Transform(const Bitmap& source, Bitmap& bitmap, int w, int h) const {
     const auto fill = platform::Brush::SolidColor(background_);
     Bitmap sized = MakeSignBitmap(w, h);
     {
         platform::DeviceContext dc(sized);
         if (cbStretch->isChecked()) {
-            dc.StretchBlt(0, 0, w, h, source_, 0, 0, source_.Width(), source_.Height());
+            dc.StretchBlt(0, 0, w, h, source, 0, 0, source.Width(), source.Height());
         } else {
             dc.FillRect({0, 0, w, h}, fill);
-            dc.BitBlt(0, 0, source_.Width(), source_.Height(), source_, 0, 0);
+            dc.BitBlt(0, 0, source.Width(), source.Height(), source, 0, 0);
         }
     }
 

@@ -42,6 +42,8 @@ public:
     void SetScope(int scope);
     // Writes the transformed source into bitmap, in the sign pixel format.
     void Apply(platform::Bitmap& bitmap) const;
+    // Transforms another picture as the source: the same new size, stretch and skews.
+    void Apply(const platform::Bitmap& source, platform::Bitmap& bitmap) const;
 
     const platform::Bitmap& Source() const { return source_; }
     // The chosen size in pixels (unreadable text counts as 0).
@@ -97,7 +99,7 @@ private:
     void TimerTick();
     void SetFinalColor(bool red);
     // The transformed source; sizes must lie within the raster's limits.
-    void Transform(platform::Bitmap& bitmap, int width, int height) const;
+    void Transform(const platform::Bitmap& source, platform::Bitmap& bitmap, int width, int height) const;
 
     platform::Bitmap source_;
     // The transformed source that the preview shows, made again after every change.

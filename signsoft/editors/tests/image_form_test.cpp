@@ -964,6 +964,72 @@ TEST_F(TImageFormTest, ResizeDialogTransformsTheSelectionOrTheWholePicture) {
     EXPECT_EQ(form->Image().Width(), 32);
 }
 
+// "The whole image" of an animation is every frame: all take the new size, each with its
+// undo step, and the GIF saved from them has that size and reloads as it was shown.
+TEST_F(TImageFormTest, ResizingTheWholeAnimationResizesEveryFrameAndTheGifKeepsIt) {
+    const COLORREF colors[3] = {kRed, kGreen, kBlue};
+    form->SetAnimation(true);
+    Tool(dtPencil);
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) form->PerformAnimCommand(acNewFrame);
+        main.Panes.RGBForeColor = colors[i];
+        Drag(i + 1, i + 1, i + 1, i + 1);
+        main.Panes.RGBForeColor = kWhite;
+        Drag(12, 10, 12, 10);  // outside the new size
+    }
+    main.Panes.AnimFrameIndex = 1;
+    form->PerformAnimCommand(acSelectFrame);
+    std::vector<Bitmap> before;
+    for (int i = 0; i < 3; ++i) before.push_back(form->Animation().GetFrame(i).Bitmap);
+
+    QTimer::singleShot(0, [] {
+        auto* props = dynamic_cast<TImagePropDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(props, nullptr);
+        EXPECT_EQ(props->GetScope(), 0);
+        props->edWidth->setText("8");
+        props->edHeight->setText("6");
+        props->accept();
+    });
+    form->ImageProperties(0);
+    EXPECT_FALSE(form->Floating());
+    EXPECT_EQ(form->CurrentFrame(), 1);
+    std::vector<Bitmap> shown;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Bitmap& frame = form->Animation().GetFrame(i).Bitmap;
+        EXPECT_EQ(frame, SignPicture(8, 6, {{i + 1, i + 1, colors[i]}}));
+        shown.push_back(frame);
+    }
+    EXPECT_EQ(form->Image(), shown[1]);
+    EXPECT_EQ(main.Panes.ImageSizeStatus, "8 x 6");
+    EXPECT_TRUE(form->Modified());
+    // Each frame comes back with its own step, and goes again.
+    for (int i = 0; i < 3; ++i) form->Undo();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(form->Animation().GetFrame(i).Bitmap, before[i]) << i;
+    for (int i = 0; i < 3; ++i) form->Redo();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(form->Animation().GetFrame(i).Bitmap, shown[i]) << i;
+
+    const std::string path = settings / "resized.gif";
+    form->SetFileName(path);
+    EXPECT_EQ(platform::SendMessage(form->Handle(), WM_DOC_SAVE), 1);
+    GiflibView gif(path);
+    ASSERT_TRUE(gif.ok);
+    EXPECT_EQ(gif.gif->SWidth, 8);
+    EXPECT_EQ(gif.gif->SHeight, 6);
+    ASSERT_EQ(gif.gif->ImageCount, 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const GifImageDesc& d = gif.gif->SavedImages[i].ImageDesc;
+        EXPECT_EQ(d.Left, i + 1);
+        EXPECT_EQ(d.Top, i + 1);
+        EXPECT_EQ(gif.Pixel(i, 0, 0), colors[i]);
+        EXPECT_EQ(PictureFixtures::MaxDifference(shown[i], pil::Pixels(path, i)), 0);
+    }
+    LoadFile(path);
+    ASSERT_EQ(form->Animation().Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(form->Animation().GetFrame(i).Bitmap, shown[i]) << i;
+}
+
 TEST_F(TImageFormTest, KeysMoveThePointerZoomAndReachTheMenu) {
     Tool(dtPencil);
     // Arrow keys move the pointer by one image pixel and draw as the mouse would.
