@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <functional>
+#include <string>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/device_context.h"
@@ -52,6 +53,9 @@ public:
     // The skew angles in use (0 for text outside -89..89 or unreadable).
     int HorzAngle() const;
     int VertAngle() const;
+    // Why OK cannot take the size or angles as typed (a size below 1, an angle that is
+    // not a whole number from -89 to 89; an empty angle is 0); empty when it can.
+    std::string InputProblem() const;
     // The size after the skews; beyond the raster's limits the preview stays empty and OK
     // refuses it.
     int64_t FinalWidth() const;
