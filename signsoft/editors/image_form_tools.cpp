@@ -866,7 +866,8 @@ void TImageForm::ImageProperties(int mode) {
     dialog.Apply(result);
     if (dialog.GetScope() == 0 && frames_.Count() > 1) {
         // The whole animation: every frame takes the new size, each with its undo record
-        // (the shown frame's last), so that the frames stay one size as the GIF keeps them.
+        // (the shown frame's last, and it stays shown while they are undone), so that the
+        // frames stay one size as the GIF keeps them.
         CommitFloat();
         ClearSelection();
         for (int i = 0; i < frames_.Count(); ++i) {
@@ -874,7 +875,7 @@ void TImageForm::ImageProperties(int mode) {
             TAnimFrame& frame = frames_.GetFrame(i);
             Bitmap resized;
             dialog.Apply(frame.Bitmap, resized);
-            journal_->WriteImage(i, frame.Bitmap, resized);
+            journal_->WriteImage(i, frame.Bitmap, resized, current_);
             frame.Bitmap = std::move(resized);
         }
         image_ = std::move(result);

@@ -1003,10 +1003,16 @@ TEST_F(TImageFormTest, ResizingTheWholeAnimationResizesEveryFrameAndTheGifKeepsI
     EXPECT_EQ(form->Image(), shown[1]);
     EXPECT_EQ(main.Panes.ImageSizeStatus, "8 x 6");
     EXPECT_TRUE(form->Modified());
-    // Each frame comes back with its own step, and goes again.
-    for (int i = 0; i < 3; ++i) form->Undo();
+    // Each frame comes back with its own step, and goes again; the shown frame stays.
+    for (int i = 0; i < 3; ++i) {
+        form->Undo();
+        EXPECT_EQ(form->CurrentFrame(), 1);
+    }
     for (int i = 0; i < 3; ++i) EXPECT_EQ(form->Animation().GetFrame(i).Bitmap, before[i]) << i;
-    for (int i = 0; i < 3; ++i) form->Redo();
+    for (int i = 0; i < 3; ++i) {
+        form->Redo();
+        EXPECT_EQ(form->CurrentFrame(), 1);
+    }
     for (int i = 0; i < 3; ++i) EXPECT_EQ(form->Animation().GetFrame(i).Bitmap, shown[i]) << i;
 
     const std::string path = settings / "resized.gif";
