@@ -131,6 +131,8 @@ TImagePropDlg::TImagePropDlg(QWidget* parent)
     right->addWidget(ScrollBox1, 1);
     ScrollBox1->setMinimumSize(260, 220);
     ScrollBox1->SetContent(PaintBox1);
+    // The preview takes no keys: Esc and Enter stay the dialog's after a click into it.
+    PaintBox1->setFocusPolicy(Qt::NoFocus);
     PaintBox1->OnPaint = [this](platform::DeviceContext& dc, const platform::Rect& rect) { PaintPreview(dc, rect); };
 
     auto* layout = new QHBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -265,6 +266,26 @@ TEST_F(TImagePropDlgTest, PreviewShowsTheResultAtTheChosenScale) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x) EXPECT_EQ(shown.GetPixel(1 + x * 8 + 4, 1 + y * 8 + 4), source.GetPixel(x, y));
     dialog.hide();
+}
+
+// Esc cancels and Enter takes the dialog, also after the user clicked into the preview.
+TEST_F(TImagePropDlgTest, EscAndEnterReachTheDialogAfterAClickIntoThePreview) {
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_Escape, QDialog::Rejected}, {Qt::Key_Return, QDialog::Accepted}};
+    for (const auto& [key, result] : keys) {
+        SCOPED_TRACE(key);
+        Open(0, 8, 4);
+        bool closedByKey = false;
+        QTimer::singleShot(0, [&, key = key] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            QTest::mouseClick(dialog.PaintBox1, Qt::LeftButton, {}, QPoint(2, 2));
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &dialog, key);
+            closedByKey = !dialog.isVisible();
+            if (!closedByKey) dialog.done(-1);  // ends the test's loop all the same
+        });
+        EXPECT_EQ(dialog.exec(), result);
+        EXPECT_TRUE(closedByKey);
+    }
 }
 
 }  // namespace
