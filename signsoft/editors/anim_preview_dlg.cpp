@@ -25,6 +25,8 @@ TAnimPreviewDlg::TAnimPreviewDlg(QWidget* parent)
         miZoom[i] = PopupMenu1->addAction(QStringLiteral("Zoom %1%").arg(tag), this, [this, tag] { SetZoom(tag); });
         miZoom[i]->setCheckable(true);
     }
+    // The picture takes no keys: Esc reaches the dialog and closes it.
+    PaintBox1->setFocusPolicy(Qt::NoFocus);
     PaintBox1->OnPaint = [this](platform::DeviceContext& dc, const platform::Rect& rect) { PaintFrame(dc, rect); };
     connect(Timer1, &QTimer::timeout, this, [this] { Tick(); });
     resize(320, 200);

@@ -339,6 +339,7 @@ void TImageForm::WriteAutorunRdf(platform::Stream& stream, const std::string& fr
 }
 
 platform::LRESULT TImageForm::SaveAs() {
+    CommitAll();  // the picture behind the dialog is the one saved
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogRequest::Kind::Save;
     request.fileName = fileName_;
@@ -409,6 +410,10 @@ platform::LRESULT TImageForm::WndProc(platform::UINT message, platform::WPARAM w
     case WM_DOC_SAVEAS: return SaveAs();
     case WM_DOC_LOAD: Load(); return 1;
     case WM_DOC_GETFILENAME: return reinterpret_cast<platform::LRESULT>(fileName_.c_str());
+    case WM_DOC_BEFORESEND:
+        // The send job takes the picture as the user sees it.
+        CommitAll();
+        return 0;
     case WM_DOC_RESETSENT: sent_ = false; return 0;
     case WM_DOC_COLORTYPECHANGED: ApplyColorType(); return 0;
     case WM_GRIDLINES:
@@ -655,6 +660,8 @@ void TImageForm::WriteSettings() {
 }
 
 void TImageForm::closeEvent(QCloseEvent* event) {
+    // A shape or paste still live is part of the picture: it is kept and saved with it.
+    Guarded([&] { CommitAll(); });
     if (modified_) {
         const int answer = platform::MessageBox(this, "Save changes to " + fileName_ + "?", "Close File",
                                                 platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);

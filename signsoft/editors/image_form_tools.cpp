@@ -396,6 +396,8 @@ void TImageForm::ImagePress(int button, Point p) {
     points_ = {p, p};
     pressPoint_ = p;
     backup_ = image_;
+    // A stroke or shape changes the document from its first pixel, before it is committed.
+    if (opTool_ != dtSelect && opTool_ != dtText) Changed();
     switch (opTool_) {
     case dtSelect:
         if (pressedInSelection_) {
@@ -580,6 +582,7 @@ void TImageForm::Lift(bool copy) {
     selection_ = r;
     floating_ = true;
     ComposeFloat();
+    Changed();
 }
 
 void TImageForm::FloatBitmap(Bitmap bitmap, int x, int y) {
@@ -591,6 +594,7 @@ void TImageForm::FloatBitmap(Bitmap bitmap, int x, int y) {
     float_ = std::move(bitmap);
     floating_ = true;
     ComposeFloat();
+    Changed();
 }
 
 void TImageForm::ComposeFloat() {
@@ -687,8 +691,8 @@ void TImageForm::ToolChanged(int tool, int change) {
             if (polygon_) ClosePolygon();
             break;
         case 1:
-            if (inOperation_) CancelOperation();
-            CommitFloat();
+            // Another tool: what is drawn so far stays drawn.
+            CommitAll();
             ClearSelection();
             [[fallthrough]];
         case 3:
@@ -816,6 +820,7 @@ void TImageForm::PasteFromClipboard() {
     selection_ = Bounds(*pasted);
     float_ = std::move(*pasted);
     ComposeFloat();
+    Changed();
 }
 
 void TImageForm::FillSelection(int tag) {
@@ -859,6 +864,27 @@ void TImageForm::ImageProperties(int mode) {
     if (!dialog.Execute(mode)) return;
     Bitmap result;
     dialog.Apply(result);
+    if (dialog.GetScope() == 0 && frames_.Count() > 1) {
+        // The whole animation: every frame takes the new size, each with its undo record
+        // (the shown frame's last, and it stays shown while they are undone), so that the
+        // frames stay one size as the GIF keeps them.
+        CommitFloat();
+        ClearSelection();
+        for (int i = 0; i < frames_.Count(); ++i) {
+            if (i == current_) continue;
+            TAnimFrame& frame = frames_.GetFrame(i);
+            Bitmap resized;
+            dialog.Apply(frame.Bitmap, resized);
+            journal_->WriteImage(i, frame.Bitmap, resized, current_);
+            frame.Bitmap = std::move(resized);
+        }
+        image_ = std::move(result);
+        RecordImageChange();
+        Changed();
+        Layout();
+        UpdateAnimPanel();
+        return;
+    }
     if (dialog.GetScope() == 0) {
         // The whole picture takes the new size.
         CommitFloat();
@@ -872,6 +898,7 @@ void TImageForm::ImageProperties(int mode) {
         selection_ = Bounds(result);
         float_ = std::move(result);
         ComposeFloat();
+        Changed();
         Layout();
         return;
     }

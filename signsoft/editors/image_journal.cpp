@@ -58,7 +58,7 @@ TJournalWrite TImageJournal::Put(Record header, const MemoryStream& body, bool r
     return replace ? TJournalWrite::Coalesced : TJournalWrite::Written;
 }
 
-TJournalWrite TImageJournal::WriteImage(int frame, const Bitmap& before, const Bitmap& after) {
+TJournalWrite TImageJournal::WriteImage(int frame, const Bitmap& before, const Bitmap& after, int current) {
     const std::vector<uint8_t> bytes = BitmapBytes(after);
     if (const Record* last = Last(utImage); last && last->frame == frame) {
         // The record starts with its bitmap after the change; a BMP holds its own size.
@@ -69,7 +69,7 @@ TJournalWrite TImageJournal::WriteImage(int frame, const Bitmap& before, const B
     MemoryStream body;
     body.WriteBytes(bytes);
     BmpFile::Write(body, before);
-    return Put({utImage, frame, frame}, body, false);
+    return Put({utImage, frame, current}, body, false);
 }
 
 TJournalWrite TImageJournal::WriteBase(int frame, const Bitmap& bitmap) {

@@ -39,7 +39,12 @@ public:
 
     const std::string& FileName() const { return fileName_; }
 
-    TJournalWrite WriteImage(int frame, const platform::Bitmap& before, const platform::Bitmap& after);
+    TJournalWrite WriteImage(int frame, const platform::Bitmap& before, const platform::Bitmap& after) {
+        return WriteImage(frame, before, after, frame);
+    }
+    // A change of a frame other than the one shown (one of several changed together):
+    // current is the frame that stays shown.
+    TJournalWrite WriteImage(int frame, const platform::Bitmap& before, const platform::Bitmap& after, int current);
     TJournalWrite WriteBase(int frame, const platform::Bitmap& bitmap);
     TJournalWrite WriteInsert(int frame, int width, int height, int32_t delay);
     // The current frame went from one place to another and stays current.

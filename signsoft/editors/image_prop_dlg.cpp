@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/exception.h"
 #include "platform/ui/dialog_hook.h"
@@ -130,6 +131,8 @@ TImagePropDlg::TImagePropDlg(QWidget* parent)
     right->addWidget(ScrollBox1, 1);
     ScrollBox1->setMinimumSize(260, 220);
     ScrollBox1->SetContent(PaintBox1);
+    // The preview takes no keys: Esc and Enter stay the dialog's after a click into it.
+    PaintBox1->setFocusPolicy(Qt::NoFocus);
     PaintBox1->OnPaint = [this](platform::DeviceContext& dc, const platform::Rect& rect) { PaintPreview(dc, rect); };
 
     auto* layout = new QHBoxLayout(this);
@@ -220,6 +223,17 @@ int TImagePropDlg::VertAngle() const {
     return a < -89 || a > 89 ? 0 : a;
 }
 
+std::string TImagePropDlg::InputProblem() const {
+    if (PixelWidth() < 1 || PixelHeight() < 1) return "The image size must be a positive integer.";
+    const std::pair<const QLineEdit*, const char*> angles[] = {{edHorzAngle, "horizontal"}, {edVertAngle, "vertical"}};
+    for (const auto& [edit, name] : angles) {
+        if (edit->text().trimmed().isEmpty()) continue;
+        const int a = TextToInt(edit, 90);
+        if (a < -89 || a > 89) return std::string("The ") + name + " angle must be an integer from -89 to 89.";
+    }
+    return {};
+}
+
 int64_t TImagePropDlg::FinalWidth() const {
     const int64_t w = std::max(PixelWidth(), 1);
     const int64_t h = std::max(PixelHeight(), 1);
@@ -278,8 +292,10 @@ void TImagePropDlg::Refresh() {
     lbHeight->setText(heightUnit_ == 1 ? QString::number(std::max(PixelHeight(), 1)) : QString());
     const int64_t fw = FinalWidth();
     const int64_t fh = FinalHeight();
-    lbFinalSize->setText(QStringLiteral("%1x%2").arg(fw).arg(fh));
-    if (fw >= 10 * int64_t{source_.Width()} || fh >= 10 * int64_t{source_.Height()}) {
+    // A size that OK would refuse is not shown as if it were the result.
+    const bool usable = InputProblem().empty();
+    lbFinalSize->setText(usable ? QStringLiteral("%1x%2").arg(fw).arg(fh) : QString());
+    if (usable && (fw >= 10 * int64_t{source_.Width()} || fh >= 10 * int64_t{source_.Height()})) {
         if (!Timer1->isActive()) Timer1->start();
     } else {
         Timer1->stop();
@@ -289,7 +305,7 @@ void TImagePropDlg::Refresh() {
     // The preview's size: fitted into the box, or the final size at the chosen scale.
     int pw = 0;
     int ph = 0;
-    if (FinalSizeTooLarge()) {
+    if (!usable || FinalSizeTooLarge()) {
         pw = ph = 2;
     } else if (cbZoom->currentIndex() == 0) {
         const QSize view = ScrollBox1->maximumViewportSize() - QSize(2, 2);
@@ -313,7 +329,7 @@ void TImagePropDlg::resizeEvent(QResizeEvent* event) {
 
 void TImagePropDlg::PaintPreview(platform::DeviceContext& dc, const platform::Rect& rect) {
     dc.FillRect(rect, platform::Brush::SolidColor(kFaceColor));
-    if (FinalSizeTooLarge() || source_.IsEmpty()) return;
+    if (!InputProblem().empty() || FinalSizeTooLarge() || source_.IsEmpty()) return;
     if (!previewValid_) {
         Apply(preview_);
         previewValid_ = true;
@@ -330,8 +346,8 @@ void TImagePropDlg::SetFinalColor(bool red) {
 void TImagePropDlg::TimerTick() { SetFinalColor(!blinkRed_); }
 
 void TImagePropDlg::accept() {
-    if (PixelWidth() < 1 || PixelHeight() < 1) {
-        platform::MessageBox(this, "The image size must be a positive integer.", "Error", platform::MB_OK);
+    if (const std::string problem = InputProblem(); !problem.empty()) {
+        platform::MessageBox(this, problem, "Error", platform::MB_OK);
         return;
     }
     if (FinalSizeTooLarge()) {
@@ -341,23 +357,25 @@ void TImagePropDlg::accept() {
     QDialog::accept();
 }
 
-void TImagePropDlg::Apply(Bitmap& bitmap) const {
+void TImagePropDlg::Apply(Bitmap& bitmap) const { Apply(source_, bitmap); }
+
+void TImagePropDlg::Apply(const Bitmap& source, Bitmap& bitmap) const {
     const int w = std::max(PixelWidth(), 1);
     const int h = std::max(PixelHeight(), 1);
     if (FinalSizeTooLarge()) throw platform::Exception(RasterLimitMessage());
-    Transform(bitmap, w, h);
+    Transform(source, bitmap, w, h);
 }
 
-void TImagePropDlg::Transform(Bitmap& bitmap, int w, int h) const {
+void TImagePropDlg::Transform(const Bitmap& source, Bitmap& bitmap, int w, int h) const {
     const auto fill = platform::Brush::SolidColor(background_);
     Bitmap sized = MakeSignBitmap(w, h);
     {
         platform::DeviceContext dc(sized);
         if (cbStretch->isChecked()) {
-            dc.StretchBlt(0, 0, w, h, source_, 0, 0, source_.Width(), source_.Height());
+            dc.StretchBlt(0, 0, w, h, source, 0, 0, source.Width(), source.Height());
         } else {
             dc.FillRect({0, 0, w, h}, fill);
-            dc.BitBlt(0, 0, source_.Width(), source_.Height(), source_, 0, 0);
+            dc.BitBlt(0, 0, source.Width(), source.Height(), source, 0, 0);
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <functional>
+#include <string>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/device_context.h"
@@ -42,6 +43,8 @@ public:
     void SetScope(int scope);
     // Writes the transformed source into bitmap, in the sign pixel format.
     void Apply(platform::Bitmap& bitmap) const;
+    // Transforms another picture as the source: the same new size, stretch and skews.
+    void Apply(const platform::Bitmap& source, platform::Bitmap& bitmap) const;
 
     const platform::Bitmap& Source() const { return source_; }
     // The chosen size in pixels (unreadable text counts as 0).
@@ -50,6 +53,9 @@ public:
     // The skew angles in use (0 for text outside -89..89 or unreadable).
     int HorzAngle() const;
     int VertAngle() const;
+    // Why OK cannot take the size or angles as typed (a size below 1, an angle that is
+    // not a whole number from -89 to 89; an empty angle is 0); empty when it can.
+    std::string InputProblem() const;
     // The size after the skews; beyond the raster's limits the preview stays empty and OK
     // refuses it.
     int64_t FinalWidth() const;
@@ -97,7 +103,7 @@ private:
     void TimerTick();
     void SetFinalColor(bool red);
     // The transformed source; sizes must lie within the raster's limits.
-    void Transform(platform::Bitmap& bitmap, int width, int height) const;
+    void Transform(const platform::Bitmap& source, platform::Bitmap& bitmap, int width, int height) const;
 
     platform::Bitmap source_;
     // The transformed source that the preview shows, made again after every change.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include "signsoft/editors/animation.h"
@@ -84,6 +86,21 @@ TEST_F(TAnimPreviewDlgTest, ZoomSizesAndCentresTheFrame) {
     EXPECT_EQ(shown.GetPixel(5, 3), 0xFFFFFFu);
     EXPECT_EQ(shown.GetPixel(6, 2), 0u);
     dialog.hide();
+}
+
+// The user closes the modal preview with Esc, wherever the focus went when it opened.
+TEST_F(TAnimPreviewDlgTest, EscapeClosesThePreview) {
+    dialog.Frames = &frames;
+    bool closedByKey = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &dialog, Qt::Key_Escape);
+        closedByKey = !dialog.isVisible();
+        if (!closedByKey) dialog.done(QDialog::Accepted);  // ends the test's loop all the same
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_TRUE(closedByKey);
 }
 
 }  // namespace

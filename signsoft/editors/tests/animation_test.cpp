@@ -1,9 +1,7 @@
 #include "signsoft/editors/animation.h"
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 
 #include "platform/core/exception.h"
@@ -17,45 +15,6 @@ using platform::Bitmap;
 using platform::COLORREF;
 
 namespace {
-
-// What giflib decodes of a file.
-struct GiflibView {
-    explicit GiflibView(const std::string& path) {
-        int error = 0;
-        gif = DGifOpenFileName(path.c_str(), &error);
-        ok = gif && DGifSlurp(gif) == GIF_OK;
-    }
-    ~GiflibView() {
-        int error = 0;
-        if (gif) DGifCloseFile(gif, &error);
-    }
-    GraphicsControlBlock Control(int i) const {
-        GraphicsControlBlock gcb{};
-        DGifSavedExtensionToGCB(gif, i, &gcb);
-        return gcb;
-    }
-    // The loop count of the NETSCAPE2.0 extension; -1 without one.
-    int LoopCount() const {
-        const SavedImage& first = gif->SavedImages[0];
-        for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
-            const ExtensionBlock& b = first.ExtensionBlocks[i];
-            if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 && std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0) {
-                const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
-                if (data.ByteCount == 3 && data.Bytes[0] == 1) return data.Bytes[1] | data.Bytes[2] << 8;
-            }
-        }
-        return -1;
-    }
-    // The colour giflib gives a frame's pixel.
-    COLORREF Pixel(int i, int x, int y) const {
-        const SavedImage& image = gif->SavedImages[i];
-        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-        const GifColorType c = map->Colors[image.RasterBits[y * image.ImageDesc.Width + x]];
-        return platform::RGB(c.Red, c.Green, c.Blue);
-    }
-    GifFileType* gif = nullptr;
-    bool ok = false;
-};
 
 class TAnimationTest : public ::testing::Test {
 protected:

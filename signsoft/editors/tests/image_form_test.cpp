@@ -25,6 +25,7 @@
 #include "signsoft/editors/tests/image_test_support.h"
 #include "signsoft/editors/tests/main_form_stand_in.h"
 #include "signsoft/editors/tests/picture_fixtures.h"
+#include "signsoft/pictures/gif89a.h"
 #include "signsoft/sign/sign_address.h"
 #include "signsoft/sign/sign_bitmaps.h"
 #include "signsoft/sign/sign_colors.h"
@@ -715,6 +716,146 @@ TEST_F(TImageFormTest, CloseAsksToSaveChanges) {
     EXPECT_EQ(script.Unexpected(), 0);
 }
 
+// A line, shape or paste that is still live is part of the picture the user sees: it
+// marks the document changed at once, and whatever reads, saves, sends or leaves the
+// picture commits it first, in its true colours and with its undo step, as Enter would.
+TEST_F(TImageFormTest, ALiveShapeOrPasteIsCommittedBeforeAnythingTakesThePicture) {
+    const std::string kept = settings / "kept.bmp";
+    auto send = [&](platform::UINT message) { return platform::SendMessage(form->Handle(), message); };
+    struct Live {
+        const char* what;
+        std::function<void()> start;
+        int x, y;  // a pixel it sets
+        COLORREF color;
+    } lives[] = {
+        {"a rectangle",
+         [&] {
+             Tool(dtRectangle);
+             Drag(1, 1, 5, 4);
+         },
+         1, 1, kRed},
+        {"a line of the right button",
+         [&] {
+             main.Panes.RGBBackColor = kGreen;
+             Tool(dtLine);
+             Drag(2, 6, 9, 6, Qt::RightButton);
+         },
+         5, 6, kGreen},
+        {"a floating paste",
+         [&] {
+             platform::ClipboardContent content;
+             content.SetBitmap(SignPicture(2, 2, {{0, 0, kYellow}, {1, 1, kYellow}}));
+             platform::Clipboard::Set(content);
+             form->PasteFromClipboard();
+         },
+         1, 1, kYellow},
+    };
+    struct Next {
+        const char* what;
+        std::function<void(platform::DialogScript&)> run;
+        bool saves;
+    } nexts[] = {
+        {"another tool", [&](platform::DialogScript&) { Tool(dtPencil); }, false},
+        {"Save", [&](platform::DialogScript&) { EXPECT_EQ(send(WM_DOC_SAVE), 1); }, true},
+        {"Save As",
+         [&](platform::DialogScript& script) {
+             script.AnswerFileDialog({true, {kept}, 1});
+             EXPECT_EQ(send(WM_DOC_SAVEAS), 1);
+         },
+         true},
+        {"Send", [&](platform::DialogScript&) { EXPECT_EQ(send(WM_DOC_BEFORESEND), 0); }, false},
+        {"Close, cancelled at the question",
+         [&](platform::DialogScript& script) {
+             script.AnswerMessageBox(platform::IDCANCEL);
+             EXPECT_FALSE(form->close());
+             ASSERT_EQ(script.MessageBoxes().size(), 1u);
+             EXPECT_EQ(script.MessageBoxes()[0].text, "Save changes to " + kept + "?");
+         },
+         false},
+    };
+    for (const Live& live : lives)
+        for (const Next& next : nexts) {
+            SCOPED_TRACE(std::string(live.what) + ", then " + next.what);
+            platform::DialogScript script;
+            form = nullptr;
+            main.Panes = TMainPanes{};
+            Open();
+            std::filesystem::remove(kept);
+            Load(SignPicture(16, 12));
+            form->SetFileName(kept);
+            main.Received.clear();
+            live.start();
+            EXPECT_EQ(send(WM_DOC_QUERYMODIFIED), 1) << "Save stays greyed";
+            platform::Application::ProcessMessages();
+            EXPECT_NE(std::find(main.Received.begin(), main.Received.end(),
+                                TMainFormStandIn::Message{WM_MAIN_REFRESHMENU, 0, 0}),
+                      main.Received.end());
+            const int records = form->Journal().Position();
+            next.run(script);
+            EXPECT_FALSE(form->OperationInProgress());
+            EXPECT_FALSE(form->Floating());
+            EXPECT_EQ(Pixel(live.x, live.y), live.color);
+            EXPECT_EQ(form->Journal().Position(), records + 1);
+            EXPECT_EQ(form->Journal().LastType(), utImage);
+            if (next.saves) {
+                ASSERT_TRUE(std::filesystem::exists(kept));
+                EXPECT_EQ(platform::BmpFile::Load(kept).GetPixel(live.x, live.y), live.color);
+                EXPECT_EQ(send(WM_DOC_QUERYMODIFIED), 0);
+            }
+            form->Undo();
+            EXPECT_EQ(Pixel(live.x, live.y), kBlack);
+            EXPECT_EQ(script.Unexpected(), 0);
+        }
+
+    // Choosing another frame takes the shape along with the frame it was drawn on.
+    form = nullptr;
+    Open();
+    form->SetAnimation(true);
+    form->PerformAnimCommand(acNewFrame);
+    Tool(dtRectangle);
+    Drag(1, 1, 5, 4);
+    main.Panes.AnimFrameIndex = 0;
+    form->PerformAnimCommand(acSelectFrame);
+    EXPECT_FALSE(form->OperationInProgress());
+    EXPECT_EQ(form->Animation().GetFrame(1).Bitmap.GetPixel(1, 1), kRed);
+    EXPECT_EQ(Pixel(1, 1), kBlack);
+}
+
+// Closing asks about every change, also one to a picture opened from a file, whether the
+// change was committed or still live.
+TEST_F(TImageFormTest, ClosingAChangedPictureFromAFileAsksAndSavesIt) {
+    const std::string path = settings / "sign.gif";
+    SaveGifFile(path, SignPicture(16, 12, {{0, 0, kBlue}}));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a pencil dot", [&] { Tool(dtPencil); Drag(3, 3, 3, 3); }},
+        {"a live ellipse", [&] { Tool(dtEllipse); main.Panes.ShapeStyle = 2; Drag(1, 1, 6, 6); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::DialogScript script;
+        form = nullptr;
+        main.Panes = TMainPanes{};
+        Open();
+        SaveGifFile(path, SignPicture(16, 12, {{0, 0, kBlue}}));
+        LoadFile(path);
+        ASSERT_FALSE(form->Modified());
+        c.change();
+        script.AnswerMessageBox(platform::IDYES);
+        EXPECT_TRUE(form->close());
+        ASSERT_EQ(script.MessageBoxes().size(), 1u);
+        EXPECT_EQ(script.MessageBoxes()[0].text, "Save changes to " + path + "?");
+        EXPECT_EQ(script.FileDialogs().size(), 0u);  // saved in place
+        const std::vector<uint8_t> rgb = pil::Pixels(path);
+        ASSERT_EQ(rgb.size(), 16u * 12 * 3);
+        const size_t at = (3 * 16 + 3) * 3;
+        EXPECT_EQ(platform::RGB(rgb[at], rgb[at + 1], rgb[at + 2]), kRed);
+        EXPECT_EQ(platform::RGB(rgb[0], rgb[1], rgb[2]), kBlue);
+    }
+}
+
 TEST_F(TImageFormTest, EditMenuFollowsTheState) {
     auto enabled = [&] {
         form->UpdateEditMenu();
@@ -821,6 +962,78 @@ TEST_F(TImageFormTest, ResizeDialogTransformsTheSelectionOrTheWholePicture) {
     EXPECT_EQ(Pixel(4, 4), kWhite);
     EXPECT_EQ(Pixel(5, 5), kBlack);  // the rest of the selection took the background
     EXPECT_EQ(form->Image().Width(), 32);
+}
+
+// "The whole image" of an animation is every frame: all take the new size, each with its
+// undo step, and the GIF saved from them has that size and reloads as it was shown.
+TEST_F(TImageFormTest, ResizingTheWholeAnimationResizesEveryFrameAndTheGifKeepsIt) {
+    const COLORREF colors[3] = {kRed, kGreen, kBlue};
+    form->SetAnimation(true);
+    Tool(dtPencil);
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) form->PerformAnimCommand(acNewFrame);
+        main.Panes.RGBForeColor = colors[i];
+        Drag(i + 1, i + 1, i + 1, i + 1);
+        main.Panes.RGBForeColor = kWhite;
+        Drag(12, 10, 12, 10);  // outside the new size
+    }
+    main.Panes.AnimFrameIndex = 1;
+    form->PerformAnimCommand(acSelectFrame);
+    std::vector<Bitmap> before;
+    for (int i = 0; i < 3; ++i) before.push_back(form->Animation().GetFrame(i).Bitmap);
+
+    QTimer::singleShot(0, [] {
+        auto* props = dynamic_cast<TImagePropDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(props, nullptr);
+        EXPECT_EQ(props->GetScope(), 0);
+        props->edWidth->setText("8");
+        props->edHeight->setText("6");
+        props->accept();
+    });
+    form->ImageProperties(0);
+    EXPECT_FALSE(form->Floating());
+    EXPECT_EQ(form->CurrentFrame(), 1);
+    std::vector<Bitmap> shown;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Bitmap& frame = form->Animation().GetFrame(i).Bitmap;
+        EXPECT_EQ(frame, SignPicture(8, 6, {{i + 1, i + 1, colors[i]}}));
+        shown.push_back(frame);
+    }
+    EXPECT_EQ(form->Image(), shown[1]);
+    EXPECT_EQ(main.Panes.ImageSizeStatus, "8 x 6");
+    EXPECT_TRUE(form->Modified());
+    // Each frame comes back with its own step, and goes again; the shown frame stays.
+    for (int i = 0; i < 3; ++i) {
+        form->Undo();
+        EXPECT_EQ(form->CurrentFrame(), 1);
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(form->Animation().GetFrame(i).Bitmap, before[i]) << i;
+    for (int i = 0; i < 3; ++i) {
+        form->Redo();
+        EXPECT_EQ(form->CurrentFrame(), 1);
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(form->Animation().GetFrame(i).Bitmap, shown[i]) << i;
+
+    const std::string path = settings / "resized.gif";
+    form->SetFileName(path);
+    EXPECT_EQ(platform::SendMessage(form->Handle(), WM_DOC_SAVE), 1);
+    GiflibView gif(path);
+    ASSERT_TRUE(gif.ok);
+    EXPECT_EQ(gif.gif->SWidth, 8);
+    EXPECT_EQ(gif.gif->SHeight, 6);
+    ASSERT_EQ(gif.gif->ImageCount, 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const GifImageDesc& d = gif.gif->SavedImages[i].ImageDesc;
+        EXPECT_EQ(d.Left, i + 1);
+        EXPECT_EQ(d.Top, i + 1);
+        EXPECT_EQ(gif.Pixel(i, 0, 0), colors[i]);
+        EXPECT_EQ(PictureFixtures::MaxDifference(shown[i], pil::Pixels(path, i)), 0);
+    }
+    LoadFile(path);
+    ASSERT_EQ(form->Animation().Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(form->Animation().GetFrame(i).Bitmap, shown[i]) << i;
 }
 
 TEST_F(TImageFormTest, KeysMoveThePointerZoomAndReachTheMenu) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -94,18 +95,22 @@ TEST_F(TImagePropDlgTest, SizesAnglesAndTheBlinkingFinalSize) {
         int pixelWidth, pixelHeight;
         int64_t finalWidth, finalHeight;
         bool blinks;
+        bool refused = false;  // OK would refuse it: no final size is shown
     } cases[] = {
         {"50 percent, proportional", 1, 32, 16, "50", nullptr, nullptr, nullptr, 16, 8, 16, 8, false},
         {"horizontal 45", 1, 10, 10, nullptr, nullptr, "45", nullptr, 10, 10, 20, 10, false},
         {"vertical -45 after horizontal", 1, 10, 10, nullptr, nullptr, "45", "-45", 10, 10, 20, 30, false},
-        {"90 counts as 0", 1, 10, 10, nullptr, nullptr, "90", "-90", 10, 10, 10, 10, false},
+        {"90 counts as 0", 1, 10, 10, nullptr, nullptr, "90", "-90", 10, 10, 10, 10, false, true},
         {"empty counts as 0", 1, 10, 10, nullptr, nullptr, "", "", 10, 10, 10, 10, false},
-        {"unreadable counts as 0", 1, 10, 10, nullptr, nullptr, "abc", "x", 10, 10, 10, 10, false},
+        {"unreadable counts as 0", 1, 10, 10, nullptr, nullptr, "abc", "x", 10, 10, 10, 10, false, true},
+        {"a fraction counts as 0", 1, 10, 10, nullptr, nullptr, "89.9", nullptr, 10, 10, 10, 10, false, true},
         {"ten times blinks", 1, 10, 10, "1000", nullptr, nullptr, nullptr, 100, 100, 100, 100, true},
         {"nine times does not", 1, 10, 10, "900", nullptr, nullptr, nullptr, 90, 90, 90, 90, false},
         {"pixels, free proportion", 0, 32, 16, "40", "5", nullptr, nullptr, 40, 5, 40, 5, false},
         {"pixels, ten times the height", 0, 32, 16, nullptr, "160", nullptr, nullptr, 32, 160, 32, 160, true},
-        {"unreadable width", 0, 32, 16, "x1", nullptr, nullptr, nullptr, 0, 16, 1, 16, false},
+        {"unreadable width", 0, 32, 16, "x1", nullptr, nullptr, nullptr, 0, 16, 1, 16, false, true},
+        {"width 0", 0, 32, 32, "0", nullptr, nullptr, nullptr, 0, 32, 1, 32, false, true},
+        {"height 0 percent", 1, 32, 32, "0", nullptr, nullptr, nullptr, 0, 0, 1, 1, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,8 +123,12 @@ TEST_F(TImagePropDlgTest, SizesAnglesAndTheBlinkingFinalSize) {
         EXPECT_EQ(dialog.PixelHeight(), c.pixelHeight);
         EXPECT_EQ(dialog.FinalWidth(), c.finalWidth);
         EXPECT_EQ(dialog.FinalHeight(), c.finalHeight);
-        EXPECT_EQ(dialog.lbFinalSize->text(), QStringLiteral("%1x%2").arg(c.finalWidth).arg(c.finalHeight));
+        EXPECT_EQ(dialog.lbFinalSize->text(),
+                  c.refused ? QString() : QStringLiteral("%1x%2").arg(c.finalWidth).arg(c.finalHeight));
         EXPECT_EQ(dialog.Blinking(), c.blinks);
+        if (c.refused) {
+            EXPECT_LE(dialog.PaintBox1->width(), 2);  // and no preview
+        }
     }
 }
 
@@ -144,19 +153,29 @@ TEST_F(TImagePropDlgTest, ProportionAndUnitsFollowTheSource) {
 
 TEST_F(TImagePropDlgTest, OkRefusesSizesThatAreNotPositiveOrTooLarge) {
     platform::DialogScript script;
+    const char* const horizontal = "The horizontal angle must be an integer from -89 to 89.";
     struct Case {
         const char* width;
         const char* vert;
         const char* message;  // nullptr: accepted
+        const char* horz = "0";
     } cases[] = {
         {"0", "0", "The image size must be a positive integer."},
         {"-3", "0", "The image size must be a positive integer."},
         {"32768", "0", "*"},  // a side beyond the raster's
         {"600", "89", "*"},   // the skew makes it too large
         {"64", "10", nullptr},
+        // An angle the skew cannot take is refused, not dropped.
+        {"32", "0", horizontal, "89.9"},
+        {"32", "0", horizontal, "100000"},
+        {"32", "0", horizontal, "90"},
+        {"32", "0", horizontal, "abc"},
+        {"32", "-90", "The vertical angle must be an integer from -89 to 89."},
+        {"32", "0", nullptr, "-89"},
+        {"32", "0", nullptr, ""},  // no angle
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.width);
+        SCOPED_TRACE(std::string(c.width) + " " + c.horz + " " + c.vert);
         Open(1, 32, 16);
         dialog.cbWidthUnit->setCurrentIndex(0);
         emit dialog.cbWidthUnit->activated(0);
@@ -165,6 +184,7 @@ TEST_F(TImagePropDlgTest, OkRefusesSizesThatAreNotPositiveOrTooLarge) {
         dialog.cbProportional->setChecked(false);
         Type(dialog.edWidth, c.width);
         dialog.edVertAngle->setText(QString::fromUtf8(c.vert));
+        Type(dialog.edHorzAngle, c.horz);
         const size_t boxes = script.MessageBoxes().size();
         dialog.setResult(QDialog::Rejected);
         dialog.accept();
@@ -246,6 +266,26 @@ TEST_F(TImagePropDlgTest, PreviewShowsTheResultAtTheChosenScale) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x) EXPECT_EQ(shown.GetPixel(1 + x * 8 + 4, 1 + y * 8 + 4), source.GetPixel(x, y));
     dialog.hide();
+}
+
+// Esc cancels and Enter takes the dialog, also after the user clicked into the preview.
+TEST_F(TImagePropDlgTest, EscAndEnterReachTheDialogAfterAClickIntoThePreview) {
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_Escape, QDialog::Rejected}, {Qt::Key_Return, QDialog::Accepted}};
+    for (const auto& [key, result] : keys) {
+        SCOPED_TRACE(key);
+        Open(0, 8, 4);
+        bool closedByKey = false;
+        QTimer::singleShot(0, [&, key = key] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            QTest::mouseClick(dialog.PaintBox1, Qt::LeftButton, {}, QPoint(2, 2));
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &dialog, key);
+            closedByKey = !dialog.isVisible();
+            if (!closedByKey) dialog.done(-1);  // ends the test's loop all the same
+        });
+        EXPECT_EQ(dialog.exec(), result);
+        EXPECT_TRUE(closedByKey);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -6,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -32,6 +34,47 @@ inline platform::Bitmap SignPicture(int w, int h,
     for (const auto& [x, y, c] : pixels) b.SetPixel(x, y, c);
     return b;
 }
+
+// What giflib decodes of a file.
+struct GiflibView {
+    explicit GiflibView(const std::string& path) {
+        int error = 0;
+        gif = DGifOpenFileName(path.c_str(), &error);
+        ok = gif && DGifSlurp(gif) == GIF_OK;
+    }
+    ~GiflibView() {
+        int error = 0;
+        if (gif) DGifCloseFile(gif, &error);
+    }
+    GiflibView(const GiflibView&) = delete;
+    GiflibView& operator=(const GiflibView&) = delete;
+    GraphicsControlBlock Control(int i) const {
+        GraphicsControlBlock gcb{};
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+        return gcb;
+    }
+    // The loop count of the NETSCAPE2.0 extension; -1 without one.
+    int LoopCount() const {
+        const SavedImage& first = gif->SavedImages[0];
+        for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
+            const ExtensionBlock& b = first.ExtensionBlocks[i];
+            if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 && std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0) {
+                const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
+                if (data.ByteCount == 3 && data.Bytes[0] == 1) return data.Bytes[1] | data.Bytes[2] << 8;
+            }
+        }
+        return -1;
+    }
+    // The colour giflib gives a frame's pixel.
+    platform::COLORREF Pixel(int i, int x, int y) const {
+        const SavedImage& image = gif->SavedImages[i];
+        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        const GifColorType c = map->Colors[image.RasterBits[y * image.ImageDesc.Width + x]];
+        return platform::RGB(c.Red, c.Green, c.Blue);
+    }
+    GifFileType* gif = nullptr;
+    bool ok = false;
+};
 
 // A registry and a temporary folder of one test's own: LEDSUITE_REGISTRY_DIR and TMPDIR
 // point into a fresh folder until the scope ends.

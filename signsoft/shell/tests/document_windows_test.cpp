@@ -15,6 +15,7 @@
 #include "platform/core/stream.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/editors/image_form.h"
+#include "signsoft/editors/paint_box.h"
 #include "signsoft/editors/print_text_dlg.h"
 #include "signsoft/editors/qv_edit.h"
 #include "signsoft/editors/rdf_form.h"
@@ -176,6 +177,53 @@ TEST_F(TImageDocumentTest, ImageWindowOpensWithItsMenusAndSavesThePictureForTheS
     EXPECT_EQ(png.GetBitmap().Width(), 20);
     EXPECT_EQ(png.GetBitmap().Height(), 10);
     EXPECT_EQ(png.GetBitmap().GetPixel(5, 5), 0x0000FFu);
+}
+
+// The user's road through the main window: a rectangle just drawn, not yet committed,
+// makes Save available, stays when another tool is chosen, and a second one is saved
+// with the picture when the program is left.
+TEST_F(TImageDocumentTest, AShapeJustDrawnEnablesSaveOutlivesAToolChangeAndIsSavedAtExit) {
+    const std::string path = env_.Root() + "sign.png";
+    SavePngFile(path, platform::Bitmap(16, 8, 24));
+    form_->OpenFile(path);
+    auto* image = dynamic_cast<TImageForm*>(ActiveDocument()->FormWidget());
+    ASSERT_NE(image, nullptr);
+    Drain();
+    EXPECT_FALSE(form_->miFileSave->isEnabled());
+    auto at = [&](int x, int y) {
+        const platform::Point p = image->ImageToBox(x, y);
+        return QPoint(p.x + image->Scale() / 2, p.y + image->Scale() / 2);
+    };
+    auto drag = [&](int x0, int y0, int x1, int y1) {
+        QTest::mousePress(image->pbImage, Qt::LeftButton, {}, at(x0, y0));
+        QTest::mouseMove(image->pbImage, at(x1, y1));
+        QTest::mouseRelease(image->pbImage, Qt::LeftButton, {}, at(x1, y1));
+    };
+    const platform::COLORREF red = 0x0000FF;
+    form_->DrawTools[dtRectangle]->click();
+    drag(1, 1, 4, 3);
+    ASSERT_TRUE(image->OperationInProgress());
+    Drain();
+    EXPECT_TRUE(form_->miFileSave->isEnabled());
+    form_->DrawTools[dtPencil]->click();
+    EXPECT_FALSE(image->OperationInProgress());
+    EXPECT_EQ(image->Image().GetPixel(1, 1), red);
+    EXPECT_EQ(image->Image().GetPixel(4, 3), red);
+
+    form_->DrawTools[dtRectangle]->click();
+    drag(10, 2, 13, 5);
+    platform::DialogScript script;
+    script.AnswerMessageBox(platform::IDYES);
+    form_->close();
+    Drain();
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script.MessageBoxes()[0].text, "Save changes to " + path + "?");
+    EXPECT_TRUE(form_->MdiArea->subWindowList().isEmpty());
+    TPngImage png;
+    png.LoadFromFile(path);
+    EXPECT_EQ(png.GetBitmap().GetPixel(1, 1), red);
+    EXPECT_EQ(png.GetBitmap().GetPixel(13, 5), red);
+    EXPECT_EQ(png.GetBitmap().GetPixel(11, 3), 0u);
 }
 
 TEST_F(TTextDocumentTest, ComingToTheFrontLeavesNoUndoStep) {
