@@ -63,11 +63,7 @@ std::string Upper(std::string s) {
 
 // A sign's address and group each travel as one byte of the link header: a larger number
 // would wrap onto another sign (256 onto 0, every sign), so it counts as no number.
-std::optional<int> HeaderByteOf(const QString& text) {
-    const std::optional<int> value = WholeNumberOf(text.toStdString());
-    if (value && *value >= 0 && *value <= 255) return value;
-    return std::nullopt;
-}
+std::optional<int> HeaderByteOf(const QString& text) { return NumberInRange(text.toStdString(), 0, kLastHeaderByte); }
 
 bool SameText(const QString& a, const std::string& b) { return a.compare(Q(b), Qt::CaseInsensitive) == 0; }
 
@@ -282,10 +278,10 @@ bool TSetupCommDlg::Execute() {
                 return NumberInRange(S(number(n)), low, high).has_value();
             };
             ReadCommValue(registry, "SignAddress", [&](const char* n) {
-                if (fits(n, 0, kLastHeaderByte)) edSignAddress->setText(number(n));
+                if (HeaderByteOf(number(n))) edSignAddress->setText(number(n));
             });
             ReadCommValue(registry, "SignGroup", [&](const char* n) {
-                if (fits(n, 0, kLastHeaderByte)) edSignGroup->setText(number(n));
+                if (HeaderByteOf(number(n))) edSignGroup->setText(number(n));
             });
             ReadCommValue(registry, "BaudRate", [&](const char* n) {
                 if (fits(n, 1, INT_MAX)) cbBaudRate->setEditText(number(n));
