@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/file_time.h"
 #include "signsoft/comm/communication.h"
 #include "signsoft/comm/packet_io.h"
 #include "signsoft/base/qvapp_exception.h"
@@ -52,6 +53,12 @@ int TSignClock::Weekday() const {
     using namespace std::chrono;
     const year_month_day date{year{Year}, month{static_cast<unsigned>(Month)}, day{static_cast<unsigned>(Day)}};
     return static_cast<int>(weekday{sys_days{date}}.c_encoding());
+}
+
+bool SignClockHolds(double dateTime) {
+    // Also false for a value that is not a number.
+    return dateTime >= platform::EncodeDate(kSignClockFirstYear, 1, 1) &&
+           dateTime < platform::EncodeDate(kSignClockLastYear + 1, 1, 1);
 }
 
 std::vector<uint8_t> ClockCommandBytes(const TSignClock& clock) {

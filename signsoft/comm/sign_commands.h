@@ -15,6 +15,13 @@ struct TSignClock {
     int Weekday() const;
 };
 
+// The years the sign's clock holds: the clock command "B" carries the year as one byte
+// counted from 2000 (2024 gives 24).
+constexpr int kSignClockFirstYear = 2000;
+constexpr int kSignClockLastYear = 2255;
+// True when a date-time value (days since 30 December 1899) falls in those years.
+bool SignClockHolds(double dateTime);
+
 // The 8 argument bytes of the clock command "B".
 std::vector<uint8_t> ClockCommandBytes(const TSignClock& clock);
 // The "$CMD$" text that sets the clock from version 3 on.

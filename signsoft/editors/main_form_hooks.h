@@ -88,6 +88,13 @@ struct TMainPanes {
     bool AnimDownEnabled = false;
 };
 
+// Font sizes in points that the text tools take: at the largest, a character (512 pixels at
+// 96 dots per inch) as tall as the tallest page the page setup offers. Larger sizes draw
+// nothing but a piece of one glyph, and a caret beyond the window.
+constexpr int kMinFontSize = 1;
+constexpr int kMaxFontSize = 384;
+inline bool FontSizeFits(int size) { return size >= kMinFontSize && size <= kMaxFontSize; }
+
 // The attributes new text documents start with.
 struct TTextDefaults {
     std::string FontName = "Times New Roman";

@@ -414,7 +414,7 @@ std::optional<TQVFont> TTextForm::PanesFont() const {
     const TMainPanes& panes = mainForm_.Panes;
     bool ok = false;
     const int size = QString::fromStdString(panes.FontSize).trimmed().toInt(&ok);
-    if (!ok || size <= 0) return std::nullopt;
+    if (!ok || !FontSizeFits(size)) return std::nullopt;
     TQVFont font;
     font.FaceName = panes.FontName;
     font.Charset = 1;

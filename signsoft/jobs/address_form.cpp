@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <filesystem>
 
 #include "platform/core/exception.h"
@@ -44,6 +45,13 @@ std::string PageOfInterface(const std::string& type) {
     if (type == "TCPIP") return "TCPIP";
     if (type == "GPRS") return "GPRS";
     return "COM";
+}
+
+// Two TCP ports are the same when their numbers are (texts that are no numbers: when
+// the texts are).
+bool SamePort(const std::string& a, const std::string& b) {
+    const std::optional<int> x = WholeNumberOf(a), y = WholeNumberOf(b);
+    return x && y ? *x == *y : TrimBlanks(a) == TrimBlanks(b);
 }
 
 QValidator* DigitsOnly(QObject* parent) {
@@ -474,6 +482,16 @@ std::string TAddressForm::MissingField() const {
     return {};
 }
 
+std::string TAddressForm::RefusedValue() const {
+    const TCommSign s = EditorEntry();
+    if (!NumberInRange(s.Address, 0, kLastHeaderByte)) return RangeMessage(S(labAddress->text()), 0, kLastHeaderByte);
+    const std::string page = ActivePage();
+    if (page == "TCPIP" && !NumberInRange(s.Para2, 1, kLastTcpPort))
+        return RangeMessage(ParameterCaption(2), 1, kLastTcpPort);
+    if (page == "COM" && !NumberInRange(s.Para2, 1, INT_MAX)) return MinimumMessage(ParameterCaption(2), 1);
+    return {};
+}
+
 std::string TAddressForm::DuplicateMessage(const TCommSign& entry) const {
     if (Editing) {
         if (entry.Address == editAddress_ && entry.Group == editGroup_ && entry.CommType == editInterface_) return {};
@@ -487,8 +505,9 @@ std::string TAddressForm::DuplicateMessage(const TCommSign& entry) const {
         if (TrimBlanks(row.Address) != entry.Address || TrimBlanks(row.Group) != entry.Group) continue;
         if (entry.CommType != "TCPIP" || row.CommType != "TCPIP")
             return "Sign with this address and group already exists!";
-        if (Lower(TrimBlanks(row.Para1)) == Lower(entry.Para1))
-            return "Sign with this address\u3001group and IP already exists!";
+        // One host may serve several signs, each on its own port.
+        if (Lower(TrimBlanks(row.Para1)) == Lower(entry.Para1) && SamePort(row.Para2, entry.Para2))
+            return "Sign with this address, group, IP and port already exists!";
     }
     return {};
 }
@@ -498,6 +517,10 @@ void TAddressForm::SaveClick() {
     const std::string missing = MissingField();
     if (!missing.empty()) {
         platform::MessageBox(this, "Field \"" + missing + "\" should not be empty!", GetAppTitle());
+        return;
+    }
+    if (const std::string refusal = RefusedValue(); !refusal.empty()) {
+        platform::MessageBox(this, refusal, GetAppTitle());
         return;
     }
     const TCommSign entry = EditorEntry();

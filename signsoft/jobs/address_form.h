@@ -110,6 +110,9 @@ private:
     TCommSign EditorEntry() const;
     // The caption of the first required field left empty; empty when none.
     std::string MissingField() const;
+    // The refusal of a value the link would not take (address, baud rate, TCP port), naming
+    // its field and range; empty when every value fits.
+    std::string RefusedValue() const;
     // The refusal of the duplicate check; empty when the entry may be saved.
     std::string DuplicateMessage(const TCommSign& entry) const;
     std::vector<std::string> PortList() const;

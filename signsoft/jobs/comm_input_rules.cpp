@@ -34,6 +34,20 @@ std::optional<int> WholeNumberOf(const std::string& text) {
     return value;
 }
 
+std::optional<int> NumberInRange(const std::string& text, int low, int high) {
+    const std::optional<int> value = WholeNumberOf(text);
+    if (value && *value >= low && *value <= high) return value;
+    return std::nullopt;
+}
+
+std::string RangeMessage(const std::string& field, int low, int high) {
+    return field + " must be a number from " + std::to_string(low) + " to " + std::to_string(high) + ".";
+}
+
+std::string MinimumMessage(const std::string& field, int low) {
+    return field + " must be a number of at least " + std::to_string(low) + ".";
+}
+
 std::string NormalizePortText(const std::string& typed, const std::vector<std::string>& listedPorts) {
     const std::string text = TrimBlanks(typed);
     const std::string upper = Upper(text);

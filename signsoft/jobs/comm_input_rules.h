@@ -21,3 +21,17 @@ std::optional<int> WholeNumberOf(const std::string& text);
 
 // The text without surrounding blanks.
 std::string TrimBlanks(const std::string& text);
+
+// What a link takes: a TCP port from 1 to 65535; a sign's address and group, each one byte
+// of the frame header, from 0 to 255; a serial line's baud rate from 1.
+constexpr int kLastTcpPort = 65535;
+constexpr int kLastHeaderByte = 255;
+
+// The whole number of the text when it lies from low to high; nothing otherwise.
+std::optional<int> NumberInRange(const std::string& text, int low, int high);
+
+// The refusal of a value outside its range, naming its field: "Remote Port must be a
+// number from 1 to 65535.".
+std::string RangeMessage(const std::string& field, int low, int high);
+// The same for a range without an upper end: "Baud Rate must be a number of at least 1.".
+std::string MinimumMessage(const std::string& field, int low);

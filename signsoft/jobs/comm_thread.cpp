@@ -220,7 +220,11 @@ double TCommThread::AdjustTimeValue() const {
                 if (registry.ValueExists("UseSystemTime")) system = registry.ReadBool("UseSystemTime");
             } catch (const std::exception&) {
             }
-            if (!system && registry.ValueExists("Time")) return registry.ReadDateTime("Time");
+            if (!system && registry.ValueExists("Time")) {
+                // A stored time the sign's clock cannot hold is not sent: now is.
+                const double stored = registry.ReadDateTime("Time");
+                if (SignClockHolds(stored)) return stored;
+            }
         }
     } catch (const std::exception&) {
     }

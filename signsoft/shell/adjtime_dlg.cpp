@@ -10,13 +10,13 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 #include <exception>
 
 #include "platform/core/exception.h"
 #include "platform/core/file_time.h"
 #include "platform/core/registry.h"
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/comm/sign_commands.h"
 #include "signsoft/sign/sign_address.h"
 
 namespace {
@@ -35,9 +35,9 @@ double StoredTime() {
     try {
         platform::Registry registry;
         if (registry.OpenKeyReadOnly(RegistryConfigKey) && registry.ValueExists("Time")) {
+            // A time the sign's clock cannot hold is not shown: now is.
             const double stored = registry.ReadDateTime("Time");
-            // Years 100 to 9999, the range a date picker shows.
-            if (std::isfinite(stored) && stored >= -657434.0 && stored < 2958466.0) return stored;
+            if (SignClockHolds(stored)) return stored;
         }
     } catch (const platform::Exception&) {
     }
@@ -103,6 +103,19 @@ void TAdjtimeDlg::ApplyUseSystemTime() {
         palette.setColor(QPalette::Base, standard.color(system ? QPalette::Button : QPalette::Base));
         picker->setPalette(palette);
     }
+}
+
+void TAdjtimeDlg::accept() {
+    if (!CheckBox1->isChecked() && !SignClockHolds(ChosenTime())) {
+        const QString format = DateTimePicker1->displayFormat();
+        const QString first = QDate(kSignClockFirstYear, 1, 1).toString(format);
+        const QString last = QDate(kSignClockLastYear, 12, 31).toString(format);
+        platform::MessageBox(this, ("The date must be from " + first + " to " + last + ".").toStdString(), "Error",
+                             platform::MB_OK | platform::MB_ICONERROR);
+        DateTimePicker1->setFocus();
+        return;
+    }
+    QDialog::accept();
 }
 
 bool TAdjtimeDlg::Execute() {

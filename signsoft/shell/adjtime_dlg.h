@@ -31,4 +31,8 @@ public:
     QPushButton* OKButton;
     QPushButton* CancelButton;
     QTimer* Timer1;
+
+protected:
+    // OK: a fixed date the sign's clock cannot hold is refused with a message.
+    void accept() override;
 };

@@ -835,7 +835,11 @@ void TMainForm::ReadSettings() {
     registry.CloseKey();
     if (OpenRead(registry, root + "\\Config")) {
         Guarded([&] { TextDefaults.FontName = registry.ReadString("FontName"); });
-        Guarded([&] { TextDefaults.FontSize = registry.ReadInteger("FontSize"); });
+        Guarded([&] {
+            // A size the text tools would refuse is not taken: the default stays.
+            const int size = registry.ReadInteger("FontSize");
+            if (FontSizeFits(size)) TextDefaults.FontSize = size;
+        });
         Guarded([&] { TextDefaults.FontStyle = registry.ReadInteger("FontStyle"); });
         Guarded([&] { TextDefaults.Color = registry.ReadInteger("TextColor"); });
         Guarded([&] { TextDefaults.ForeColor = static_cast<platform::COLORREF>(registry.ReadInteger("ForeColor")); });

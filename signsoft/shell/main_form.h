@@ -300,7 +300,8 @@ private:
     // Runs a maintenance job when the job service exists.
     void StartMaintenance(const TMaintenanceRequest& request);
     void ApplyPanesToControls();
-    void UpdateTextDefaults();
+    // False when the size box holds a size the text tools do not take: the box is set back.
+    bool UpdateTextDefaults();
     void ApplyColorTool();
     void ShowAnimationPane(TDocumentForm* document);
     // Shows the document's own menus in the menu bar, before the Window menu, in place of

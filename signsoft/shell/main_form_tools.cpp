@@ -23,6 +23,7 @@
 #include "platform/core/file_time.h"
 #include "platform/core/registry.h"
 #include "platform/gdi/font_catalog.h"
+#include "platform/ui/dialog_hook.h"
 #include "signsoft/base/program_info.h"
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/rdf_preview_form.h"
@@ -720,20 +721,29 @@ void TMainForm::AnimCommand(int tag) {
 
 // ---------------------------------------------------------------- text tools
 
-void TMainForm::UpdateTextDefaults() {
+bool TMainForm::UpdateTextDefaults() {
     Panes.FontName = cbFontName->currentText().toStdString();
-    Panes.FontSize = cbFontSize->currentText().toStdString();
     Panes.Bold = btnFontBold->isChecked();
     Panes.Italic = btnFontItalic->isChecked();
     Panes.Underline = btnFontUnderline->isChecked();
     Panes.ColorListIndex = cbColorList->currentIndex();
     TextDefaults.FontName = Panes.FontName;
+    const std::string sizeText = cbFontSize->currentText().toStdString();
     int size = 0;
-    if (ParseDecimal(Panes.FontSize, size)) TextDefaults.FontSize = size;
+    const bool sizeTaken = ParseDecimal(sizeText, size) && FontSizeFits(size);
+    if (sizeTaken) {
+        Panes.FontSize = sizeText;
+        TextDefaults.FontSize = size;
+    } else {
+        // The box shows the size last shown, not a text that would be ignored.
+        SyncGuard guard(syncing_);
+        cbFontSize->setEditText(QString::fromStdString(Panes.FontSize));
+    }
     TextDefaults.FontStyle = (Panes.Bold ? 1 : 0) | (Panes.Italic ? 2 : 0) | (Panes.Underline ? 4 : 0);
     if (Panes.ColorListIndex >= 0) TextDefaults.Color = ListIndexToColorIndex(Panes.ColorListIndex);
     TextDefaults.ForeColor = Panes.RGBForeColor;
     TextDefaults.BackColor = Panes.RGBBackColor;
+    return sizeTaken;
 }
 
 // The text document, when the active document is one.
@@ -744,7 +754,12 @@ static TDocumentForm* ActiveText(const TMainForm& form) {
 
 void TMainForm::TextFontChange() {
     if (syncing_) return;
-    UpdateTextDefaults();
+    // A refused size is said; the rest of the font still applies, in the size the box shows.
+    if (!UpdateTextDefaults())
+        platform::MessageBox(this,
+                             "Font size must be a whole number from " + std::to_string(kMinFontSize) + " to " +
+                                 std::to_string(kMaxFontSize) + ".",
+                             "Error", platform::MB_OK | platform::MB_ICONERROR);
     if (TDocumentForm* text = ActiveText(*this)) {
         text->ApplyFont();
         text->FormWidget()->setFocus();

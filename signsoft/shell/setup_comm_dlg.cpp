@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <optional>
 
 #include "platform/core/paths.h"
@@ -62,11 +63,7 @@ std::string Upper(std::string s) {
 
 // A sign's address and group each travel as one byte of the link header: a larger number
 // would wrap onto another sign (256 onto 0, every sign), so it counts as no number.
-std::optional<int> HeaderByteOf(const QString& text) {
-    const std::optional<int> value = WholeNumberOf(text.toStdString());
-    if (value && *value >= 0 && *value <= 255) return value;
-    return std::nullopt;
-}
+std::optional<int> HeaderByteOf(const QString& text) { return NumberInRange(text.toStdString(), 0, kLastHeaderByte); }
 
 bool SameText(const QString& a, const std::string& b) { return a.compare(Q(b), Qt::CaseInsensitive) == 0; }
 
@@ -276,9 +273,19 @@ bool TSetupCommDlg::Execute() {
             ReadCommValue(registry, "TargetGroup", [&](const char* n) {
                 if (addressForm_.GroupExists(registry.ReadString(n))) cbTargetSigns->setEditText(text(n));
             });
-            ReadCommValue(registry, "SignAddress", [&](const char* n) { edSignAddress->setText(number(n)); });
-            ReadCommValue(registry, "SignGroup", [&](const char* n) { edSignGroup->setText(number(n)); });
-            ReadCommValue(registry, "BaudRate", [&](const char* n) { cbBaudRate->setEditText(number(n)); });
+            // A stored number the link would not take is not shown: the default stays.
+            auto fits = [&](const char* n, int low, int high) {
+                return NumberInRange(S(number(n)), low, high).has_value();
+            };
+            ReadCommValue(registry, "SignAddress", [&](const char* n) {
+                if (HeaderByteOf(number(n))) edSignAddress->setText(number(n));
+            });
+            ReadCommValue(registry, "SignGroup", [&](const char* n) {
+                if (HeaderByteOf(number(n))) edSignGroup->setText(number(n));
+            });
+            ReadCommValue(registry, "BaudRate", [&](const char* n) {
+                if (fits(n, 1, INT_MAX)) cbBaudRate->setEditText(number(n));
+            });
             ReadCommValue(registry, "ComPort", [&](const char* n) {
                 if (!text(n).isEmpty()) cbComPort->setEditText(text(n));
             });
@@ -293,7 +300,9 @@ bool TSetupCommDlg::Execute() {
                 cbPhoneNumbers->addItems(lines);
                 cbPhoneNumbers->setEditText(phone);
             });
-            ReadCommValue(registry, "RemotePort", [&](const char* n) { edRemotePort->setText(number(n)); });
+            ReadCommValue(registry, "RemotePort", [&](const char* n) {
+                if (fits(n, 1, kLastTcpPort)) edRemotePort->setText(number(n));
+            });
             ReadCommValue(registry, "RemoteHost", [&](const char* n) {
                 if (!text(n).isEmpty()) edRemoteHost->setText(text(n));
             });
@@ -325,7 +334,22 @@ bool TSetupCommDlg::Execute() {
     return exec() == QDialog::Accepted;
 }
 
+std::string TSetupCommDlg::RefusedValue(QWidget*& box) const {
+    if (!NumberInRange(S(edRemotePort->text()), 1, kLastTcpPort)) {
+        box = edRemotePort;
+        return RangeMessage("Remote Port", 1, kLastTcpPort);
+    }
+    // A baud rate that is no number at all becomes 9600, as leaving the box makes it.
+    if (const std::optional<int> baud = WholeNumberOf(S(cbBaudRate->currentText())); baud && *baud < 1) {
+        box = cbBaudRate;
+        return MinimumMessage("Baud Rate", 1);
+    }
+    return {};
+}
+
 void TSetupCommDlg::SaveSettings() {
+    QWidget* box = nullptr;
+    if (const std::string refusal = RefusedValue(box); !refusal.empty()) throw platform::Exception(refusal);
     platform::Registry registry;
     if (!registry.OpenKey(RegistryRoot, true)) throw platform::Exception("The settings can not be opened.");
     const int address = HeaderByteOf(edSignAddress->text()).value_or(1);
@@ -367,6 +391,13 @@ void TSetupCommDlg::accept() {
                              platform::MB_OK | platform::MB_ICONERROR);
         cbTargetSigns->setFocus();
         cbTargetSigns->lineEdit()->selectAll();
+        return;
+    }
+    QWidget* refusedBox = nullptr;
+    if (const std::string refusal = RefusedValue(refusedBox); !refusal.empty()) {
+        platform::MessageBox(this, refusal, "Error", platform::MB_OK | platform::MB_ICONERROR);
+        refusedBox->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(refusedBox)) edit->selectAll();
         return;
     }
     if (Upper(Trimmed(cbComPort->currentText())) == "JTAG") {

@@ -45,8 +45,12 @@ public:
     void ApplyTargetRule();
     void ApplyHalfDuplexRule();
     void SignAddressChange();
-    // Writes every setting of the dialog under the settings root.
+    // Writes every setting of the dialog under the settings root; a value the link would
+    // not take is refused (an exception with RefusedValue's message) and nothing is written.
     void SaveSettings();
+    // The first value the link would not take, as a message naming its field and range, and
+    // its box; empty when every value fits.
+    std::string RefusedValue(QWidget*& box) const;
 
     void DialClick();
     void HangUpClick();

@@ -20,6 +20,7 @@
 #include "platform/io/gprs_server.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/comm/create_communication.h"
 #include "signsoft/comm/gprs_service.h"
 #include "testsupport/sign/sign_endpoints.h"
 
@@ -101,7 +102,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TAddressFormTest, ASecondSignOfAnAddressAndGroupIsRefusedUnlessBothAreTcpWithOtherHosts) {
+TEST_F(TAddressFormTest, ASecondSignOfAnAddressAndGroupIsRefusedUnlessBothAreTcpWithOtherHostsOrPorts) {
     struct Case {
         TCommSign first, second;
         const char* refusal;  // nullptr: saved
@@ -111,8 +112,10 @@ TEST_F(TAddressFormTest, ASecondSignOfAnAddressAndGroupIsRefusedUnlessBothAreTcp
         {Entry("1", "North"), Entry("1", "South"), nullptr},
         {Entry("1", "North"), Entry("2", "North"), nullptr},
         {Entry("1", "North", "TCPIP", "127.0.0.1", "5005"), Entry("1", "North", "TCPIP", "127.0.0.2", "5005"), nullptr},
-        {Entry("1", "North", "TCPIP", "box.local", "5005"), Entry("1", "North", "TCPIP", "BOX.local", "6000"),
-         "Sign with this address\u3001group and IP already exists!"},
+        // One box, two serial ports: two signs.
+        {Entry("1", "North", "TCPIP", "box.local", "5005"), Entry("1", "North", "TCPIP", "BOX.local", "6000"), nullptr},
+        {Entry("1", "North", "TCPIP", "box.local", "5005"), Entry("1", "North", "TCPIP", "BOX.local", "05005"),
+         "Sign with this address, group, IP and port already exists!"},
         {Entry("1", "North", "TCPIP", "127.0.0.1", "5005"), Entry("1", "North", "GPRS", "dtu", "", ""),
          "Sign with this address and group already exists!"},
     };
@@ -131,6 +134,53 @@ TEST_F(TAddressFormTest, ASecondSignOfAnAddressAndGroupIsRefusedUnlessBothAreTcp
             EXPECT_EQ(script_.MessageBoxes().size(), before) << label;
             EXPECT_EQ(book_.RowCount(), 2) << label;
         }
+    }
+}
+
+TEST_F(TAddressFormTest, AValueTheLinkCannotTakeIsRefusedAtSaveAndNeverReachesTheFile) {
+    struct Case {
+        TCommSign entry;
+        const char* refusal;  // nullptr: saved
+    };
+    const Case cases[] = {
+        {Entry("256", "G"), "Address must be a number from 0 to 255."},
+        {Entry("99999999999", "G"), "Address must be a number from 0 to 255."},
+        {Entry("5", "G", "RS232", "COM1", "0"), "Baud Rate must be a number of at least 1."},
+        {Entry("5", "G", "MODEM", "COM1", "99999999999", "555"), "Baud Rate must be a number of at least 1."},
+        {Entry("5", "G", "TCPIP", "10.0.0.1", "99999"), "Remote Port must be a number from 1 to 65535."},
+        {Entry("5", "G", "TCPIP", "10.0.0.1", "65536"), "Remote Port must be a number from 1 to 65535."},
+        {Entry("5", "G", "TCPIP", "10.0.0.1", "0"), "Remote Port must be a number from 1 to 65535."},
+        {Entry("5", "G", "TCPIP", "10.0.0.1", "-1"), "Remote Port must be a number from 1 to 65535."},
+        {Entry("5", "G", "TCPIP", "10.0.0.1", "port"), "Remote Port must be a number from 1 to 65535."},
+        {Entry("0", "G"), nullptr},
+        {Entry("255", "G", "RS485", "COM2", "1"), nullptr},
+        {Entry("6", "G", "TCPIP", "10.0.0.1", "1"), nullptr},
+        {Entry("7", "G", "TCPIP", "10.0.0.1", "65535"), nullptr},
+    };
+    std::vector<TCommSign> saved;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.Address + " " + c.entry.CommType + " " + c.entry.Para2);
+        const size_t boxes = script_.MessageBoxes().size();
+        Enter(c.entry);
+        if (c.refusal) {
+            ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(script_.MessageBoxes().back().text, c.refusal);
+            EXPECT_TRUE(Form().EditorEnabled()) << "the entry stays in the editor";
+        } else {
+            EXPECT_EQ(script_.MessageBoxes().size(), boxes);
+            saved.push_back(c.entry);
+        }
+        EXPECT_EQ(book_.RowCount(), static_cast<int>(saved.size()));
+    }
+    EXPECT_TRUE(RunModal([](TAddressForm& f) { f.btnClose->click(); }));
+    TAddressBook stored;
+    stored.LoadFromFile(path_);
+    ASSERT_EQ(stored.RowCount(), static_cast<int>(saved.size()));
+    for (const TCommSign& row : stored.Rows()) {
+        EXPECT_NE(std::find(saved.begin(), saved.end(), row), saved.end()) << row.Address << " " << row.Para2;
+        // Each of them makes a link.
+        TCommSign entry = row;
+        EXPECT_NO_THROW(CreateCommunication(&entry)) << row.Address << " " << row.Para2;
     }
 }
 
@@ -281,7 +331,7 @@ TEST_F(TAddressFormTest, ANewEntryAfterAnEditIsCheckedForDuplicates) {
     // A new entry with the values remembered at that Edit is still checked.
     Enter(Entry("1", "North", "TCPIP", "10.1.1.1", "5005"));
     ASSERT_EQ(script_.MessageBoxes().size(), 2u);
-    EXPECT_EQ(script_.MessageBoxes()[1].text, "Sign with this address\u3001group and IP already exists!");
+    EXPECT_EQ(script_.MessageBoxes()[1].text, "Sign with this address, group, IP and port already exists!");
     EXPECT_EQ(book_.RowCount(), 2);
 }
 

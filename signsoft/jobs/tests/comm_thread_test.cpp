@@ -4,6 +4,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -470,6 +471,39 @@ TEST(TCommThread, ReadJobsServeTheFirstEntryOnly) {
             EXPECT_EQ(first.server.Commands(), (std::vector<std::string>{"settime 202402291305094"}));
             break;
         }
+    }
+}
+
+TEST(TCommThread, AdjustTimeSendsNowInPlaceOfAStoredTimeTheSignsClockCannotHold) {
+    platform::FixedClock clock(platform::TimePointFromDateTime(platform::EncodeDate(2024, 7, 1) +
+                                                                platform::EncodeTime(8, 0, 0, 0)));
+    platform::SetCurrentClock(&clock);
+    struct Restore {
+        ~Restore() { platform::SetCurrentClock(nullptr); }
+    } restore;
+    struct Case {
+        double stored;
+        const char* command;
+    };
+    const Case cases[] = {
+        {platform::EncodeDate(3595, 2, 13) + platform::EncodeTime(13, 49, 37, 0), "settime 202407010800001"},
+        {platform::EncodeDate(1999, 12, 31), "settime 202407010800001"},
+        {platform::EncodeDate(2256, 1, 1), "settime 202407010800001"},
+        {std::nan(""), "settime 202407010800001"},
+        {platform::EncodeDate(2255, 12, 31) + platform::EncodeTime(23, 59, 59, 0), "settime 225512312359591"},
+        {platform::EncodeDate(2000, 1, 1), "settime 200001010000006"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        SendRig rig(Road::Serial, 3);
+        rig.env.env.SetConfig([&](platform::Registry& r) {
+            r.WriteBool("UseSystemTime", false);
+            r.WriteDateTime("Time", c.stored);
+        });
+        rig.job.JobType = TCommThread::jtAdjustTime;
+        ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+        EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+        EXPECT_EQ(rig.server->Commands(), std::vector<std::string>{c.command});
     }
 }
 

@@ -29,6 +29,7 @@
 #include "signsoft/shell/sign_dialog_services.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include "platform/ui/dialog_hook.h"
 #include <QTreeWidget>
 #include <QPushButton>
@@ -407,6 +408,103 @@ TEST_F(TMainFormSendTest, AdjustTimeSetsTheClockChosenInItsDialogAtEveryVersion)
             EXPECT_EQ(jobtest::LastPayload(peer.Delivered()), "y");
         }
     }
+}
+
+TEST_F(TMainFormSendTest, AdjustTimeRefusesADateTheSignsClockCannotHoldAndSendsNothing) {
+    TShellServices services;
+    runner_.Provide(services);
+    ProvideSignDialogs(services, runner_);
+    TMainForm main(std::move(services));
+    main.show();
+    SignPeer peer(SignPeer::Tcp, 3);
+    peer.UseAsSettings(env_);
+    platform::DialogScript script;
+    const auto storedTime = [] {
+        platform::Registry registry;
+        return registry.OpenKeyReadOnly(std::string(RegistryRoot) + "\\Config") && registry.ValueExists("Time");
+    };
+    const char* const refusal = "The date must be from 01-01-2000 to 31-12-2255.";
+    struct Case {
+        QDate date;  // invalid: the year typed into the date field
+        const char* command;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {QDate(), nullptr},  // 13-02-3595, typed
+        {QDate(1999, 12, 31), nullptr},
+        {QDate(2256, 1, 1), nullptr},
+        {QDate(2000, 1, 1), "settime 200001011305096"},
+        {QDate(2255, 12, 31), "settime 225512311305091"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date.isValid() ? c.date.toString(Qt::ISODate).toStdString() : "typed");
+        const size_t commands = peer.server.Commands().size();
+        const size_t boxes = script.MessageBoxes().size();
+        QTimer::singleShot(0, &main, [&c] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = dynamic_cast<TAdjtimeDlg*>(w); dialog && dialog->isVisible()) {
+                    if (dialog->CheckBox1->isChecked()) dialog->CheckBox1->click();
+                    dialog->SetPickers(platform::EncodeDate(2024, 2, 13) + platform::EncodeTime(13, 5, 9, 0));
+                    if (c.date.isValid()) {
+                        dialog->DateTimePicker1->setDate(c.date);
+                    } else {
+                        dialog->DateTimePicker1->setFocus();
+                        dialog->DateTimePicker1->setSelectedSection(QDateTimeEdit::YearSection);
+                        QTest::keyClicks(dialog->DateTimePicker1, "3595");
+                        EXPECT_EQ(dialog->DateTimePicker1->text(), "13-02-3595");
+                    }
+                    dialog->OKButton->click();
+                    if (dialog->isVisible()) dialog->CancelButton->click();
+                }
+        });
+        QTimer::singleShot(30000, &main, [&] {
+            if (TProgressForm* p = runner_.ProgressForm(&main); p->isVisible()) p->done(0);
+        });
+        main.RefreshCommMenu();
+        main.miCommAdjustTime->trigger();
+        if (c.command) {
+            EXPECT_EQ(script.MessageBoxes().size(), boxes);
+            ASSERT_EQ(peer.server.Commands().size(), commands + 1);
+            EXPECT_EQ(peer.server.Commands().back(), c.command);
+            EXPECT_TRUE(storedTime());
+        } else {
+            ASSERT_EQ(script.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(script.MessageBoxes().back().text, refusal);
+            EXPECT_EQ(peer.server.Commands().size(), commands);
+            EXPECT_FALSE(storedTime());
+        }
+    }
+}
+
+TEST_F(TMainFormSendTest, AStoredTimeTheSignsClockCannotHoldIsNotSent) {
+    SignPeer peer(SignPeer::Tcp, 3);
+    peer.UseAsSettings(env_);
+    env_.SetConfig([](platform::Registry& r) {
+        r.WriteBool("UseSystemTime", false);
+        r.WriteDateTime("Time", platform::EncodeDate(3595, 2, 13) + platform::EncodeTime(13, 49, 37, 0));
+    });
+    TShellServices services;
+    runner_.Provide(services);
+    ProvideSignDialogs(services, runner_);
+    TMainForm main(std::move(services));
+    main.show();
+    // The dialog shows now instead; OK as it stands sends that.
+    QDate shown;
+    QTimer::singleShot(0, &main, [&shown] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = dynamic_cast<TAdjtimeDlg*>(w); dialog && dialog->isVisible()) {
+                shown = dialog->DateTimePicker1->date();
+                dialog->OKButton->click();
+            }
+    });
+    QTimer::singleShot(30000, &main, [&] {
+        if (TProgressForm* p = runner_.ProgressForm(&main); p->isVisible()) p->done(0);
+    });
+    main.RefreshCommMenu();
+    main.miCommAdjustTime->trigger();
+    EXPECT_GE(shown.year(), 2000);
+    EXPECT_LE(shown.year(), 2255);
+    ASSERT_EQ(peer.server.Commands().size(), 1u);
+    EXPECT_EQ(peer.server.Commands()[0].substr(0, 12), "settime " + std::to_string(shown.year()));
 }
 
 TEST_F(TMainFormSendTest, AnOpenMessageIsSentInTheColourTypeTheSignWasChangedTo) {

@@ -280,6 +280,95 @@ TEST_F(TSetupCommDlgTest, AnAddressOrGroupBeyondOneByteNeverReachesTheLinkHeader
     EXPECT_FALSE(IsBroadcastAddress());
 }
 
+TEST_F(TSetupCommDlgTest, APortOrBaudRateTheLinkCannotTakeIsRefusedAtOkAndNeverStored) {
+    struct Case {
+        const char* port;
+        const char* baud;
+        const char* refusal;  // nullptr: stored
+    };
+    const Case cases[] = {
+        {"99999", "9600", "Remote Port must be a number from 1 to 65535."},
+        {"65536", "9600", "Remote Port must be a number from 1 to 65535."},
+        {"0", "9600", "Remote Port must be a number from 1 to 65535."},
+        {"-1", "9600", "Remote Port must be a number from 1 to 65535."},
+        {"port", "9600", "Remote Port must be a number from 1 to 65535."},
+        {"", "9600", "Remote Port must be a number from 1 to 65535."},
+        {"5005", "0", "Baud Rate must be a number of at least 1."},
+        {"5005", "-5", "Baud Rate must be a number of at least 1."},
+        {"1", "9600", nullptr},
+        {"65535", "9600", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.port) + " / " + c.baud);
+        env_.Set([](platform::Registry& r) {
+            r.DeleteValue("RemotePort");
+            r.DeleteValue("BaudRate");
+        });
+        const size_t boxes = script_.MessageBoxes().size();
+        const bool ok = Run([&](TSetupCommDlg& d) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            d.cbComPort->setEditText("TCPIP");
+            d.edRemoteHost->setText("127.0.0.1");
+            d.edRemotePort->setText(c.port);
+            d.cbBaudRate->setEditText(c.baud);
+            d.Button1->click();
+            if (!d.isVisible()) return;
+            ASSERT_TRUE(c.refusal);
+            // Refused: the dialog stays with the box to correct; Cancel leaves.
+            QWidget* box = c.refusal[0] == 'R' ? static_cast<QWidget*>(d.edRemotePort) : d.cbBaudRate;
+            EXPECT_TRUE(box->hasFocus());
+            d.Button2->click();
+        });
+        if (c.refusal) {
+            EXPECT_FALSE(ok);
+            ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(script_.MessageBoxes().back().text, c.refusal);
+            EXPECT_FALSE(shelltest::ShellEnvironment::ReadRoot("RemotePort"));
+            EXPECT_FALSE(shelltest::ShellEnvironment::ReadRoot("BaudRate"));
+        } else {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(script_.MessageBoxes().size(), boxes);
+            const std::unique_ptr<TCommunication> link = CreateCommunication(nullptr);
+            auto* tcp = dynamic_cast<TTCPIPComms*>(link.get());
+            ASSERT_NE(tcp, nullptr);
+            EXPECT_EQ(std::to_string(tcp->Port()), c.port);
+        }
+    }
+
+    // Dial saves the settings first: a port the link cannot take stops it there, said in
+    // the status line, with nothing stored and no call.
+    Run([](TSetupCommDlg& d) {
+        d.edRemotePort->setText("99999");
+        d.cbPhoneNumbers->setEditText("5551234");
+        d.btnDial->click();
+        EXPECT_EQ(d.labDialStatus->text(), "Remote Port must be a number from 1 to 65535.");
+        EXPECT_EQ(d.DialThread(), nullptr);
+        d.Button2->click();
+    });
+    EXPECT_EQ(shelltest::ShellEnvironment::ReadRoot("RemotePort"), 65535);
+    EXPECT_NE(Text("Phone"), "5551234");
+}
+
+TEST_F(TSetupCommDlgTest, StoredValuesTheLinkCannotTakeShowTheDefaults) {
+    env_.Set([](platform::Registry& r) {
+        r.WriteInteger("RemotePort", 99999);
+        r.WriteInteger("BaudRate", -5);
+        r.WriteInteger("SignAddress", 300);
+        r.WriteInteger("SignGroup", -1);
+    });
+    Run([](TSetupCommDlg& d) {
+        EXPECT_EQ(d.edRemotePort->text(), "5005");
+        EXPECT_EQ(d.cbBaudRate->currentText(), "9600");
+        EXPECT_EQ(d.edSignAddress->text(), "1");
+        EXPECT_EQ(d.edSignGroup->text(), "0");
+        d.Button1->click();
+    });
+    EXPECT_EQ(shelltest::ShellEnvironment::ReadRoot("RemotePort"), 5005);
+    EXPECT_EQ(shelltest::ShellEnvironment::ReadRoot("BaudRate"), 9600);
+    EXPECT_EQ(shelltest::ShellEnvironment::ReadRoot("SignAddress"), 1);
+    EXPECT_EQ(shelltest::ShellEnvironment::ReadRoot("SignGroup"), 0);
+}
+
 TEST_F(TSetupCommDlgTest, ThePhoneListKeepsDialledNumbersAndDeleteRemovesOne) {
     env_.Set([](platform::Registry& r) { r.WriteString("PhoneList", "111\r\n222\r\n"); });
     Run([](TSetupCommDlg& d) {

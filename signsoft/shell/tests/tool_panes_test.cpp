@@ -12,6 +12,10 @@
 
 #include "platform/gdi/bmp_file.h"
 #include "platform/gdi/device_context.h"
+#include "platform/ui/dialog_hook.h"
+#include "signsoft/editors/qv_edit.h"
+#include "signsoft/editors/text_form.h"
+#include "signsoft/shell/document_windows.h"
 #include "signsoft/shell/main_form.h"
 #include "signsoft/shell/pane_colors.h"
 #include "signsoft/shell/tests/shell_test_support.h"
@@ -311,6 +315,50 @@ TEST_F(TMainFormToolsTest, TextToolsKeepTheDefaultsAndCallTheTextDocument) {
     EXPECT_EQ(form_->TextDefaults.OutlineColor, 0x00FF00u);
     EXPECT_EQ(std::count(text->applied.begin(), text->applied.end(), "outlinecolor"), 1);
     EXPECT_EQ(std::count(text->applied.begin(), text->applied.end(), "outline"), 1);
+}
+
+TEST_F(TMainFormToolsTest, TheFontSizeBoxTakesOnlySizesAPageCanDrawAndStoresNoOther) {
+    // A stored size no page can draw is not used at start-up: the default is.
+    ShellEnvironment::WriteRoot("FontSize", 2000000000, "\\Config");
+    TShellServices services = services_.Make();
+    services.TextForm = MakeTextDocument;
+    form_ = std::make_unique<TMainForm>(std::move(services));
+    form_->show();
+    EXPECT_EQ(form_->TextDefaults.FontSize, 8);
+    EXPECT_EQ(form_->cbFontSize->currentText(), "8");
+
+    form_->NewDocument(TDocumentForm::dkText, "a.qvt");
+    TQVEdit* edit = dynamic_cast<TTextForm*>(form_->ActiveDocument()->FormWidget())->QVEdit1;
+    QTest::keyClicks(edit, "Hi");
+    platform::DialogScript script;
+    const struct {
+        const char* typed;
+        int size;  // the size the box shows and the text gets afterwards
+        bool refused;
+    } cases[] = {{"24", 24, false},   {"abc", 24, true},       {"-5", 24, true},  {"0", 24, true},
+                 {"9999", 24, true},  {"2000000000", 24, true}, {"385", 24, true}, {"12.5", 24, true},
+                 {"1", 1, false},     {"384", 384, false},     {"", 384, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const size_t boxes = script.MessageBoxes().size();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        form_->cbFontSize->lineEdit()->selectAll();
+        QTest::keyClick(form_->cbFontSize->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(form_->cbFontSize->lineEdit(), c.typed);
+        QTest::keyClick(form_->cbFontSize->lineEdit(), Qt::Key_Return);
+        ASSERT_EQ(script.MessageBoxes().size(), boxes + (c.refused ? 1 : 0));
+        if (c.refused) {
+            EXPECT_EQ(script.MessageBoxes().back().text, "Font size must be a whole number from 1 to 384.");
+        }
+        EXPECT_EQ(form_->cbFontSize->currentText().toStdString(), std::to_string(c.size));
+        EXPECT_EQ(form_->TextDefaults.FontSize, c.size);
+        EXPECT_EQ(edit->SelectedFont().Size, static_cast<uint32_t>(c.size));
+        for (size_t i = 0; i < edit->Model().Fonts.Count(); ++i)
+            EXPECT_LE(edit->Model().Fonts.Items(i).Size, 384u) << "font " << i;
+    }
+    form_->ActiveDocument()->FormWidget()->setWindowModified(false);
+    form_.reset();
+    EXPECT_EQ(ShellEnvironment::ReadRoot("FontSize", "\\Config"), 384);
 }
 
 TEST_F(TMainFormToolsTest, TheModemStatusShowsTheTimeOfTheCall) {
