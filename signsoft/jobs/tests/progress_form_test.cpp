@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextCursor>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -15,6 +16,7 @@
 #include "signsoft/jobs/comm_thread.h"
 #include "signsoft/jobs/error_report_form.h"
 #include "signsoft/jobs/install_thread.h"
+#include "platform/io/tcp_socket.h"
 #include "signsoft/pictures/png_image.h"
 
 using jobtest::JobEnvironment;
@@ -231,4 +233,91 @@ TEST(TProgressForm, OnlyTheAttachedJobClosesTheWindow) {
     });
     EXPECT_TRUE(form.Execute());
     EXPECT_EQ(form.Worker(), nullptr);
+}
+
+// A job that ended with a failure: the window says what failed and for which sign, and
+// nothing of what the job was doing before.
+TEST(TProgressForm, AFailureLeavesNoStaleStatusAndNamesTheSignPlainly) {
+    struct Case {
+        const char* what;
+        int version;
+        int jobType;
+        std::string failure;  // empty: filled by the case
+    };
+    const Case cases[] = {
+        {"refused at once", 3, TInstallThread::jtTemperatureOffset, ""},
+        {"silent sign", 2, TInstallThread::jtTemperatureOffset, "Communication timeout."},
+        {"file refused while sending", 3, TInstallThread::jtSendFiles, "Fail to write file. (\"a.txt\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JobEnvironment env;
+        testsupport::UseProtocolVersion(c.version);
+        SignPeer peer(SignPeer::Serial, c.version);
+        peer.UseAsSettings(env);
+        std::string failure = c.failure;
+        if (failure.empty()) {
+            // Nothing listens on the port of the communication settings.
+            platform::TcpListener closed;
+            const uint16_t port = closed.Listen("127.0.0.1", 0);
+            env.UseTcpSettings(port);
+            failure = "Connect to 127.0.0.1:" + std::to_string(port) + " failed: Connection refused";
+        }
+        if (c.version == 2) {
+            DefaultTimeout = 100;
+            peer.Sign()->SetSilent(true);
+        }
+        TAddressBook book;
+        TInstallThread job;
+        job.Book = &book;
+        job.JobType = c.jobType;
+        if (c.jobType == TInstallThread::jtSendFiles) {
+            job.FileNames = {env.Path("a.txt")};
+            platform::WriteFileAtomically(job.FileNames[0], jobtest::Bytes(1500, 7));
+            peer.server.RefusePackets('H', 1);
+        }
+        job.SleepHook = jobtest::FastSleep;
+        TProgressForm form;
+        form.SetWorker(&job);
+        job.SetWindow(&form);
+        QString label1, label2, label3, button;
+        WhileModal([&] {
+            if (!job.Finished()) return false;
+            QApplication::processEvents();
+            label1 = form.Label1->text();
+            label2 = form.Label2->text();
+            label3 = form.Label3->text();
+            button = form.Button1->text();
+            QTest::mouseClick(form.Button1, Qt::LeftButton);
+            return true;
+        });
+        ASSERT_TRUE(job.Start());
+        EXPECT_TRUE(form.Execute());
+        EXPECT_EQ(label1.toStdString(), failure);
+        EXPECT_EQ(label2, "") << "no \"Connecting...\" or \"sending file\" after the end";
+        EXPECT_EQ(label3, "Sign #1");
+        EXPECT_EQ(button, "Close");
+    }
+}
+
+TEST(TErrorReportForm, EveryLineShowsFromItsFirstCharacter) {
+    JobEnvironment env;
+    SignErrorList.Add("Sign#2:Connect to 127.0.0.1:5005 failed: Connection refused, a line longer than the "
+                      "report is wide, much longer");
+    for (int i = 3; i < 40; ++i) SignErrorList.Add("Sign#" + std::to_string(i) + ":Communication timeout.");
+    TErrorReportForm report;
+    QString topLeft;
+    WhileModal([&] {
+        if (!report.isVisible()) return false;
+        QApplication::processEvents();
+        // What the memo shows at its top left corner: the start of the first line.
+        QTextCursor corner = report.Memo1->cursorForPosition(QPoint(1, 1));
+        corner.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+        topLeft = corner.selectedText();
+        QTest::mouseClick(report.Button1, Qt::LeftButton);
+        return true;
+    });
+    report.Execute();
+    EXPECT_EQ(topLeft, "Sign");
+    EXPECT_TRUE(report.Memo1->toPlainText().startsWith("Sign#2:Connect to 127.0.0.1:5005 failed"));
 }
