@@ -652,8 +652,8 @@ TEST(TInstallThread, TargetGroupServesItsFirstSignAndRecordsAFailure) {
         ASSERT_TRUE(RunToEnd(job, window));
         EXPECT_FALSE(window.closed);
         EXPECT_EQ(window.Last().StatusText, "7,");
-        EXPECT_EQ(SignErrorList.Lines(),
-                  (std::vector<std::string>{"Sign#7:Connect to 127.0.0.1:" + dead.Para2 + " failed: Connection refused"}));
+        const std::string refused = "Sign#7:Connect to 127.0.0.1:" + dead.Para2 + " failed: Connection refused";
+        EXPECT_EQ(SignErrorList.Lines(), std::vector<std::string>{refused});
     }
     {
         // A modem that does not connect: recorded, and the sign protocol never goes to it.

@@ -67,13 +67,17 @@ std::string Summary(uint64_t total, uint64_t free) {
     return "Total " + std::to_string(total) + " bytes (" + std::to_string(free) + " bytes free)";
 }
 
+// Where a row's cell of column shows.
+QPoint Cell(const TFilemanForm& form, QTreeWidgetItem* row, int column) {
+    const QModelIndex index = form.ListView1->model()->index(form.ListView1->indexOfTopLevelItem(row), column);
+    return form.ListView1->visualRect(index).center();
+}
+
 // A click as the user gives it: on the row's name.
 void ClickRow(TFilemanForm& form, const std::string& caption, Qt::KeyboardModifiers modifiers = {}) {
     QTreeWidgetItem* row = Row(form, caption);
     ASSERT_NE(row, nullptr) << caption;
-    QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, modifiers,
-                      form.ListView1->visualRect(form.ListView1->model()->index(form.ListView1->indexOfTopLevelItem(row), 0))
-                          .center());
+    QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, modifiers, Cell(form, row, 0));
 }
 
 // The caption editor, when one is open.
@@ -453,7 +457,8 @@ TEST(TFilemanForm, ShiftAndCtrlClicksExtendAndReadTakesExactlyTheRowsShown) {
     script.AnswerFileDialog({true, {folder}, 1});
     QTest::mouseClick(form.BnRead, Qt::LeftButton);
     std::vector<std::string> read;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) read.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        read.push_back(entry.path().filename().string());
     std::sort(read.begin(), read.end());
     EXPECT_EQ(read, (std::vector<std::string>{"c.txt", "d.txt"}));
     EXPECT_TRUE(closer.failures.empty());
@@ -469,8 +474,7 @@ TEST(TFilemanForm, ARenameStartsOnASlowSecondClickOnTheOneSelectedRowOrF2) {
 
     // A double click is no rename.
     ClickRow(form, "a.txt");
-    QTest::mouseDClick(form.ListView1->viewport(), Qt::LeftButton, {},
-                       form.ListView1->visualItemRect(Row(form, "a.txt")).topLeft() + QPoint(5, 5));
+    QTest::mouseDClick(form.ListView1->viewport(), Qt::LeftButton, {}, Cell(form, Row(form, "a.txt"), 0));
     QTest::qWait(PastRenameDelay());
     EXPECT_EQ(Editor(form), nullptr);
 
@@ -487,8 +491,7 @@ TEST(TFilemanForm, ARenameStartsOnASlowSecondClickOnTheOneSelectedRowOrF2) {
 
     // F2 edits the name of the current row, wherever in the row it was clicked.
     QTreeWidgetItem* b = Row(form, "b.txt");
-    const QModelIndex size = form.ListView1->model()->index(form.ListView1->indexOfTopLevelItem(b), 2);
-    QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, {}, form.ListView1->visualRect(size).center());
+    QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, {}, Cell(form, b, 2));
     EXPECT_EQ(form.SelectedNames(), std::vector<std::string>{"b.txt"});
     QTest::keyClick(form.ListView1, Qt::Key_F2);
     ASSERT_NE(Editor(form), nullptr);
