@@ -67,6 +67,9 @@ const char* const kFailRead = "Fail to read file.";
 
 bool IsCommandName(const std::string& name) { return !name.empty() && name[0] == '$'; }
 
+// The sign's refusal of a step of a file's transfer, naming the file.
+std::string Refusal(const char* text, const std::string& name) { return std::string(text) + " (\"" + name + "\")"; }
+
 std::string WithName(const char* pattern, const std::string& name) {
     std::string text = pattern;
     text.replace(text.find("%s"), 2, name);
@@ -84,7 +87,7 @@ void Pause() {
 // Sends one half-duplex packet until the sign answers it with status 0, then lets
 // readRest take the rest of the reply. A reply to another packet sends the packet again;
 // a missing or broken reply uses up one of 60 tries.
-void ExchangePacket(TCommunication& link, uint8_t code, const std::vector<uint8_t>& body, const char* failText,
+void ExchangePacket(TCommunication& link, uint8_t code, const std::vector<uint8_t>& body, const std::string& failText,
                     const std::function<void()>& readRest = {}) {
     constexpr int kTries = 60;
     // A sign that keeps answering other packets cannot hold the exchange for ever.
@@ -154,7 +157,7 @@ void SendFileByPackets(TCommunication& link, const TQVFile& file, const std::str
     std::vector<uint8_t> body = {'W', kFileHeaderSize};
     body.insert(body.end(), header.begin(), header.end());
     uint32_t handle = 0;
-    ExchangePacket(link, 'E', body, kFailCreate, [&] { handle = ReadLinkU32(link); });
+    ExchangePacket(link, 'E', body, Refusal(kFailCreate, file.Name), [&] { handle = ReadLinkU32(link); });
     Pause();
 
     for (size_t offset = 0; offset < size_t(file.Size); offset += kMaxPacketData) {
@@ -165,13 +168,13 @@ void SendFileByPackets(TCommunication& link, const TQVFile& file, const std::str
         AppendLE32(body, static_cast<uint32_t>(offset));
         AppendLE32(body, static_cast<uint32_t>(n));
         body.insert(body.end(), file.Data() + offset, file.Data() + offset + n);
-        ExchangePacket(link, 'H', body, kFailWrite);
+        ExchangePacket(link, 'H', body, Refusal(kFailWrite, file.Name));
         Pause();
     }
 
     body.clear();
     AppendLE32(body, handle);
-    ExchangePacket(link, 'F', body, kFailClose, [&] {
+    ExchangePacket(link, 'F', body, Refusal(kFailClose, file.Name), [&] {
         const uint32_t sent = ReadLinkU32(link);
         const uint32_t received = ReadLinkU32(link);
         SignFramesSent = sent;
@@ -219,7 +222,7 @@ void ReadFileByPackets(TCommunication& link, const std::string& name, platform::
     body.insert(body.end(), padded.begin(), padded.end());
     uint32_t handle = 0;
     uint32_t size = 0;
-    ExchangePacket(link, 'E', body, kFailOpen, [&] {
+    ExchangePacket(link, 'E', body, OpenRefusal(name), [&] {
         handle = ReadLinkU32(link);
         uint8_t headerLength = 0;
         link.ReadBytes(&headerLength, 1);
@@ -232,7 +235,7 @@ void ReadFileByPackets(TCommunication& link, const std::string& name, platform::
         body.clear();
         AppendLE32(body, handle);
         try {
-            ExchangePacket(link, 'F', body, kFailClose);
+            ExchangePacket(link, 'F', body, Refusal(kFailClose, name));
         } catch (const std::exception&) {
         }
         throw ClaimedSizeError(name, size);
@@ -246,13 +249,13 @@ void ReadFileByPackets(TCommunication& link, const std::string& name, platform::
         AppendLE32(body, offset);
         AppendLE32(body, n);
         uint32_t count = 0;
-        ExchangePacket(link, 'G', body, kFailRead, [&] {
+        ExchangePacket(link, 'G', body, Refusal(kFailRead, name), [&] {
             count = ReadLinkU32(link);
             // A count past the request would overrun the chunk; none at all would never end.
-            if (count > n) throw platform::Exception(kFailRead);
+            if (count > n) throw platform::Exception(Refusal(kFailRead, name));
             link.ReadBytes(chunk, static_cast<int>(count));
         });
-        if (count == 0) throw platform::Exception(kFailRead);
+        if (count == 0) throw platform::Exception(Refusal(kFailRead, name));
         target.Write(chunk, count);
         offset += count;
         Report(progress, text, size, offset);
@@ -260,7 +263,7 @@ void ReadFileByPackets(TCommunication& link, const std::string& name, platform::
 
     body.clear();
     AppendLE32(body, handle);
-    ExchangePacket(link, 'F', body, kFailClose);
+    ExchangePacket(link, 'F', body, Refusal(kFailClose, name));
 }
 
 }  // namespace
@@ -295,6 +298,8 @@ void ReadFile(TCommunication& link, const std::string& name, platform::Stream& t
         AdvComm().QueueReadFile(link, name, target);
     }
 }
+
+std::string OpenRefusal(const std::string& name) { return Refusal(kFailOpen, name); }
 
 void SendCommandFile(TCommunication& link, const std::string& name, const std::string& text,
                      const TTransferProgress& progress) {

@@ -53,9 +53,12 @@ void SendFile(TCommunication& link, const TQVFile& file, const TTransferProgress
 
 // Reads a sign file into target. Below version 3 a missing file leaves target untouched
 // (and sets *found false when found is given); from version 3 on the sign's refusal raises
-// "Failed to open file.".
+// "Failed to open file." followed by the name in brackets, as every refusal of a step of a
+// transfer names its file.
 void ReadFile(TCommunication& link, const std::string& name, platform::Stream& target,
               const TTransferProgress& progress = {}, bool* found = nullptr);
+// That refusal's message for the file name.
+std::string OpenRefusal(const std::string& name);
 
 // Sends text as a command file such as "$CMD$" or "$CFG$" (name kept as it is).
 void SendCommandFile(TCommunication& link, const std::string& name, const std::string& text,

@@ -212,6 +212,9 @@ void TTCPIPComms::Open(bool reset) {
     if (!Client->Connected()) {
         SetTimeout(1000);
         UserBreakFlag = false;
+        // What the last attempt ran into; a time-out is "Connect timeout", any other failure
+        // (a refusal, a host that does not resolve) is told as it is.
+        std::string failure;
         for (int attempt = 0; attempt < kMaxTries && !Client->Connected(); ++attempt) {
             if (UserBreakFlag) {
                 SetTimeout(DefaultTimeout);
@@ -219,12 +222,15 @@ void TTCPIPComms::Open(bool reset) {
             }
             try {
                 Client->Connect();
-            } catch (const platform::EIoError&) {
+            } catch (const platform::ETimeout&) {
+                failure.clear();
+            } catch (const platform::EIoError& e) {
+                failure = e.what();
             }
         }
         if (!Client->Connected()) {
             SetTimeout(DefaultTimeout);
-            throw platform::Exception("Connect timeout");
+            throw platform::Exception(failure.empty() ? "Connect timeout" : failure);
         }
     }
     Client->WriteThreshold = kWriteThreshold;

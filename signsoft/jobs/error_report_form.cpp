@@ -11,7 +11,8 @@ TErrorReportForm::TErrorReportForm(QWidget* parent) : QDialog(parent) {
     Memo1 = new QPlainTextEdit(this);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines wrap: scrolled sideways to its end, the memo would hide their beginnings.
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Button1 = new QPushButton("Close", this);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
@@ -23,5 +24,6 @@ TErrorReportForm::TErrorReportForm(QWidget* parent) : QDialog(parent) {
 void TErrorReportForm::Execute() {
     Memo1->clear();
     for (const std::string& line : SignErrorList.Lines()) Memo1->appendPlainText(QString::fromStdString(line));
+    Memo1->moveCursor(QTextCursor::Start);
     exec();
 }

@@ -102,18 +102,17 @@ void TInstallThread::Execute() {
     SignErrorList.Clear();
     FailedSigns.clear();
 
-    const std::string group = TargetGroup();
+    TCommSign sign;
+    std::string group;
+    // A maintenance job serves the first sign of the group only.
+    const bool first = Book && FirstSignOfTargetGroup(*Book, sign, group);
     if (group.empty()) {
         RunJob(nullptr);
         AdvComm().SetProgress({});
         return;
     }
     if (ModemConnected) HangUp();
-    TCommSignList signs;
-    Book->GetSigns(group, signs);
-    // A maintenance job serves the first sign of the group only.
-    if (signs.Count() > 0) {
-        const TCommSign& sign = signs.Items(0);
+    if (first) {
         SetSignLine(FormatSignLine(sign.Address, sign.Name, sign.Group));
         Report();
         bool ready = true;
@@ -388,7 +387,7 @@ void TInstallThread::ReadFiles(TCommunication& link) {
                 ReadFile(link, name, out, TransferProgress(), &found);
             }
             // A file the sign does not have must not empty the local copy.
-            if (!found) throw platform::Exception("Failed to open file.");
+            if (!found) throw platform::Exception(OpenRefusal(name));
             platform::ReplaceFileWith(target, temp);
         } catch (...) {
             std::error_code ec;

@@ -88,6 +88,8 @@ void TProgressForm::ShowJob(const TJobDisplay& d) {
         break;
     }
     case 2:
+        // The job ended: what it was doing last is over (a failure's text names its file).
+        Label2->clear();
         Notebook1->setCurrentWidget(InfoPage);
         Button1->setText("Close");
         if (!SignErrorList.Empty()) {

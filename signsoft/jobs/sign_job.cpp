@@ -115,6 +115,8 @@ TTransferProgress TSignJob::TransferProgress() {
 }
 
 std::string TSignJob::FormatSignLine(const std::string& address, const std::string& name, const std::string& group) {
+    // The sign of the communication settings has neither: no empty fields trail its number.
+    if (name.empty() && group.empty()) return "Sign #" + address;
     return "Sign #" + address + ", " + name + ", " + group;
 }
 
@@ -206,9 +208,28 @@ void TSignJob::HangUp() {
     ActiveCommunication.Free();
 }
 
-std::string TSignJob::TargetGroup() const {
-    TAddressBook* book = Book;
+std::string TSignJob::TargetGroup() const { return TargetGroupOf(Book); }
+
+std::string TargetGroupOf(const TAddressBook* book) {
     return GetTargetGroup([book](const std::string& group) { return book && book->GroupExists(group); });
+}
+
+bool FirstSignOfTargetGroup(const TAddressBook& book, TCommSign& sign, std::string& group) {
+    group = TargetGroupOf(&book);
+    if (group.empty()) return false;
+    TCommSignList signs;
+    book.GetSigns(group, signs);
+    if (signs.Count() == 0) return false;
+    sign = signs.Items(0);
+    return true;
+}
+
+std::string OneSignNotice(const TAddressBook& book) {
+    TCommSign sign;
+    std::string group;
+    if (!FirstSignOfTargetGroup(book, sign, group)) return {};
+    return "This goes to one sign only, the first of the target signs \"" + group +
+           "\": " + TSignJob::FormatSignLine(sign.Address, sign.Name, sign.Group) + ".";
 }
 
 std::string FailureMessage(const std::exception& e) { return e.what(); }

@@ -41,6 +41,9 @@ public:
     // True once the worker ended; on the user-interface thread its calls run meanwhile.
     bool WaitFor(std::chrono::milliseconds timeout) { return thread_.WaitFor(timeout); }
 
+    // "Sign #%s, %s, %s"; just "Sign #%s" when name and group are both empty.
+    static std::string FormatSignLine(const std::string& address, const std::string& name, const std::string& group);
+
     // The user's Cancel: stops the windowed transfer, ends the worker at its next check
     // and breaks the running exchange on the open link. Any thread.
     void Cancel();
@@ -79,8 +82,6 @@ protected:
     // The progress callback of the file transfer: copies into the display and reports.
     TTransferProgress TransferProgress();
 
-    // "Sign #%s, %s, %s".
-    static std::string FormatSignLine(const std::string& address, const std::string& name, const std::string& group);
     // Adds the sign's line to the error report and its address to FailedSigns.
     void RecordFailure(const std::string& address, const std::string& message);
 
@@ -108,3 +109,14 @@ private:
 
 // The text of a failure as the job records it.
 std::string FailureMessage(const std::exception& e);
+
+// The address-book group the target signs name; empty when there is none (the sign of the
+// communication settings).
+std::string TargetGroupOf(const TAddressBook* book);
+// The one sign a job that serves no more than one sign (the maintenance and read jobs)
+// serves under a target group: the group's first entry. False without a target group or
+// when the group holds no sign; group receives the group's name.
+bool FirstSignOfTargetGroup(const TAddressBook& book, TCommSign& sign, std::string& group);
+// For the dialogs of such jobs: which sign of the target group the job will reach, or
+// empty when the target signs are no group.
+std::string OneSignNotice(const TAddressBook& book);

@@ -1,10 +1,14 @@
 #include "signsoft/shell/fileman_form.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <chrono>
@@ -69,7 +73,18 @@ TFilemanForm::TFilemanForm(TRunSignJob runJob, QWidget* parent) : QDialog(parent
     ListView1->setRootIsDecorated(false);
     ListView1->setItemsExpandable(false);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    // Renames start here (eventFilter), never from the view's own triggers: those would edit
+    // a row clicked inside a wider selection and keep that selection, and could edit the
+    // time or size column.
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->installEventFilter(this);
+    ListView1->viewport()->installEventFilter(this);
+    renameTimer_ = new QTimer(this);
+    renameTimer_->setSingleShot(true);
+    connect(renameTimer_, &QTimer::timeout, this, [this] { BeginRename(renameRow_); });
+    connect(ListView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (item && item == renameRow_) renameTimer_->start(QApplication::doubleClickInterval());
+    });
     BnAdd = new QPushButton("&Add", this);
     BnRead = new QPushButton("&Read", this);
     BnRemove = new QPushButton("Re&move", this);
@@ -101,6 +116,37 @@ TFilemanForm::TFilemanForm(TRunSignJob runJob, QWidget* parent) : QDialog(parent
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(list, 1);
     layout->addLayout(buttons);
+}
+
+bool TFilemanForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListView1->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            QTreeWidgetItem* row = ListView1->itemAt(mouse->position().toPoint());
+            const bool plain = mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier;
+            renameTimer_->stop();
+            renameRow_ = plain && AloneSelected(row) ? row : nullptr;
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            renameTimer_->stop();
+            renameRow_ = nullptr;
+        }
+    } else if (watched == ListView1 && event->type() == QEvent::KeyPress &&
+               static_cast<const QKeyEvent*>(event)->key() == Qt::Key_F2 &&
+               static_cast<const QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        if (QTreeWidgetItem* row = ListView1->currentItem()) ListView1->editItem(row, 0);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TFilemanForm::AloneSelected(const QTreeWidgetItem* item) const {
+    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+    return item && item == ListView1->currentItem() && selected.size() == 1 && selected.front() == item;
+}
+
+void TFilemanForm::BeginRename(QTreeWidgetItem* item) {
+    renameRow_ = nullptr;
+    if (isVisible() && AloneSelected(item)) ListView1->editItem(item, 0);
 }
 
 void TFilemanForm::Execute() {
@@ -146,6 +192,8 @@ bool TFilemanForm::CheckNames(const std::vector<std::string>& names) {
 }
 
 void TFilemanForm::ReadDirectory() {
+    renameTimer_->stop();
+    renameRow_ = nullptr;
     ListView1->clear();
     Label1->clear();
     SelectionChanged();

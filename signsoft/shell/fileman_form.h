@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -55,6 +56,10 @@ public:
     // How long Restart waits for a link another job holds (tests shorten it).
     int LinkWaitMs = kLinkWaitMs;
 
+protected:
+    // The list's clicks and F2: what starts a rename.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void AddRow(const std::string& name, const std::string& time, const std::string& size);
     void SelectionChanged();
@@ -64,9 +69,17 @@ private:
     // False (after saying why) when one of the names may not go to or come from the sign.
     bool CheckNames(const std::vector<std::string>& names);
     void CloseClick();
+    // The row is current and the only one selected.
+    bool AloneSelected(const QTreeWidgetItem* item) const;
+    // Starts editing the name of the row, when it is still the one selected and current.
+    void BeginRename(QTreeWidgetItem* item);
 
     TRunSignJob runJob_;
     bool filling_ = false;
+    // A press on the row that already was the one selected: its click starts a rename once
+    // no double click has followed within the double-click time.
+    QTreeWidgetItem* renameRow_ = nullptr;
+    QTimer* renameTimer_;
 };
 
 // Why a name can not be a sign file name: longer than 12 characters, empty, or holding

@@ -22,6 +22,7 @@
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/jobs/comm_thread.h"
 #include "signsoft/shell/registry_reads.h"
+#include "signsoft/shell/target_sign_notice.h"
 #include "signsoft/sign/sign_address.h"
 
 namespace {
@@ -250,7 +251,16 @@ TSignBrightnessDlg::TSignBrightnessDlg(TRunSignJob runJob, QWidget* parent)
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    lbNotRead = new QLabel(
+        "The sign's values could not be read: the dialog shows the values stored on this computer or the "
+        "defaults.",
+        this);
+    lbNotRead->setWordWrap(true);
+    lbNotRead->hide();
+    lbTargetSign = NewTargetSignNotice(this);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbTargetSign);
+    layout->addWidget(lbNotRead);
     layout->addWidget(Notebook1);
     layout->addWidget(buttons);
 
@@ -385,28 +395,31 @@ void TSignBrightnessDlg::ApplyRecord(const std::vector<uint8_t>& record, bool re
     UpdateLabels();
 }
 
-void TSignBrightnessDlg::Refresh() {
+bool TSignBrightnessDlg::Refresh() {
     TCommThread job;
     job.JobType = TCommThread::jtReadBrightness;
     if (runJob_) runJob_(job);
     ApplyRecord(job.Brightness, job.BrightnessRead);
+    return job.FailedSigns.empty();
 }
 
 bool TSignBrightnessDlg::Execute() {
     SetDefaults();
-    bool reached = true;
+    bool read = true;
     {
         TCommThread job;
         job.JobType = TCommThread::jtReadMaxBrightness;
         if (runJob_) runJob_(job);
         MaxBrightness = job.MaxBrightness;
-        reached = job.FailedSigns.empty();
+        read = job.FailedSigns.empty();
     }
-    // A sign that could not be reached is not asked again: no record, the standard page.
-    if (reached)
-        Refresh();
+    // A sign that could not be read is not asked again: no record, the standard page.
+    if (read)
+        read = Refresh();
     else
         ApplyRecord({}, false);
+    lbNotRead->setVisible(!read);
+    UpdateTargetSignNotice(lbTargetSign);
     ReadSettings();
     ApplyMode();
     scanBoards_ = Notebook1->currentIndex() == 1;

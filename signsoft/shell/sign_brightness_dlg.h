@@ -28,7 +28,8 @@ public:
     // OK stores every value. True on OK.
     bool Execute();
     // Reads the sign's brightness record (job 5) and shows what it says (ApplyRecord).
-    void Refresh();
+    // False when the sign could not be read.
+    bool Refresh();
     // With a record (at least kRecordSize bytes) the scan-board page with the sign's
     // maximum (bytes 144 and 145) and its mode (byte 146, else bit 7 of byte 31);
     // otherwise the standard page.
@@ -52,6 +53,10 @@ public:
     uint32_t MaxBrightness = 1000;
     uint32_t SignMaxBrightness = 0;
 
+    // Shown when the sign's maximum or record could not be read.
+    QLabel* lbNotRead;
+    // Names the one sign of a target group that the settings go to.
+    QLabel* lbTargetSign;
     QStackedWidget* Notebook1;
     // Standard signs.
     QComboBox* cbBrightnessMode;

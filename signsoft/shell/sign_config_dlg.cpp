@@ -29,6 +29,7 @@
 #include "signsoft/shell/shell_settings.h"
 #include "signsoft/shell/default_sign_dlg.h"
 #include "signsoft/shell/registry_reads.h"
+#include "signsoft/shell/target_sign_notice.h"
 #include "signsoft/sign/sign_address.h"
 #include "signsoft/sign/sign_colors.h"
 
@@ -347,7 +348,9 @@ TSignConfigDlg::TSignConfigDlg(QWidget* parent) : QDialog(parent) {
     DefaultsButton = new QPushButton("Defaults", this);
     buttons.row->addWidget(DefaultsButton);
     connect(DefaultsButton, &QPushButton::clicked, this, [this] { DefaultsClick(); });
+    lbTargetSign = NewTargetSignNotice(this);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbTargetSign);
     layout->addWidget(PageControl1);
     layout->addLayout(buttons.row);
 
@@ -587,6 +590,7 @@ void TSignConfigDlg::PrepareToShow() {
     for (QWidget* page : {tsGeneral, tsMCS, tsDisplayBoard, tsOthers})
         PageControl1->setTabVisible(PageControl1->indexOf(page), dealer);
     PageControl1->setCurrentWidget(dealer ? tsGeneral : tsAutoOnOff);
+    UpdateTargetSignNotice(lbTargetSign);
 }
 
 bool TSignConfigDlg::CheckValues(std::string& error) const {

@@ -132,6 +132,8 @@ public:
     QPushButton* OKButton;
     QPushButton* CancelButton;
     QPushButton* DefaultsButton;
+    // Names the one sign of a target group that the configuration goes to.
+    QLabel* lbTargetSign;
 
     static constexpr int kMaxAddress = 255;
     static constexpr int kMaxSignSize = 32767;

@@ -157,8 +157,14 @@ std::string TSignPictureDlg::ExportFileName(const std::string& fileName, int kin
     }
 }
 
+namespace {
+
+const char* const kNothingToExport = "There is no snapshot to export.";
+
+}  // namespace
+
 std::string TSignPictureDlg::SaveSnapshot(const std::string& fileName, int kind) const {
-    if (picture_.IsEmpty()) throw platform::Exception("There is no snapshot to export.");
+    if (picture_.IsEmpty()) throw platform::Exception(kNothingToExport);
     const std::string path = ExportFileName(fileName, kind);
     // Each writer saves through a temporary file beside the target.
     switch (kind) {
@@ -171,6 +177,11 @@ std::string TSignPictureDlg::SaveSnapshot(const std::string& fileName, int kind)
 }
 
 void TSignPictureDlg::ExportClick() {
+    // Said before a name is asked for that nothing would be written under.
+    if (picture_.IsEmpty()) {
+        platform::MessageBox(this, kNothingToExport, "Error", platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogRequest::Kind::Save;
     request.filter =

@@ -12,6 +12,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/registry.h"
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/shell/target_sign_notice.h"
 #include "signsoft/sign/sign_address.h"
 
 namespace {
@@ -55,7 +56,9 @@ TSignTemperatureOffsetDlg::TSignTemperatureOffsetDlg(QWidget* parent) : QDialog(
     valueRow->addWidget(Label2);
     valueRow->addWidget(new QLabel("\u00B0C", this));
     valueRow->addStretch();
+    lbTargetSign = NewTargetSignNotice(this);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbTargetSign);
     layout->addLayout(valueRow);
     layout->addWidget(trTemperatureOffset);
     layout->addWidget(buttons);
@@ -69,6 +72,7 @@ bool TSignTemperatureOffsetDlg::Execute() {
     } catch (const platform::Exception&) {
         // An unreadable value leaves the position as it is.
     }
+    UpdateTargetSignNotice(lbTargetSign);
     if (exec() != QDialog::Accepted) return false;
     try {
         platform::Registry registry;

@@ -19,6 +19,8 @@ public:
     static std::string OffsetText(int position);
 
     QLabel* Label2;
+    // Names the one sign of a target group that the offset goes to.
+    QLabel* lbTargetSign;
     QSlider* trTemperatureOffset;
     QPushButton* OKButton;
     QPushButton* CancelButton;

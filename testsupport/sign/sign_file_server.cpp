@@ -130,6 +130,11 @@ void SignFileServer::PutFile(const std::string& name, Bytes data, uint8_t attrib
     files_[name] = {MakeHeader(name, data, attribute), std::move(data)};
 }
 
+void SignFileServer::RemoveFile(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    files_.erase(name);
+}
+
 void SignFileServer::ClaimSize(const std::string& name, uint32_t size) {
     std::lock_guard lock(mutex_);
     Bytes& header = files_.at(name).header;

@@ -41,6 +41,8 @@ public:
     void Attach(SimulatedSign& sign);
 
     void PutFile(const std::string& name, Bytes data, uint8_t attribute = 0);
+    // A sign without the file (one of those it offers from the start, say).
+    void RemoveFile(const std::string& name);
     // The header of a stored file claims size, whatever its data (a sign that lies).
     void ClaimSize(const std::string& name, uint32_t size);
     bool HasFile(const std::string& name) const;

@@ -146,9 +146,10 @@ TEST(HalfDuplexPackets, UnansweredPacketsFailAfterSixtyTries) {
     EXPECT_EQ(rig.server.PacketIds().size(), 60u);
 }
 
-TEST(HalfDuplexPackets, RefusedPacketsRaiseTheirTexts) {
-    const std::pair<char, const char*> cases[] = {
-        {'E', "Fail to create file."}, {'H', "Fail to write file."}, {'F', "Fail to close file."}};
+TEST(HalfDuplexPackets, RefusedPacketsRaiseTheirTextsNamingTheFile) {
+    const std::pair<char, const char*> cases[] = {{'E', "Fail to create file. (\"r.bin\")"},
+                                                  {'H', "Fail to write file. (\"r.bin\")"},
+                                                  {'F', "Fail to close file. (\"r.bin\")"}};
     for (const auto& [code, text] : cases) {
         TransferRig rig(3);
         rig.server.RefusePackets(code, 1);
@@ -165,7 +166,7 @@ TEST(HalfDuplexPackets, SignWithOlderProtocolFailsWithCode23) {
 TEST(HalfDuplexRead, MissingFileFailsToOpen) {
     TransferRig rig(3);
     platform::MemoryStream target;
-    EXPECT_EQ(MessageOf([&] { ReadFile(rig.Link(), "none.bin", target); }), "Failed to open file.");
+    EXPECT_EQ(MessageOf([&] { ReadFile(rig.Link(), "none.bin", target); }), "Failed to open file. (\"none.bin\")");
 }
 
 TEST(HalfDuplexRead, BadCountsFailInsteadOfLoopingOrOverrunning) {
@@ -174,7 +175,7 @@ TEST(HalfDuplexRead, BadCountsFailInsteadOfLoopingOrOverrunning) {
         rig.server.PutFile("d.bin", PatternData(1000));
         rig.server.SetReadFault(fault, 1);
         platform::MemoryStream target;
-        EXPECT_EQ(MessageOf([&] { ReadFile(rig.Link(), "d.bin", target); }), "Fail to read file.");
+        EXPECT_EQ(MessageOf([&] { ReadFile(rig.Link(), "d.bin", target); }), "Fail to read file. (\"d.bin\")");
         EXPECT_LE(target.Size(), 1000u);
     }
 }

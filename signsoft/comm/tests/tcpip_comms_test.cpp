@@ -106,14 +106,16 @@ TEST_F(TcpComms, ClosedPeerEndsAReadWithTheTimeoutCodeAtOnce) {
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
 }
 
-TEST_F(TcpComms, RefusedConnectionGivesConnectTimeout) {
+// A refusal is no time-out: it is told as what it is, naming the peer.
+TEST_F(TcpComms, ARefusedConnectionIsToldAsRefused) {
     uint16_t port;
     {
         platform::TcpListener probe;
         port = probe.Listen("127.0.0.1", 0);
     }
     TTCPIPComms link("127.0.0.1", port);
-    EXPECT_EQ(MessageOf([&] { link.Open(false); }), "Connect timeout");
+    EXPECT_EQ(MessageOf([&] { link.Open(false); }),
+              "Connect to 127.0.0.1:" + std::to_string(port) + " failed: Connection refused");
     EXPECT_FALSE(link.IsOpen());
     EXPECT_EQ(link.GetTimeout(), DefaultTimeout.load());
 }

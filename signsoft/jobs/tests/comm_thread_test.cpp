@@ -376,7 +376,7 @@ TEST(TCommThread, GroupWithAFailingSecondSignServesTheOthersAndReportsIt) {
     EXPECT_EQ(SentFiles(third.server).size(), 4u);
     EXPECT_EQ(job.FailedSigns, (std::vector<std::string>{"2"}));
     ASSERT_EQ(SignErrorList.Count(), 1);
-    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#2:Connect timeout");
+    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#2:Connect to 127.0.0.1:" + dead.Para2 + " failed: Connection refused");
     // The window stays open with the failed addresses; it was told nothing after that.
     EXPECT_FALSE(window.closed);
     EXPECT_EQ(window.detaches, 1);

@@ -133,12 +133,12 @@ TEST(TCommThread, AFailedReadRecordsTheSignLeavesNoResultAndFreesTheLink) {
     };
     const Case cases[] = {
         {"information refused", TCommThread::jtReadInfo, 3,
-         [](ReadRig& r) { r.peer.server.RefusePackets('E', 1); }, "Failed to open file."},
+         [](ReadRig& r) { r.peer.server.RefusePackets('E', 1); }, "Failed to open file. (\"$INF$\")"},
         {"snapshot cut short", TCommThread::jtReadSnapshot, 3,
          [](ReadRig& r) { r.peer.server.SetReadFault(testsupport::SignFileServer::ReadFault::ZeroCount, 1); },
-         "Fail to read file."},
+         "Fail to read file. (\"screen.bmp\")"},
         {"snapshot not closed", TCommThread::jtReadSnapshot, 3,
-         [](ReadRig& r) { r.peer.server.RefusePackets('F', 1); }, "Fail to close file."},
+         [](ReadRig& r) { r.peer.server.RefusePackets('F', 1); }, "Fail to close file. (\"screen.bmp\")"},
         {"snapshot shorter than its header", TCommThread::jtReadSnapshot, 2,
          [](ReadRig& r) { r.peer.server.ClaimSize("screen.bmp", 4000); }, "Communication timeout."},
         {"sign silent in the middle of the snapshot", TCommThread::jtReadSnapshot, 0,
@@ -150,7 +150,7 @@ TEST(TCommThread, AFailedReadRecordsTheSignLeavesNoResultAndFreesTheLink) {
          },
          "Communication timeout."},
         {"clock refused", TCommThread::jtAdjustTime, 3,
-         [](ReadRig& r) { r.peer.server.RefusePackets('E', 1); }, "Fail to create file."},
+         [](ReadRig& r) { r.peer.server.RefusePackets('E', 1); }, "Fail to create file. (\"$CMD$\")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ", version " + std::to_string(c.version));

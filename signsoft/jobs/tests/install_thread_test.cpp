@@ -507,7 +507,7 @@ TEST(TInstallThread, ReadFilesKeepTheOldFileUntilANewOneIsWhole) {
         rig.job.FileNames = {"gone.emb"};
         rig.job.LocalFolder = folder;
         ASSERT_TRUE(rig.Run(TInstallThread::jtReadFiles));
-        EXPECT_EQ(rig.Failure(), "Failed to open file.");
+        EXPECT_EQ(rig.Failure(), "Failed to open file. (\"gone.emb\")");
         EXPECT_EQ(platform::ReadFileBytes(folder + "/gone.emb"), (Bytes{9, 9}));
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
@@ -652,7 +652,8 @@ TEST(TInstallThread, TargetGroupServesItsFirstSignAndRecordsAFailure) {
         ASSERT_TRUE(RunToEnd(job, window));
         EXPECT_FALSE(window.closed);
         EXPECT_EQ(window.Last().StatusText, "7,");
-        EXPECT_EQ(SignErrorList.Lines(), (std::vector<std::string>{"Sign#7:Connect timeout"}));
+        const std::string refused = "Sign#7:Connect to 127.0.0.1:" + dead.Para2 + " failed: Connection refused";
+        EXPECT_EQ(SignErrorList.Lines(), std::vector<std::string>{refused});
     }
     {
         // A modem that does not connect: recorded, and the sign protocol never goes to it.

@@ -259,10 +259,11 @@ TEST(TInstallThread, ASignThatRefusesAnswersShortOrFallsSilentFailsTheJobAndFree
          },
          "Writing disk failed."},
         {"configuration file not created", 0, 3, [](WireRig& r) { r.peer.server.RefusePackets('E', 1); },
-         "Fail to create file."},
+         "Fail to create file. (\"$CFG$\")"},
         {"brightness not written", 13, 3, [](WireRig& r) { r.peer.server.RefusePackets('H', 1); },
-         "Fail to write file."},
-        {"offset not closed", 14, 3, [](WireRig& r) { r.peer.server.RefusePackets('F', 1); }, "Fail to close file."},
+         "Fail to write file. (\"$CFG$\")"},
+        {"offset not closed", 14, 3, [](WireRig& r) { r.peer.server.RefusePackets('F', 1); },
+         "Fail to close file. (\"$CFG$\")"},
         {"sign of an older protocol", 14, 3, [](WireRig& r) { r.peer.Sign()->SetReportedVersion(2); },
          "Protocol unmatched. Please update firmware or select lower protocol version."},
         {"removal not created", 12, 3,
@@ -270,19 +271,19 @@ TEST(TInstallThread, ASignThatRefusesAnswersShortOrFallsSilentFailsTheJobAndFree
              r.job.FileNames = {"a.emb"};
              r.peer.server.RefusePackets('E', 1);
          },
-         "Fail to create file."},
+         "Fail to create file. (\"$CMD$\")"},
         {"read answered with nothing", 9, 3,
          [](WireRig& r) {
              ReadIntoFolderWithAnOldCopy(r);
              r.peer.server.SetReadFault(testsupport::SignFileServer::ReadFault::ZeroCount, 1);
          },
-         "Fail to read file."},
+         "Fail to read file. (\"a.emb\")"},
         {"read answered with more than asked", 9, 3,
          [](WireRig& r) {
              ReadIntoFolderWithAnOldCopy(r);
              r.peer.server.SetReadFault(testsupport::SignFileServer::ReadFault::OneMore, 1);
          },
-         "Fail to read file."},
+         "Fail to read file. (\"a.emb\")"},
         {"file shorter than its header says", 9, 2,
          [](WireRig& r) {
              ReadIntoFolderWithAnOldCopy(r);
@@ -370,7 +371,7 @@ TEST(TInstallThread, ReadingAFileTheSignDoesNotHaveKeepsTheLocalCopyAtEveryVersi
         rig.job.FileNames = {"a.emb"};
         rig.job.LocalFolder = rig.folder;
         ASSERT_TRUE(rig.Run(TInstallThread::jtReadFiles));
-        EXPECT_EQ(rig.Failure(), "Failed to open file.");
+        EXPECT_EQ(rig.Failure(), "Failed to open file. (\"a.emb\")");
         ExpectOnlyTheOldFile(rig);
         EXPECT_FALSE(ActiveCommunication.Held());
     }

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextCursor>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -15,6 +16,7 @@
 #include "signsoft/jobs/comm_thread.h"
 #include "signsoft/jobs/error_report_form.h"
 #include "signsoft/jobs/install_thread.h"
+#include "platform/io/tcp_socket.h"
 #include "signsoft/pictures/png_image.h"
 
 using jobtest::JobEnvironment;
@@ -231,4 +233,91 @@ TEST(TProgressForm, OnlyTheAttachedJobClosesTheWindow) {
     });
     EXPECT_TRUE(form.Execute());
     EXPECT_EQ(form.Worker(), nullptr);
+}
+
+// A job that ended with a failure: the window says what failed and for which sign, and
+// nothing of what the job was doing before.
+TEST(TProgressForm, AFailureLeavesNoStaleStatusAndNamesTheSignPlainly) {
+    struct Case {
+        const char* what;
+        int version;
+        int jobType;
+        std::string failure;  // empty: filled by the case
+    };
+    const Case cases[] = {
+        {"refused at once", 3, TInstallThread::jtTemperatureOffset, ""},
+        {"silent sign", 2, TInstallThread::jtTemperatureOffset, "Communication timeout."},
+        {"file refused while sending", 3, TInstallThread::jtSendFiles, "Fail to write file. (\"a.txt\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JobEnvironment env;
+        testsupport::UseProtocolVersion(c.version);
+        SignPeer peer(SignPeer::Serial, c.version);
+        peer.UseAsSettings(env);
+        std::string failure = c.failure;
+        if (failure.empty()) {
+            // Nothing listens on the port of the communication settings.
+            platform::TcpListener closed;
+            const uint16_t port = closed.Listen("127.0.0.1", 0);
+            env.UseTcpSettings(port);
+            failure = "Connect to 127.0.0.1:" + std::to_string(port) + " failed: Connection refused";
+        }
+        if (c.version == 2) {
+            DefaultTimeout = 100;
+            peer.Sign()->SetSilent(true);
+        }
+        TAddressBook book;
+        TInstallThread job;
+        job.Book = &book;
+        job.JobType = c.jobType;
+        if (c.jobType == TInstallThread::jtSendFiles) {
+            job.FileNames = {env.Path("a.txt")};
+            platform::WriteFileAtomically(job.FileNames[0], jobtest::Bytes(1500, 7));
+            peer.server.RefusePackets('H', 1);
+        }
+        job.SleepHook = jobtest::FastSleep;
+        TProgressForm form;
+        form.SetWorker(&job);
+        job.SetWindow(&form);
+        QString label1, label2, label3, button;
+        WhileModal([&] {
+            if (!job.Finished()) return false;
+            QApplication::processEvents();
+            label1 = form.Label1->text();
+            label2 = form.Label2->text();
+            label3 = form.Label3->text();
+            button = form.Button1->text();
+            QTest::mouseClick(form.Button1, Qt::LeftButton);
+            return true;
+        });
+        ASSERT_TRUE(job.Start());
+        EXPECT_TRUE(form.Execute());
+        EXPECT_EQ(label1.toStdString(), failure);
+        EXPECT_EQ(label2, "") << "no \"Connecting...\" or \"sending file\" after the end";
+        EXPECT_EQ(label3, "Sign #1");
+        EXPECT_EQ(button, "Close");
+    }
+}
+
+TEST(TErrorReportForm, EveryLineShowsFromItsFirstCharacter) {
+    JobEnvironment env;
+    // Lines a little wider than the report, as names and messages make them.
+    for (int address : {2, 3, 4})
+        SignErrorList.Add("Sign#" + std::to_string(address) + ":Connect to 192.168.100.200:5005 failed: " +
+                          "Connection refused (the sign's box is switched off)");
+    TErrorReportForm report;
+    QRect first;
+    QRect view;
+    WhileModal([&] {
+        if (!report.isVisible()) return false;
+        QApplication::processEvents();
+        // Where the memo draws the first character of the first line.
+        first = report.Memo1->cursorRect(QTextCursor(report.Memo1->document()));
+        view = report.Memo1->viewport()->rect();
+        QTest::mouseClick(report.Button1, Qt::LeftButton);
+        return true;
+    });
+    report.Execute();
+    EXPECT_TRUE(view.contains(first.topLeft())) << first.x() << "," << first.y();
 }

@@ -1,8 +1,11 @@
 // The sign file manager against the simulated sign: directory, sending, reading, renaming,
 // removing, restarting and the checks of sign file names.
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
@@ -62,6 +65,38 @@ Bytes ReadBytes(const std::string& path) {
 
 std::string Summary(uint64_t total, uint64_t free) {
     return "Total " + std::to_string(total) + " bytes (" + std::to_string(free) + " bytes free)";
+}
+
+// Where a row's cell of column shows.
+QPoint Cell(const TFilemanForm& form, QTreeWidgetItem* row, int column) {
+    const QModelIndex index = form.ListView1->model()->index(form.ListView1->indexOfTopLevelItem(row), column);
+    return form.ListView1->visualRect(index).center();
+}
+
+// A click as the user gives it: on the row's name.
+void ClickRow(TFilemanForm& form, const std::string& caption, Qt::KeyboardModifiers modifiers = {}) {
+    QTreeWidgetItem* row = Row(form, caption);
+    ASSERT_NE(row, nullptr) << caption;
+    QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, modifiers, Cell(form, row, 0));
+}
+
+// The caption editor, when one is open.
+QLineEdit* Editor(const TFilemanForm& form) {
+    for (QLineEdit* edit : form.ListView1->findChildren<QLineEdit*>())
+        if (edit->isVisible()) return edit;
+    return nullptr;
+}
+
+// Longer than any wait of the list before a rename starts.
+int PastRenameDelay() { return QApplication::doubleClickInterval() + 300; }
+
+// The form shown and active, listing the sign's files, keyboard focus in the list.
+void ShowListing(TFilemanForm& form) {
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.ReadDirectory();
+    form.ListView1->setFocus();
 }
 
 }  // namespace
@@ -355,4 +390,115 @@ TEST(TFilemanForm, SignFileNamesHoldWhatAnEightThreeNameMay) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SignFileNameProblem(c.name).empty(), c.good);
     }
+}
+
+TEST(TFilemanForm, AClickSelectsOnlyItsRowAndRemoveTakesExactlyThat) {
+    // Six files, all selected and read to a folder; then one click on one row and Remove.
+    const std::vector<std::string> six = {"0000.emb", "0001.emb", "0002.png", "a.txt", "autorun.rdf", "screen.bmp"};
+    for (int version : {3, 2}) {
+        SCOPED_TRACE(version);
+        signdlgtest::SignRig rig(version);
+        signdlgtest::ProgressCloser closer;
+        for (size_t i = 0; i + 1 < six.size(); ++i) rig.peer.server.PutFile(six[i], Pattern(100 + i, uint32_t(i)));
+        TFilemanForm form(rig.Jobs(), &rig.owner);
+        ShowListing(form);
+        ASSERT_EQ(Captions(form), six);
+        ClickRow(form, "0000.emb");
+        QTest::keyClick(form.ListView1, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(form.SelectedNames(), six);
+        const std::string folder = rig.env.Path("back");
+        std::filesystem::create_directories(folder);
+        platform::DialogScript script;
+        script.AnswerFileDialog({true, {folder}, 1});
+        QTest::mouseClick(form.BnRead, Qt::LeftButton);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 6);
+        EXPECT_EQ(ReadBytes(folder + "/a.txt"), rig.peer.server.File("a.txt").data);
+
+        ClickRow(form, "autorun.rdf");
+        EXPECT_EQ(form.SelectedNames(), std::vector<std::string>{"autorun.rdf"});
+        QTest::qWait(PastRenameDelay());
+        EXPECT_EQ(Editor(form), nullptr) << "a first click renames nothing";
+        QTest::mouseClick(form.BnRemove, Qt::LeftButton);
+        EXPECT_TRUE(closer.failures.empty());
+        if (version >= 3) {
+            ASSERT_FALSE(rig.peer.server.Commands().empty());
+            EXPECT_EQ(rig.peer.server.Commands().back(), "remove autorun.rdf ");
+        }
+        EXPECT_FALSE(rig.peer.server.HasFile("autorun.rdf"));
+        for (const std::string& name : six)
+            if (name != "autorun.rdf") EXPECT_TRUE(rig.peer.server.HasFile(name)) << name;
+        EXPECT_EQ(Captions(form).size(), 5u);
+        EXPECT_EQ(script.Unexpected(), 0);
+    }
+}
+
+TEST(TFilemanForm, ShiftAndCtrlClicksExtendAndReadTakesExactlyTheRowsShown) {
+    signdlgtest::SignRig rig(3);
+    signdlgtest::ProgressCloser closer;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) rig.peer.server.PutFile(name, {1, 2});
+    TFilemanForm form(rig.Jobs(), &rig.owner);
+    ShowListing(form);
+    ClickRow(form, "a.txt");
+    ClickRow(form, "c.txt", Qt::ShiftModifier);
+    EXPECT_EQ(form.SelectedNames(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    ClickRow(form, "b.txt", Qt::ControlModifier);
+    ClickRow(form, "screen.bmp", Qt::ControlModifier);
+    EXPECT_EQ(form.SelectedNames(), (std::vector<std::string>{"a.txt", "c.txt", "screen.bmp"}));
+    // A plain click on a row of the selection leaves it alone selected, without renaming it.
+    ClickRow(form, "c.txt");
+    EXPECT_EQ(form.SelectedNames(), std::vector<std::string>{"c.txt"});
+    ClickRow(form, "d.txt", Qt::ControlModifier);
+    QTest::qWait(PastRenameDelay());
+    EXPECT_EQ(Editor(form), nullptr);
+
+    const std::string folder = rig.env.Path("back");
+    std::filesystem::create_directories(folder);
+    platform::DialogScript script;
+    script.AnswerFileDialog({true, {folder}, 1});
+    QTest::mouseClick(form.BnRead, Qt::LeftButton);
+    std::vector<std::string> read;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        read.push_back(entry.path().filename().string());
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, (std::vector<std::string>{"c.txt", "d.txt"}));
+    EXPECT_TRUE(closer.failures.empty());
+}
+
+TEST(TFilemanForm, ARenameStartsOnASlowSecondClickOnTheOneSelectedRowOrF2) {
+    signdlgtest::SignRig rig(3);
+    signdlgtest::ProgressCloser closer;
+    for (const char* name : {"a.txt", "b.txt"}) rig.peer.server.PutFile(name, {7});
+    TFilemanForm form(rig.Jobs(), &rig.owner);
+    ShowListing(form);
+    const int jobs = rig.jobsRun;
+
+    // A double click is no rename.
+    ClickRow(form, "a.txt");
+    QTest::mouseDClick(form.ListView1->viewport(), Qt::LeftButton, {}, Cell(form, Row(form, "a.txt"), 0));
+    QTest::qWait(PastRenameDelay());
+    EXPECT_EQ(Editor(form), nullptr);
+
+    // The second click, slower than a double click, on the one selected row edits its name.
+    ClickRow(form, "a.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Editor(form) != nullptr; }, 5000));
+    EXPECT_EQ(form.SelectedNames(), std::vector<std::string>{"a.txt"});
+    Editor(form)->setText("new.txt");
+    QTest::keyClick(Editor(form), Qt::Key_Return);  // the editor commits after the key
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.jobsRun == jobs + 1; }, 5000));
+    EXPECT_TRUE(rig.peer.server.HasFile("new.txt"));
+    EXPECT_FALSE(rig.peer.server.HasFile("a.txt"));
+    EXPECT_EQ(rig.peer.server.Commands().back(), "rename a.txt new.txt");
+
+    // F2 edits the name of the current row, wherever in the row it was clicked.
+    QTreeWidgetItem* b = Row(form, "b.txt");
+    QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, {}, Cell(form, b, 2));
+    EXPECT_EQ(form.SelectedNames(), std::vector<std::string>{"b.txt"});
+    QTest::keyClick(form.ListView1, Qt::Key_F2);
+    ASSERT_NE(Editor(form), nullptr);
+    EXPECT_EQ(Editor(form)->text().toStdString(), "b.txt");
+    QTest::keyClick(Editor(form), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Editor(form) == nullptr; }, 5000));
+    EXPECT_EQ(b->text(2).toStdString(), "1");
+    EXPECT_EQ(rig.jobsRun, jobs + 1);
+    EXPECT_TRUE(closer.failures.empty());
 }

@@ -254,6 +254,8 @@ TEST(TSignBrightnessDlg, FromTheMenuTheSignChoosesThePageAndTheJob) {
                 EXPECT_EQ(d.MaxBrightness, 1000u);
                 EXPECT_EQ(d.Notebook1->currentIndex(), 0);
             }
+            EXPECT_FALSE(d.lbNotRead->isVisible());
+            EXPECT_FALSE(d.lbTargetSign->isVisible());
             d.accept();
         });
         form.miSignBrightness->trigger();
@@ -286,4 +288,54 @@ TEST(TSignBrightnessDlg, ASignThatCannotBeReachedIsAskedOnce) {
     EXPECT_EQ(dialog.MaxBrightness, 1000u);
     EXPECT_EQ(dialog.Notebook1->currentIndex(), 0);
     EXPECT_FALSE(dialog.ScanBoards());
+}
+
+TEST(TSignBrightnessDlg, ASignWithoutItsMaximumIsToldByNameAndTheDialogSaysItsValuesWereNotRead) {
+    signdlgtest::SignRig rig(3);
+    rig.peer.server.RemoveFile("$MAXBRIGHT$");
+    signdlgtest::ProgressCloser closer;
+    TShellServices services;
+    rig.runner.Provide(services);
+    ProvideSignDialogs(services, rig.runner);
+    TMainForm form(std::move(services));
+    form.RefreshCommMenu();
+    bool noted = false;
+    shelltest::WhenShown<TSignBrightnessDlg>([&noted](TSignBrightnessDlg& d) {
+        noted = d.lbNotRead->isVisible();
+        EXPECT_EQ(d.MaxBrightness, 1000u);
+        EXPECT_EQ(d.Notebook1->currentIndex(), 0);
+        d.cbManualValue->setCurrentIndex(14);  // 70%
+        d.accept();
+    });
+    form.miSignBrightness->trigger();
+    EXPECT_TRUE(noted);
+    ASSERT_EQ(closer.failures.size(), 1u);
+    EXPECT_EQ(closer.failures[0], "Fail with signs: 1,");
+    EXPECT_EQ(closer.reports[0], std::vector<std::string>{"Sign#1:Failed to open file. (\"$MAXBRIGHT$\")"});
+    // The stored level 14 goes out as 14 x 1275 / 100.
+    EXPECT_EQ(rig.peer.server.Configuration(), "brightmode=0\r\nbrightness=178\r\n\r\n");
+}
+
+TEST(TSignBrightnessDlg, WithAGroupAsTargetItNamesTheOneSignItReadsAndSets) {
+    signdlgtest::SignRig rig(3);
+    signdlgtest::GroupOfThree group(rig.env);
+    signdlgtest::ProgressCloser closer;
+    TShellServices services;
+    rig.runner.Provide(services);
+    ProvideSignDialogs(services, rig.runner);
+    TMainForm form(std::move(services));
+    form.RefreshCommMenu();
+    std::string notice;
+    shelltest::WhenShown<TSignBrightnessDlg>([&notice](TSignBrightnessDlg& d) {
+        if (d.lbTargetSign->isVisible()) notice = d.lbTargetSign->text().toStdString();
+        d.accept();
+    });
+    form.miSignBrightness->trigger();
+    EXPECT_EQ(notice, signdlgtest::GroupOfThree::Notice());
+    EXPECT_TRUE(closer.failures.empty());
+    EXPECT_FALSE(group.peers[0]->server.Commands().empty());
+    for (int i : {1, 2}) {
+        EXPECT_TRUE(group.peers[i]->server.Commands().empty()) << i;
+        EXPECT_TRUE(group.peers[i]->Delivered().empty()) << i;
+    }
 }

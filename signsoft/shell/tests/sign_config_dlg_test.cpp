@@ -26,6 +26,7 @@
 #include "signsoft/shell/picker_formats.h"
 #include "signsoft/shell/sign_config_dlg.h"
 #include "signsoft/shell/tests/job_window_rig.h"
+#include "signsoft/shell/tests/sign_dialog_test_support.h"
 
 using namespace shelltest;
 
@@ -795,6 +796,33 @@ TEST(TSignConfigDlg, OkFromTheMainWindowConfiguresTheSign) {
         "dstend=169411328\r\ndstschedule=-1\r\n\r\n";
     EXPECT_EQ(peer.server.Configuration(), expected);
     EXPECT_FALSE(rig.ProgressShown());
+}
+
+// With a group as the target signs the configuration goes to the group's first sign
+// alone: the dialog says which.
+TEST(TSignConfigDlg, WithAGroupAsTargetItNamesTheOneSignItConfigures) {
+    JobWindowRig rig("manufacturer", [](TShellServices& s) { s.SignConfigDialog = ExecuteSignConfigDlg; });
+    signdlgtest::GroupOfThree group(rig.env);
+    std::string notice;
+    WhenShown<TSignConfigDlg>([&notice](TSignConfigDlg& d) {
+        if (d.lbTargetSign->isVisible()) notice = d.lbTargetSign->text().toStdString();
+        d.OKButton->click();
+    });
+    rig.form->miSignConfig->trigger();  // returns when the job ended
+    EXPECT_EQ(notice, signdlgtest::GroupOfThree::Notice());
+    EXPECT_NE(group.peers[0]->server.Configuration().find("address=1\r\n"), std::string::npos);
+    for (int i : {1, 2}) EXPECT_TRUE(group.peers[i]->Delivered().empty()) << i;
+    EXPECT_FALSE(rig.ProgressShown());
+
+    // Without a group as the target the dialog says nothing of it.
+    rig.env.UseTargetGroup("");
+    bool shown = true;
+    WhenShown<TSignConfigDlg>([&shown](TSignConfigDlg& d) {
+        shown = d.lbTargetSign->isVisible();
+        d.CancelButton->click();
+    });
+    rig.form->miSignConfig->trigger();
+    EXPECT_FALSE(shown);
 }
 
 // A refused address starts no job.

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "signsoft/jobs/address_book.h"
 #include "signsoft/jobs/progress_form.h"
+#include "signsoft/jobs/sign_error_list.h"
 #include "signsoft/jobs/sign_job.h"
 #include "signsoft/jobs/tests/job_test_support.h"
 #include "signsoft/shell/job_runner.h"
@@ -42,8 +44,9 @@ public:
         watchdog_.start(watchdogMs);
     }
 
-    // The failures shown, in order.
+    // The failures shown, in order, and the error report (Detail...) of each.
     std::vector<std::string> failures;
+    std::vector<std::vector<std::string>> reports;
 
 private:
     void Poll() {
@@ -51,6 +54,7 @@ private:
             auto* form = dynamic_cast<TProgressForm*>(w);
             if (!form || !form->isVisible() || form->Worker()) continue;
             failures.push_back(form->Label1->text().toStdString());
+            reports.push_back(SignErrorList.Lines());
             form->Button1->click();
         }
     }
@@ -86,6 +90,29 @@ public:
 
 private:
     int oldColorType_;
+};
+
+// Three simulated signs (addresses 1 to 3, "Front", "Side" and "Back") as the address-book
+// group "Hall" of the program's address book, and that group as the target signs.
+class GroupOfThree {
+public:
+    explicit GroupOfThree(jobtest::JobEnvironment& env, int version = 3) {
+        testsupport::UseProtocolVersion(version);
+        const char* names[] = {"Front", "Side", "Back"};
+        for (int i = 0; i < 3; ++i) {
+            peers[i] = std::make_unique<jobtest::SignPeer>(jobtest::SignPeer::Serial, version, i + 1);
+            ProgramAddressBook().AddRow(peers[i]->Entry("Hall", names[i]));
+        }
+        env.UseTargetGroup("Hall");
+    }
+    ~GroupOfThree() { ProgramAddressBook().Clear(); }
+
+    // What the first sign is called in the dialogs that serve it alone.
+    static std::string Notice() {
+        return "This goes to one sign only, the first of the target signs \"Hall\": Sign #1, Front, Hall.";
+    }
+
+    std::unique_ptr<jobtest::SignPeer> peers[3];
 };
 
 // The 28-byte directory entry of a sign file and the four bytes after it.

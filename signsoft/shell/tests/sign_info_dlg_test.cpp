@@ -124,7 +124,7 @@ TEST(TSignInfoDlg, AFailedRefreshLeavesNoStaleLinesAndReportsTheSign) {
         int version;
         std::string why;
     };
-    for (const Case& c : {Case{3, "Failed to open file."}, Case{2, "Communication timeout."}}) {
+    for (const Case& c : {Case{3, "Failed to open file. (\"$INF$\")"}, Case{2, "Communication timeout."}}) {
         SCOPED_TRACE(c.version);
         signdlgtest::SignRig rig(c.version);
         signdlgtest::ProgressCloser closer;

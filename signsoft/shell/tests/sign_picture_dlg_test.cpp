@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <cstdio>
 #include <filesystem>
 
@@ -115,6 +116,22 @@ TEST(TSignPictureDlg, NoOrABrokenPictureLeavesZeroAndPaintsNothing) {
     EXPECT_NE(report[0].find("Invalid BMP file"), std::string::npos) << report[0];
     EXPECT_TRUE(dialog.Picture().IsEmpty());
     EXPECT_EQ(dialog.lbWidth->text().toStdString(), "0");
+}
+
+TEST(TSignPictureDlg, WithoutASnapshotExportSaysSoBeforeAskingForAName) {
+    signdlgtest::SignRig rig(3);
+    signdlgtest::ProgressCloser closer;
+    rig.peer.server.PutFile("screen.bmp", {});  // the sign has no picture to give
+    TSignPictureDlg dialog(rig.Jobs(), &rig.owner);
+    dialog.Refresh();
+    ASSERT_TRUE(dialog.Picture().IsEmpty());
+    platform::DialogScript script;
+    script.AnswerMessageBox(platform::IDOK);
+    QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script.MessageBoxes()[0].text, "There is no snapshot to export.");
+    EXPECT_TRUE(script.FileDialogs().empty());
+    EXPECT_EQ(script.Unexpected(), 0);
 }
 
 TEST(TSignPictureDlg, ExportNamesFollowTheChosenKind) {

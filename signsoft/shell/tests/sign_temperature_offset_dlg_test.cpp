@@ -117,6 +117,36 @@ TEST(TSignTemperatureOffsetDlg, FromTheMenuOKSendsTheOffsetAndCancelStartsNoJob)
     EXPECT_EQ(rig.peer.server.Configuration(), "temperatureoffset=70\r\n\r\n");
 }
 
+TEST(TSignTemperatureOffsetDlg, WithAGroupAsTargetItNamesTheOneSignItSets) {
+    signdlgtest::SignRig rig(3);
+    signdlgtest::ProgressCloser closer;
+    TShellServices services;
+    rig.runner.Provide(services);
+    ProvideSignDialogs(services, rig.runner);
+    TMainForm form(std::move(services));
+    form.RefreshCommMenu();
+    bool shown = true;
+    shelltest::WhenShown<TSignTemperatureOffsetDlg>([&shown](TSignTemperatureOffsetDlg& d) {
+        shown = d.lbTargetSign->isVisible();
+        d.CancelButton->click();
+    });
+    form.miSignTemperatureOffset->trigger();
+    EXPECT_FALSE(shown) << "no group, nothing to say";
+
+    signdlgtest::GroupOfThree group(rig.env);
+    std::string notice;
+    shelltest::WhenShown<TSignTemperatureOffsetDlg>([&notice](TSignTemperatureOffsetDlg& d) {
+        if (d.lbTargetSign->isVisible()) notice = d.lbTargetSign->text().toStdString();
+        d.trTemperatureOffset->setValue(61);
+        d.OKButton->click();
+    });
+    form.miSignTemperatureOffset->trigger();
+    EXPECT_EQ(notice, signdlgtest::GroupOfThree::Notice());
+    EXPECT_TRUE(closer.failures.empty());
+    EXPECT_EQ(group.peers[0]->server.Configuration(), "temperatureoffset=61\r\n\r\n");
+    for (int i : {1, 2}) EXPECT_TRUE(group.peers[i]->Delivered().empty()) << i;
+}
+
 TEST(TAdjtimeDlg, TheDateFollowsTheProgramsLocale) {
     shelltest::ShellEnvironment env;
     const struct {
