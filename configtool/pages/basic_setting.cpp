@@ -358,8 +358,13 @@ void CDlgBasicSetting::LoadFromConfig() {
     const auto& p = dlg_.m_Config.param;
     m_nSignHeight = p.SignHeight;
     m_nDisplayY = p.SamplingPosY;
-    m_nDisplayX = p.SamplingPosX;
-    m_nSignWidth = p.SignWidth << std::min<int>(p.DisplayPositionMultiple, 3);
+    if (p.KVTGrayeMode == kNoGrayMode) {
+        m_nSignWidth = p.SignWidth * kNoGrayUnit;
+        m_nDisplayX = p.SamplingPosX * kNoGrayUnit;
+    } else {
+        m_nSignWidth = p.SignWidth << std::min<int>(p.DisplayPositionMultiple, 3);
+        m_nDisplayX = p.SamplingPosX;
+    }
     // The fix-up for virtual pixels starts from the card's sampling size.
     m_nSamplingWidth = static_cast<int>(p.SamplingWidth);
     m_nSamplingHeight = static_cast<int>(p.SamplingHeight);
@@ -417,12 +422,10 @@ bool CDlgBasicSetting::SaveToConfig() {
 
     p.SignHeight = static_cast<uint16_t>(m_nSignHeight);
     p.SamplingPosY = static_cast<uint16_t>(m_nDisplayY);
-    p.SamplingPosX = static_cast<uint16_t>(m_nDisplayX);
     const int multiple = m_nSignWidth <= 4096 ? 0 : m_nSignWidth <= 8192 ? 1 : m_nSignWidth <= 16384 ? 2 : 3;
     p.DisplayPositionMultiple = static_cast<uint8_t>(multiple);
     if (advanced_) advanced_->SetDisplayPositionMultiple(multiple);
-    p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth >> multiple));
-    p.SignHeight = std::max<uint16_t>(p.SignHeight, 1);
+    StoreWidthAndX();
 
     p.BrightColorTemperature = static_cast<uint8_t>(m_nPreset);
     if (m_nPreset >= kWarm && m_nPreset < kUser) {
@@ -522,25 +525,21 @@ void CDlgBasicSetting::AdjustSizeForVirtualPixel() {
 }
 
 void CDlgBasicSetting::AdjustSizeForSampleMode() {
+    // The page keeps its pixels: only what the record holds for them depends on the mode.
+    StoreWidthAndX();
+    MoveDisplayAreaFrame();
+}
+
+void CDlgBasicSetting::StoreWidthAndX() {
     auto& p = dlg_.m_Config.param;
-    const int multiple = std::min<int>(p.DisplayPositionMultiple, 3);
-    if (p.KVTGrayeMode == 1) {
-        p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth / 8));
-        p.SamplingPosX = static_cast<uint16_t>(m_nDisplayX / 8);
-        p.SignHeight = std::max<uint16_t>(p.SignHeight, 1);
+    if (p.KVTGrayeMode == kNoGrayMode) {
+        p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth / kNoGrayUnit));
+        p.SamplingPosX = static_cast<uint16_t>(m_nDisplayX / kNoGrayUnit);
     } else {
-        // The width in units of the multiple the store chose: a width above 4096 does not
-        // fit the field as it stands.
-        p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth >> multiple));
+        p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth >> std::min<int>(p.DisplayPositionMultiple, 3)));
         p.SamplingPosX = static_cast<uint16_t>(m_nDisplayX);
     }
-    // The page takes what the record now holds, as a read would show it: every later send
-    // stores the page's width and position again and must not put the old ones back.
-    m_nSignWidth = p.SignWidth << multiple;
-    m_nDisplayX = p.SamplingPosX;
-    SetDlgItemIntQuietly(Edit(1021), m_nSignWidth);
-    SetDlgItemIntQuietly(Edit(1025), m_nDisplayX);
-    MoveDisplayAreaFrame();
+    p.SignHeight = std::max<uint16_t>(p.SignHeight, 1);
 }
 
 void CDlgBasicSetting::MoveDisplayAreaFrame() {

@@ -224,10 +224,10 @@ TEST_F(CDlgAdvanced_DisplayModeTest, TheSamplingModeFixesTheSignWidthAndPosition
     EXPECT_EQ(sent.param.KVTGrayeMode, 1);
     EXPECT_EQ(sent.param.SignWidth, 12);
     EXPECT_EQ(sent.param.SamplingPosX, 2);
-    // The basic page shows what the card now holds.
-    EXPECT_EQ(Basic().m_nSignWidth, 12);
-    EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1021)->text(), "12");
-    EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1025)->text(), "2");
+    // The basic page keeps showing pixels.
+    EXPECT_EQ(Basic().m_nSignWidth, 100);
+    EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1021)->text(), "100");
+    EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1025)->text(), "20");
     EXPECT_EQ(Container().DisplayModePage()->m_bSamplingModeSend, 0);
 
     // Back to a mode without the fix-up: a width above 4096 keeps its multiple.
@@ -238,12 +238,13 @@ TEST_F(CDlgAdvanced_DisplayModeTest, TheSamplingModeFixesTheSignWidthAndPosition
     EXPECT_EQ(sent.param.SignWidth, 2500);
     EXPECT_EQ(sent.param.DisplayPositionMultiple, 1);
 
-    // Other combos never fix the sizes up.
+    // Every other store keeps the mode's units.
     Choose(mode, 1);
-    ControlAs<QLineEdit>(&Basic(), 1021)->setText("100");
+    ControlAs<QLineEdit>(&Basic(), 1021)->setText("104");
     Choose(Control<QComboBox>(kDisplay, 4207), 1);
     UnpackSystemConfigureParam(card_.WorkingImage().data(), &sent);
-    EXPECT_EQ(sent.param.SignWidth, 100);
+    EXPECT_EQ(sent.param.SignWidth, 13);
+    EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1021)->text(), "104");
 }
 
 TEST_F(CDlgAdvanced_DisplayModeTest, WithTheSettingOffATickWaitsForSendToLed) {

@@ -213,6 +213,12 @@ protected:
         auto* box = ControlAs<QCheckBox>(page, id);
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     }
+    // Chooses a combo box item as the user does.
+    static void Choose(QWidget* page, int id, int index) {
+        auto* combo = ControlAs<QComboBox>(page, id);
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
     ConfigRecord WorkingRecord() {
         ConfigRecord record{};
         UnpackSystemConfigureParam(card_.WorkingImage().data(), &record);
@@ -388,11 +394,6 @@ namespace {
 // it, initialise a fresh card through the start-up wizard to the same parameters.
 class CCorvalinderDlgRoundTripTest : public CDlgAdvancedSettingProgramTest {
 protected:
-    static void Choose(QWidget* page, int id, int index) {
-        auto* combo = ControlAs<QComboBox>(page, id);
-        combo->setCurrentIndex(index);
-        Q_EMIT combo->activated(index);
-    }
     // Blanks the card as a new one: no valid parameter block.
     void MakeCardFresh() {
         const testsupport::SimulatedCard::Image blank{};
@@ -567,6 +568,72 @@ TEST_F(CCorvalinderDlgRoundTripTest, AnIniFileOfTheExportRewrittenByConfigparser
         expected[111] &= 0x3F;
         for (const auto& image : {card_.WorkingImage(), card_.StoredImage()})
             for (size_t i = 0; i < 1024; ++i) EXPECT_EQ(image[i], expected[i]) << "card byte " << i;
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// In KVT-NOGRAY the card holds the sign width and display X in units of 8 pixels; the
+// BASIC page shows and edits pixels whatever the mode.
+TEST_F(CDlgAdvancedSettingProgramTest, SamplingModesKeepThePixelWidthAndXThroughEveryStore) {
+    ChangeCardRecord([](ConfigRecord& record) {
+        record.param.SignWidth = 320;
+        record.param.SamplingPosX = 80;
+        record.param.KVTGrayeMode = 0;
+    });
+    const std::string binPath = data_ / "nogray.bin";
+    Run([&](LanMainDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        CDlgAdvancedSetting* container = Container(dialog);
+        CDlgBasicSetting* basic = BasicPage(dialog);
+        const auto onCard = [&](const ConfigRecord& record) {
+            return std::vector<int>{record.param.KVTGrayeMode, record.param.SignWidth, record.param.SamplingPosX};
+        };
+        const auto shown = [&] {
+            return std::vector<int>{ControlAs<QLineEdit>(basic, 1021)->text().toInt(),
+                                    ControlAs<QLineEdit>(basic, 1025)->text().toInt()};
+        };
+        const std::vector<int> pixels{320, 80};
+        // KVT-NOGRAY, TP-LINE-FIELD, KVT-NOGRAY, KVT-GRAY, KVT-NOGRAY, each followed by an
+        // unrelated change.
+        for (int mode : {1, 2, 1, 0, 1}) {
+            SCOPED_TRACE(mode);
+            const std::vector<int> expected = mode == 1 ? std::vector<int>{1, 40, 10} : std::vector<int>{mode, 320, 80};
+            Choose(container->Page(1), 4214, mode);
+            EXPECT_EQ(onCard(WorkingRecord()), expected);
+            EXPECT_EQ(shown(), pixels);
+            ClickBox(container->Page(0), 4004);
+            EXPECT_EQ(onCard(WorkingRecord()), expected);
+            EXPECT_EQ(shown(), pixels);
+        }
+
+        // A change of the BASIC page, Save To FLASH and the BIN export store the same.
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        ClickBox(basic, 1076);
+        EXPECT_EQ(onCard(WorkingRecord()), (std::vector<int>{1, 40, 10}));
+        EXPECT_EQ(shown(), pixels);
+        QTest::mouseClick(ControlAs<QPushButton>(basic, 1051), Qt::LeftButton);
+        ConfigRecord stored{};
+        UnpackSystemConfigureParam(card_.StoredImage().data(), &stored);
+        EXPECT_EQ(onCard(stored), (std::vector<int>{1, 40, 10}));
+        script_.AnswerFileDialog({true, {binPath}, 1});
+        dialog.OnExportBin();
+        ConfigMemoryImage file{};
+        ASSERT_EQ(ReadConfigBinFile(binPath, file), 4096);
+        ConfigRecord exported{};
+        UnpackSystemConfigureParam(file.data(), &exported);
+        EXPECT_EQ(onCard(exported), (std::vector<int>{1, 40, 10}));
+
+        // A read of a card in KVT-NOGRAY shows its width and X times 8.
+        ChangeCardRecord([](ConfigRecord& record) {
+            record.param.SignWidth = 48;
+            record.param.SamplingPosX = 6;
+        });
+        QTest::mouseClick(ControlAs<QPushButton>(basic, 1049), Qt::LeftButton);
+        EXPECT_EQ(shown(), (std::vector<int>{384, 48}));
+        EXPECT_EQ(basic->SignRect(), QRect(48, 48, 384, 128));
     });
 }
 
