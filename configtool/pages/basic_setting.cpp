@@ -552,10 +552,11 @@ void CDlgBasicSetting::ReloadPages() {
     dlg_.IdentifyModule();
 }
 
-void CDlgBasicSetting::StorePagesForSend() {
-    SaveToConfig();
+bool CDlgBasicSetting::StorePagesForSend() {
+    if (!SaveToConfig()) return false;
     const int mode = ScanningPixelMode();
     if (m_bInVirtualPixelHandler && (mode == 1 || mode == 3)) AdjustSizeForVirtualPixel();
+    return true;
 }
 
 void CDlgBasicSetting::StorePagesAfterFlash() { SaveToConfig(); }
@@ -573,8 +574,12 @@ QWidget* CDlgBasicSetting::Button(CardButton button) const {
 }
 
 void CDlgBasicSetting::SendPendingChange() {
+    const ConfigRecord before = dlg_.m_Config;
     if (advanced_) advanced_->SaveToConfig();
-    transactions_.SendChange();
+    if (!transactions_.SendChange().refused) return;
+    // Nothing was sent: the pages show the record as it was.
+    dlg_.m_Config = before;
+    ReloadPages();
 }
 
 }  // namespace configtool

@@ -102,7 +102,7 @@ public:
 
     // TransactionOwner
     void ReloadPages() override;
-    void StorePagesForSend() override;
+    bool StorePagesForSend() override;
     void StorePagesAfterFlash() override;
     QWidget* Button(CardButton button) const override;
 
@@ -153,6 +153,8 @@ private:
     void TakeBrightnessFromConfig();
     // Shows the brightness values after a correction.
     void ShowBrightnessValues();
+    // The change-handler pattern with this page's senders.
+    void SendChange();
     // SignWidth and SamplingPosX from the page's pixels: in units of 8 pixels in KVT-NOGRAY,
     // else pixels (the width in units of DisplayPositionMultiple).
     void StoreWidthAndX();

@@ -115,9 +115,16 @@ void CardTransactions::SendExtendedConfig() {
 }
 
 void CardTransactions::SendBaseConfig(Change& change) {
-    if (!SendAllowed() || change.unanswered) return;
+    if (!SendAllowed() || change.Stopped()) return;
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SendToLed));
-    owner_.StorePagesForSend();
+    // A refused store sends nothing: the record goes back to what it held before.
+    const ConfigRecord before = dlg_.m_Config;
+    if (!owner_.StorePagesForSend()) {
+        dlg_.m_Config = before;
+        change.refused = true;
+        dlg_.SetStatusText(kNotSentZeroMaxBrightness);
+        return;
+    }
     std::optional<LinkBracket> link;
     if (kind_ == Kind::BasicTwin) link.emplace(dlg_);
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
@@ -141,7 +148,7 @@ void CardTransactions::SendBaseConfig(Change& change) {
 }
 
 void CardTransactions::SendExtendedConfig(Change& change) {
-    if (!SendAllowed() || change.unanswered) return;
+    if (!SendAllowed() || change.Stopped()) return;
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SendToLed));
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
     dlg_.RestorePreservedBytes();
@@ -172,13 +179,13 @@ void CardTransactions::SendExtendedConfig(Change& change) {
     if (!allWritten && change.failureText == 0) change.failureText = 536;
 }
 
-bool CardTransactions::SendChange() {
+CardTransactions::Change CardTransactions::SendChange() {
     Change change;
     SendBaseConfig(change);
     SendExtendedConfig(change);
     // The extended send's own text would hide a failure of the base send.
     if (change.failureText != 0) dlg_.SetStatusString(change.failureText);
-    return !change.unanswered;
+    return change;
 }
 
 void CardTransactions::SaveToFlash() {
@@ -269,11 +276,11 @@ void CardTransactions::OnReadFromLed() {
     dlg_.EndGuarded();
 }
 
-bool CardTransactions::OnSendToLed() {
-    if (!dlg_.BeginGuarded()) return true;
-    const bool answered = SendChange();
+CardTransactions::Change CardTransactions::OnSendToLed() {
+    if (!dlg_.BeginGuarded()) return {};
+    const Change change = SendChange();
     dlg_.EndGuarded();
-    return answered;
+    return change;
 }
 
 void CardTransactions::OnSaveToFlash() {
@@ -304,10 +311,12 @@ void CardTransactions::OnSendPage() {
     dlg_.EndGuarded();
 }
 
-void CardTransactions::OnControlChanged() {
+CardTransactions::Change CardTransactions::OnControlChanged() {
     dlg_.m_bExplicitSend = 0;
-    OnSendToLed();
+    const Change change = OnSendToLed();
     dlg_.m_bExplicitSend = 1;
+    if (change.refused) owner_.ReloadPages();
+    return change;
 }
 
 }  // namespace configtool

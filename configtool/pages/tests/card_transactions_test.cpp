@@ -21,7 +21,10 @@ namespace {
 class CountingOwner : public TransactionOwner {
 public:
     void ReloadPages() override { ++reloads; }
-    void StorePagesForSend() override { ++stores; }
+    bool StorePagesForSend() override {
+        ++stores;
+        return true;
+    }
     void StorePagesAfterFlash() override { ++flashStores; }
     QWidget* Button(CardButton button) const override {
         return button == CardButton::SendToLed ? const_cast<QPushButton*>(&sendButton) : nullptr;

@@ -100,7 +100,7 @@ public:
     QWidget* CreateAdvancedPage(QWidget* mainDialog) override { return new QWidget(mainDialog); }
     std::optional<QRect> BasicSignRect() const override { return std::nullopt; }
     void LoadFromConfig() override { ++loads; }
-    void SaveToConfig() override {}
+    bool SaveToConfig() override { return true; }
     void OnBasicTabShown() override {}
     void OnAdvancedTabShown() override {}
     void SendPendingChange() override {}

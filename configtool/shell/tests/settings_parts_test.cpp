@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include "cardcontrol/params/param_ini_file.h"
@@ -634,6 +635,61 @@ TEST_F(CDlgAdvancedSettingProgramTest, SamplingModesKeepThePixelWidthAndXThrough
         QTest::mouseClick(ControlAs<QPushButton>(basic, 1049), Qt::LeftButton);
         EXPECT_EQ(shown(), (std::vector<int>{384, 48}));
         EXPECT_EQ(basic->SignRect(), QRect(48, 48, 384, 128));
+    });
+}
+
+// A card whose image holds a maximum brightness of 0: the BASIC page stores nothing (message
+// 357), so no change goes to the card; the control shows the record's value again and the
+// status line says why.
+TEST_F(CDlgAdvancedSettingProgramTest, WithAZeroMaximumBrightnessNoChangeIsSentAndTheStatusSaysWhy) {
+    ChangeCardRecord([](ConfigRecord& record) { record.param.MaxBrightnessValue = 0; });
+    Run([&](LanMainDialog& dialog) {
+        CDlgBasicSetting* basic = BasicPage(dialog);
+        CDlgAdvancedSetting* container = Container(dialog);
+        const auto checked = [](QWidget* page, int id) { return ControlAs<QAbstractButton>(page, id)->isChecked(); };
+        struct Case {
+            const char* what;
+            int tab;
+            std::function<void()> change;
+            std::function<bool()> showsTheRecord;
+        };
+        const Case cases[] = {
+            {"Black Screen", IDC_TAB_BASIC, [&] { ClickBox(basic, 1076); },
+             [&] { return !checked(basic, 1076) && basic->m_bBlackScreen == 0; }},
+            {"width", IDC_TAB_BASIC, [&] { ControlAs<QLineEdit>(basic, 1021)->setText("500"); },
+             [&] { return ControlAs<QLineEdit>(basic, 1021)->text() == "256" && basic->m_nSignWidth == 256; }},
+            {"Warm", IDC_TAB_BASIC, [&] { QTest::mouseClick(ControlAs<QRadioButton>(basic, 1080), Qt::LeftButton, {}, QPoint(6, 6)); },
+             [&] { return checked(basic, 1083) && basic->m_nPreset == CDlgBasicSetting::kUser; }},
+            {"Left-Right Mirror", IDC_TAB_ADVANCED, [&] { ClickBox(container->Page(0), 4004); },
+             [&] { return !checked(container->Page(0), 4004); }},
+            {"Horizontal adjust", IDC_TAB_ADVANCED, [&] { Choose(container->Page(1), 4207, 1); },
+             [&] { return ControlAs<QComboBox>(container->Page(1), 4207)->currentIndex() == 0; }},
+            {"left volume", IDC_TAB_ADVANCED, [&] { ControlAs<QLineEdit>(container->Page(0), 4016)->setText("77"); },
+             [&] { return ControlAs<QLineEdit>(container->Page(0), 4016)->text() == "0"; }},
+            {"Send To LED", IDC_TAB_ADVANCED, [&] { QTest::mouseClick(ControlAs<QPushButton>(container, 1050), Qt::LeftButton); },
+             [] { return true; }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            dialog.OnPngButtonDown(c.tab);
+            card_.ClearLogs();
+            dialog.SetStatusText("");
+            const size_t boxes = script_.MessageBoxes().size();
+            c.change();
+            EXPECT_TRUE(card_.Frames().empty());
+            ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(script_.MessageBoxes().back().text, dialog.GetStringTableText(357));
+            EXPECT_TRUE(c.showsTheRecord());
+            EXPECT_EQ(dialog.StatusText(), CardTransactions::kNotSentZeroMaxBrightness);
+        }
+        EXPECT_EQ(WorkingRecord().param.BlackScreen, 0);
+
+        // Once Cabinet basic parameters gave the card a maximum, changes go out again.
+        dialog.m_Config.param.MaxBrightnessValue = 1000;
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        ClickBox(basic, 1076);
+        EXPECT_EQ(WorkingRecord().param.BlackScreen, 1);
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
     });
 }
 
