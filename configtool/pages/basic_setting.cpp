@@ -261,12 +261,16 @@ void CDlgBasicSetting::CreateControls() {
 }
 
 void CDlgBasicSetting::ConnectControls() {
-    const auto onText = [this](int id, auto handler) { OnEditCommit(Edit(id), [this, id, handler] { (this->*handler)(id); }); };
+    // The sizes start at 1, every other number at 0.
+    const auto onText = [this](int id, auto handler) {
+        const bool size = id == 1021 || id == 1023 || id == 1029 || id == 1031;
+        OnEditCommit(Edit(id), size ? 1 : 0, [this, id, handler] { (this->*handler)(id); });
+    };
     for (int id : {1021, 1023, 1025, 1027}) onText(id, &CDlgBasicSetting::OnSizeEdit);
     for (int id : {1029, 1031, 1066, 1069}) onText(id, &CDlgBasicSetting::OnSamplingOrLevelEdit);
     for (int id : {1052, 1054, 1056}) onText(id, &CDlgBasicSetting::OnBrightnessValueEdit);
     for (int channel = 0; channel < 3; ++channel) {
-        OnEditCommit(Edit(kColorEdits[channel]), [this, channel] { OnColorEdit(channel); });
+        OnEditCommit(Edit(kColorEdits[channel]), 0, [this, channel] { OnColorEdit(channel); });
         connect(sliders_[channel], &QSlider::valueChanged, this, [this, channel] { OnColorSlider(channel); });
     }
     const auto onClick = [this](int id, auto handler) {

@@ -55,7 +55,7 @@ CDlg_Inner::CDlg_Inner(MainDialogState& dlg, QWidget* parent) : QDialog(parent),
         spin->SetBuddy(edit);
         spin->SetRange(0, 255);
         spin->setGeometry(edit->x() + edit->width(), edit->y(), kInnerSpinWidth, edit->height());
-        OnEditCommit(edit, [this, id = level.edit] { OnLevelChange(id); });
+        OnEditCommit(edit, 0, [this, id = level.edit] { OnLevelChange(id); });
     }
     if (auto* ok = ControlAs<QPushButton>(this, platform::IDOK)) connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     if (auto* cancel = ControlAs<QPushButton>(this, platform::IDCANCEL)) connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -22,6 +22,7 @@
 #include "configtool/pages/dlg_inner.h"
 #include "configtool/pages/dlg_protocol_version.h"
 #include "configtool/pages/dlg_send_page.h"
+#include "configtool/pages/edit_committer.h"
 #include "configtool/pages/play_wnd.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/settings_parts.h"
@@ -690,6 +691,61 @@ TEST_F(CDlgAdvancedSettingProgramTest, WithAZeroMaximumBrightnessNoChangeIsSentA
         ClickBox(basic, 1076);
         EXPECT_EQ(WorkingRecord().param.BlackScreen, 1);
         EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
+    });
+}
+
+// A pause in typing never sends an edit that is empty, a lone sign or below its field's
+// minimum, on any page; Enter then applies the field's rule and sends.
+TEST_F(CDlgAdvancedSettingProgramTest, APauseNeverSendsAnEmptyEditASignOrANumberBelowTheMinimum) {
+    struct DelayBack {
+        ~DelayBack() { EditCommitter::SetDelayMs(EditCommitter::kDefaultDelayMs); }
+    } delayBack;
+    // A pause of no time: the pause has passed once the loop has run.
+    EditCommitter::SetDelayMs(0);
+    Run([&](LanMainDialog& dialog) {
+        QWidget* basic = BasicPage(dialog);
+        CDlgAdvancedSetting* container = Container(dialog);
+        constexpr int kBasic = -1;
+        struct Case {
+            int page;  // of the ADVANCED tab, or kBasic
+            int id;
+            const char* typed;
+            const char* afterEnter;
+        };
+        const Case cases[] = {
+            {kBasic, 1021, "", "1"}, {kBasic, 1021, "0", "1"}, {kBasic, 1025, "", "0"}, {kBasic, 1029, "0", "1"},
+            {kBasic, 1044, "", "0"}, {0, 4016, "", "0"},       {1, 1464, "-", "0"},     {4, 5204, "0", "1"},
+            {4, 5204, "-", "1"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.id) + " \"" + c.typed + "\"");
+            dialog.OnPngButtonDown(c.page == kBasic ? IDC_TAB_BASIC : IDC_TAB_ADVANCED);
+            if (c.page != kBasic) container->ShowPage(c.page);
+            QWidget* page = c.page == kBasic ? basic : container->Page(c.page);
+            QLineEdit* edit = ControlAs<QLineEdit>(page, c.id);
+            edit->setFocus();
+            edit->selectAll();
+            card_.ClearLogs();
+            if (*c.typed)
+                QTest::keyClicks(edit, c.typed);
+            else
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            for (int i = 0; i < 3; ++i) QApplication::processEvents();
+            EXPECT_TRUE(card_.Frames().empty());
+            EXPECT_EQ(edit->text().toStdString(), c.typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_EQ(edit->text().toStdString(), c.afterEnter);
+            EXPECT_FALSE(card_.Frames().empty());
+        }
+        // A number within the range goes when typing pauses.
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        QLineEdit* width = ControlAs<QLineEdit>(basic, 1021);
+        width->setFocus();
+        width->selectAll();
+        card_.ClearLogs();
+        QTest::keyClicks(width, "320");
+        EXPECT_TRUE(PumpUntil([&] { return !card_.Frames().empty(); }, 5000));
+        EXPECT_EQ(WorkingRecord().param.SignWidth, 320);
     });
 }
 
