@@ -80,19 +80,20 @@ void CDlgBasicSetting::OnColorEdit(int channel) {
 }
 
 void CDlgBasicSetting::OnColorSlider(int channel) {
-    CBitSlider* slider = sliders_[channel];
+    ApplyColorChange(channel, sliders_[channel]->value());
     if (dlg_.m_bBusy) {
-        // A card transaction runs: the slider goes back to the value the page holds.
-        const QSignalBlocker block(slider);
-        slider->setValue(m_nColor[channel]);
+        // A send runs: the thumb stays where the user put it, and the latest value goes as
+        // the pending send once the card is free.
+        dlg_.m_bSendPending = 1;
         return;
     }
     dlg_.m_bBusy = 1;
-    ApplyColorChange(channel, slider->value());
     dlg_.m_bExplicitSend = 0;
-    SendBaseConfig();
+    CardTransactions::Change change;
+    transactions_.SendBaseConfig(change);
     dlg_.m_bExplicitSend = 1;
     dlg_.m_bBusy = 0;
+    if (change.refused) ReloadPages();
 }
 
 void CDlgBasicSetting::OnSync() {

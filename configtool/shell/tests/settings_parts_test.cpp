@@ -7,11 +7,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
 #include "cardcontrol/params/param_ini_file.h"
+#include "configtool/controls/bit_slider.h"
 #include "configtool/controls/png_button.h"
 #include "configtool/controls/sx_group_box.h"
 #include "configtool/core/tool_param_codec.h"
@@ -746,6 +748,73 @@ TEST_F(CDlgAdvancedSettingProgramTest, APauseNeverSendsAnEmptyEditASignOrANumber
         QTest::keyClicks(width, "320");
         EXPECT_TRUE(PumpUntil([&] { return !card_.Frames().empty(); }, 5000));
         EXPECT_EQ(WorkingRecord().param.SignWidth, 320);
+    });
+}
+
+// A drag of a colour slider on a slow card: the thumb follows the pointer while a send runs,
+// the latest value waits as the pending send, and the card ends with the value let go of.
+TEST_F(CDlgBasicSettingProgramTest, ASliderDraggedWhileASendRunsFollowsThePointerAndTheCardGetsTheLastValue) {
+    ChangeCardRecord([](ConfigRecord& record) { record.param.BrightnessRed = 100; });
+    Run([&](LanMainDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        auto* slider = dynamic_cast<CBitSlider*>(FindControl(BasicPage(dialog), 1041));
+        ASSERT_NE(slider, nullptr);
+        ASSERT_EQ(slider->value(), 100);
+        slider->grab();  // the thumb window stands on the thumb after a paint
+        QWidget* thumb = slider->ThumbWindow();
+        ASSERT_EQ(thumb->x(), slider->GetThumbRect().left);
+        const QPoint grip(thumb->width() / 2, thumb->height() / 2);
+        const auto mouse = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
+            QMouseEvent event(type, QPointF(at), thumb->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+            QApplication::sendEvent(thumb, &event);
+        };
+        const auto baseWrites = [&] {
+            int writes = 0;
+            for (const auto& frame : card_.Frames())
+                writes += frame[6] == 'f' && ((frame[7] << 4) | (frame[8] >> 4)) == 0;
+            return writes;
+        };
+
+        // The card answers after 300 ms. The first move sends; the rest of the drag, and the
+        // release, happen while that send runs.
+        card_.Faults().delayMs = 300;
+        card_.ClearLogs();
+        std::vector<int> held;
+        int released = -1;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (dialog.m_bBusy != 1 || card_.Frames().empty()) return;
+            during.stop();
+            for (int step = 2; step <= 10; ++step) {
+                mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip + QPoint(8 * step, 0));
+                held.push_back(slider->value());
+            }
+            mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grip + QPoint(80, 0));
+            released = slider->value();
+            card_.Faults().delayMs = 0;
+        });
+        during.start(5);
+        mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grip);
+        mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip + QPoint(8, 0));
+        ASSERT_EQ(held.size(), 9u);
+        // The thumb never went back while held.
+        int previous = 100;
+        for (int value : held) {
+            EXPECT_GT(value, previous);
+            previous = value;
+        }
+        EXPECT_EQ(released, held.back());
+        EXPECT_GT(released, 130);
+        EXPECT_EQ(dialog.m_bSendPending, 1);
+
+        EXPECT_TRUE(PumpUntil([&] { return dialog.m_bSendPending == 0 && dialog.m_bBusy == 0; }, 10000));
+        ConfigRecord record{};
+        UnpackSystemConfigureParam(card_.WorkingImage().data(), &record);
+        EXPECT_EQ(record.param.BrightnessRed, released);
+        EXPECT_EQ(slider->value(), released);
+        EXPECT_EQ(ControlAs<QLineEdit>(BasicPage(dialog), 1044)->text().toInt(), released);
+        // One write for the first move, one for the pending send: none per move.
+        EXPECT_EQ(baseWrites(), 2);
     });
 }
 
