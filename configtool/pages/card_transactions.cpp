@@ -81,7 +81,7 @@ void CardTransactions::ConnectionLost() {
     if (kind_ == Kind::BasicTwin) dlg_.m_bDeviceConnected = 0;
 }
 
-void CardTransactions::ReadFromLed() {
+bool CardTransactions::ReadFromLed() {
     const DisabledWhileRunning disabled(ButtonOf(CardButton::ReadFromLed));
     dlg_.SetStatusString(211);
     const LinkBracket link(dlg_);
@@ -92,7 +92,7 @@ void CardTransactions::ReadFromLed() {
                                                             &count) != 1) {
         dlg_.SetStatusString(213);
         ConnectionLost();
-        return;
+        return false;
     }
     dlg_.m_ConfigImage = image;
     dlg_.UpdatePositionTableValid();
@@ -102,6 +102,7 @@ void CardTransactions::ReadFromLed() {
     owner_.ReloadPages();
     dlg_.m_bConfigRead = 1;
     dlg_.SetStatusString(212);
+    return true;
 }
 
 void CardTransactions::SendBaseConfig() {
@@ -201,16 +202,17 @@ void CardTransactions::SaveToFlash() {
     }
 }
 
-void CardTransactions::HardwareReset() {
+bool CardTransactions::HardwareReset() {
     const DisabledWhileRunning disabled(ButtonOf(CardButton::HardwareReset));
     const LinkBracket link(dlg_);
     dlg_.SetStatusString(475);
     if (dlg_.m_wndCardControl.HardwareReset(dlg_.m_nCardAddress) == 0) {
         dlg_.SetStatusString(476);
-    } else {
-        dlg_.m_bDeviceConnected = 0;
-        dlg_.SetStatusString(477);
+        return true;
     }
+    dlg_.m_bDeviceConnected = 0;
+    dlg_.SetStatusString(477);
+    return false;
 }
 
 void CardTransactions::SaveToScanningBoard() {
@@ -293,7 +295,9 @@ void CardTransactions::OnHardwareReset() {
     // Guarded too: its link bracket would otherwise close the port under a running
     // transaction.
     if (!TryTakeBusy()) return;
-    HardwareReset();
+    // The card reloads its working image from flash; pages that kept the values from before
+    // would write them back with the next change. The reset's text stays when the read worked.
+    if (HardwareReset() && ReadFromLed()) dlg_.SetStatusString(476);
     dlg_.EndGuarded();
 }
 

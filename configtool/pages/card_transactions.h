@@ -53,7 +53,8 @@ public:
 
     CardTransactions(MainDialogState& dlg, TransactionOwner& owner, Kind kind);
 
-    void ReadFromLed();
+    // True when the card's image was read and the pages reloaded.
+    bool ReadFromLed();
     // Each alone, as a change of its own.
     void SendBaseConfig();
     void SendExtendedConfig();
@@ -64,7 +65,8 @@ public:
     // first failure whenever a block was left unwritten.
     Change SendChange();
     void SaveToFlash();
-    void HardwareReset();
+    // True when the card took the reset.
+    bool HardwareReset();
     void SaveToScanningBoard();
     void SendPageFile();
 
@@ -73,6 +75,7 @@ public:
     // Nothing stopped when a transaction ran and the send was marked pending.
     Change OnSendToLed();
     void OnSaveToFlash();
+    // After a reset the card runs its stored image: the pages read it again.
     void OnHardwareReset();
     void OnSaveToScanningBoard();
     // After the Send page dialog closed with OK.

@@ -818,4 +818,37 @@ TEST_F(CDlgBasicSettingProgramTest, ASliderDraggedWhileASendRunsFollowsThePointe
     });
 }
 
+// Hardware reset makes the card run its stored image again: the pages read it, so that they
+// show what the card runs and the next change writes nothing older.
+TEST_F(CDlgBasicSettingProgramTest, AfterAHardwareResetThePagesShowAndWriteWhatTheCardRuns) {
+    Run([&](LanMainDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        CDlgBasicSetting* basic = BasicPage(dialog);
+        const auto stored = card_.StoredImage();
+        // Changes that reach the card's working image only.
+        ControlAs<QLineEdit>(basic, 1021)->setText("512");
+        QTest::mouseClick(ControlAs<QCheckBox>(basic, 1076), Qt::LeftButton, {},
+                          QPoint(6, ControlAs<QCheckBox>(basic, 1076)->height() / 2));
+        ASSERT_NE(card_.WorkingImage(), stored);
+
+        QTest::mouseClick(ControlAs<QPushButton>(basic, 1084), Qt::LeftButton);
+        EXPECT_EQ(card_.WorkingImage(), stored);
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(476));
+        EXPECT_EQ(ControlAs<QLineEdit>(basic, 1021)->text(), "256");
+        EXPECT_FALSE(ControlAs<QCheckBox>(basic, 1076)->isChecked());
+
+        // Warm writes its colours and nothing else.
+        QTest::mouseClick(ControlAs<QRadioButton>(basic, 1080), Qt::LeftButton, {}, QPoint(6, 6));
+        auto expected = stored;
+        ConfigRecord record{};
+        UnpackSystemConfigureParam(expected.data(), &record);
+        record.param.BrightColorTemperature = 0;
+        record.param.BrightnessRed = 255;
+        record.param.BrightnessGreen = 225;
+        record.param.BrightnessBlue = 188;
+        PackSystemConfigureParam(&record, expected.data());
+        EXPECT_EQ(card_.WorkingImage(), expected);
+    });
+}
+
 }  // namespace
