@@ -379,6 +379,7 @@ void CDlgBasicSetting::LoadFromConfig() {
     // Whatever the card's colour temperature, the page shows User after a load.
     m_nPreset = kUser;
     m_nPreviousPreset = kUser;
+    m_bPresetPicked = false;
 
     const auto limit = [](int maximum, int red, int green) { return std::max(0, maximum - red - green); };
     m_nBlueLimits = {limit(p.MaxBrightnessValue, p.MaxFactoryBrightnessRed, p.MaxFactoryBrightnessGreen),
@@ -431,7 +432,8 @@ bool CDlgBasicSetting::SaveToConfig() {
     if (advanced_) advanced_->SetDisplayPositionMultiple(multiple);
     StoreWidthAndX();
 
-    p.BrightColorTemperature = static_cast<uint8_t>(m_nPreset);
+    // The User shown after a load is no choice of the user's: the card keeps its temperature.
+    if (m_bPresetPicked) p.BrightColorTemperature = static_cast<uint8_t>(m_nPreset);
     if (m_nPreset >= kWarm && m_nPreset < kUser) {
         m_nColor = kPresetColors[m_nPreset];
         ShowColors();

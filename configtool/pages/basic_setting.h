@@ -124,6 +124,9 @@ public:
     int m_nFullLevel = 128;
     int m_nPreset = kWarm;
     int m_nPreviousPreset = kWarm;
+    // Whether the user picked a preset since the last load: until then the page shows User
+    // and the record keeps the card's colour temperature.
+    bool m_bPresetPicked = false;
     std::array<int, 3> m_nUserColor{255, 255, 255};
     int m_bSync = 0;
     std::array<int, 3> m_nSyncBase{0, 0, 0};

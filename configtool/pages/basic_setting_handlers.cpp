@@ -105,6 +105,7 @@ void CDlgBasicSetting::OnPreset(int preset) {
     m_nPreset = preset;
     if (m_nPreset == m_nPreviousPreset) return;
     m_nPreviousPreset = m_nPreset;
+    m_bPresetPicked = true;
     if (m_nPreset == kUser) {
         m_nColor = m_nUserColor;
         ShowColors();

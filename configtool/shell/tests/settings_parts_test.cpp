@@ -851,4 +851,41 @@ TEST_F(CDlgBasicSettingProgramTest, AfterAHardwareResetThePagesShowAndWriteWhatT
     });
 }
 
+// After a load the BASIC page shows the preset User whatever the card's colour temperature;
+// a write keeps the card's temperature until the user picks a preset.
+TEST_F(CDlgAdvancedSettingProgramTest, TheCardsColourTemperatureStaysUntilTheUserPicksAPreset) {
+    ChangeCardRecord([](ConfigRecord& record) {
+        record.param.BrightColorTemperature = 0;  // Warm
+        record.param.BrightnessRed = 255;
+        record.param.BrightnessGreen = 225;
+        record.param.BrightnessBlue = 188;
+    });
+    Run([&](LanMainDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        CDlgBasicSetting* basic = BasicPage(dialog);
+        EXPECT_TRUE(ControlAs<QRadioButton>(basic, 1083)->isChecked());
+        const auto temperature = [&] { return (card_.WorkingImage()[255] >> 4) & 3; };
+        ClickBox(basic, 1076);
+        EXPECT_EQ(WorkingRecord().param.BlackScreen, 1);
+        EXPECT_EQ(temperature(), 0);
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        ClickBox(Container(dialog)->Page(0), 4004);
+        EXPECT_EQ(WorkingRecord().param.MirrorHorz, 1);
+        EXPECT_EQ(temperature(), 0);
+
+        // The user's pick is written.
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        QTest::mouseClick(ControlAs<QRadioButton>(basic, 1082), Qt::LeftButton, {}, QPoint(6, 6));
+        EXPECT_EQ(temperature(), 2);
+        QTest::mouseClick(ControlAs<QRadioButton>(basic, 1083), Qt::LeftButton, {}, QPoint(6, 6));
+        EXPECT_EQ(temperature(), 3);
+        // A read shows User again and keeps what the card holds.
+        ChangeCardRecord([](ConfigRecord& record) { record.param.BrightColorTemperature = 1; });
+        QTest::mouseClick(ControlAs<QPushButton>(basic, 1049), Qt::LeftButton);
+        EXPECT_TRUE(ControlAs<QRadioButton>(basic, 1083)->isChecked());
+        ClickBox(basic, 1076);
+        EXPECT_EQ(temperature(), 1);
+    });
+}
+
 }  // namespace
