@@ -131,18 +131,16 @@ TEST_F(CDlgAdvanced_TestingStatusTest, EveryControlReachesItsFieldOnTheCard) {
         {"configure mode", Pick(1453, 1), 21, 6, 6, 1},
         {"off-state black screen", Tick(4411), 21, 1, 1, 1},
         {"order number", Type(4419, "300"), 117, 7, 0, 255},
+        {"debug byte", Type(4420, "777"), 63, 7, 0, 255},
+        {"debug byte again", Type(4420, "99"), 63, 7, 0, 99},
     });
     EXPECT_EQ(Control<QLineEdit>(kTesting, 4419)->text(), "255");
 
-    // Grayscale Bar stays in the page; the debug byte goes with the next send.
+    // Grayscale Bar stays in the page.
     const auto before = card_.WorkingImage();
     ClickBox(Control<QCheckBox>(kTesting, 4405));
     EXPECT_EQ(Container().TestingStatusPage()->m_bGrayscaleBar, 1);
     EXPECT_EQ(card_.WorkingImage(), before);
-    Control<QLineEdit>(kTesting, 4420)->setText("99");
-    EXPECT_EQ(CardBits(63, 7, 0), 0);
-    QTest::mouseClick(ControlAs<QPushButton>(&Container(), 1050), Qt::LeftButton);
-    EXPECT_EQ(CardBits(63, 7, 0), 99);
 }
 
 TEST_F(CDlgAdvanced_TestingStatusTest, BothOffStateBoxesShowTheOneBit) {

@@ -888,4 +888,60 @@ TEST_F(CDlgAdvancedSettingProgramTest, TheCardsColourTemperatureStaysUntilTheUse
     });
 }
 
+// Test brightness keeps the minimum at most the maximum, as the BASIC page does, so that a
+// later send of the page writes the levels the dialog sent.
+TEST_F(CDlgAdvancedSettingProgramTest, TestBrightnessNeverSendsAMinimumAboveTheMaximum) {
+    ChangeCardRecord([](ConfigRecord& record) {
+        record.param.AutoBrightnessMinValue = 10;
+        record.param.AutoBrightnessMaxValue = 100;
+    });
+    Run([&](LanMainDialog& dialog) {
+        dialog.m_nProtocolVersion = {4, 2, 0, 0};  // as the wizard read it
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        CDlgAdvancedSetting* container = Container(dialog);
+        WhenShown<CDlg_Inner>([&](CDlg_Inner* inner) {
+            ControlAs<QLineEdit>(inner, 1374)->setText("50");
+            ControlAs<QLineEdit>(inner, 1375)->setText("200");
+            EXPECT_EQ(ControlAs<QLineEdit>(inner, 1375)->text(), "50");
+            EXPECT_EQ(WorkingRecord().param.AutoBrightnessMinValue, 50);
+            EXPECT_EQ(WorkingRecord().param.AutoBrightnessMaxValue, 50);
+            // A lower maximum takes the minimum down with it.
+            ControlAs<QLineEdit>(inner, 1374)->setText("40");
+            EXPECT_EQ(ControlAs<QLineEdit>(inner, 1375)->text(), "40");
+            QTest::mouseClick(ControlAs<QPushButton>(inner, platform::IDOK), Qt::LeftButton);
+            EXPECT_TRUE(inner->isVisible());
+            inner->reject();
+        });
+        QTest::mouseClick(ControlAs<QPushButton>(container, 1374), Qt::LeftButton);
+        const ConfigRecord tried = WorkingRecord();
+        EXPECT_EQ(tried.param.AutoBrightnessMinValue, 40);
+        EXPECT_EQ(tried.param.AutoBrightnessMaxValue, 40);
+
+        // An unrelated change of the BASIC page changes its one bit.
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        auto expected = card_.WorkingImage();
+        ClickBox(BasicPage(dialog), 1076);
+        expected[14] ^= 0x10;  // BlackScreen
+        EXPECT_EQ(card_.WorkingImage(), expected);
+    });
+}
+
+// The debug byte of the TestingStatus page takes 0-255 as the order number beside it does.
+TEST_F(CDlgAdvancedSettingProgramTest, TheDebugByteTakesNumbersFromZeroTo255) {
+    Run([&](LanMainDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        CDlgAdvancedSetting* container = Container(dialog);
+        container->ShowPage(2);
+        for (int id : {4419, 4420}) {
+            SCOPED_TRACE(id);
+            QLineEdit* edit = ControlAs<QLineEdit>(container->Page(2), id);
+            edit->setText("777");
+            EXPECT_EQ(edit->text(), "255");
+            EXPECT_EQ(card_.WorkingImage()[id == 4419 ? 117 : 63], 255);
+            edit->setText("12");
+            EXPECT_EQ(card_.WorkingImage()[id == 4419 ? 117 : 63], 12);
+        }
+    });
+}
+
 }  // namespace
