@@ -775,27 +775,41 @@ TEST_F(CDlgBasicSettingProgramTest, ASliderDraggedWhileASendRunsFollowsThePointe
             return writes;
         };
 
-        // The card answers after 300 ms. The first move sends; the rest of the drag, and the
-        // release, happen while that send runs.
+        // The card answers after 300 ms. The first move sends; the drag goes on while that
+        // send runs, and again while the pending send that follows it runs, where it ends.
         card_.Faults().delayMs = 300;
         card_.ClearLogs();
         std::vector<int> held;
         int released = -1;
-        QTimer during;
-        QObject::connect(&during, &QTimer::timeout, [&] {
-            if (dialog.m_bBusy != 1 || card_.Frames().empty()) return;
-            during.stop();
-            for (int step = 2; step <= 10; ++step) {
-                mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip + QPoint(8 * step, 0));
+        int step = 1;
+        const auto moveOn = [&](int last) {
+            while (step < last) {
+                ++step;
+                mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip + QPoint(5 * step, 0));
                 held.push_back(slider->value());
             }
-            mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grip + QPoint(80, 0));
-            released = slider->value();
-            card_.Faults().delayMs = 0;
+        };
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (dialog.m_bBusy != 1) return;
+            const size_t frames = card_.Frames().size();
+            if (held.empty() && frames == 1) {
+                moveOn(6);  // during the first move's send (its first block)
+            } else if (!held.empty() && frames >= 3) {
+                moveOn(10);  // during the pending send (past the first send's two blocks)
+                mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grip + QPoint(50, 0));
+                released = slider->value();
+                card_.Faults().delayMs = 0;
+                during.stop();
+            }
         });
         during.start(5);
         mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grip);
-        mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip + QPoint(8, 0));
+        mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip + QPoint(5, 0));
+        EXPECT_EQ(held.size(), 5u);
+        EXPECT_EQ(dialog.m_bSendPending, 1);
+
+        EXPECT_TRUE(PumpUntil([&] { return released >= 0 && dialog.m_bSendPending == 0 && dialog.m_bBusy == 0; }, 20000));
         ASSERT_EQ(held.size(), 9u);
         // The thumb never went back while held.
         int previous = 100;
@@ -805,16 +819,13 @@ TEST_F(CDlgBasicSettingProgramTest, ASliderDraggedWhileASendRunsFollowsThePointe
         }
         EXPECT_EQ(released, held.back());
         EXPECT_GT(released, 130);
-        EXPECT_EQ(dialog.m_bSendPending, 1);
-
-        EXPECT_TRUE(PumpUntil([&] { return dialog.m_bSendPending == 0 && dialog.m_bBusy == 0; }, 10000));
         ConfigRecord record{};
         UnpackSystemConfigureParam(card_.WorkingImage().data(), &record);
         EXPECT_EQ(record.param.BrightnessRed, released);
         EXPECT_EQ(slider->value(), released);
         EXPECT_EQ(ControlAs<QLineEdit>(BasicPage(dialog), 1044)->text().toInt(), released);
-        // One write for the first move, one for the pending send: none per move.
-        EXPECT_EQ(baseWrites(), 2);
+        // One write for the first move and one for each pending send: none per move.
+        EXPECT_EQ(baseWrites(), 3);
     });
 }
 
