@@ -90,7 +90,7 @@ public:
     static constexpr const char* kNoPageSend = "The card control cannot send pages; nothing was sent.";
     // What a send says when the basic page refused to store.
     static constexpr const char* kNotSentZeroMaxBrightness =
-        "Not sent: the max brightness value is 0. Set it in Cabinet basic parameters (OtherSettings).";
+        "Not sent: the max brightness value is 0; set it with Cabinet basic parameters.";
     // The most pages a page file may hold (the page index is 16-bit).
     static constexpr long kMaxPageCount = 32767;
     static constexpr size_t kPageSize = 256;
