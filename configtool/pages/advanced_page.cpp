@@ -62,7 +62,7 @@ void CAdvancedPage::BindEdit(int id, int& member, int low, int high, bool handle
     edit->setMaxLength(maxLength);
     if (!handler) return;
     int* stored = &member;
-    OnEditCommit(edit, [this, edit, stored, low, high] {
+    OnEditCommit(edit, low, [this, edit, stored, low, high] {
         const ClampedNumber value = ClampDlgItemInt(edit, low, high);
         if (!value.unchanged) return;  // the corrected text comes back as a change of its own
         *stored = value.value;

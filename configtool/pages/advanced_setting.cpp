@@ -273,7 +273,11 @@ void CDlgAdvancedSetting::OnPageChanged() {
 void CDlgAdvancedSetting::SendChangeWithBasicPage() {
     dlg_.m_bExplicitSend = 0;
     // A card that left the container's change unanswered would only be waited out again.
-    if (transactions_.OnSendToLed() && basic_) basic_->Transactions().OnSendToLed();
+    const CardTransactions::Change change = transactions_.OnSendToLed();
+    if (change.refused)
+        ReloadPages();
+    else if (!change.unanswered && basic_)
+        basic_->Transactions().OnSendToLed();
     dlg_.m_bExplicitSend = 1;
     UpdateConnectButton();
     if (basic_) basic_->UpdateConnectButton();
@@ -285,14 +289,15 @@ void CDlgAdvancedSetting::ReloadPages() {
     if (basic_) basic_->LoadFromConfig();
 }
 
-void CDlgAdvancedSetting::StorePagesForSend() {
+bool CDlgAdvancedSetting::StorePagesForSend() {
     SaveToConfig();
-    if (!basic_) return;
-    basic_->SaveToConfig();
+    if (!basic_) return true;
+    if (!basic_->SaveToConfig()) return false;
     const ScanningPixelType* scanning = ScanningPage();
     if (scanning && scanning->InPixelTypeChange() && basic_->m_bVirtualPixel) basic_->AdjustSizeForVirtualPixel();
     if (CDlgAdvanced_DisplayMode* display = DisplayModePage(); display && display->m_bSamplingModeSend)
         basic_->AdjustSizeForSampleMode();
+    return true;
 }
 
 void CDlgAdvancedSetting::StorePagesAfterFlash() { SaveToConfig(); }

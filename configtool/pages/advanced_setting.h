@@ -115,7 +115,7 @@ public:
 
     // TransactionOwner
     void ReloadPages() override;
-    void StorePagesForSend() override;
+    bool StorePagesForSend() override;
     void StorePagesAfterFlash() override;
     QWidget* Button(CardButton button) const override;
 

@@ -59,7 +59,7 @@ CDlgAdvanced_TestingStatus::CDlgAdvanced_TestingStatus(MainDialogState& dlg, CDl
     BindCombo(4413, m_nTestingSpeed);
     BindCombo(1453, m_nConfigureMode);
     BindEdit(4419, m_nOrderNumber, 0, 255, true, 3);
-    BindEdit(4420, m_nDebugByte, 0, 255, false, 3);
+    BindEdit(4420, m_nDebugByte, 0, 255, true, 3);
     if (QAbstractButton* save = Button(1085))
         connect(save, &QAbstractButton::clicked, this, [this] { OnSaveToScanningBoard(); });
     SetChecks();

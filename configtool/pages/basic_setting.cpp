@@ -261,12 +261,16 @@ void CDlgBasicSetting::CreateControls() {
 }
 
 void CDlgBasicSetting::ConnectControls() {
-    const auto onText = [this](int id, auto handler) { OnEditCommit(Edit(id), [this, id, handler] { (this->*handler)(id); }); };
+    // The sizes start at 1, every other number at 0.
+    const auto onText = [this](int id, auto handler) {
+        const bool size = id == 1021 || id == 1023 || id == 1029 || id == 1031;
+        OnEditCommit(Edit(id), size ? 1 : 0, [this, id, handler] { (this->*handler)(id); });
+    };
     for (int id : {1021, 1023, 1025, 1027}) onText(id, &CDlgBasicSetting::OnSizeEdit);
     for (int id : {1029, 1031, 1066, 1069}) onText(id, &CDlgBasicSetting::OnSamplingOrLevelEdit);
     for (int id : {1052, 1054, 1056}) onText(id, &CDlgBasicSetting::OnBrightnessValueEdit);
     for (int channel = 0; channel < 3; ++channel) {
-        OnEditCommit(Edit(kColorEdits[channel]), [this, channel] { OnColorEdit(channel); });
+        OnEditCommit(Edit(kColorEdits[channel]), 0, [this, channel] { OnColorEdit(channel); });
         connect(sliders_[channel], &QSlider::valueChanged, this, [this, channel] { OnColorSlider(channel); });
     }
     const auto onClick = [this](int id, auto handler) {
@@ -358,8 +362,13 @@ void CDlgBasicSetting::LoadFromConfig() {
     const auto& p = dlg_.m_Config.param;
     m_nSignHeight = p.SignHeight;
     m_nDisplayY = p.SamplingPosY;
-    m_nDisplayX = p.SamplingPosX;
-    m_nSignWidth = p.SignWidth << std::min<int>(p.DisplayPositionMultiple, 3);
+    if (p.KVTGrayeMode == kNoGrayMode) {
+        m_nSignWidth = p.SignWidth * kNoGrayUnit;
+        m_nDisplayX = p.SamplingPosX * kNoGrayUnit;
+    } else {
+        m_nSignWidth = p.SignWidth << std::min<int>(p.DisplayPositionMultiple, 3);
+        m_nDisplayX = p.SamplingPosX;
+    }
     // The fix-up for virtual pixels starts from the card's sampling size.
     m_nSamplingWidth = static_cast<int>(p.SamplingWidth);
     m_nSamplingHeight = static_cast<int>(p.SamplingHeight);
@@ -370,6 +379,7 @@ void CDlgBasicSetting::LoadFromConfig() {
     // Whatever the card's colour temperature, the page shows User after a load.
     m_nPreset = kUser;
     m_nPreviousPreset = kUser;
+    m_bPresetPicked = false;
 
     const auto limit = [](int maximum, int red, int green) { return std::max(0, maximum - red - green); };
     m_nBlueLimits = {limit(p.MaxBrightnessValue, p.MaxFactoryBrightnessRed, p.MaxFactoryBrightnessGreen),
@@ -417,14 +427,13 @@ bool CDlgBasicSetting::SaveToConfig() {
 
     p.SignHeight = static_cast<uint16_t>(m_nSignHeight);
     p.SamplingPosY = static_cast<uint16_t>(m_nDisplayY);
-    p.SamplingPosX = static_cast<uint16_t>(m_nDisplayX);
     const int multiple = m_nSignWidth <= 4096 ? 0 : m_nSignWidth <= 8192 ? 1 : m_nSignWidth <= 16384 ? 2 : 3;
     p.DisplayPositionMultiple = static_cast<uint8_t>(multiple);
     if (advanced_) advanced_->SetDisplayPositionMultiple(multiple);
-    p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth >> multiple));
-    p.SignHeight = std::max<uint16_t>(p.SignHeight, 1);
+    StoreWidthAndX();
 
-    p.BrightColorTemperature = static_cast<uint8_t>(m_nPreset);
+    // The User shown after a load is no choice of the user's: the card keeps its temperature.
+    if (m_bPresetPicked) p.BrightColorTemperature = static_cast<uint8_t>(m_nPreset);
     if (m_nPreset >= kWarm && m_nPreset < kUser) {
         m_nColor = kPresetColors[m_nPreset];
         ShowColors();
@@ -522,25 +531,21 @@ void CDlgBasicSetting::AdjustSizeForVirtualPixel() {
 }
 
 void CDlgBasicSetting::AdjustSizeForSampleMode() {
+    // The page keeps its pixels: only what the record holds for them depends on the mode.
+    StoreWidthAndX();
+    MoveDisplayAreaFrame();
+}
+
+void CDlgBasicSetting::StoreWidthAndX() {
     auto& p = dlg_.m_Config.param;
-    const int multiple = std::min<int>(p.DisplayPositionMultiple, 3);
-    if (p.KVTGrayeMode == 1) {
-        p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth / 8));
-        p.SamplingPosX = static_cast<uint16_t>(m_nDisplayX / 8);
-        p.SignHeight = std::max<uint16_t>(p.SignHeight, 1);
+    if (p.KVTGrayeMode == kNoGrayMode) {
+        p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth / kNoGrayUnit));
+        p.SamplingPosX = static_cast<uint16_t>(m_nDisplayX / kNoGrayUnit);
     } else {
-        // The width in units of the multiple the store chose: a width above 4096 does not
-        // fit the field as it stands.
-        p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth >> multiple));
+        p.SignWidth = static_cast<uint16_t>(std::max(1, m_nSignWidth >> std::min<int>(p.DisplayPositionMultiple, 3)));
         p.SamplingPosX = static_cast<uint16_t>(m_nDisplayX);
     }
-    // The page takes what the record now holds, as a read would show it: every later send
-    // stores the page's width and position again and must not put the old ones back.
-    m_nSignWidth = p.SignWidth << multiple;
-    m_nDisplayX = p.SamplingPosX;
-    SetDlgItemIntQuietly(Edit(1021), m_nSignWidth);
-    SetDlgItemIntQuietly(Edit(1025), m_nDisplayX);
-    MoveDisplayAreaFrame();
+    p.SignHeight = std::max<uint16_t>(p.SignHeight, 1);
 }
 
 void CDlgBasicSetting::MoveDisplayAreaFrame() {
@@ -553,10 +558,11 @@ void CDlgBasicSetting::ReloadPages() {
     dlg_.IdentifyModule();
 }
 
-void CDlgBasicSetting::StorePagesForSend() {
-    SaveToConfig();
+bool CDlgBasicSetting::StorePagesForSend() {
+    if (!SaveToConfig()) return false;
     const int mode = ScanningPixelMode();
     if (m_bInVirtualPixelHandler && (mode == 1 || mode == 3)) AdjustSizeForVirtualPixel();
+    return true;
 }
 
 void CDlgBasicSetting::StorePagesAfterFlash() { SaveToConfig(); }
@@ -574,8 +580,12 @@ QWidget* CDlgBasicSetting::Button(CardButton button) const {
 }
 
 void CDlgBasicSetting::SendPendingChange() {
+    const ConfigRecord before = dlg_.m_Config;
     if (advanced_) advanced_->SaveToConfig();
-    transactions_.SendChange();
+    if (!transactions_.SendChange().refused) return;
+    // Nothing was sent: the pages show the record as it was.
+    dlg_.m_Config = before;
+    ReloadPages();
 }
 
 }  // namespace configtool

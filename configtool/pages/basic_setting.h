@@ -30,6 +30,10 @@ public:
     // The red, green and blue edits and sliders.
     static constexpr std::array<int, 3> kColorEdits{1044, 1045, 1046};
     static constexpr std::array<int, 3> kColorSliders{1041, 1042, 1043};
+    // The sampling signal input mode KVT-NOGRAY, in which the record holds the sign width
+    // and display X in units of 8 pixels.
+    static constexpr int kNoGrayMode = 1;
+    static constexpr int kNoGrayUnit = 8;
 
     // firmware: the card's firmware numbers from the start-up wizard, which decide whether
     // the white-balance presets may be used.
@@ -51,6 +55,7 @@ public:
     void ApplyEnableRules();
     void ApplyGroupBoxCaptions();
     void UpdateConnectButton();
+    // The record's width and X for the page's pixels in the record's sampling mode.
     void AdjustSizeForSampleMode();
     void AdjustSizeForVirtualPixel();
     // The brightness mode and values from the record, shown with their enable rules: the
@@ -97,7 +102,7 @@ public:
 
     // TransactionOwner
     void ReloadPages() override;
-    void StorePagesForSend() override;
+    bool StorePagesForSend() override;
     void StorePagesAfterFlash() override;
     QWidget* Button(CardButton button) const override;
 
@@ -119,6 +124,9 @@ public:
     int m_nFullLevel = 128;
     int m_nPreset = kWarm;
     int m_nPreviousPreset = kWarm;
+    // Whether the user picked a preset since the last load: until then the page shows User
+    // and the record keeps the card's colour temperature.
+    bool m_bPresetPicked = false;
     std::array<int, 3> m_nUserColor{255, 255, 255};
     int m_bSync = 0;
     std::array<int, 3> m_nSyncBase{0, 0, 0};
@@ -148,6 +156,11 @@ private:
     void TakeBrightnessFromConfig();
     // Shows the brightness values after a correction.
     void ShowBrightnessValues();
+    // The change-handler pattern with this page's senders.
+    void SendChange();
+    // SignWidth and SamplingPosX from the page's pixels: in units of 8 pixels in KVT-NOGRAY,
+    // else pixels (the width in units of DisplayPositionMultiple).
+    void StoreWidthAndX();
 
     MainDialogState& dlg_;
     const FirmwareNumbers* firmware_;

@@ -13,11 +13,6 @@
 
 namespace configtool {
 
-namespace {
-
-
-}  // namespace
-
 void CDlgBasicSetting::OnSizeEdit(int id) {
     if (!m_bInitialised) return;
     struct Limits {
@@ -32,9 +27,7 @@ void CDlgBasicSetting::OnSizeEdit(int id) {
     if (!number.unchanged) return;  // the corrected text comes back as a change of its own
     *limits.member = number.value;
     MoveDisplayAreaFrame();
-    dlg_.m_bExplicitSend = 0;
-    OnSendToLed();
-    dlg_.m_bExplicitSend = 1;
+    SendChange();
 }
 
 void CDlgBasicSetting::OnSamplingOrLevelEdit(int id) {
@@ -49,9 +42,7 @@ void CDlgBasicSetting::OnSamplingOrLevelEdit(int id) {
     const ClampedNumber number = ClampDlgItemInt(Edit(id), sampling ? 1 : 0, sampling ? 65536 : 4095);
     if (!number.unchanged) return;
     member = number.value;
-    dlg_.m_bExplicitSend = 0;
-    OnSendToLed();
-    dlg_.m_bExplicitSend = 1;
+    SendChange();
 }
 
 void CDlgBasicSetting::OnBrightnessValueEdit(int id) {
@@ -60,7 +51,7 @@ void CDlgBasicSetting::OnBrightnessValueEdit(int id) {
     const ClampedNumber number = ClampDlgItemInt(Edit(id), 0, dlg_.m_Config.param.MaxBrightnessValue);
     if (!number.unchanged) return;
     member = number.value;
-    transactions_.OnControlChanged();
+    SendChange();
 }
 
 void CDlgBasicSetting::ApplyColorChange(int channel, int value) {
@@ -83,27 +74,26 @@ void CDlgBasicSetting::OnColorEdit(int channel) {
     const ClampedNumber number = ClampDlgItemInt(edit, 0, 255);
     if (!number.unchanged) return;
     ApplyColorChange(channel, std::min(number.value, sliders_[channel]->maximum()));
-    dlg_.m_bExplicitSend = 0;
-    OnSendToLed();
-    dlg_.m_bExplicitSend = 1;
+    SendChange();
     // What User brings back; slider moves do not change it.
     m_nUserColor = m_nColor;
 }
 
 void CDlgBasicSetting::OnColorSlider(int channel) {
-    CBitSlider* slider = sliders_[channel];
+    ApplyColorChange(channel, sliders_[channel]->value());
     if (dlg_.m_bBusy) {
-        // A card transaction runs: the slider goes back to the value the page holds.
-        const QSignalBlocker block(slider);
-        slider->setValue(m_nColor[channel]);
+        // A send runs: the thumb stays where the user put it, and the latest value goes as
+        // the pending send once the card is free.
+        dlg_.m_bSendPending = 1;
         return;
     }
     dlg_.m_bBusy = 1;
-    ApplyColorChange(channel, slider->value());
     dlg_.m_bExplicitSend = 0;
-    SendBaseConfig();
+    CardTransactions::Change change;
+    transactions_.SendBaseConfig(change);
     dlg_.m_bExplicitSend = 1;
     dlg_.m_bBusy = 0;
+    if (change.refused) ReloadPages();
 }
 
 void CDlgBasicSetting::OnSync() {
@@ -115,36 +105,42 @@ void CDlgBasicSetting::OnPreset(int preset) {
     m_nPreset = preset;
     if (m_nPreset == m_nPreviousPreset) return;
     m_nPreviousPreset = m_nPreset;
+    m_bPresetPicked = true;
     if (m_nPreset == kUser) {
         m_nColor = m_nUserColor;
         ShowColors();
     }
     ApplyEnableRules();
-    transactions_.OnControlChanged();
+    SendChange();
 }
 
 void CDlgBasicSetting::OnBrightnessMode() {
     m_nBrightnessMode = IsChecked(1063) ? 0 : 1;
     ApplyEnableRules();
-    transactions_.OnControlChanged();
+    SendChange();
 }
 
 void CDlgBasicSetting::OnBlackScreen() {
     m_bBlackScreen = IsChecked(1076);
-    transactions_.OnControlChanged();
+    SendChange();
 }
 
 void CDlgBasicSetting::OnLocked() {
     m_bLocked = IsChecked(1077);
-    transactions_.OnControlChanged();
+    SendChange();
 }
 
 void CDlgBasicSetting::OnVirtualPixel() {
     m_bVirtualPixel = IsChecked(1078);
     m_bInVirtualPixelHandler = true;
     if (advanced_) advanced_->UpdatePixelTypeControls();
-    transactions_.OnControlChanged();
+    SendChange();
     m_bInVirtualPixelHandler = false;
+}
+
+void CDlgBasicSetting::SendChange() {
+    transactions_.OnControlChanged();
+    UpdateConnectButton();
 }
 
 void CDlgBasicSetting::OnReadFromLed() {

@@ -81,7 +81,7 @@ void CardTransactions::ConnectionLost() {
     if (kind_ == Kind::BasicTwin) dlg_.m_bDeviceConnected = 0;
 }
 
-void CardTransactions::ReadFromLed() {
+bool CardTransactions::ReadFromLed() {
     const DisabledWhileRunning disabled(ButtonOf(CardButton::ReadFromLed));
     dlg_.SetStatusString(211);
     const LinkBracket link(dlg_);
@@ -92,7 +92,7 @@ void CardTransactions::ReadFromLed() {
                                                             &count) != 1) {
         dlg_.SetStatusString(213);
         ConnectionLost();
-        return;
+        return false;
     }
     dlg_.m_ConfigImage = image;
     dlg_.UpdatePositionTableValid();
@@ -102,6 +102,7 @@ void CardTransactions::ReadFromLed() {
     owner_.ReloadPages();
     dlg_.m_bConfigRead = 1;
     dlg_.SetStatusString(212);
+    return true;
 }
 
 void CardTransactions::SendBaseConfig() {
@@ -115,9 +116,16 @@ void CardTransactions::SendExtendedConfig() {
 }
 
 void CardTransactions::SendBaseConfig(Change& change) {
-    if (!SendAllowed() || change.unanswered) return;
+    if (!SendAllowed() || change.Stopped()) return;
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SendToLed));
-    owner_.StorePagesForSend();
+    // A refused store sends nothing: the record goes back to what it held before.
+    const ConfigRecord before = dlg_.m_Config;
+    if (!owner_.StorePagesForSend()) {
+        dlg_.m_Config = before;
+        change.refused = true;
+        dlg_.SetStatusText(kNotSentZeroMaxBrightness);
+        return;
+    }
     std::optional<LinkBracket> link;
     if (kind_ == Kind::BasicTwin) link.emplace(dlg_);
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
@@ -141,7 +149,7 @@ void CardTransactions::SendBaseConfig(Change& change) {
 }
 
 void CardTransactions::SendExtendedConfig(Change& change) {
-    if (!SendAllowed() || change.unanswered) return;
+    if (!SendAllowed() || change.Stopped()) return;
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SendToLed));
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
     dlg_.RestorePreservedBytes();
@@ -172,13 +180,13 @@ void CardTransactions::SendExtendedConfig(Change& change) {
     if (!allWritten && change.failureText == 0) change.failureText = 536;
 }
 
-bool CardTransactions::SendChange() {
+CardTransactions::Change CardTransactions::SendChange() {
     Change change;
     SendBaseConfig(change);
     SendExtendedConfig(change);
     // The extended send's own text would hide a failure of the base send.
     if (change.failureText != 0) dlg_.SetStatusString(change.failureText);
-    return !change.unanswered;
+    return change;
 }
 
 void CardTransactions::SaveToFlash() {
@@ -194,16 +202,17 @@ void CardTransactions::SaveToFlash() {
     }
 }
 
-void CardTransactions::HardwareReset() {
+bool CardTransactions::HardwareReset() {
     const DisabledWhileRunning disabled(ButtonOf(CardButton::HardwareReset));
     const LinkBracket link(dlg_);
     dlg_.SetStatusString(475);
     if (dlg_.m_wndCardControl.HardwareReset(dlg_.m_nCardAddress) == 0) {
         dlg_.SetStatusString(476);
-    } else {
-        dlg_.m_bDeviceConnected = 0;
-        dlg_.SetStatusString(477);
+        return true;
     }
+    dlg_.m_bDeviceConnected = 0;
+    dlg_.SetStatusString(477);
+    return false;
 }
 
 void CardTransactions::SaveToScanningBoard() {
@@ -269,11 +278,11 @@ void CardTransactions::OnReadFromLed() {
     dlg_.EndGuarded();
 }
 
-bool CardTransactions::OnSendToLed() {
-    if (!dlg_.BeginGuarded()) return true;
-    const bool answered = SendChange();
+CardTransactions::Change CardTransactions::OnSendToLed() {
+    if (!dlg_.BeginGuarded()) return {};
+    const Change change = SendChange();
     dlg_.EndGuarded();
-    return answered;
+    return change;
 }
 
 void CardTransactions::OnSaveToFlash() {
@@ -286,7 +295,9 @@ void CardTransactions::OnHardwareReset() {
     // Guarded too: its link bracket would otherwise close the port under a running
     // transaction.
     if (!TryTakeBusy()) return;
-    HardwareReset();
+    // The card reloads its working image from flash; pages that kept the values from before
+    // would write them back with the next change. The reset's text stays when the read worked.
+    if (HardwareReset() && ReadFromLed()) dlg_.SetStatusString(476);
     dlg_.EndGuarded();
 }
 
@@ -304,10 +315,12 @@ void CardTransactions::OnSendPage() {
     dlg_.EndGuarded();
 }
 
-void CardTransactions::OnControlChanged() {
+CardTransactions::Change CardTransactions::OnControlChanged() {
     dlg_.m_bExplicitSend = 0;
-    OnSendToLed();
+    const Change change = OnSendToLed();
     dlg_.m_bExplicitSend = 1;
+    if (change.refused) owner_.ReloadPages();
+    return change;
 }
 
 }  // namespace configtool

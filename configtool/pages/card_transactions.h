@@ -17,11 +17,13 @@ enum class CardButton { ReadFromLed, SendToLed, SaveToFlash, HardwareReset, Save
 class TransactionOwner {
 public:
     virtual ~TransactionOwner() = default;
-    // After a read: every page loads from m_Config, and the module is identified, in the
-    // owner's order.
+    // After a read (or a change the pages refused to store): every page loads from m_Config,
+    // and the module is identified, in the owner's order.
     virtual void ReloadPages() = 0;
     // Before a base send: the owner's pages store into m_Config and the sizes are fixed up.
-    virtual void StorePagesForSend() = 0;
+    // False when a page refused to store (the basic page while the record's maximum
+    // brightness is 0): then nothing of the change may be sent.
+    virtual bool StorePagesForSend() = 0;
     // After the card saved its parameters to flash: the owner's pages store into m_Config.
     virtual void StorePagesAfterFlash() = 0;
     // The owner's button for a transaction; nullptr when it has none.
@@ -45,11 +47,14 @@ public:
     struct Change {
         int failureText = 0;      // string id of the first send that left a block unwritten
         bool unanswered = false;  // a request got no answer; nothing more is sent
+        bool refused = false;     // the pages refused to store: nothing was sent
+        bool Stopped() const { return unanswered || refused; }
     };
 
     CardTransactions(MainDialogState& dlg, TransactionOwner& owner, Kind kind);
 
-    void ReadFromLed();
+    // True when the card's image was read and the pages reloaded.
+    bool ReadFromLed();
     // Each alone, as a change of its own.
     void SendBaseConfig();
     void SendExtendedConfig();
@@ -57,29 +62,35 @@ public:
     void SendBaseConfig(Change& change);
     void SendExtendedConfig(Change& change);
     // The base and extended sends of one change; the status line ends with the text of its
-    // first failure whenever a block was left unwritten. False when a request got no answer.
-    bool SendChange();
+    // first failure whenever a block was left unwritten.
+    Change SendChange();
     void SaveToFlash();
-    void HardwareReset();
+    // True when the card took the reset.
+    bool HardwareReset();
     void SaveToScanningBoard();
     void SendPageFile();
 
     // The buttons, with the busy guard around their transactions.
     void OnReadFromLed();
-    // False when the card left a request of the change unanswered.
-    bool OnSendToLed();
+    // Nothing stopped when a transaction ran and the send was marked pending.
+    Change OnSendToLed();
     void OnSaveToFlash();
+    // After a reset the card runs its stored image: the pages read it again.
     void OnHardwareReset();
     void OnSaveToScanningBoard();
     // After the Send page dialog closed with OK.
     void OnSendPage();
     // The change-handler pattern of every control: a change is sent at once (base and
     // extended send) only while "SendChangedImediately" is on, and is marked pending when a
-    // transaction runs.
-    void OnControlChanged();
+    // transaction runs. A change the pages refused to store is dropped: the pages show the
+    // record again.
+    Change OnControlChanged();
 
     // What Send page says when the card control cannot send pages.
     static constexpr const char* kNoPageSend = "The card control cannot send pages; nothing was sent.";
+    // What a send says when the basic page refused to store.
+    static constexpr const char* kNotSentZeroMaxBrightness =
+        "Not sent: the max brightness value is 0; set it with Cabinet basic parameters.";
     // The most pages a page file may hold (the page index is 16-bit).
     static constexpr long kMaxPageCount = 32767;
     static constexpr size_t kPageSize = 256;

@@ -55,7 +55,7 @@ CDlg_Inner::CDlg_Inner(MainDialogState& dlg, QWidget* parent) : QDialog(parent),
         spin->SetBuddy(edit);
         spin->SetRange(0, 255);
         spin->setGeometry(edit->x() + edit->width(), edit->y(), kInnerSpinWidth, edit->height());
-        OnEditCommit(edit, [this, id = level.edit] { OnLevelChange(id); });
+        OnEditCommit(edit, 0, [this, id = level.edit] { OnLevelChange(id); });
     }
     if (auto* ok = ControlAs<QPushButton>(this, platform::IDOK)) connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     if (auto* cancel = ControlAs<QPushButton>(this, platform::IDCANCEL)) connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -80,6 +80,10 @@ CDlg_Inner::CDlg_Inner(MainDialogState& dlg, QWidget* parent) : QDialog(parent),
 
 QLineEdit* CDlg_Inner::Edit(int id) const { return ControlAs<QLineEdit>(this, id); }
 
+void CDlg_Inner::OnOK() {
+    for (const LevelSpin& level : kLevels) CommitEdit(Edit(level.edit));
+}
+
 void CDlg_Inner::EnableLevels(bool manual) {
     for (int id : {1373, 1444})
         if (QWidget* control = platform::FindControl(this, id)) control->setEnabled(manual);
@@ -100,6 +104,12 @@ void CDlg_Inner::OnLevelChange(int id) {
     m_nManualLevel = level(1373);
     m_nMaxAutoLevel = level(1374);
     m_nMinAutoLevel = level(1375);
+    // The basic page's rule: a minimum above the maximum becomes the maximum, so that the
+    // page's next send keeps what is sent here.
+    if (m_nMinAutoLevel > m_nMaxAutoLevel) {
+        m_nMinAutoLevel = m_nMaxAutoLevel;
+        SetDlgItemIntQuietly(Edit(1375), m_nMinAutoLevel);
+    }
     auto& p = dlg_.m_Config.param;
     p.BrightnessManual = ControlAs<QRadioButton>(this, 1445)->isChecked() ? 0 : 1;
     p.ManualBrightnessValue = m_nManualLevel;

@@ -21,8 +21,9 @@ public:
     void OnManualBrightness();
     // A level edit changed (edits 1373, 1374, 1375).
     void OnLevelChange(int id);
-    // OK: nothing; every value was sent when it changed.
-    void OnOK() {}
+    // OK: what was typed and not yet handed on goes now (with the levels' rule); the dialog
+    // stays open, every other value was sent when it changed.
+    void OnOK();
 
     uint8_t m_nManualLevel = 0;
     uint8_t m_nMaxAutoLevel = 0;

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <atomic>
 
+#include "configtool/core/tool_text.h"
+
 namespace configtool {
 
 namespace {
@@ -11,10 +13,10 @@ std::atomic<int> g_delayMs{EditCommitter::kDefaultDelayMs};
 
 }  // namespace
 
-EditCommitter::EditCommitter(QLineEdit* edit, std::function<void()> onCommit)
-    : QObject(edit), edit_(edit), onCommit_(std::move(onCommit)) {
+EditCommitter::EditCommitter(QLineEdit* edit, int minimum, std::function<void()> onCommit)
+    : QObject(edit), edit_(edit), minimum_(minimum), onCommit_(std::move(onCommit)) {
     pause_.setSingleShot(true);
-    connect(&pause_, &QTimer::timeout, this, [this] { Commit(); });
+    connect(&pause_, &QTimer::timeout, this, [this] { OnPause(); });
     connect(edit, &QLineEdit::textChanged, this, [this] { OnTextChanged(); });
     connect(edit, &QLineEdit::editingFinished, this, [this] { Commit(); });
 }
@@ -31,6 +33,12 @@ void EditCommitter::OnTextChanged() {
     onCommit_();
 }
 
+void EditCommitter::OnPause() {
+    const QString text = edit_->text().trimmed();
+    if (text.isEmpty() || text == "-" || text == "+" || DecimalValue(text.toStdString()) < minimum_) return;
+    Commit();
+}
+
 void EditCommitter::Commit() {
     pause_.stop();
     if (!edit_->isModified()) return;
@@ -38,8 +46,8 @@ void EditCommitter::Commit() {
     onCommit_();
 }
 
-void OnEditCommit(QLineEdit* edit, std::function<void()> onCommit) {
-    if (edit) new EditCommitter(edit, std::move(onCommit));
+void OnEditCommit(QLineEdit* edit, int minimum, std::function<void()> onCommit) {
+    if (edit) new EditCommitter(edit, minimum, std::move(onCommit));
 }
 
 void CommitEdit(QLineEdit* edit) {

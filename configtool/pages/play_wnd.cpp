@@ -248,8 +248,13 @@ void CPlayWnd::UpdateBasicPage(const QRect& rect) {
 
 int CPlayWnd::SendDisplayArea() {
     if (dlg_.m_nCurrentTab == 1 && m_pBasicPage) m_pBasicPage->UpdateData(true);
+    if (m_pBasicPage && !m_pBasicPage->SaveToConfig()) {
+        // Nothing is sent: the page and the frame go back to the area the card has.
+        dlg_.SetStatusText(CardTransactions::kNotSentZeroMaxBrightness);
+        m_pBasicPage->LoadFromConfig();
+        return 0;
+    }
     dlg_.SetStatusString(214);
-    if (m_pBasicPage) m_pBasicPage->SaveToConfig();
     dlg_.OpenTransaction();
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
     const int16_t result = dlg_.m_wndCardControl.SetSystemConfigureParam(

@@ -216,7 +216,7 @@ CDlgAdvanced_ScanningParam::CDlgAdvanced_ScanningParam(MainDialogState& dlg, CDl
     BindEdit(kCabinetHeight, m_nCabinetHeight, 1, 4096, false, 4);
     BindEdit(kThreshold, m_nAdjustThreshold, 0, 255, false, 3);
     for (int id : {kCabinetWidth, kCabinetHeight, kThreshold})
-        OnEditCommit(Edit(id), [this, id] { OnRotationEdit(id); });
+        OnEditCommit(Edit(id), id == kThreshold ? 0 : 1, [this, id] { OnRotationEdit(id); });
     BindCombo(kAdjustSource, m_nAdjustSource, [this] { OnRotationCombo(); });
     for (int id : {kMirror, kClockwise90, kDm5958})
         if (QAbstractButton* box = Button(id))

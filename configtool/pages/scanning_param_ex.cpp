@@ -167,8 +167,8 @@ CDlgAdvanced_ScanningParamEx::CDlgAdvanced_ScanningParamEx(MainDialogState& dlg,
     for (int id : {kMirror, kClockwise90, kDm5958})
         connect(ControlAs<QCheckBox>(this, id), &QCheckBox::clicked, this, [this, id] { OnRotationCheck(id); });
     connect(source, &QComboBox::activated, this, [this] { OnAdjustSource(); });
-    for (int id : {kCabinetWidth, kCabinetHeight, kThreshold})
-        OnEditCommit(ControlAs<QLineEdit>(this, id), [this, id] { OnRangeEdit(id); });
+    for (const RangeEdit& edit : RangeEdits())
+        OnEditCommit(ControlAs<QLineEdit>(this, edit.id), edit.low, [this, id = edit.id] { OnRangeEdit(id); });
     connect(ControlAs<QPushButton>(this, platform::IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
     connect(ControlAs<QPushButton>(this, platform::IDCANCEL), &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -320,9 +320,10 @@ void CCorvalinderDlg::ShowModuleCaptions() {
 }
 
 void CCorvalinderDlg::OnModuleCodeChange() {
+    const ModuleValues before = ModuleValuesOf(m_Config.param);
     if (m_modules.OnModuleCodeChange(moduleCodeEdit_->text().toStdString(), m_Config.param)) {
         UpdateSkinButtonCaptions();
-        if (pages_) pages_->LoadFromConfig();
+        AfterModuleChoice(before);
     }
 }
 

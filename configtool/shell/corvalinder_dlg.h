@@ -117,9 +117,12 @@ public:
     void OpenPixelSpacingSelector();
     // What a selector's row click chooses: the module at position of the current group, or
     // group index with its first module. The record takes the module's scanning values
-    // and the pages show them; nothing goes to the card.
+    // and the pages show them; nothing goes to the card, which the status line says when
+    // the values changed.
     void SelectModule(int position);
     void SelectGroup(int index);
+    static constexpr const char* kModuleChoiceNotSent =
+        "The chosen module's scanning parameters are not sent yet; Send To LED or the next change sent writes them.";
     CDlgModuleSelection* ModuleSelector() const { return moduleSelector_; }
     CDlgPixelSpacing* PixelSpacingSelector() const { return pixelSpacingSelector_; }
 
@@ -154,6 +157,9 @@ private:
     void ShowAbout();
     void ShowSelector(CSelectorListDlg& selector, int buttonId);
     void ShowModuleCaptions();
+    // After a module choice: the pages show the record, and the status line says whether
+    // the record's values changed from before (they wait for a send).
+    void AfterModuleChoice(const ModuleValues& before);
     void CloseSelectors();
     const platform::Bitmap& SkinPicture(const std::string& name);
     std::string SkinFolder() const { return m_folders.program + "skin/blue/"; }

@@ -285,10 +285,12 @@ void CCorvalinderDlg::OnKickIdle() {
         return;
     }
     m_bBusy = 1;
+    // Cleared before the send: a change that comes while it runs marks a send pending again,
+    // for a later idle pass.
+    m_bSendPending = 0;
     if (pages_) pages_->SendPendingChange();
     EndGuarded();
     m_bExplicitSend = 1;
-    m_bSendPending = 0;
 }
 
 }  // namespace configtool

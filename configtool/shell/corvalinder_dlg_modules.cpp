@@ -39,15 +39,22 @@ void CCorvalinderDlg::ShowSelector(CSelectorListDlg& selector, int buttonId) {
 }
 
 void CCorvalinderDlg::SelectModule(int position) {
+    const ModuleValues before = ModuleValuesOf(m_Config.param);
     if (!m_modules.SelectModule(position, m_Config.param)) return;
     ShowModuleCaptions();
-    LoadPagesFromRecord();
+    AfterModuleChoice(before);
 }
 
 void CCorvalinderDlg::SelectGroup(int index) {
+    const ModuleValues before = ModuleValuesOf(m_Config.param);
     m_modules.SelectGroup(index, m_Config.param);
     ShowModuleCaptions();
+    AfterModuleChoice(before);
+}
+
+void CCorvalinderDlg::AfterModuleChoice(const ModuleValues& before) {
     LoadPagesFromRecord();
+    if (before != ModuleValuesOf(m_Config.param)) SetStatusText(kModuleChoiceNotSent);
 }
 
 void CCorvalinderDlg::CloseSelectors() {

@@ -69,9 +69,9 @@ public:
         if (basic_) basic_->LoadFromConfig();
         if (advanced_) advanced_->LoadFromConfig();
     }
-    void SaveToConfig() override {
+    bool SaveToConfig() override {
         if (advanced_) advanced_->SaveToConfig();
-        if (basic_) basic_->SaveToConfig();
+        return !basic_ || basic_->SaveToConfig();
     }
     void OnBasicTabShown() override {
         if (basic_) basic_->UpdateData(false);

@@ -97,9 +97,7 @@ public:
     void ReloadPages() override {
         if (pages_) pages_->LoadFromConfig();
     }
-    void StorePagesForSend() override {
-        if (pages_) pages_->SaveToConfig();
-    }
+    bool StorePagesForSend() override { return !pages_ || pages_->SaveToConfig(); }
     void StorePagesAfterFlash() override { StorePagesForSend(); }
     QWidget* Button(CardButton) const override { return nullptr; }
 

@@ -31,8 +31,9 @@ public:
     virtual std::optional<QRect> BasicSignRect() const = 0;
     // The basic page and the five advanced pages load their controls from m_Config.
     virtual void LoadFromConfig() = 0;
-    // They store their controls into m_Config, and the record's size fields are fixed up.
-    virtual void SaveToConfig() = 0;
+    // They store their controls into m_Config, and the record's size fields are fixed up;
+    // false when the basic page refused to store (a maximum brightness of 0).
+    virtual bool SaveToConfig() = 0;
     // The BASIC tab became current: the page shows the record's values and refills its
     // combo boxes. The ADVANCED tab became current: the container does the same and
     // refreshes itself.

@@ -131,18 +131,16 @@ TEST_F(CDlgAdvanced_TestingStatusTest, EveryControlReachesItsFieldOnTheCard) {
         {"configure mode", Pick(1453, 1), 21, 6, 6, 1},
         {"off-state black screen", Tick(4411), 21, 1, 1, 1},
         {"order number", Type(4419, "300"), 117, 7, 0, 255},
+        {"debug byte", Type(4420, "777"), 63, 7, 0, 255},
+        {"debug byte again", Type(4420, "99"), 63, 7, 0, 99},
     });
     EXPECT_EQ(Control<QLineEdit>(kTesting, 4419)->text(), "255");
 
-    // Grayscale Bar stays in the page; the debug byte goes with the next send.
+    // Grayscale Bar stays in the page.
     const auto before = card_.WorkingImage();
     ClickBox(Control<QCheckBox>(kTesting, 4405));
     EXPECT_EQ(Container().TestingStatusPage()->m_bGrayscaleBar, 1);
     EXPECT_EQ(card_.WorkingImage(), before);
-    Control<QLineEdit>(kTesting, 4420)->setText("99");
-    EXPECT_EQ(CardBits(63, 7, 0), 0);
-    QTest::mouseClick(ControlAs<QPushButton>(&Container(), 1050), Qt::LeftButton);
-    EXPECT_EQ(CardBits(63, 7, 0), 99);
 }
 
 TEST_F(CDlgAdvanced_TestingStatusTest, BothOffStateBoxesShowTheOneBit) {
@@ -224,10 +222,10 @@ TEST_F(CDlgAdvanced_DisplayModeTest, TheSamplingModeFixesTheSignWidthAndPosition
     EXPECT_EQ(sent.param.KVTGrayeMode, 1);
     EXPECT_EQ(sent.param.SignWidth, 12);
     EXPECT_EQ(sent.param.SamplingPosX, 2);
-    // The basic page shows what the card now holds.
-    EXPECT_EQ(Basic().m_nSignWidth, 12);
-    EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1021)->text(), "12");
-    EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1025)->text(), "2");
+    // The basic page keeps showing pixels.
+    EXPECT_EQ(Basic().m_nSignWidth, 100);
+    EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1021)->text(), "100");
+    EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1025)->text(), "20");
     EXPECT_EQ(Container().DisplayModePage()->m_bSamplingModeSend, 0);
 
     // Back to a mode without the fix-up: a width above 4096 keeps its multiple.
@@ -238,12 +236,13 @@ TEST_F(CDlgAdvanced_DisplayModeTest, TheSamplingModeFixesTheSignWidthAndPosition
     EXPECT_EQ(sent.param.SignWidth, 2500);
     EXPECT_EQ(sent.param.DisplayPositionMultiple, 1);
 
-    // Other combos never fix the sizes up.
+    // Every other store keeps the mode's units.
     Choose(mode, 1);
-    ControlAs<QLineEdit>(&Basic(), 1021)->setText("100");
+    ControlAs<QLineEdit>(&Basic(), 1021)->setText("104");
     Choose(Control<QComboBox>(kDisplay, 4207), 1);
     UnpackSystemConfigureParam(card_.WorkingImage().data(), &sent);
-    EXPECT_EQ(sent.param.SignWidth, 100);
+    EXPECT_EQ(sent.param.SignWidth, 13);
+    EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1021)->text(), "104");
 }
 
 TEST_F(CDlgAdvanced_DisplayModeTest, WithTheSettingOffATickWaitsForSendToLed) {

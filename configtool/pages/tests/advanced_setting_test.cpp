@@ -143,6 +143,7 @@ TEST_F(CDlgAdvancedSettingTest, ConnectDeviceShowsTheConnectionState) {
 TEST_F(CDlgAdvancedSettingTest, DialogsMeetTheBusyGuard) {
     RecordingControl* control = AttachRecordingControl(*state_);
     state_->m_nCommMode = 1;
+    state_->m_Config.param.MaxBrightnessValue = 1000;  // the basic page stores
     const std::string page = folder_ / "page.bin";
     WriteText(page, std::string(300, '\x01'));
     state_->m_strPageFilePath = page;

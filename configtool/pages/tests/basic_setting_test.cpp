@@ -221,24 +221,25 @@ TEST_F(CDlgBasicSettingTest, SyncMovesTheOtherColoursWithinTheSliderRange) {
     EXPECT_EQ(Page().m_nUserColor, Page().m_nColor);
 }
 
-TEST_F(CDlgBasicSettingTest, ASliderMovedWhileBusyJumpsBackAndOtherwiseSendsTheBaseBlock) {
+TEST_F(CDlgBasicSettingTest, ASliderMovedWhileBusyWaitsAsThePendingSendAndOtherwiseSendsTheBaseBlock) {
     RecordingControl* control = AttachRecordingControl(*state_);
     state_->m_Config.param.BrightnessRed = 120;
     Page().LoadFromConfig();
     state_->m_bBusy = 1;
     Slider(1041)->setValue(60);
-    EXPECT_EQ(Slider(1041)->value(), 120);
-    EXPECT_EQ(Page().m_nColor[0], 120);
+    EXPECT_EQ(Slider(1041)->value(), 60);
+    EXPECT_EQ(Page().m_nColor[0], 60);
+    EXPECT_EQ(Edit(1044)->text(), "60");
     EXPECT_TRUE(control->calls.empty());
-    EXPECT_EQ(state_->m_bSendPending, 0);
+    EXPECT_EQ(state_->m_bSendPending, 1);
 
     state_->m_bBusy = 0;
     QTest::keyClick(Slider(1041), Qt::Key_PageDown);
-    EXPECT_EQ(Page().m_nColor[0], 115);
-    EXPECT_EQ(Edit(1044)->text(), "115");
+    EXPECT_EQ(Page().m_nColor[0], 55);
+    EXPECT_EQ(Edit(1044)->text(), "55");
     EXPECT_EQ(control->Count(35), 2);
     EXPECT_EQ(ExtendedSends(*control), 0);
-    EXPECT_EQ(Sent().param.BrightnessRed, 115);
+    EXPECT_EQ(Sent().param.BrightnessRed, 55);
     EXPECT_EQ(state_->m_bBusy, 0);
     // The slider does not change what User restores.
     EXPECT_EQ(Page().m_nUserColor[0], 255);

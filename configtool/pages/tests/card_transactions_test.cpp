@@ -21,7 +21,10 @@ namespace {
 class CountingOwner : public TransactionOwner {
 public:
     void ReloadPages() override { ++reloads; }
-    void StorePagesForSend() override { ++stores; }
+    bool StorePagesForSend() override {
+        ++stores;
+        return true;
+    }
     void StorePagesAfterFlash() override { ++flashStores; }
     QWidget* Button(CardButton button) const override {
         return button == CardButton::SendToLed ? const_cast<QPushButton*>(&sendButton) : nullptr;
@@ -300,13 +303,15 @@ TEST_F(CardTransactionsTest, FlashResetAndScanningBoardsReachTheCard) {
     EXPECT_EQ(state_->Status(), state_->Text(218));
     EXPECT_EQ(card_.StoredImage(), card_.WorkingImage());
     EXPECT_EQ(owner_.flashStores, 1);
+    // A reset is followed by a read of the image the card now runs.
     Basic().OnHardwareReset();
     EXPECT_EQ(state_->Status(), state_->Text(476));
+    EXPECT_EQ(owner_.reloads, 1);
     Basic().OnSaveToScanningBoard();
     EXPECT_EQ(state_->Status(), state_->Text(491));
     std::string commands;
     for (const CardRequest& request : CardRequests(card_)) commands += request.command;
-    EXPECT_EQ(commands, "Bab");
+    EXPECT_EQ(commands, "Bagb");
     EXPECT_EQ(state_->m_bBusy, 0);
 }
 

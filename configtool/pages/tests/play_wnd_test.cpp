@@ -176,6 +176,24 @@ TEST_F(CPlayWndTest, TheWriteReportsWhatTheCardAnswered) {
     }
 }
 
+TEST_F(CPlayWndTest, WithAZeroMaximumBrightnessAReleaseSendsNothingAndTheFrameGoesBack) {
+    auto& p = state_->m_Config.param;
+    p.MaxBrightnessValue = 0;
+    p.SignWidth = 320;
+    p.SignHeight = 160;
+    p.SamplingPosX = 105;
+    p.SamplingPosY = 105;
+    page_->LoadFromConfig();
+    ASSERT_EQ(frame_->geometry(), QRect(100, 100, 330, 170));
+    Drag({3, 50}, 40, 30);
+    EXPECT_EQ(control_->Count(12), 0);
+    EXPECT_EQ(script_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(state_->Status(), CardTransactions::kNotSentZeroMaxBrightness);
+    EXPECT_EQ(frame_->geometry(), QRect(100, 100, 330, 170));
+    EXPECT_EQ(PageArea(), QRect(105, 105, 320, 160));
+    EXPECT_EQ(state_->m_bBusy, 0);
+}
+
 }  // namespace
 
 namespace {

@@ -88,6 +88,7 @@ TEST_F(CDlg_InnerTest, ALevelChangeWritesTheBaseBlockToTheCard) {
 TEST_F(CDlg_InnerTest, TheLinkBracketTheBusyGuardAndAFailedWrite) {
     RecordingControl* control = AttachRecordingControl(*state_);
     state_->m_strComPort = "COM4";
+    state_->m_Config.param.AutoBrightnessMaxValue = 255;  // no minimum is above it
     CDlg_Inner dialog(*state_);
     struct Case {
         int mode;

@@ -62,9 +62,10 @@ public:
     QWidget* CreateAdvancedPage(QWidget* mainDialog) override { return new QWidget(mainDialog); }
     std::optional<QRect> BasicSignRect() const override { return std::nullopt; }
     void LoadFromConfig() override { ++loads; }
-    void SaveToConfig() override {
+    bool SaveToConfig() override {
         ++saves;
         state_.m_Config.param.SignWidth = 640;  // what the page shows
+        return true;
     }
     void OnBasicTabShown() override { ++basicShown; }
     void OnAdvancedTabShown() override {}

@@ -141,7 +141,10 @@ protected:
     public:
         explicit Container(QWidget* parent) : QWidget(parent) {}
         void ReloadPages() override {}
-        void StorePagesForSend() override { ++stores; }
+        bool StorePagesForSend() override {
+            ++stores;
+            return true;
+        }
         void StorePagesAfterFlash() override {}
         QWidget* Button(CardButton) const override { return nullptr; }
         int stores = 0;

@@ -7,14 +7,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 
 #include "configtool/controls/png_button.h"
 #include "configtool/core/tests/workbook_writer.h"
 #include "configtool/core/tool_param_codec.h"
+#include "configtool/pages/advanced_setting.h"
+#include "configtool/pages/dialog_template.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/module_selectors.h"
+#include "configtool/shell/settings_parts.h"
 #include "configtool/shell/tests/shell_test_support.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/ui/control_id.h"
@@ -100,7 +104,7 @@ public:
     QWidget* CreateAdvancedPage(QWidget* mainDialog) override { return new QWidget(mainDialog); }
     std::optional<QRect> BasicSignRect() const override { return std::nullopt; }
     void LoadFromConfig() override { ++loads; }
-    void SaveToConfig() override {}
+    bool SaveToConfig() override { return true; }
     void OnBasicTabShown() override {}
     void OnAdvancedTabShown() override {}
     void SendPendingChange() override {}
@@ -497,6 +501,40 @@ TEST_F(CCorvalinderDlgModulesTest, AtStartUpTheButtonsShowTheModuleOfTheCardsIma
     const std::string settings = ReadText(SettingsPath());
     EXPECT_NE(settings.find("param=71,P7 indoor 1/3,0,3,"), std::string::npos) << settings;
     EXPECT_NE(settings.find("[PixelSpacing]\nparam=P7\n"), std::string::npos) << settings;
+}
+
+// A module choice changes the record and the pages, not the card: the status line says that
+// it waits, and Send To LED writes it.
+TEST_F(CCorvalinderDlgModulesTest, AChosenModuleWaitsForSendToLedAndTheStatusLineSaysSo) {
+    // A module whose values fit the card's fields, last in the table.
+    ModuleValues values{};
+    values[1] = 3;  // scanmode
+    values[7] = 1;  // reverse16pixel
+    std::vector<Row> sheet = ModuleSheet();
+    Row row = {71, "P7", "P7 indoor 1/3"};
+    for (uint8_t value : values) row.push_back(static_cast<int>(value));
+    sheet.push_back(row);
+    ASSERT_TRUE(cfgtest::WriteWorkbook(program_ + "ModuleParam.xls", sheet));
+    RegisterSettingsParts();
+    Run([&](HomeDialog& dialog) {
+        card_.ClearLogs();
+        dialog.SelectModule(kModuleCount + 1);  // as a click on its row does
+        EXPECT_EQ(ModuleValuesOf(dialog.m_Config.param), values);
+        EXPECT_TRUE(card_.Frames().empty());
+        EXPECT_EQ(dialog.StatusText(), CCorvalinderDlg::kModuleChoiceNotSent);
+
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        CDlgAdvancedSetting* container = nullptr;
+        for (QWidget* child : dialog.findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<CDlgAdvancedSetting*>(child)) container = found;
+        ASSERT_NE(container, nullptr);
+        dialog.m_Config.param.MaxBrightnessValue = 1000;  // a record the basic page stores
+        QTest::mouseClick(ControlAs<QPushButton>(container, 1050), Qt::LeftButton);
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
+        ConfigRecord card{};
+        UnpackSystemConfigureParam(card_.WorkingImage().data(), &card);
+        EXPECT_EQ(ModuleValuesOf(card.param), values);
+    });
 }
 
 }  // namespace

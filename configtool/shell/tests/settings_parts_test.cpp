@@ -7,10 +7,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include "cardcontrol/params/param_ini_file.h"
+#include "configtool/controls/bit_slider.h"
 #include "configtool/controls/png_button.h"
 #include "configtool/controls/sx_group_box.h"
 #include "configtool/core/tool_param_codec.h"
@@ -21,6 +24,7 @@
 #include "configtool/pages/dlg_inner.h"
 #include "configtool/pages/dlg_protocol_version.h"
 #include "configtool/pages/dlg_send_page.h"
+#include "configtool/pages/edit_committer.h"
 #include "configtool/pages/play_wnd.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/settings_parts.h"
@@ -213,6 +217,12 @@ protected:
         auto* box = ControlAs<QCheckBox>(page, id);
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     }
+    // Chooses a combo box item as the user does.
+    static void Choose(QWidget* page, int id, int index) {
+        auto* combo = ControlAs<QComboBox>(page, id);
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
     ConfigRecord WorkingRecord() {
         ConfigRecord record{};
         UnpackSystemConfigureParam(card_.WorkingImage().data(), &record);
@@ -388,11 +398,6 @@ namespace {
 // it, initialise a fresh card through the start-up wizard to the same parameters.
 class CCorvalinderDlgRoundTripTest : public CDlgAdvancedSettingProgramTest {
 protected:
-    static void Choose(QWidget* page, int id, int index) {
-        auto* combo = ControlAs<QComboBox>(page, id);
-        combo->setCurrentIndex(index);
-        Q_EMIT combo->activated(index);
-    }
     // Blanks the card as a new one: no valid parameter block.
     void MakeCardFresh() {
         const testsupport::SimulatedCard::Image blank{};
@@ -567,6 +572,386 @@ TEST_F(CCorvalinderDlgRoundTripTest, AnIniFileOfTheExportRewrittenByConfigparser
         expected[111] &= 0x3F;
         for (const auto& image : {card_.WorkingImage(), card_.StoredImage()})
             for (size_t i = 0; i < 1024; ++i) EXPECT_EQ(image[i], expected[i]) << "card byte " << i;
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// In KVT-NOGRAY the card holds the sign width and display X in units of 8 pixels; the
+// BASIC page shows and edits pixels whatever the mode.
+TEST_F(CDlgAdvancedSettingProgramTest, SamplingModesKeepThePixelWidthAndXThroughEveryStore) {
+    ChangeCardRecord([](ConfigRecord& record) {
+        record.param.SignWidth = 320;
+        record.param.SamplingPosX = 80;
+        record.param.KVTGrayeMode = 0;
+    });
+    const std::string binPath = data_ / "nogray.bin";
+    Run([&](LanMainDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        CDlgAdvancedSetting* container = Container(dialog);
+        CDlgBasicSetting* basic = BasicPage(dialog);
+        const auto onCard = [&](const ConfigRecord& record) {
+            return std::vector<int>{record.param.KVTGrayeMode, record.param.SignWidth, record.param.SamplingPosX};
+        };
+        const auto shown = [&] {
+            return std::vector<int>{ControlAs<QLineEdit>(basic, 1021)->text().toInt(),
+                                    ControlAs<QLineEdit>(basic, 1025)->text().toInt()};
+        };
+        const std::vector<int> pixels{320, 80};
+        // KVT-NOGRAY, TP-LINE-FIELD, KVT-NOGRAY, KVT-GRAY, KVT-NOGRAY, each followed by an
+        // unrelated change.
+        for (int mode : {1, 2, 1, 0, 1}) {
+            SCOPED_TRACE(mode);
+            const std::vector<int> expected = mode == 1 ? std::vector<int>{1, 40, 10} : std::vector<int>{mode, 320, 80};
+            Choose(container->Page(1), 4214, mode);
+            EXPECT_EQ(onCard(WorkingRecord()), expected);
+            EXPECT_EQ(shown(), pixels);
+            ClickBox(container->Page(0), 4004);
+            EXPECT_EQ(onCard(WorkingRecord()), expected);
+            EXPECT_EQ(shown(), pixels);
+        }
+
+        // A change of the BASIC page, Save To FLASH and the BIN export store the same.
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        ClickBox(basic, 1076);
+        EXPECT_EQ(onCard(WorkingRecord()), (std::vector<int>{1, 40, 10}));
+        EXPECT_EQ(shown(), pixels);
+        QTest::mouseClick(ControlAs<QPushButton>(basic, 1051), Qt::LeftButton);
+        ConfigRecord stored{};
+        UnpackSystemConfigureParam(card_.StoredImage().data(), &stored);
+        EXPECT_EQ(onCard(stored), (std::vector<int>{1, 40, 10}));
+        script_.AnswerFileDialog({true, {binPath}, 1});
+        dialog.OnExportBin();
+        ConfigMemoryImage file{};
+        ASSERT_EQ(ReadConfigBinFile(binPath, file), 4096);
+        ConfigRecord exported{};
+        UnpackSystemConfigureParam(file.data(), &exported);
+        EXPECT_EQ(onCard(exported), (std::vector<int>{1, 40, 10}));
+
+        // A read of a card in KVT-NOGRAY shows its width and X times 8.
+        ChangeCardRecord([](ConfigRecord& record) {
+            record.param.SignWidth = 48;
+            record.param.SamplingPosX = 6;
+        });
+        QTest::mouseClick(ControlAs<QPushButton>(basic, 1049), Qt::LeftButton);
+        EXPECT_EQ(shown(), (std::vector<int>{384, 48}));
+        EXPECT_EQ(basic->SignRect(), QRect(48, 48, 384, 128));
+    });
+}
+
+// A card whose image holds a maximum brightness of 0: the BASIC page stores nothing (message
+// 357), so no change goes to the card; the control shows the record's value again and the
+// status line says why.
+TEST_F(CDlgAdvancedSettingProgramTest, WithAZeroMaximumBrightnessNoChangeIsSentAndTheStatusSaysWhy) {
+    ChangeCardRecord([](ConfigRecord& record) { record.param.MaxBrightnessValue = 0; });
+    Run([&](LanMainDialog& dialog) {
+        CDlgBasicSetting* basic = BasicPage(dialog);
+        CDlgAdvancedSetting* container = Container(dialog);
+        const auto checked = [](QWidget* page, int id) { return ControlAs<QAbstractButton>(page, id)->isChecked(); };
+        struct Case {
+            const char* what;
+            int tab;
+            std::function<void()> change;
+            std::function<bool()> showsTheRecord;
+        };
+        const Case cases[] = {
+            {"Black Screen", IDC_TAB_BASIC, [&] { ClickBox(basic, 1076); },
+             [&] { return !checked(basic, 1076) && basic->m_bBlackScreen == 0; }},
+            {"width", IDC_TAB_BASIC, [&] { ControlAs<QLineEdit>(basic, 1021)->setText("500"); },
+             [&] { return ControlAs<QLineEdit>(basic, 1021)->text() == "256" && basic->m_nSignWidth == 256; }},
+            {"Warm", IDC_TAB_BASIC, [&] { QTest::mouseClick(ControlAs<QRadioButton>(basic, 1080), Qt::LeftButton, {}, QPoint(6, 6)); },
+             [&] { return checked(basic, 1083) && basic->m_nPreset == CDlgBasicSetting::kUser; }},
+            {"Left-Right Mirror", IDC_TAB_ADVANCED, [&] { ClickBox(container->Page(0), 4004); },
+             [&] { return !checked(container->Page(0), 4004); }},
+            {"Horizontal adjust", IDC_TAB_ADVANCED, [&] { Choose(container->Page(1), 4207, 1); },
+             [&] { return ControlAs<QComboBox>(container->Page(1), 4207)->currentIndex() == 0; }},
+            {"left volume", IDC_TAB_ADVANCED, [&] { ControlAs<QLineEdit>(container->Page(0), 4016)->setText("77"); },
+             [&] { return ControlAs<QLineEdit>(container->Page(0), 4016)->text() == "0"; }},
+            {"Send To LED", IDC_TAB_ADVANCED, [&] { QTest::mouseClick(ControlAs<QPushButton>(container, 1050), Qt::LeftButton); },
+             [] { return true; }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            dialog.OnPngButtonDown(c.tab);
+            card_.ClearLogs();
+            dialog.SetStatusText("");
+            const size_t boxes = script_.MessageBoxes().size();
+            c.change();
+            EXPECT_TRUE(card_.Frames().empty());
+            ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(script_.MessageBoxes().back().text, dialog.GetStringTableText(357));
+            EXPECT_TRUE(c.showsTheRecord());
+            EXPECT_EQ(dialog.StatusText(), CardTransactions::kNotSentZeroMaxBrightness);
+        }
+        EXPECT_EQ(WorkingRecord().param.BlackScreen, 0);
+
+        // Once Cabinet basic parameters gave the card a maximum, changes go out again.
+        dialog.m_Config.param.MaxBrightnessValue = 1000;
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        ClickBox(basic, 1076);
+        EXPECT_EQ(WorkingRecord().param.BlackScreen, 1);
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
+    });
+}
+
+// A pause in typing never sends an edit that is empty, a lone sign or below its field's
+// minimum, on any page; Enter then applies the field's rule and sends.
+TEST_F(CDlgAdvancedSettingProgramTest, APauseNeverSendsAnEmptyEditASignOrANumberBelowTheMinimum) {
+    struct DelayBack {
+        ~DelayBack() { EditCommitter::SetDelayMs(EditCommitter::kDefaultDelayMs); }
+    } delayBack;
+    // A pause of no time: the pause has passed once the loop has run.
+    EditCommitter::SetDelayMs(0);
+    Run([&](LanMainDialog& dialog) {
+        QWidget* basic = BasicPage(dialog);
+        CDlgAdvancedSetting* container = Container(dialog);
+        constexpr int kBasic = -1;
+        struct Case {
+            int page;  // of the ADVANCED tab, or kBasic
+            int id;
+            const char* typed;
+            const char* afterEnter;
+        };
+        const Case cases[] = {
+            {kBasic, 1021, "", "1"}, {kBasic, 1021, "0", "1"}, {kBasic, 1025, "", "0"}, {kBasic, 1029, "0", "1"},
+            {kBasic, 1044, "", "0"}, {0, 4016, "", "0"},       {1, 1464, "-", "0"},     {4, 5204, "0", "1"},
+            {4, 5204, "-", "1"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.id) + " \"" + c.typed + "\"");
+            dialog.OnPngButtonDown(c.page == kBasic ? IDC_TAB_BASIC : IDC_TAB_ADVANCED);
+            if (c.page != kBasic) container->ShowPage(c.page);
+            QWidget* page = c.page == kBasic ? basic : container->Page(c.page);
+            QLineEdit* edit = ControlAs<QLineEdit>(page, c.id);
+            edit->setFocus();
+            edit->selectAll();
+            card_.ClearLogs();
+            if (*c.typed)
+                QTest::keyClicks(edit, c.typed);
+            else
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            for (int i = 0; i < 3; ++i) QApplication::processEvents();
+            EXPECT_TRUE(card_.Frames().empty());
+            EXPECT_EQ(edit->text().toStdString(), c.typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_EQ(edit->text().toStdString(), c.afterEnter);
+            EXPECT_FALSE(card_.Frames().empty());
+        }
+        // A number within the range goes when typing pauses.
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        QLineEdit* width = ControlAs<QLineEdit>(basic, 1021);
+        width->setFocus();
+        width->selectAll();
+        card_.ClearLogs();
+        QTest::keyClicks(width, "320");
+        EXPECT_TRUE(PumpUntil([&] { return !card_.Frames().empty(); }, 5000));
+        EXPECT_EQ(WorkingRecord().param.SignWidth, 320);
+    });
+}
+
+// A drag of a colour slider on a slow card: the thumb follows the pointer while a send runs,
+// the latest value waits as the pending send, and the card ends with the value let go of.
+TEST_F(CDlgBasicSettingProgramTest, ASliderDraggedWhileASendRunsFollowsThePointerAndTheCardGetsTheLastValue) {
+    ChangeCardRecord([](ConfigRecord& record) { record.param.BrightnessRed = 100; });
+    Run([&](LanMainDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        auto* slider = dynamic_cast<CBitSlider*>(FindControl(BasicPage(dialog), 1041));
+        ASSERT_NE(slider, nullptr);
+        ASSERT_EQ(slider->value(), 100);
+        slider->grab();  // the thumb window stands on the thumb after a paint
+        QWidget* thumb = slider->ThumbWindow();
+        ASSERT_EQ(thumb->x(), slider->GetThumbRect().left);
+        const QPoint grip(thumb->width() / 2, thumb->height() / 2);
+        const auto mouse = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
+            QMouseEvent event(type, QPointF(at), thumb->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+            QApplication::sendEvent(thumb, &event);
+        };
+        const auto baseWrites = [&] {
+            int writes = 0;
+            for (const auto& frame : card_.Frames())
+                writes += frame[6] == 'f' && ((frame[7] << 4) | (frame[8] >> 4)) == 0;
+            return writes;
+        };
+
+        // The card answers after 300 ms. The first move sends; the drag goes on while that
+        // send runs, and again while the pending send that follows it runs, where it ends.
+        card_.Faults().delayMs = 300;
+        card_.ClearLogs();
+        std::vector<int> held;
+        int released = -1;
+        int step = 1;
+        const auto moveOn = [&](int last) {
+            while (step < last) {
+                ++step;
+                mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip + QPoint(5 * step, 0));
+                held.push_back(slider->value());
+            }
+        };
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (dialog.m_bBusy != 1) return;
+            const size_t frames = card_.Frames().size();
+            if (held.empty() && frames == 1) {
+                moveOn(6);  // during the first move's send (its first block)
+            } else if (!held.empty() && frames >= 3) {
+                moveOn(10);  // during the pending send (past the first send's two blocks)
+                mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grip + QPoint(50, 0));
+                released = slider->value();
+                card_.Faults().delayMs = 0;
+                during.stop();
+            }
+        });
+        during.start(5);
+        mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grip);
+        mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip + QPoint(5, 0));
+        EXPECT_EQ(held.size(), 5u);
+        EXPECT_EQ(dialog.m_bSendPending, 1);
+
+        EXPECT_TRUE(PumpUntil([&] { return released >= 0 && dialog.m_bSendPending == 0 && dialog.m_bBusy == 0; }, 20000));
+        ASSERT_EQ(held.size(), 9u);
+        // The thumb never went back while held.
+        int previous = 100;
+        for (int value : held) {
+            EXPECT_GT(value, previous);
+            previous = value;
+        }
+        EXPECT_EQ(released, held.back());
+        EXPECT_GT(released, 130);
+        ConfigRecord record{};
+        UnpackSystemConfigureParam(card_.WorkingImage().data(), &record);
+        EXPECT_EQ(record.param.BrightnessRed, released);
+        EXPECT_EQ(slider->value(), released);
+        EXPECT_EQ(ControlAs<QLineEdit>(BasicPage(dialog), 1044)->text().toInt(), released);
+        // One write for the first move and one for each pending send: none per move.
+        EXPECT_EQ(baseWrites(), 3);
+    });
+}
+
+// Hardware reset makes the card run its stored image again: the pages read it, so that they
+// show what the card runs and the next change writes nothing older.
+TEST_F(CDlgBasicSettingProgramTest, AfterAHardwareResetThePagesShowAndWriteWhatTheCardRuns) {
+    Run([&](LanMainDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        CDlgBasicSetting* basic = BasicPage(dialog);
+        const auto stored = card_.StoredImage();
+        // Changes that reach the card's working image only.
+        ControlAs<QLineEdit>(basic, 1021)->setText("512");
+        QTest::mouseClick(ControlAs<QCheckBox>(basic, 1076), Qt::LeftButton, {},
+                          QPoint(6, ControlAs<QCheckBox>(basic, 1076)->height() / 2));
+        ASSERT_NE(card_.WorkingImage(), stored);
+
+        QTest::mouseClick(ControlAs<QPushButton>(basic, 1084), Qt::LeftButton);
+        EXPECT_EQ(card_.WorkingImage(), stored);
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(476));
+        EXPECT_EQ(ControlAs<QLineEdit>(basic, 1021)->text(), "256");
+        EXPECT_FALSE(ControlAs<QCheckBox>(basic, 1076)->isChecked());
+
+        // Warm writes its colours and nothing else.
+        QTest::mouseClick(ControlAs<QRadioButton>(basic, 1080), Qt::LeftButton, {}, QPoint(6, 6));
+        auto expected = stored;
+        ConfigRecord record{};
+        UnpackSystemConfigureParam(expected.data(), &record);
+        record.param.BrightColorTemperature = 0;
+        record.param.BrightnessRed = 255;
+        record.param.BrightnessGreen = 225;
+        record.param.BrightnessBlue = 188;
+        PackSystemConfigureParam(&record, expected.data());
+        EXPECT_EQ(card_.WorkingImage(), expected);
+    });
+}
+
+// After a load the BASIC page shows the preset User whatever the card's colour temperature;
+// a write keeps the card's temperature until the user picks a preset.
+TEST_F(CDlgAdvancedSettingProgramTest, TheCardsColourTemperatureStaysUntilTheUserPicksAPreset) {
+    ChangeCardRecord([](ConfigRecord& record) {
+        record.param.BrightColorTemperature = 0;  // Warm
+        record.param.BrightnessRed = 255;
+        record.param.BrightnessGreen = 225;
+        record.param.BrightnessBlue = 188;
+    });
+    Run([&](LanMainDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        CDlgBasicSetting* basic = BasicPage(dialog);
+        EXPECT_TRUE(ControlAs<QRadioButton>(basic, 1083)->isChecked());
+        const auto temperature = [&] { return (card_.WorkingImage()[255] >> 4) & 3; };
+        ClickBox(basic, 1076);
+        EXPECT_EQ(WorkingRecord().param.BlackScreen, 1);
+        EXPECT_EQ(temperature(), 0);
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        ClickBox(Container(dialog)->Page(0), 4004);
+        EXPECT_EQ(WorkingRecord().param.MirrorHorz, 1);
+        EXPECT_EQ(temperature(), 0);
+
+        // The user's pick is written.
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        QTest::mouseClick(ControlAs<QRadioButton>(basic, 1082), Qt::LeftButton, {}, QPoint(6, 6));
+        EXPECT_EQ(temperature(), 2);
+        QTest::mouseClick(ControlAs<QRadioButton>(basic, 1083), Qt::LeftButton, {}, QPoint(6, 6));
+        EXPECT_EQ(temperature(), 3);
+        // A read shows User again and keeps what the card holds.
+        ChangeCardRecord([](ConfigRecord& record) { record.param.BrightColorTemperature = 1; });
+        QTest::mouseClick(ControlAs<QPushButton>(basic, 1049), Qt::LeftButton);
+        EXPECT_TRUE(ControlAs<QRadioButton>(basic, 1083)->isChecked());
+        ClickBox(basic, 1076);
+        EXPECT_EQ(temperature(), 1);
+    });
+}
+
+// Test brightness keeps the minimum at most the maximum, as the BASIC page does, so that a
+// later send of the page writes the levels the dialog sent.
+TEST_F(CDlgAdvancedSettingProgramTest, TestBrightnessNeverSendsAMinimumAboveTheMaximum) {
+    ChangeCardRecord([](ConfigRecord& record) {
+        record.param.AutoBrightnessMinValue = 10;
+        record.param.AutoBrightnessMaxValue = 100;
+    });
+    Run([&](LanMainDialog& dialog) {
+        dialog.m_nProtocolVersion = {4, 2, 0, 0};  // as the wizard read it
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        CDlgAdvancedSetting* container = Container(dialog);
+        WhenShown<CDlg_Inner>([&](CDlg_Inner* inner) {
+            ControlAs<QLineEdit>(inner, 1374)->setText("50");
+            ControlAs<QLineEdit>(inner, 1375)->setText("200");
+            EXPECT_EQ(ControlAs<QLineEdit>(inner, 1375)->text(), "50");
+            EXPECT_EQ(WorkingRecord().param.AutoBrightnessMinValue, 50);
+            EXPECT_EQ(WorkingRecord().param.AutoBrightnessMaxValue, 50);
+            // A lower maximum takes the minimum down with it.
+            ControlAs<QLineEdit>(inner, 1374)->setText("40");
+            EXPECT_EQ(ControlAs<QLineEdit>(inner, 1375)->text(), "40");
+            QTest::mouseClick(ControlAs<QPushButton>(inner, platform::IDOK), Qt::LeftButton);
+            EXPECT_TRUE(inner->isVisible());
+            inner->reject();
+        });
+        QTest::mouseClick(ControlAs<QPushButton>(container, 1374), Qt::LeftButton);
+        const ConfigRecord tried = WorkingRecord();
+        EXPECT_EQ(tried.param.AutoBrightnessMinValue, 40);
+        EXPECT_EQ(tried.param.AutoBrightnessMaxValue, 40);
+
+        // An unrelated change of the BASIC page changes its one bit.
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        auto expected = card_.WorkingImage();
+        ClickBox(BasicPage(dialog), 1076);
+        expected[14] ^= 0x10;  // BlackScreen
+        EXPECT_EQ(card_.WorkingImage(), expected);
+    });
+}
+
+// The debug byte of the TestingStatus page takes 0-255 as the order number beside it does.
+TEST_F(CDlgAdvancedSettingProgramTest, TheDebugByteTakesNumbersFromZeroTo255) {
+    Run([&](LanMainDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        CDlgAdvancedSetting* container = Container(dialog);
+        container->ShowPage(2);
+        for (int id : {4419, 4420}) {
+            SCOPED_TRACE(id);
+            QLineEdit* edit = ControlAs<QLineEdit>(container->Page(2), id);
+            edit->setText("777");
+            EXPECT_EQ(edit->text(), "255");
+            EXPECT_EQ(card_.WorkingImage()[id == 4419 ? 117 : 63], 255);
+            edit->setText("12");
+            EXPECT_EQ(card_.WorkingImage()[id == 4419 ? 117 : 63], 12);
+        }
     });
 }
 
