@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -479,6 +481,78 @@ TEST(TRdfForm, ClosingWithChangesAsksAndAFailedSaveKeepsTheWindow) {
         EXPECT_EQ(w.main.CallCount("ChildClosed"), c.closes ? 1 : 0);
         EXPECT_TRUE(w->Preview1()->Paused());  // also when the close is cancelled
         EXPECT_EQ(w.script.Unexpected(), 0);
+    }
+}
+
+// Enter goes down on a dialog and is held, as a user's key may be: the dialog it closes
+// opens the next one, which sees the key's repeats and its release. They are not its own
+// keystroke: it stays open for the user to act on it.
+TEST(TRdfForm, TheEnterThatClosesANoticeNeverReachesTheDialogAfterIt) {
+    auto enter = [](QWidget* window, bool press, bool repeat) {
+        QTest::simulateEvent(window->windowHandle(), press, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+    };
+    // Holds Enter on what shows first; what shows next gets the repeats and the release.
+    auto holdEnter = [enter](QWidget& first) { enter(&first, true, false); };
+    auto repeatAndRelease = [enter](QWidget& next) {
+        for (int i = 0; i < 3; ++i) enter(&next, true, true);
+        enter(&next, false, false);
+        return next.isVisible();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Window&, ModalAnswers&, bool& stayedOpen)> run;
+    } cases[] = {
+        {"Add Message 'Task', then the new-task notice",
+         [&](Window& w, ModalAnswers& answers, bool& stayedOpen) {
+             w.script.AnswerFileDialog({true, {w.env.Picture("a.bmp", 8, 8, 0x00FF00)}, 1});
+             answers.Then<TNewTaskWarningDlg>(holdEnter);
+             answers.Then<TSetTaskRectDlg>([&](TSetTaskRectDlg& d) {
+                 stayedOpen = repeatAndRelease(d);
+                 if (d.isVisible()) d.CloseButton->click();
+             });
+             w->actAddTask->trigger();
+         }},
+        {"Send, then the overlap warning",
+         [&](Window& w, ModalAnswers& answers, bool& stayedOpen) {
+             AddTask(w.Root(), "First", 0, 0, 64, 32);
+             AddTask(w.Root(), "Second", 63, 0, 65, 32);
+             answers.Then<TBeforeSendDlg>(holdEnter);  // "Stop", the default
+             answers.Then<TSetTaskRectDlg>([&](TSetTaskRectDlg& d) {
+                 stayedOpen = repeatAndRelease(d);
+                 if (d.isVisible()) d.CloseButton->click();
+             });
+             EXPECT_EQ(w.Send(WM_DOC_BEFORESEND), 1);
+         }},
+        {"Close with changes, then the save dialog",
+         [&](Window& w, ModalAnswers& answers, bool& stayedOpen) {
+             w.PictureTask("a");
+             // The real message box and file dialog, as the user sees them.
+             platform::DialogHook* script = platform::SetDialogHook(nullptr);
+             platform::ShowDialogsWithoutDisplay(true);
+             answers.Then<QMessageBox>([&](QMessageBox& box) {
+                 EXPECT_EQ(box.text(), "Save changes to Untitled.rdf?");
+                 holdEnter(box);  // "Yes", the default
+             });
+             answers.Then<QFileDialog>([&](QFileDialog& d) {
+                 d.setDirectory(QString::fromStdString(w.env / ""));
+                 stayedOpen = repeatAndRelease(d);
+                 if (d.isVisible()) d.reject();
+             });
+             EXPECT_FALSE(w->close());  // the save was not made: the window stays
+             platform::ShowDialogsWithoutDisplay(false);
+             platform::SetDialogHook(script);
+             EXPECT_FALSE(std::filesystem::exists(w.env / "Untitled.rdf"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        ModalAnswers answers;
+        bool stayedOpen = false;
+        c.run(w, answers, stayedOpen);
+        EXPECT_EQ(answers.Pending(), 0u);
+        EXPECT_EQ(answers.Unexpected(), 0);
+        EXPECT_TRUE(stayedOpen);
     }
 }
 
