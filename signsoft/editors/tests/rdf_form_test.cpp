@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <sys/stat.h>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/core/file_time.h"
@@ -766,6 +768,53 @@ TEST(TRdfForm, TheRefreshThreadReportsChangedSourcesOnTheUserInterfaceThread) {
     EXPECT_GT(w.MenuRefreshes(), before);
     const std::string working = w->Schedule().Sources().GetWorkingPath(0);
     EXPECT_EQ(platform::ReadFileBytes(working), platform::ReadFileBytes(picture));
+}
+
+// A large picture changed on disk is read and checked by the refresh thread while the
+// window goes on: the preview looks its sources up meanwhile, and the new picture is
+// swapped in after the check.
+TEST(TRdfForm, ThePreviewGoesOnWhileTheRefreshChecksAChangedPicture) {
+    Window w;
+    TRdfNode* task = w.PictureTask("a", 16, 8);
+    w->SetModified(false);
+    const std::string picture = w.env / "a.bmp";
+    w.env.Picture("a.bmp", 2400, 1600, 0x00FF00);
+    platform::FileTime later;
+    ASSERT_TRUE(platform::GetFileWriteTime(picture, later));
+    later.value += 600'000'000;  // a minute on
+    ASSERT_TRUE(platform::SetFileWriteTime(picture, later));
+
+    // The check holds until the test lets it go, or gives up after a while.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool checking = false, released = false, gaveUp = false;
+    w->Schedule().Sources().BeforeCheck = [&](const std::string& file) {
+        EXPECT_EQ(file, picture);
+        std::unique_lock lock(mutex);
+        checking = true;
+        changed.notify_all();
+        gaveUp = !changed.wait_for(lock, std::chrono::seconds(15), [&] { return released; });
+    };
+    w.Send(WM_DOC_APPACTIVATED);
+    ASSERT_TRUE(uitest::PumpUntil([&] {
+        std::lock_guard lock(mutex);
+        return checking;
+    }));
+
+    // Meanwhile the user picks the frame: the preview shows the picture it has.
+    w->labPreviewSize->clear();
+    w->Select(task->Child(0));
+    EXPECT_TRUE(uitest::PumpUntil([&] { return w->labPreviewSize->text() == "Size: 16 x 8"; }));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(gaveUp) << "the preview waited for the check";
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !w->RefreshRunning(); }));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return w->Modified(); }));
+    EXPECT_EQ(platform::ReadFileBytes(w->Schedule().Sources().GetWorkingPath(0)), platform::ReadFileBytes(picture));
+    w->Schedule().Sources().BeforeCheck = nullptr;
 }
 
 TEST(TRdfForm, RefreshFitsAnAnimationToItsFrames) {
