@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/gdi/bmp_file.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/date_time_format.h"
 #include "signsoft/editors/document_messages.h"
@@ -579,6 +580,47 @@ TEST_F(TTextFormTest, MenuShortcutsWorkInTheControl) {
     EXPECT_TRUE(TInsertSymbolDlg::Instance()->isVisible());
     EXPECT_EQ(Characters(*form), u"ab");
     delete TInsertSymbolDlg::Instance();
+}
+
+// Ctrl+Z takes back a paste alone: the typing before it, and the typing after it, are
+// steps of their own. Typing still undoes a word at a time, and a paste over a selection
+// brings the selection back in the same step.
+TEST_F(TTextFormTest, APasteIsAnUndoStepOfItsOwn) {
+    const std::u16string pasted(500, u'p');
+    struct Step {
+        const char* keys;  // typed; "V" pastes, "A" selects all, "Z" undoes, "Y" redoes
+        std::u16string after;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"typing, then a paste",
+         {{"XY", u"XY"}, {"V", u"XY" + pasted}, {"Z", u"XY"}, {"Z", u""}, {"Y", u"XY"}, {"Y", u"XY" + pasted}}},
+        {"a paste, then typing",
+         {{"V", pasted}, {"XY", pasted + u"XY"}, {"Z", pasted}, {"Z", u""}, {"Y", pasted}, {"Y", pasted + u"XY"}}},
+        {"two pastes", {{"V", pasted}, {"V", pasted + pasted}, {"Z", pasted}, {"Z", u""}}},
+        {"a paste over a selection", {{"XY", u"XY"}, {"A", u"XY"}, {"V", pasted}, {"Z", u"XY"}, {"Y", pasted}}},
+    };
+    platform::ClipboardContent clip;
+    clip.SetText(pasted);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(platform::Clipboard::Set(clip));
+        auto form = NewForm();
+        form->show();
+        form->QVEdit1->setFocus();
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.keys);
+            const std::string keys = step.keys;
+            if (keys == "V" || keys == "A" || keys == "Z" || keys == "Y")
+                QTest::keyClick(form->QVEdit1, static_cast<Qt::Key>(keys[0]), Qt::ControlModifier);
+            else
+                Type(*form, keys);
+            EXPECT_EQ(Characters(*form), step.after);
+        }
+        form->QVEdit1->Model().Modified = false;
+    }
 }
 
 TEST_F(TTextFormTest, ThePlayListHasOneFramePerPage) {
