@@ -623,6 +623,45 @@ TEST_F(TTextFormTest, APasteIsAnUndoStepOfItsOwn) {
     }
 }
 
+// The status bar and Save All Pages' Images count the pages of the message as it is laid
+// out now: a change that lays it out again without moving the caret (Word Wrap, Page
+// Setup) counts at once.
+TEST_F(TTextFormTest, ThePageCountFollowsEveryLayout) {
+    auto form = NewForm();
+    form->show();
+    form->QVEdit1->setFocus();
+    std::string words;
+    for (int i = 0; i < 12; ++i) words += "one two three four five six seven eight ";
+    Type(*form, words);
+    QTest::keyClick(form->QVEdit1, Qt::Key_Home, Qt::ControlModifier);
+    const int wrapped = form->QVEdit1->GetPageCount();
+    EXPECT_EQ(main.Panes.TextStatus[0], "Page 1/" + std::to_string(wrapped));
+
+    form->miWordWrap->trigger();  // off: the lines run to the page edge
+    const int unwrapped = form->QVEdit1->GetPageCount();
+    ASSERT_NE(unwrapped, wrapped);
+    EXPECT_EQ(main.Panes.TextStatus[0], "Page 1/" + std::to_string(unwrapped));
+    EXPECT_EQ(form->PageCount(), unwrapped);
+
+    DialogScript script;
+    script.AnswerFileDialog({true, {Path("Page1.bmp")}, 1});
+    form->SaveAllPagesImagesClick();
+    for (int page = 1; page <= wrapped; ++page)
+        EXPECT_EQ(std::filesystem::exists(Path("Page" + std::to_string(page) + ".bmp")), page <= unwrapped) << page;
+
+    QTimer::singleShot(0, form.get(), [] {
+        auto* dialog = dynamic_cast<TPageSetupDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->ComboBox2->setEditText("16");  // height: a line or two a page
+        dialog->OKButton->click();
+    });
+    form->PageSetup1->trigger();
+    const int lowPages = form->QVEdit1->GetPageCount();
+    ASSERT_GT(lowPages, unwrapped);
+    EXPECT_EQ(main.Panes.TextStatus[0], "Page 1/" + std::to_string(lowPages));
+    form->QVEdit1->Model().Modified = false;
+}
+
 TEST_F(TTextFormTest, ThePlayListHasOneFramePerPage) {
     auto form = NewForm();
     Type(*form, "a\fb");

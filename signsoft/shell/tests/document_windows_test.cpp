@@ -537,3 +537,44 @@ TEST_F(TMainFormDocumentsTest, CascadeAndTileKeepEveryWindowInsideTheAreaAtAUsab
             Drain();
         }
 }
+
+// The status bar shows the page count of the message in the active window: when a window
+// comes to the front, and when the other windows lay their messages out again.
+TEST_F(TMainFormDocumentsTest, TheStatusBarShowsThePagesOfTheActiveMessage) {
+    TDocumentForm* three = form_->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
+    ASSERT_NE(three, nullptr);
+    TQVEdit* edit = dynamic_cast<TTextForm*>(three->FormWidget())->QVEdit1;
+    edit->setFocus();
+    for (const char* page : {"one", "two", "three"}) {
+        QTest::keyClicks(edit, page);
+        QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    }
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+    edit->SaveToFile(env_.Root() + "three.qvt");
+    WindowOf(three)->close();
+    Drain();
+
+    // The start-up message, then a message of three pages opened beside it.
+    TDocumentForm* one = form_->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
+    ASSERT_NE(one, nullptr);
+    form_->OpenFile(env_.Root() + "three.qvt");
+    Drain();
+    three = ActiveDocument();
+    ASSERT_NE(three, one);
+    EXPECT_EQ(form_->sbTextPanels[0]->text(), "Page 1/3");
+    form_->MdiArea->setActiveSubWindow(WindowOf(one));
+    Drain();
+    EXPECT_EQ(form_->sbTextPanels[0]->text(), "Page 1/1");
+    form_->MdiArea->setActiveSubWindow(WindowOf(three));
+    Drain();
+    EXPECT_EQ(form_->sbTextPanels[0]->text(), "Page 1/3");
+
+    // Every window lays its message out for a new sign colour type, the one behind last:
+    // the bar stays the active window's.
+    form_->MdiArea->setActiveSubWindow(WindowOf(one));
+    Drain();
+    form_->ApplySignColorType();
+    Drain();
+    EXPECT_EQ(form_->sbTextPanels[0]->text(), "Page 1/1");
+}
