@@ -34,6 +34,10 @@ void PlaceInside(QMdiSubWindow* window, const QRect& wanted, const QSize& area) 
     window->setGeometry(QRect(QPoint(x, y), size));
 }
 
+// The room Cascade and Tile arrange the windows in: the whole area, as the scroll bars that
+// windows outside it needed go once they are inside.
+QSize ArrangedArea(const QMdiArea* area) { return area->contentsRect().size(); }
+
 // The windows that Cascade and Tile arrange, each back in its normal state, in the order
 // they were last active (the active one last).
 QList<QMdiSubWindow*> ArrangedWindows(QMdiArea* area) {
@@ -51,7 +55,7 @@ QList<QMdiSubWindow*> ArrangedWindows(QMdiArea* area) {
 void CascadeDocumentWindows(QMdiArea* area) {
     const QList<QMdiSubWindow*> windows = ArrangedWindows(area);
     if (windows.isEmpty()) return;
-    const QSize domain = area->viewport()->size();
+    const QSize domain = ArrangedArea(area);
     // The step shows the whole caption of the window below: the content's offset in its frame.
     const QMdiSubWindow* first = windows.front();
     const int step = std::max(1, first->widget() ? first->widget()->y()
@@ -74,7 +78,7 @@ void TileDocumentWindows(QMdiArea* area) {
     QList<QMdiSubWindow*> windows = ArrangedWindows(area);
     if (windows.isEmpty()) return;
     std::reverse(windows.begin(), windows.end());  // the active window takes the first cell
-    const QSize domain = area->viewport()->size();
+    const QSize domain = ArrangedArea(area);
     const int n = static_cast<int>(windows.size());
     QSize least;
     for (const QMdiSubWindow* window : windows) least = least.expandedTo(MinimumOf(window));

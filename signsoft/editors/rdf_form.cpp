@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -194,7 +195,13 @@ TRdfForm::TRdfForm(TMainFormHooks& mainForm, QWidget* parent)
         }
     };
 
-    Notebook = new QStackedWidget(Splitter);
+    // The pages scroll in a window smaller than they are, so that a schedule window can
+    // take its share of the main window (Window > Tile).
+    NotebookScroll = new QScrollArea(Splitter);
+    NotebookScroll->setWidgetResizable(true);
+    NotebookScroll->setFrameShape(QFrame::NoFrame);
+    Notebook = new QStackedWidget;
+    NotebookScroll->setWidget(Notebook);
     FramePage = new QWidget;
     FramePage->setObjectName(QStringLiteral("Frame"));
     TaskPage = new QWidget;

@@ -529,6 +529,8 @@ TEST_F(TMainFormDocumentsTest, CascadeAndTileKeepEveryWindowInsideTheAreaAtAUsab
             for (size_t i = 0; i < windows.size(); ++i) {
                 SCOPED_TRACE("tile " + std::to_string(i));
                 expectFits(windows[i]);
+                // Each in a share of its own: every kind of window can be made that small.
+                for (size_t j = 0; j < i; ++j) EXPECT_FALSE(windows[i]->geometry().intersects(windows[j]->geometry())) << j;
             }
             EXPECT_FALSE(area.horizontalScrollBar()->isVisible());
             EXPECT_FALSE(area.verticalScrollBar()->isVisible());
