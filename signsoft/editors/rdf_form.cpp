@@ -212,6 +212,15 @@ TRdfForm::TRdfForm(TMainFormHooks& mainForm, QWidget* parent)
     BuildTaskPage();
     BuildRootPage();
     for (QWidget* page : {FramePage, TaskPage, RootPage}) Notebook->addWidget(page);
+    // Only the page shown needs its room: the small Root page scrolls for no other.
+    connect(Notebook, &QStackedWidget::currentChanged, this, [this] {
+        for (int i = 0; i < Notebook->count(); ++i) {
+            QWidget* page = Notebook->widget(i);
+            const auto policy = page == Notebook->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            page->setSizePolicy(policy, policy);
+        }
+        Notebook->updateGeometry();
+    });
     Splitter->setStretchFactor(1, 1);
     LeftPanel->setSizes({300, 100});
     Splitter->setSizes({220, 500});
