@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/ui/key_stroke_filter.h"
 #include "platform/ui/qt_dispatcher.h"
 
 namespace platform {
@@ -23,6 +24,7 @@ QApplication& Application::Instance() {
         app = new QApplication(argc, argv);
     }
     QtDispatcher::Install();
+    InstallKeyStrokeFilter();
     return *app;
 }
 

@@ -58,6 +58,7 @@ void TQVEdit::Refresh() {
     glyphs_.ClearFonts();
     Relayout();
     UpdateScrollBars();
+    ReportStatus();  // the caret's place and the page count follow the new layout
     Invalidate();
 }
 
@@ -305,6 +306,7 @@ void TQVEdit::ApplySignSettings() {
     ReportTypingChanges(before);
     Relayout();
     UpdateScrollBars();
+    ReportStatus();
     Invalidate();
 }
 
@@ -992,6 +994,7 @@ void TQVEdit::SetPagePropertiesNoUndo(const TPageProperties& record) {
     model_.PageProperties = record;
     Relayout();
     UpdateScrollBars();
+    ReportStatus();
     Invalidate();
     if (OnPagePropChange) OnPagePropChange(this, record);
 }

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -194,7 +195,13 @@ TRdfForm::TRdfForm(TMainFormHooks& mainForm, QWidget* parent)
         }
     };
 
-    Notebook = new QStackedWidget(Splitter);
+    // The pages scroll in a window smaller than they are, so that a schedule window can
+    // take its share of the main window (Window > Tile).
+    NotebookScroll = new QScrollArea(Splitter);
+    NotebookScroll->setWidgetResizable(true);
+    NotebookScroll->setFrameShape(QFrame::NoFrame);
+    Notebook = new QStackedWidget;
+    NotebookScroll->setWidget(Notebook);
     FramePage = new QWidget;
     FramePage->setObjectName(QStringLiteral("Frame"));
     TaskPage = new QWidget;
@@ -205,6 +212,15 @@ TRdfForm::TRdfForm(TMainFormHooks& mainForm, QWidget* parent)
     BuildTaskPage();
     BuildRootPage();
     for (QWidget* page : {FramePage, TaskPage, RootPage}) Notebook->addWidget(page);
+    // Only the page shown needs its room: the small Root page scrolls for no other.
+    connect(Notebook, &QStackedWidget::currentChanged, this, [this] {
+        for (int i = 0; i < Notebook->count(); ++i) {
+            QWidget* page = Notebook->widget(i);
+            const auto policy = page == Notebook->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            page->setSizePolicy(policy, policy);
+        }
+        Notebook->updateGeometry();
+    });
     Splitter->setStretchFactor(1, 1);
     LeftPanel->setSizes({300, 100});
     Splitter->setSizes({220, 500});

@@ -20,6 +20,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QStackedWidget;
 class QToolButton;
@@ -179,6 +180,7 @@ public:
     QTreeWidget* TreeView1;
     QWidget* Panel3;
     QLabel* labPreviewSize;
+    QScrollArea* NotebookScroll;
     QStackedWidget* Notebook;
     QWidget* FramePage;
     QWidget* TaskPage;

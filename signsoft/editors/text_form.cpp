@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
@@ -318,6 +319,8 @@ void TTextForm::FormActivate() {
     TPageProperties p;
     QVEdit1->GetPageProperties(p);
     ShowAlignment(p);
+    // The status bar shows this message's page, not the last window's.
+    StatusChange(QVEdit1->Status());
 }
 
 void TTextForm::FormDeactivate() { StorePanes(); }
@@ -472,6 +475,11 @@ void TTextForm::ShowAlignment(const TPageProperties& pageProp) {
 void TTextForm::StatusChange(const TQVEditStatus& status) {
     currentPage_ = status.Page;
     pageCount_ = status.PageCount;
+    // A window behind the active one lays its message out again too (a new sign colour
+    // type): the status bar is the active one's.
+    if (subWindow_ && !(subWindow_->windowState() & Qt::WindowActive) && subWindow_->mdiArea() &&
+        subWindow_->mdiArea()->currentSubWindow() != subWindow_)
+        return;
     TMainPanes& panes = mainForm_.Panes;
     panes.TextStatus[0] = "Page " + std::to_string(status.Page) + "/" + std::to_string(status.PageCount);
     panes.TextStatus[1] = "Row " + std::to_string(status.Row) + ", Col " + std::to_string(status.Column);

@@ -333,7 +333,8 @@ void TRdfSources::Clear() {
     nextNumber_.clear();
 }
 
-std::string TRdfSources::TakeIn(const std::string& name, const std::string& working) const {
+std::string TRdfSources::CheckIn(const std::string& name, std::string& checked) const {
+    checked.clear();
     std::error_code ec;
     if (!fs::is_regular_file(name, ec)) return "it is not a regular file.";
     std::vector<uint8_t> bytes;
@@ -342,33 +343,48 @@ std::string TRdfSources::TakeIn(const std::string& name, const std::string& work
     } catch (const std::exception& e) {
         return e.what();
     }
-    if (IsMessageName(name)) {
-        try {
-            platform::MemoryStream message(bytes);
-            qvt::CountContentCells(message);
-        } catch (const std::exception& e) {
-            return std::string("it does not read as a rich-text message (") + e.what() + ")";
-        }
-        platform::WriteFileAtomically(working, bytes);
-        return {};
-    }
-    // The picture readers take files: a private copy under the name's extension is read,
-    // and only a copy they took replaces the working copy.
-    std::string checked;
+    if (BeforeCheck) BeforeCheck(name);
+    // A private copy under the name's extension (the picture readers take files), kept only
+    // when its content reads as the source's kind. A copy that cannot be written raises.
+    checked = platform::CreateExclusiveTempFile(".source", PlainExtension(RdfPlainFileName(name)), folder_);
+    const bool message = IsMessageName(name);
     try {
-        checked = platform::CreateExclusiveTempFile(".source", PlainExtension(RdfPlainFileName(name)), folder_);
         platform::WriteFileAtomically(checked, bytes);
-        CheckPictureFile(checked);
-    } catch (const std::exception& e) {
+        try {
+            if (message) {
+                platform::MemoryStream stream(bytes);
+                qvt::CountContentCells(stream);
+            } else {
+                CheckPictureFile(checked);
+            }
+        } catch (const std::exception& e) {
+            fs::remove(checked, ec);
+            checked.clear();
+            return std::string(message ? "it does not read as a rich-text message (" : "it does not read as a picture (") +
+                   e.what() + ")";
+        }
+    } catch (...) {
         if (!checked.empty()) fs::remove(checked, ec);
-        return std::string("it does not read as a picture (") + e.what() + ")";
+        checked.clear();
+        throw;
     }
+    return {};
+}
+
+void TRdfSources::SwapIn(const std::string& checked, const std::string& working) const {
+    std::error_code ec;
     fs::rename(checked, working, ec);
     if (ec) {
         fs::remove(checked, ec);
         throw platform::EStreamError("Cannot write file \"" + working + "\".");
     }
-    return {};
+}
+
+std::string TRdfSources::TakeIn(const std::string& name, const std::string& working) const {
+    std::string checked;
+    const std::string refused = CheckIn(name, checked);
+    if (refused.empty()) SwapIn(checked, working);
+    return refused;
 }
 
 void TRdfSources::AddNotice(const std::string& name, const std::string& reason) {
@@ -383,28 +399,71 @@ std::vector<std::string> TRdfSources::TakeNotices() {
 }
 
 bool TRdfSources::RefreshChanged() {
+    // The changed files are found under the lock, read and checked outside it (a large
+    // picture takes a while, and the previews look sources up meanwhile), and swapped in
+    // under it again. Sources that share a working copy share one check.
+    struct Change {
+        std::string file, working;
+        platform::FileTime time;
+        std::vector<const TRdfSource*> sources;
+        std::string checked, refused;
+    };
+    std::vector<Change> changes;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& s : items_) {
+            const std::string working = PathOf(*s);
+            if (platform::CompareFileWriteTimes(s->FileName, working) <= 0) continue;
+            platform::FileTime time;
+            if (!platform::GetFileWriteTime(s->FileName, time)) continue;
+            if (!s->Refused.empty() && time == s->RefusedTime) continue;  // refused before as it is
+            const auto same = std::find_if(changes.begin(), changes.end(), [&](const Change& c) { return c.working == working; });
+            if (same != changes.end())
+                same->sources.push_back(s.get());
+            else
+                changes.push_back({s->FileName, working, time, {s.get()}, {}, {}});
+        }
+    }
+    for (Change& c : changes) {
+        try {
+            c.refused = CheckIn(c.file, c.checked);
+        } catch (const std::exception&) {
+            c.checked.clear();  // the copy cannot be written now; tried again next time
+        }
+    }
     std::lock_guard lock(mutex_);
     bool any = false;
-    for (const auto& s : items_) {
-        const std::string working = PathOf(*s);
-        if (platform::CompareFileWriteTimes(s->FileName, working) <= 0) continue;
-        platform::FileTime time;
-        if (!platform::GetFileWriteTime(s->FileName, time)) continue;
-        if (!s->Refused.empty() && time == s->RefusedTime) continue;  // refused before as it is
-        std::string refused;
-        try {
-            refused = TakeIn(s->FileName, working);
-        } catch (const std::exception&) {
-            continue;  // the working copy cannot be written now; tried again next time
-        }
-        if (!refused.empty()) {
-            s->Refused = refused;
-            s->RefusedTime = time;
-            AddNotice(s->FileName, refused);
+    for (Change& c : changes) {
+        // Only for sources still listed as they were: one removed (or replaced) meanwhile
+        // takes nothing.
+        std::vector<TRdfSource*> sources;
+        for (const auto& s : items_)
+            if (std::find(c.sources.begin(), c.sources.end(), s.get()) != c.sources.end() && s->FileName == c.file &&
+                PathOf(*s) == c.working)
+                sources.push_back(s.get());
+        if (!c.refused.empty()) {
+            for (TRdfSource* s : sources) {
+                s->Refused = c.refused;
+                s->RefusedTime = c.time;
+            }
+            if (!sources.empty()) AddNotice(c.file, c.refused);
             continue;
         }
-        s->Refused.clear();
-        s->Sent = false;
+        if (c.checked.empty()) continue;
+        if (sources.empty()) {
+            std::error_code ec;
+            fs::remove(c.checked, ec);
+            continue;
+        }
+        try {
+            SwapIn(c.checked, c.working);
+        } catch (const std::exception&) {
+            continue;  // tried again next time
+        }
+        for (TRdfSource* s : sources) {
+            s->Refused.clear();
+            s->Sent = false;
+        }
         any = true;
     }
     return any;

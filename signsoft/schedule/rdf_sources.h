@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -112,6 +113,9 @@ public:
     // ".qvt" name, else a picture the picture readers take. Otherwise the working copy (the
     // copy stored in the schedule) stays and a notice says why, once per file.
     bool RefreshChanged();
+    // Called on the refreshing thread with each changed file, read but not yet checked,
+    // outside the sources' lock (tests hold a refresh there).
+    std::function<void(const std::string& file)> BeforeCheck;
     // The notices since the last call, one line per refused file: "name": reason.
     std::vector<std::string> TakeNotices();
 
@@ -131,6 +135,10 @@ private:
     std::string TakeWorkingName(const std::string& fileName);
     // The file name as the working copy at working, when it may be taken in; else why not.
     std::string TakeIn(const std::string& name, const std::string& working) const;
+    // TakeIn in two steps: a checked private copy of the file (its path in checked), or why
+    // it may not be taken in; then the copy renamed over the working copy.
+    std::string CheckIn(const std::string& name, std::string& checked) const;
+    void SwapIn(const std::string& checked, const std::string& working) const;
     void AddNotice(const std::string& name, const std::string& reason);
     void Append(std::unique_ptr<TRdfSource> source);
     // After sources were removed: the lookup tables from the list.

@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/core/exception.h"
@@ -53,6 +54,12 @@ TSignSpecDlg::TSignSpecDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(chkHideSignSpec);
     layout->addStretch();
     layout->addWidget(buttons);
+    // Wide enough for the whole title in the caption: a bold face (most window managers),
+    // centred between the window's icon and its three buttons, so room for those on either side.
+    QFont bold = font();
+    bold.setBold(true);
+    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    setMinimumWidth(QFontMetrics(bold).horizontalAdvance(windowTitle()) + 8 * caption);
 
     // FormCreate: the installation's settings decide what the list offers.
     ReadSignSpecSettings();

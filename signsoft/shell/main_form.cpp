@@ -252,8 +252,8 @@ void TMainForm::CreateMenus() {
 
     WindowMenu = menuBar()->addMenu("&Window");
     WindowMenu->setProperty("helpContext", 1002);
-    miCascade = add(WindowMenu, "Cascade", [this] { MdiArea->cascadeSubWindows(); });
-    miTile = add(WindowMenu, "Tile", [this] { MdiArea->tileSubWindows(); });
+    miCascade = add(WindowMenu, "Cascade", [this] { CascadeDocumentWindows(MdiArea); });
+    miTile = add(WindowMenu, "Tile", [this] { TileDocumentWindows(MdiArea); });
     miArrangeIcons = add(WindowMenu, "Arrange Icons", [this] {
         // Minimized windows in a row along the bottom.
         int x = 0;

@@ -901,33 +901,44 @@ int InsertedCount(const TQVOperation& op) {
 void TQVHistory::Undo() {
     Flush();
     TypingAttributesGuard guard(model_);
-    bool any = false;
-    uint8_t group = 0;
+    std::optional<TQVOperation> later;  // the record undone last
     while (CanUndo()) {
-        const TQVOperation op = ReadFileRecord(top_ - 1);
-        if (any && op.GroupId != group) break;
+        TQVOperation op = ReadFileRecord(top_ - 1);
+        if (later && !SameStep(op, *later)) break;
         --top_;
         UndoOperation(op);
-        any = true;
-        group = op.GroupId;
+        const bool pasteDone = later && later->KindId == TQVOperation::okPaste;  // op: the selection it replaced
+        later = std::move(op);
+        if (pasteDone) break;
     }
-    if (any) model_.Modified = true;
+    if (later) model_.Modified = true;
 }
 
 void TQVHistory::Redo() {
     Flush();
     TypingAttributesGuard guard(model_);
-    bool any = false;
-    uint8_t group = 0;
+    std::optional<TQVOperation> earlier;  // the record redone last
     while (CanRedo()) {
-        const TQVOperation op = ReadFileRecord(top_);
-        if (any && op.GroupId != group) break;
+        TQVOperation op = ReadFileRecord(top_);
+        if (earlier && !SameStep(*earlier, op)) break;
+        // The selection a paste replaced starts the paste's step.
+        if (earlier && op.GroupId == TQVOperation::ogTyping && op.KindId == TQVOperation::okRemove &&
+            top_ + 1 < RecordCount() && ReadFileRecord(top_ + 1).KindId == TQVOperation::okPaste)
+            break;
         ++top_;
         RedoOperation(op);
-        any = true;
-        group = op.GroupId;
+        earlier = std::move(op);
     }
-    if (any) model_.Modified = true;
+    if (earlier) model_.Modified = true;
+}
+
+bool TQVHistory::SameStep(const TQVOperation& earlier, const TQVOperation& later) {
+    if (earlier.GroupId != later.GroupId) return false;
+    // Typing and paste share a group, but a paste is a step of its own: with the selection
+    // it replaced (removed just before it), and with nothing typed before or after it.
+    if (earlier.KindId == TQVOperation::okPaste) return false;
+    if (later.KindId == TQVOperation::okPaste) return earlier.KindId == TQVOperation::okRemove;
+    return true;
 }
 
 void TQVHistory::UndoOperation(const TQVOperation& op) {

@@ -75,7 +75,8 @@ struct TQVClipboardData {
 
 // The undo history of a text message. Every change goes through it: it changes the model,
 // records the change in a temporary file and sets Modified. Records of one group that follow
-// each other undo and redo as one step; like records merge as they are added.
+// each other undo and redo as one step, but for a paste, which is a step of its own; like
+// records merge as they are added.
 class TQVHistory {
 public:
     explicit TQVHistory(TQVEditModel& model);
@@ -120,6 +121,8 @@ private:
     void Flush();
     TQVOperation ReadFileRecord(size_t index);
     void Truncate(uint64_t size);
+    // Whether two records that follow each other undo and redo as one step.
+    static bool SameStep(const TQVOperation& earlier, const TQVOperation& later);
     void UndoOperation(const TQVOperation& op);
     void RedoOperation(const TQVOperation& op);
 

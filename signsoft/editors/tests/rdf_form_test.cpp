@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <sys/stat.h>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/core/file_time.h"
@@ -482,6 +486,78 @@ TEST(TRdfForm, ClosingWithChangesAsksAndAFailedSaveKeepsTheWindow) {
     }
 }
 
+// Enter goes down on a dialog and is held, as a user's key may be: the dialog it closes
+// opens the next one, which sees the key's repeats and its release. They are not its own
+// keystroke: it stays open for the user to act on it.
+TEST(TRdfForm, TheEnterThatClosesANoticeNeverReachesTheDialogAfterIt) {
+    auto enter = [](QWidget* window, bool press, bool repeat) {
+        QTest::simulateEvent(window->windowHandle(), press, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+    };
+    // Holds Enter on what shows first; what shows next gets the repeats and the release.
+    auto holdEnter = [enter](QWidget& first) { enter(&first, true, false); };
+    auto repeatAndRelease = [enter](QWidget& next) {
+        for (int i = 0; i < 3; ++i) enter(&next, true, true);
+        enter(&next, false, false);
+        return next.isVisible();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Window&, ModalAnswers&, bool& stayedOpen)> run;
+    } cases[] = {
+        {"Add Message 'Task', then the new-task notice",
+         [&](Window& w, ModalAnswers& answers, bool& stayedOpen) {
+             w.script.AnswerFileDialog({true, {w.env.Picture("a.bmp", 8, 8, 0x00FF00)}, 1});
+             answers.Then<TNewTaskWarningDlg>(holdEnter);
+             answers.Then<TSetTaskRectDlg>([&](TSetTaskRectDlg& d) {
+                 stayedOpen = repeatAndRelease(d);
+                 if (d.isVisible()) d.CloseButton->click();
+             });
+             w->actAddTask->trigger();
+         }},
+        {"Send, then the overlap warning",
+         [&](Window& w, ModalAnswers& answers, bool& stayedOpen) {
+             AddTask(w.Root(), "First", 0, 0, 64, 32);
+             AddTask(w.Root(), "Second", 63, 0, 65, 32);
+             answers.Then<TBeforeSendDlg>(holdEnter);  // "Stop", the default
+             answers.Then<TSetTaskRectDlg>([&](TSetTaskRectDlg& d) {
+                 stayedOpen = repeatAndRelease(d);
+                 if (d.isVisible()) d.CloseButton->click();
+             });
+             EXPECT_EQ(w.Send(WM_DOC_BEFORESEND), 1);
+         }},
+        {"Close with changes, then the save dialog",
+         [&](Window& w, ModalAnswers& answers, bool& stayedOpen) {
+             w.PictureTask("a");
+             // The real message box and file dialog, as the user sees them.
+             platform::DialogHook* script = platform::SetDialogHook(nullptr);
+             platform::ShowDialogsWithoutDisplay(true);
+             answers.Then<QMessageBox>([&](QMessageBox& box) {
+                 EXPECT_EQ(box.text(), "Save changes to Untitled.rdf?");
+                 holdEnter(box);  // "Yes", the default
+             });
+             answers.Then<QFileDialog>([&](QFileDialog& d) {
+                 d.setDirectory(QString::fromStdString(w.env / ""));
+                 stayedOpen = repeatAndRelease(d);
+                 if (d.isVisible()) d.reject();
+             });
+             EXPECT_FALSE(w->close());  // the save was not made: the window stays
+             platform::ShowDialogsWithoutDisplay(false);
+             platform::SetDialogHook(script);
+             EXPECT_FALSE(std::filesystem::exists(w.env / "Untitled.rdf"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        ModalAnswers answers;
+        bool stayedOpen = false;
+        c.run(w, answers, stayedOpen);
+        EXPECT_EQ(answers.Pending(), 0u);
+        EXPECT_EQ(answers.Unexpected(), 0);
+        EXPECT_TRUE(stayedOpen);
+    }
+}
+
 TEST(TRdfForm, BeforeSendStopsOnOverlappingAreasThatRunTogether) {
     struct Case {
         const char* name;
@@ -692,6 +768,53 @@ TEST(TRdfForm, TheRefreshThreadReportsChangedSourcesOnTheUserInterfaceThread) {
     EXPECT_GT(w.MenuRefreshes(), before);
     const std::string working = w->Schedule().Sources().GetWorkingPath(0);
     EXPECT_EQ(platform::ReadFileBytes(working), platform::ReadFileBytes(picture));
+}
+
+// A large picture changed on disk is read and checked by the refresh thread while the
+// window goes on: the preview looks its sources up meanwhile, and the new picture is
+// swapped in after the check.
+TEST(TRdfForm, ThePreviewGoesOnWhileTheRefreshChecksAChangedPicture) {
+    Window w;
+    TRdfNode* task = w.PictureTask("a", 16, 8);
+    w->SetModified(false);
+    const std::string picture = w.env / "a.bmp";
+    w.env.Picture("a.bmp", 2400, 1600, 0x00FF00);
+    platform::FileTime later;
+    ASSERT_TRUE(platform::GetFileWriteTime(picture, later));
+    later.value += 600'000'000;  // a minute on
+    ASSERT_TRUE(platform::SetFileWriteTime(picture, later));
+
+    // The check holds until the test lets it go, or gives up after a while.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool checking = false, released = false, gaveUp = false;
+    w->Schedule().Sources().BeforeCheck = [&](const std::string& file) {
+        EXPECT_EQ(file, picture);
+        std::unique_lock lock(mutex);
+        checking = true;
+        changed.notify_all();
+        gaveUp = !changed.wait_for(lock, std::chrono::seconds(15), [&] { return released; });
+    };
+    w.Send(WM_DOC_APPACTIVATED);
+    ASSERT_TRUE(uitest::PumpUntil([&] {
+        std::lock_guard lock(mutex);
+        return checking;
+    }));
+
+    // Meanwhile the user picks the frame: the preview shows the picture it has.
+    w->labPreviewSize->clear();
+    w->Select(task->Child(0));
+    EXPECT_TRUE(uitest::PumpUntil([&] { return w->labPreviewSize->text() == "Size: 16 x 8"; }));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(gaveUp) << "the preview waited for the check";
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !w->RefreshRunning(); }));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return w->Modified(); }));
+    EXPECT_EQ(platform::ReadFileBytes(w->Schedule().Sources().GetWorkingPath(0)), platform::ReadFileBytes(picture));
+    w->Schedule().Sources().BeforeCheck = nullptr;
 }
 
 TEST(TRdfForm, RefreshFitsAnAnimationToItsFrames) {

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/gdi/bmp_file.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/date_time_format.h"
 #include "signsoft/editors/document_messages.h"
@@ -579,6 +580,86 @@ TEST_F(TTextFormTest, MenuShortcutsWorkInTheControl) {
     EXPECT_TRUE(TInsertSymbolDlg::Instance()->isVisible());
     EXPECT_EQ(Characters(*form), u"ab");
     delete TInsertSymbolDlg::Instance();
+}
+
+// Ctrl+Z takes back a paste alone: the typing before it, and the typing after it, are
+// steps of their own. Typing still undoes a word at a time, and a paste over a selection
+// brings the selection back in the same step.
+TEST_F(TTextFormTest, APasteIsAnUndoStepOfItsOwn) {
+    const std::u16string pasted(500, u'p');
+    struct Step {
+        const char* keys;  // typed; "V" pastes, "A" selects all, "Z" undoes, "Y" redoes
+        std::u16string after;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"typing, then a paste",
+         {{"XY", u"XY"}, {"V", u"XY" + pasted}, {"Z", u"XY"}, {"Z", u""}, {"Y", u"XY"}, {"Y", u"XY" + pasted}}},
+        {"a paste, then typing",
+         {{"V", pasted}, {"XY", pasted + u"XY"}, {"Z", pasted}, {"Z", u""}, {"Y", pasted}, {"Y", pasted + u"XY"}}},
+        {"two pastes", {{"V", pasted}, {"V", pasted + pasted}, {"Z", pasted}, {"Z", u""}}},
+        {"a paste over a selection", {{"XY", u"XY"}, {"A", u"XY"}, {"V", pasted}, {"Z", u"XY"}, {"Y", pasted}}},
+    };
+    platform::ClipboardContent clip;
+    clip.SetText(pasted);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(platform::Clipboard::Set(clip));
+        auto form = NewForm();
+        form->show();
+        form->QVEdit1->setFocus();
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.keys);
+            const std::string keys = step.keys;
+            if (keys == "V" || keys == "A" || keys == "Z" || keys == "Y")
+                QTest::keyClick(form->QVEdit1, static_cast<Qt::Key>(keys[0]), Qt::ControlModifier);
+            else
+                Type(*form, keys);
+            EXPECT_EQ(Characters(*form), step.after);
+        }
+        form->QVEdit1->Model().Modified = false;
+    }
+}
+
+// The status bar and Save All Pages' Images count the pages of the message as it is laid
+// out now: a change that lays it out again without moving the caret (Word Wrap, Page
+// Setup) counts at once.
+TEST_F(TTextFormTest, ThePageCountFollowsEveryLayout) {
+    auto form = NewForm();
+    form->show();
+    form->QVEdit1->setFocus();
+    std::string words;
+    for (int i = 0; i < 12; ++i) words += "one two three four five six seven eight ";
+    Type(*form, words);
+    QTest::keyClick(form->QVEdit1, Qt::Key_Home, Qt::ControlModifier);
+    const int wrapped = form->QVEdit1->GetPageCount();
+    EXPECT_EQ(main.Panes.TextStatus[0], "Page 1/" + std::to_string(wrapped));
+
+    form->miWordWrap->trigger();  // off: the lines run to the page edge
+    const int unwrapped = form->QVEdit1->GetPageCount();
+    ASSERT_NE(unwrapped, wrapped);
+    EXPECT_EQ(main.Panes.TextStatus[0], "Page 1/" + std::to_string(unwrapped));
+    EXPECT_EQ(form->PageCount(), unwrapped);
+
+    DialogScript script;
+    script.AnswerFileDialog({true, {Path("Page1.bmp")}, 1});
+    form->SaveAllPagesImagesClick();
+    for (int page = 1; page <= wrapped; ++page)
+        EXPECT_EQ(std::filesystem::exists(Path("Page" + std::to_string(page) + ".bmp")), page <= unwrapped) << page;
+
+    QTimer::singleShot(0, form.get(), [] {
+        auto* dialog = dynamic_cast<TPageSetupDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->ComboBox2->setEditText("16");  // height: a line or two a page
+        dialog->OKButton->click();
+    });
+    form->PageSetup1->trigger();
+    const int lowPages = form->QVEdit1->GetPageCount();
+    ASSERT_GT(lowPages, unwrapped);
+    EXPECT_EQ(main.Panes.TextStatus[0], "Page 1/" + std::to_string(lowPages));
+    form->QVEdit1->Model().Modified = false;
 }
 
 TEST_F(TTextFormTest, ThePlayListHasOneFramePerPage) {

@@ -232,6 +232,39 @@ TEST(RdfSources, ARefreshReplacesAWorkingCopyWhole) {
     EXPECT_EQ(Text(s.GetWorkingPath(0)), after);
 }
 
+// The refresh checks a changed file outside the sources' lock: the list may change
+// meanwhile. A source removed during the check takes nothing and leaves no copy behind;
+// sources that share a working copy share one check.
+TEST(RdfSources, ARefreshTakesInOnlyForSourcesStillListed) {
+    TempDir d;
+    const std::string p = d.Put("a.bmp", Picture(1, 1, 0x10));
+    const std::string m = d.Put("m.qvt", Message(u"one"));
+    TRdfSources s;
+    ASSERT_EQ(s.AddFile(p, false), 0);
+    ASSERT_EQ(s.AddMessage(m, false, 0), 1);
+    ASSERT_EQ(s.AddMessage(m, true, 1), 2);  // the same message as a strip: one working copy
+    ASSERT_EQ(s.GetWorkingPath(1), s.GetWorkingPath(2));
+    d.Put("a.bmp", Picture(2, 2, 0x20));
+    d.Put("m.qvt", Message(u"two"));
+    for (size_t i = 0; i < 2; ++i)
+        fs::last_write_time(s.GetSource(i)->FileName, fs::last_write_time(s.GetWorkingPath(i)) + std::chrono::seconds(1));
+    for (size_t i = 0; i < 3; ++i) s.GetSource(i)->Sent = true;
+    std::vector<std::string> checked;
+    s.BeforeCheck = [&](const std::string& file) {
+        checked.push_back(file);
+        if (file == p) s.Delete(0);  // the picture's task goes while its file is checked
+    };
+    EXPECT_TRUE(s.RefreshChanged());
+    EXPECT_EQ(checked, (std::vector<std::string>{p, m}));
+    ASSERT_EQ(s.Count(), 2u);
+    EXPECT_EQ(Text(s.GetWorkingPath(0)), Message(u"two"));
+    EXPECT_FALSE(s.GetSource(0)->Sent);
+    EXPECT_FALSE(s.GetSource(1)->Sent);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(s.Folder())) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, (std::vector<std::string>{"m.qvt"}));
+}
+
 TEST(RdfSources, ManySourcesLoadAndSaveBack) {
     TRdfSources s;
     s.Version = 0x01230000;

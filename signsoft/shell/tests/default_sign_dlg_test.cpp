@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 #include "signsoft/shell/main_form.h"
 #include "signsoft/shell/default_sign_dlg.h"
@@ -39,6 +40,22 @@ TEST(TSignSpecDlg, TheFirstStartShowsTheDefaultsAndStoresThem) {
     EXPECT_EQ(ShellEnvironment::ReadRoot("SignHeight"), 32);
     EXPECT_EQ(ShellEnvironment::ReadRoot("SignRotate"), 0);
     EXPECT_EQ(ShellEnvironment::ReadRoot("HideSignSpec"), 1);
+}
+
+// The caption holds the whole title in a bold face, centred between the window's icon and
+// its three buttons (each about a caption high).
+TEST(TSignSpecDlg, TheWholeTitleFitsTheCaption) {
+    ShellEnvironment env;
+    TSignSpecDlg dialog;
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    const int caption = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
+    int shownWidth = 0;
+    RunDialog(dialog, [&](TSignSpecDlg& d) {
+        shownWidth = d.width();
+        d.CancelButton->click();
+    });
+    EXPECT_GE(shownWidth, QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 8 * caption);
 }
 
 TEST(TSignSpecDlg, StoredValuesFillTheControlsAndCancelStoresNothing) {

@@ -14,6 +14,7 @@
 
 #include "platform/core/stream.h"
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/editors/document_geometry.h"
 #include "signsoft/editors/image_form.h"
 #include "signsoft/editors/paint_box.h"
 #include "signsoft/editors/print_text_dlg.h"
@@ -501,4 +502,129 @@ TEST_F(TMainFormDocumentsTest, ThePageStatusGoesWithTheLastDocument) {
     Drain();
     EXPECT_TRUE(form_->MdiArea->subWindowList().isEmpty());
     for (QLabel* panel : form_->sbTextPanels) EXPECT_EQ(panel->text(), "");
+}
+
+// Window > Cascade and Tile with one to three windows of each kind, and the start-up
+// message beside a schedule, in the main window at its first size, maximized, and at the
+// size of a large screen.
+TEST_F(TMainFormDocumentsTest, CascadeAndTileKeepEveryWindowInsideTheAreaAtAUsableSize) {
+    using K = TDocumentForm::TKind;
+    const std::vector<std::vector<K>> cases = {
+        {K::dkText}, {K::dkText, K::dkText}, {K::dkText, K::dkText, K::dkText},
+        {K::dkImage}, {K::dkImage, K::dkImage}, {K::dkImage, K::dkImage, K::dkImage},
+        {K::dkSchedule}, {K::dkSchedule, K::dkSchedule}, {K::dkSchedule, K::dkSchedule, K::dkSchedule},
+        {K::dkSchedule, K::dkText},
+    };
+    const char* names[] = {"Untitled.qvt", "Untitled.png", "Untitled.rdf"};
+    enum Size { First, Maximized, Large };
+    for (const Size size : {First, Maximized, Large})
+        for (const std::vector<K>& kinds : cases) {
+            std::string trace = size == First ? "800 x 600:" : size == Maximized ? "maximized:" : "1280 x 1024:";
+            for (K kind : kinds) trace += std::string(" ") + names[kind];
+            SCOPED_TRACE(trace);
+            if (size == Maximized) {
+                form_->showMaximized();
+            } else {
+                form_->showNormal();
+                form_->resize(size == First ? QSize(800, 600) : QSize(1280, 1024));
+            }
+            Drain();
+            std::vector<QMdiSubWindow*> windows;
+            for (K kind : kinds) {
+                TDocumentForm* document = form_->NewDocument(kind, names[kind]);
+                ASSERT_NE(document, nullptr);
+                windows.push_back(WindowOf(document));
+            }
+            Drain();
+            const QMdiArea& area = *form_->MdiArea;
+            const QRect domain = area.viewport()->rect();
+            // Inside the area, not below its own minimum unless the area is, with its content shown.
+            auto expectFits = [&](QMdiSubWindow* window) {
+                const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize()).boundedTo(domain.size());
+                const QRect frame = window->geometry();
+                EXPECT_TRUE(domain.contains(frame)) << frame.x() << ", " << frame.y() << ", " << frame.width() << " x "
+                                                    << frame.height() << " in " << domain.width() << " x " << domain.height();
+                EXPECT_GE(frame.width(), minimum.width());
+                EXPECT_GE(frame.height(), minimum.height());
+                EXPECT_FALSE(window->isMaximized());
+                EXPECT_TRUE(window->widget()->isVisible());
+            };
+
+            form_->miCascade->trigger();
+            Drain();
+            const int caption = windows.back()->widget()->y();
+            EXPECT_GE(caption, 16);
+            for (size_t i = 0; i < windows.size(); ++i) {
+                SCOPED_TRACE("cascade " + std::to_string(i));
+                expectFits(windows[i]);
+                // A window to work in, not a title bar.
+                EXPECT_GE(windows[i]->width(), std::min(kMinDocumentWidth, domain.width()));
+                EXPECT_GE(windows[i]->height(), std::min(kMinDocumentHeight, domain.height()));
+            }
+            // Each a caption lower and to the right of the one below it (or back at the top
+            // when the area holds no further step), the active one on top.
+            const QList<QMdiSubWindow*> order = area.subWindowList(QMdiArea::StackingOrder);
+            EXPECT_EQ(order.back(), area.activeSubWindow());
+            for (qsizetype i = 1; i < order.size(); ++i) {
+                if (order[i]->pos() == QPoint(0, 0)) continue;
+                EXPECT_EQ(order[i]->pos() - order[i - 1]->pos(), QPoint(caption, caption));
+            }
+            EXPECT_FALSE(area.horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(area.verticalScrollBar()->isVisible());
+
+            form_->miTile->trigger();
+            Drain();
+            for (size_t i = 0; i < windows.size(); ++i) {
+                SCOPED_TRACE("tile " + std::to_string(i));
+                expectFits(windows[i]);
+                // Each in a share of its own: every kind of window can be made that small.
+                for (size_t j = 0; j < i; ++j) EXPECT_FALSE(windows[i]->geometry().intersects(windows[j]->geometry())) << j;
+            }
+            EXPECT_FALSE(area.horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(area.verticalScrollBar()->isVisible());
+
+            for (QMdiSubWindow* window : windows) window->close();
+            Drain();
+        }
+}
+
+// The status bar shows the page count of the message in the active window: when a window
+// comes to the front, and when the other windows lay their messages out again.
+TEST_F(TMainFormDocumentsTest, TheStatusBarShowsThePagesOfTheActiveMessage) {
+    TDocumentForm* three = form_->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
+    ASSERT_NE(three, nullptr);
+    TQVEdit* edit = dynamic_cast<TTextForm*>(three->FormWidget())->QVEdit1;
+    edit->setFocus();
+    for (const char* page : {"one", "two", "three"}) {
+        QTest::keyClicks(edit, page);
+        QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    }
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+    edit->SaveToFile(env_.Root() + "three.qvt");
+    WindowOf(three)->close();
+    Drain();
+
+    // The start-up message, then a message of three pages opened beside it.
+    TDocumentForm* one = form_->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
+    ASSERT_NE(one, nullptr);
+    form_->OpenFile(env_.Root() + "three.qvt");
+    Drain();
+    three = ActiveDocument();
+    ASSERT_NE(three, one);
+    EXPECT_EQ(form_->sbTextPanels[0]->text(), "Page 1/3");
+    form_->MdiArea->setActiveSubWindow(WindowOf(one));
+    Drain();
+    EXPECT_EQ(form_->sbTextPanels[0]->text(), "Page 1/1");
+    form_->MdiArea->setActiveSubWindow(WindowOf(three));
+    Drain();
+    EXPECT_EQ(form_->sbTextPanels[0]->text(), "Page 1/3");
+
+    // Every window lays its message out for a new sign colour type, the one behind last:
+    // the bar stays the active window's.
+    form_->MdiArea->setActiveSubWindow(WindowOf(one));
+    Drain();
+    form_->ApplySignColorType();
+    Drain();
+    EXPECT_EQ(form_->sbTextPanels[0]->text(), "Page 1/1");
 }

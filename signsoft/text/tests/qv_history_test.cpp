@@ -286,7 +286,9 @@ TEST(TQVHistory, OverwriteAndPaste) {
     text.Text = u"1\r\n2";
     e.history.Paste(text);
     EXPECT_EQ(e.Text(), u"aPQ1|2");
-    e.history.Undo();  // both pastes are one typing step
+    e.history.Undo();  // each paste is a step of its own
+    EXPECT_EQ(e.Bytes(), pasted);
+    e.history.Undo();  // the first with the selection it replaced
     EXPECT_EQ(e.Bytes(), before);
     EXPECT_TRUE(e.model.HasSelection());
 
