@@ -425,8 +425,11 @@ TEST(TFilemanForm, AClickSelectsOnlyItsRowAndRemoveTakesExactlyThat) {
             EXPECT_EQ(rig.peer.server.Commands().back(), "remove autorun.rdf ");
         }
         EXPECT_FALSE(rig.peer.server.HasFile("autorun.rdf"));
-        for (const std::string& name : six)
-            if (name != "autorun.rdf") EXPECT_TRUE(rig.peer.server.HasFile(name)) << name;
+        for (const std::string& name : six) {
+            if (name != "autorun.rdf") {
+                EXPECT_TRUE(rig.peer.server.HasFile(name)) << name;
+            }
+        }
         EXPECT_EQ(Captions(form).size(), 5u);
         EXPECT_EQ(script.Unexpected(), 0);
     }
