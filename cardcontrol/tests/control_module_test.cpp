@@ -19,6 +19,7 @@
 #include "platform/core/tests/temp_dir.h"
 #include "platform/io/serial_port_names.h"
 #include "testsupport/simulated_card.h"
+#include "testsupport/timing.h"
 
 using namespace platform::com;
 using Bytes = std::vector<uint8_t>;
@@ -330,7 +331,7 @@ TEST_F(ControlModuleTest, LastReleaseDuringACallWaitsForTheCall) {
     HRESULT hr = E_FAIL;
     Variant result;
     std::thread caller([&] { hr = raw->Invoke(1, std::vector<Variant>{int32_t{1}}, &result); });
-    while (card_.Frames().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !card_.Frames().empty(); }, 5000));
     control_.Reset();
     EXPECT_EQ(CallLibrary("DllCanUnloadNow"), S_FALSE);  // the call still holds the control
     card_.Stop();
@@ -351,7 +352,7 @@ TEST_F(ControlModuleTest, SecondThreadDuringACallAndClosingTheLinkUnderIt) {
     HRESULT hr = E_FAIL;
     Variant result;
     std::thread caller([&] { hr = control_->Invoke(1, std::vector<Variant>{int32_t{1}}, &result); });
-    while (card_.Frames().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !card_.Frames().empty(); }, 5000));
     EXPECT_EQ(Call(30, {int32_t{1}}), -7);  // HardwareReset
     EXPECT_EQ(Call(22, {}), 1);             // UnsetIPAddress
     caller.join();

@@ -123,9 +123,7 @@ TEST_P(CardLinkOverBoth, BroadcastReturnsAtOnceAndTheCardActs) {
     const auto start = Clock::now();
     EXPECT_EQ(Request(0, 'f', write), kStatusAck);
     EXPECT_LT(MsSince(start), 500);
-    while (card.WorkingImage()[16] != 0xAB && MsSince(start) < 2000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return card.WorkingImage()[16] == 0xAB; }));
     EXPECT_EQ(card.WorkingImage()[17], 0xCD);
     EXPECT_EQ(card.Frames().size(), 1u);
 }
@@ -192,7 +190,8 @@ TEST_F(CardLinkTest, SerialRepeatsAFrameAnsweredWithR) {
     Connect(Transport::Serial);
     card.replyTypeOverride = 'R';
     EXPECT_EQ(Request(1, 'K'), kStatusRejected);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The repeats are not waited on: the last may not have reached the card yet.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return card.Frames().size() >= 3; }));
     EXPECT_EQ(card.Frames().size(), 3u);
 }
 

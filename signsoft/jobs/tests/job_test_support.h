@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -196,18 +198,11 @@ public:
 
     // The sign of the last connection (TCP) or the one sign (serial); null before any.
     testsupport::SimulatedSign* Sign() { return sign_ ? sign_.get() : tcp_->WaitForSign(50); }
-    // Waits until the sign has taken what the link wrote: it is idle and its raw log has
-    // stopped growing (frames sent without an answer may still be on their way).
+    // Waits until the sign has sent what it had to and taken in all the link wrote (frames
+    // sent without an answer may still be on their way when the job ends).
     void WaitForTheLine() {
         Sign()->WaitIdle(2000);
-        size_t seen = 0;
-        testsupport::WaitUntil([&] {
-            const size_t now = Sign()->RawReceived().size();
-            const bool settled = now == seen;
-            seen = now;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return settled;
-        });
+        EXPECT_TRUE(Sign()->WaitForLineRead(5000)) << "the sign stopped reading its line";
     }
     std::string PortName() const { return pty_ ? pty_->SlavePath() : std::string(); }
     uint16_t Port() const { return port_; }
