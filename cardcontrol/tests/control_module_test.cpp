@@ -19,6 +19,7 @@
 #include "platform/core/tests/temp_dir.h"
 #include "platform/io/serial_port_names.h"
 #include "testsupport/simulated_card.h"
+#include "testsupport/scoped_environment.h"
 #include "testsupport/timing.h"
 
 using namespace platform::com;
@@ -125,23 +126,13 @@ TEST_F(ControlModuleTest, RegistrationTwiceAndUnregistrationTwice) {
 // Without a display the About box is not shown and the host carries on: nothing opens a
 // window or ends the process, and the card methods still answer.
 TEST_F(ControlModuleTest, AboutBoxWithoutADisplayShowsNothing) {
-    struct SavedVariable {
-        const char* name;
-        std::optional<std::string> value;
-    };
-    std::vector<SavedVariable> saved;
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-        ::unsetenv(name);
-    }
+    testsupport::ScopedEnvironment noDisplay;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) noDisplay.Unset(name);
     Create();
     Variant result(int16_t{7});
     EXPECT_EQ(control_->Invoke(DISPID_ABOUTBOX, {}, &result), S_OK);
     EXPECT_TRUE(result.IsEmpty());
     EXPECT_EQ(Call(34, {int32_t{1}}), 1);  // CancelCommunication
-    for (const SavedVariable& variable : saved)
-        if (variable.value) ::setenv(variable.name, variable.value->c_str(), 1);
 }
 
 TEST_F(ControlModuleTest, CreatedByProgIdAndClassIdWithTheDispatchInterface) {
