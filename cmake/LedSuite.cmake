@@ -3,23 +3,35 @@
 # ledsuite_library(<target> [SHARED] LINK <deps...>)
 #   A library from every .cpp file directly in the calling folder but main.cpp (a program's
 #   entry). Headers are included by their path from the repository root ("platform/core/stream.h").
-# ledsuite_tests(<target> LINK <deps...>)
+# ledsuite_tests(<target> LINK <deps...> [TIMEOUT <seconds>])
 #   One GoogleTest program from every .cpp file in <folder>/tests, registered with ctest.
 #   Tests find their fixtures through LEDSUITE_TEST_DATA (<folder>/tests/data) and the
-#   repository through LEDSUITE_SOURCE_DIR (see ledsuite_test_paths).
+#   repository through LEDSUITE_SOURCE_DIR (see ledsuite_test_paths). TIMEOUT: see
+#   ledsuite_discover_tests.
 # ledsuite_test_paths(<target> <NAME> <path> [<NAME> <path>...])
 #   Gives every source of the target NAME: the path (generator expressions allowed) as a
 #   const char[]. The paths are defined in one generated source of the target and declared in
 #   a header the build includes first, so no other object file holds a path of this checkout
 #   or build, and the compiler cache serves them to another checkout too.
-# ledsuite_discover_tests(<target>)
+# ledsuite_discover_tests(<target> [TIMEOUT <seconds>])
 #   Registers the tests of a GoogleTest program made otherwise, with the same environment:
 #   one ctest test per test, or LEDSUITE_TEST_SHARDS processes that share the program's tests.
+#   Each ends at a time limit (LEDSUITE_TEST_TIMEOUT, a shard LEDSUITE_SHARD_TIMEOUT); a
+#   program with a test that needs more gives its own TIMEOUT, for its tests and its shards
+#   alike, with the reason beside it.
 # ledsuite_batch(<target>)
 #   Compiles the target's sources in batches of LEDSUITE_BATCH_SIZE (the helpers above do it).
 #   A batch is one translation unit: a name in a source's anonymous namespace (or brought in by
 #   its "using namespace") must not clash with another source's of the same target. To find
 #   every clash at once, configure with -DLEDSUITE_BATCH_SIZE=1000 (one batch per target).
+
+# Time limits under ctest, in seconds, so that a hung test (a silent peer, a blocking open)
+# fails at its limit with its name (a shard's output ends at the "[ RUN ]" line of the test
+# that hung) instead of holding CI. Measured under the sanitizers (CI's sanitized build, 6
+# tests at once on 8 busy cores), the slowest test took 26 s and the slowest of four shards
+# 36 s; CI's two cores may take two or three times as long.
+set(LEDSUITE_TEST_TIMEOUT 120)
+set(LEDSUITE_SHARD_TIMEOUT 300)
 
 # Each batch is a generated file that includes its sources by their path from the repository
 # root, so its text is the same in every checkout and the compiler cache shares it between
@@ -89,7 +101,7 @@ function(ledsuite_tests target)
   if(NOT LEDSUITE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT sources)
     return()
@@ -99,7 +111,11 @@ function(ledsuite_tests target)
   ledsuite_test_paths(${target} LEDSUITE_TEST_DATA ${CMAKE_CURRENT_SOURCE_DIR}/tests/data
     LEDSUITE_SOURCE_DIR ${PROJECT_SOURCE_DIR})
   ledsuite_batch(${target})
-  ledsuite_discover_tests(${target})
+  if(ARG_TIMEOUT)
+    ledsuite_discover_tests(${target} TIMEOUT ${ARG_TIMEOUT})
+  else()
+    ledsuite_discover_tests(${target})
+  endif()
 endfunction()
 
 function(ledsuite_test_paths target)
@@ -132,10 +148,17 @@ function(ledsuite_write_test_paths target)
   target_compile_options(${target} PRIVATE -include ${folder}/test_paths.h)
 endfunction()
 
-# ledsuite_discover_tests(<target>)
+# ledsuite_discover_tests(<target> [TIMEOUT <seconds>])
 #   Registers a GoogleTest program's tests with ctest, with the test environment (offscreen Qt;
-#   in a sanitized build the sanitizers' options too).
+#   in a sanitized build the sanitizers' options too) and their time limits.
 function(ledsuite_discover_tests target)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
+  set(test_timeout ${LEDSUITE_TEST_TIMEOUT})
+  set(shard_timeout ${LEDSUITE_SHARD_TIMEOUT})
+  if(ARG_TIMEOUT)
+    set(test_timeout ${ARG_TIMEOUT})
+    set(shard_timeout ${ARG_TIMEOUT})
+  endif()
   set_property(GLOBAL APPEND PROPERTY LEDSUITE_CHECKS ${target})
   set(env "QT_QPA_PLATFORM=offscreen")
   if(LEDSUITE_SANITIZE)
@@ -153,13 +176,13 @@ function(ledsuite_discover_tests target)
     math(EXPR last "${LEDSUITE_TEST_SHARDS} - 1")
     foreach(shard RANGE ${last})
       add_test(NAME ${target}.shard${shard} COMMAND ${target})
-      set_tests_properties(${target}.shard${shard} PROPERTIES ENVIRONMENT
+      set_tests_properties(${target}.shard${shard} PROPERTIES TIMEOUT ${shard_timeout} ENVIRONMENT
         "${env};GTEST_TOTAL_SHARDS=${LEDSUITE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()
     return()
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES TIMEOUT ${test_timeout} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(LEDSUITE_SANITIZE)
     # The sanitizers' options join the environment once ctest knows the discovered tests.
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_sanitizer_environment.cmake")

@@ -7,7 +7,9 @@
 #
 #   fuzz/explore.sh <sanitized build folder> <seconds per target> <seed>
 #
-# The build is configured with clang and -DLEDSUITE_FUZZ=ON, as .ci/run does.
+# The build is configured with clang and -DLEDSUITE_FUZZ=ON, as .ci/run does; it names its
+# targets in <build>/fuzz/targets.txt. Each target needs its seed corpus, and each corpus its
+# target: the run fails first, naming them, when one lacks the other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1 seconds=$2 seed=$3
@@ -35,10 +37,35 @@ explore() {
 export -f explore
 export build work seconds seed
 
-names=()
-for corpus in fuzz/corpus/*/; do names+=("$(basename "$corpus")"); done
+list=$build/fuzz/targets.txt
+if [ ! -f "$list" ]; then
+  echo "$list is missing: configure $build with clang and -DLEDSUITE_FUZZ=ON" >&2
+  exit 1
+fi
+mapfile -t names < <(grep -v '^$' "$list")
+missing=0
+for name in "${names[@]}"; do
+  if [ ! -d "fuzz/corpus/$name" ]; then
+    echo "fuzz_$name has no seed corpus: add fuzz/corpus/$name (without it the target is never replayed or fuzzed)" >&2
+    missing=1
+  fi
+  if [ ! -x "$build/fuzz/fuzz_$name" ]; then
+    echo "fuzz_$name is missing: $build/fuzz/fuzz_$name was not built" >&2
+    missing=1
+  fi
+done
+for corpus in fuzz/corpus/*/; do
+  name=$(basename "$corpus")
+  if ! printf '%s\n' "${names[@]}" | grep -qxF "$name"; then
+    echo "fuzz/corpus/$name has no target in the build (fuzz/CMakeLists.txt)" >&2
+    missing=1
+  fi
+done
+[ "$missing" -eq 0 ] || exit 1
+
 echo "Fuzzing ${#names[@]} targets for $seconds s each with seed $seed, $(nproc) at a time"
-printf '%s\n' "${names[@]}" | xargs -P "$(nproc)" -I{} bash -c 'explore {}'
+# The name is the script's argument, never part of its text.
+printf '%s\n' "${names[@]}" | xargs -P "$(nproc)" -I{} bash -c 'explore "$1"' _ {}
 
 failed=0
 for name in "${names[@]}"; do

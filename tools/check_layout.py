@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Fails when a quoted #include crosses the folders' allowed direction.
+"""Fails when a quoted #include crosses the folders' allowed direction, or a header holds an
+anonymous namespace.
 
 Every product folder lists the folders it may use directly; what those may use, it may use
 too. An entry may also name one header of a folder the folder may not use as a whole. A folder's tests/ may use what the folder may, the folder itself, testsupport and the
 test helpers of those folders. bench/, fuzz/ and tools/ may use any product folder, but no
 product folder may use them, tests or testsupport. A folder missing from the table is an
 error, so a new folder states its place when it is added.
+
+A header's anonymous namespace gives every source that includes it a copy of its own, and in
+a batch (cmake/LedSuite.cmake) it meets the anonymous namespaces of the sources batched with
+it; GCC's warning for it is off in batched targets, so this check stands in for it.
 
 Run from anywhere: check_layout.py [repository root]
 """
@@ -46,6 +51,8 @@ USES = {
 FREE = ("bench", "fuzz", "tools")  # may use any product folder; nothing uses them
 SUPPORT = ("testsupport",)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
+ANONYMOUS_NAMESPACE = re.compile(r"\bnamespace\s*\{")
 
 
 def closure(folder):
@@ -89,6 +96,8 @@ def check(root):
         allowed = set() if free else closure(folder) | {folder}
         for source in sources:
             text = open(os.path.join(dirpath, source), encoding="utf-8", errors="replace").read()
+            if source.endswith(".h") and ANONYMOUS_NAMESPACE.search(COMMENT.sub(" ", text)):
+                errors.append(f"{rel}/{source}: an anonymous namespace in a header")
             for included in INCLUDE.findall(text):
                 target_dir = os.path.dirname(included)
                 if not target_dir or not os.path.exists(os.path.join(root, included)):
@@ -113,9 +122,9 @@ def main():
     for e in errors:
         print(e)
     if errors:
-        print(f"{len(errors)} include(s) cross the layout")
+        print(f"{len(errors)} fault(s) against the layout")
         return 1
-    print("includes follow the layout")
+    print("includes follow the layout; no header holds an anonymous namespace")
     return 0
 
 

@@ -325,6 +325,8 @@ std::vector<BaseFieldLayout> MakeBaseLayouts() {
     return fields;
 }
 
+#undef FIELD
+
 #define PRO_FIELD(member, minProtocol, ...) \
     MakeField<Pro>(#member, 0, CARDPARAMS_SCALAR(Pro, member), FieldCoding::Plain, __VA_ARGS__, minProtocol)
 
@@ -352,6 +354,8 @@ std::vector<ProFieldLayout> MakeProLayouts() {
                                         FieldCoding::Plain, {{3112 + i, 7, 0}}, 421));
     return fields;
 }
+
+#undef PRO_FIELD
 
 }  // namespace
 

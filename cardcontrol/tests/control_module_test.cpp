@@ -19,6 +19,8 @@
 #include "platform/core/tests/temp_dir.h"
 #include "platform/io/serial_port_names.h"
 #include "testsupport/simulated_card.h"
+#include "testsupport/scoped_environment.h"
+#include "testsupport/timing.h"
 
 using namespace platform::com;
 using Bytes = std::vector<uint8_t>;
@@ -124,23 +126,13 @@ TEST_F(ControlModuleTest, RegistrationTwiceAndUnregistrationTwice) {
 // Without a display the About box is not shown and the host carries on: nothing opens a
 // window or ends the process, and the card methods still answer.
 TEST_F(ControlModuleTest, AboutBoxWithoutADisplayShowsNothing) {
-    struct SavedVariable {
-        const char* name;
-        std::optional<std::string> value;
-    };
-    std::vector<SavedVariable> saved;
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-        ::unsetenv(name);
-    }
+    testsupport::ScopedEnvironment noDisplay;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) noDisplay.Unset(name);
     Create();
     Variant result(int16_t{7});
     EXPECT_EQ(control_->Invoke(DISPID_ABOUTBOX, {}, &result), S_OK);
     EXPECT_TRUE(result.IsEmpty());
     EXPECT_EQ(Call(34, {int32_t{1}}), 1);  // CancelCommunication
-    for (const SavedVariable& variable : saved)
-        if (variable.value) ::setenv(variable.name, variable.value->c_str(), 1);
 }
 
 TEST_F(ControlModuleTest, CreatedByProgIdAndClassIdWithTheDispatchInterface) {
@@ -330,7 +322,7 @@ TEST_F(ControlModuleTest, LastReleaseDuringACallWaitsForTheCall) {
     HRESULT hr = E_FAIL;
     Variant result;
     std::thread caller([&] { hr = raw->Invoke(1, std::vector<Variant>{int32_t{1}}, &result); });
-    while (card_.Frames().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !card_.Frames().empty(); }, 5000));
     control_.Reset();
     EXPECT_EQ(CallLibrary("DllCanUnloadNow"), S_FALSE);  // the call still holds the control
     card_.Stop();
@@ -351,7 +343,7 @@ TEST_F(ControlModuleTest, SecondThreadDuringACallAndClosingTheLinkUnderIt) {
     HRESULT hr = E_FAIL;
     Variant result;
     std::thread caller([&] { hr = control_->Invoke(1, std::vector<Variant>{int32_t{1}}, &result); });
-    while (card_.Frames().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !card_.Frames().empty(); }, 5000));
     EXPECT_EQ(Call(30, {int32_t{1}}), -7);  // HardwareReset
     EXPECT_EQ(Call(22, {}), 1);             // UnsetIPAddress
     caller.join();

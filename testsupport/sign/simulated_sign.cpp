@@ -186,6 +186,14 @@ bool SimulatedSign::WaitIdle(int timeoutMs) const {
                              [&] { return queue_.empty() && !inflightActive_; });
 }
 
+bool SimulatedSign::WaitForLineRead(int timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    // The next empty poll may have begun before the call; the one after it began later, so
+    // everything written before the call was read (and handled) by then.
+    const uint64_t target = emptyPolls_ + 2;
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return emptyPolls_ >= target; });
+}
+
 int SimulatedSign::AcksSent() const {
     std::lock_guard lock(mutex_);
     return acksSent_;
@@ -227,12 +235,14 @@ void SimulatedSign::Run() {
         pollfd p{fd_, POLLIN, 0};
         uint8_t chunk[8192];
         ssize_t n = 0;
-        if (::poll(&p, 1, 2) > 0) {
+        const int ready = ::poll(&p, 1, 2);
+        if (ready > 0) {
             n = ::read(fd_, chunk, sizeof chunk);
             // The link end is closed: nothing more will come.
             if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         std::lock_guard lock(mutex_);
+        if (ready == 0 || (ready > 0 && n <= 0)) ++emptyPolls_;
         if (n > 0) {
             rawIn_.insert(rawIn_.end(), chunk, chunk + n);
             if (input_.empty()) inputSince_ = Clock::now();

@@ -88,6 +88,10 @@ public:
     bool WaitForDelivered(size_t count, int timeoutMs) const;
     // True once nothing is queued or waiting for an acknowledgement.
     bool WaitIdle(int timeoutMs) const;
+    // True once the sign has read and handled every byte written to its line before the
+    // call. A link that gives up on an unanswered frame, or sends one that needs no answer,
+    // returns before the sign has taken it in: wait for this before reading what it saw.
+    bool WaitForLineRead(int timeoutMs) const;
     int AcksSent() const;
     int NaksSent() const;
     int AcksReceived() const;  // acknowledgement frames (versions 2/3) or ACK bytes (0/1)
@@ -149,6 +153,8 @@ private:
     std::chrono::steady_clock::time_point inflightSent_;
     uint8_t txSequence_ = 0;
     std::mt19937 random_{12345};
+
+    uint64_t emptyPolls_ = 0;  // polls that found nothing to read on the line
 
     std::vector<Bytes> delivered_;
     std::vector<SignFrame> seen_;

@@ -27,6 +27,7 @@
 #include "signsoft/jobs/address_book.h"
 #include "signsoft/schedule/rdf_schedule.h"
 #include "signsoft/text/qvt_file.h"
+#include "testsupport/scoped_environment.h"
 
 namespace fs = std::filesystem;
 
@@ -138,24 +139,6 @@ std::optional<Bytes> ResaveIni(const Bytes& input, const std::string& name, cons
     return Saved(outPath).value_or(Bytes());
 }
 
-// The registry's folder for the objects made while it is set.
-class RegistryFolder {
-public:
-    explicit RegistryFolder(const std::string& folder) {
-        if (const char* old = std::getenv("LEDSUITE_REGISTRY_DIR")) old_ = old;
-        setenv("LEDSUITE_REGISTRY_DIR", folder.c_str(), 1);
-    }
-    ~RegistryFolder() {
-        if (old_)
-            setenv("LEDSUITE_REGISTRY_DIR", old_->c_str(), 1);
-        else
-            unsetenv("LEDSUITE_REGISTRY_DIR");
-    }
-
-private:
-    std::optional<std::string> old_;
-};
-
 void CopyKey(platform::Registry& from, platform::Registry& to, const std::string& path, int depth) {
     ASSERT_TRUE(from.OpenKeyReadOnly("\\" + path));
     ASSERT_TRUE(to.OpenKey("\\" + path, true));
@@ -180,7 +163,7 @@ std::optional<Bytes> ResaveRegistry(const Bytes& input, const std::string&, cons
     fs::create_directories(inFolder);
     std::unique_ptr<platform::Registry> in;
     {
-        RegistryFolder use(inFolder);
+        testsupport::ScopedEnvironment registryFolder("LEDSUITE_REGISTRY_DIR", inFolder);
         WriteText(platform::Registry::FilePath(platform::RegRoot::CurrentUser), input);
         in = std::make_unique<platform::Registry>();
         // A damaged file is read as far as it goes but never written.
@@ -192,7 +175,7 @@ std::optional<Bytes> ResaveRegistry(const Bytes& input, const std::string&, cons
         }
         in->DeleteKey("\\Written Once");
     }
-    RegistryFolder use(outFolder);
+    testsupport::ScopedEnvironment registryFolder("LEDSUITE_REGISTRY_DIR", outFolder);
     platform::Registry out;
     CopyKey(*in, out, "", 0);
     return Saved(platform::Registry::FilePath(platform::RegRoot::CurrentUser)).value_or(Bytes());

@@ -23,6 +23,7 @@
 #include "testsupport/simulated_card.h"
 #include "testsupport/timing.h"
 #include "testsupport/loopback_server.h"
+#include "testsupport/scoped_environment.h"
 
 using namespace cardcontrol;
 using Bytes = std::vector<uint8_t>;
@@ -123,9 +124,7 @@ TEST_P(CardLinkOverBoth, BroadcastReturnsAtOnceAndTheCardActs) {
     const auto start = Clock::now();
     EXPECT_EQ(Request(0, 'f', write), kStatusAck);
     EXPECT_LT(MsSince(start), 500);
-    while (card.WorkingImage()[16] != 0xAB && MsSince(start) < 2000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return card.WorkingImage()[16] == 0xAB; }));
     EXPECT_EQ(card.WorkingImage()[17], 0xCD);
     EXPECT_EQ(card.Frames().size(), 1u);
 }
@@ -192,7 +191,8 @@ TEST_F(CardLinkTest, SerialRepeatsAFrameAnsweredWithR) {
     Connect(Transport::Serial);
     card.replyTypeOverride = 'R';
     EXPECT_EQ(Request(1, 'K'), kStatusRejected);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The repeats are not waited on: the last may not have reached the card yet.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return card.Frames().size() >= 3; }));
     EXPECT_EQ(card.Frames().size(), 3u);
 }
 
@@ -409,19 +409,42 @@ TEST_F(CardLinkTest, FailedThreadStartIsReported) {
     EXPECT_EQ(Request(1, 'K'), kStatusAck);
 }
 
+namespace {
+
+// Pins the test's thread, and the threads it starts, to its first processor until the scope
+// ends, however the test ends: the later tests of the process run on all of them again.
+class PinnedToOneProcessor {
+public:
+    PinnedToOneProcessor() {
+        if (sched_getaffinity(0, sizeof all_, &all_) != 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &all_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~PinnedToOneProcessor() {
+        if (pinned_) sched_setaffinity(0, sizeof all_, &all_);
+    }
+    PinnedToOneProcessor(const PinnedToOneProcessor&) = delete;
+    PinnedToOneProcessor& operator=(const PinnedToOneProcessor&) = delete;
+    bool Pinned() const { return pinned_; }
+
+private:
+    cpu_set_t all_;
+    bool pinned_ = false;
+};
+
+}  // namespace
+
 // On one processor the opener runs as soon as the send thread signals its start, so a
 // thread that signals before it counts as running shows at once.
 TEST_F(CardLinkTest, ARequestPostedRightAfterOpeningIsServed) {
-    cpu_set_t all;
-    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &one);
-            break;
-        }
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const PinnedToOneProcessor pinned;
+    ASSERT_TRUE(pinned.Pinned());
     const uint16_t port = card.StartTcp();
     int notServing = 0, failed = 0;
     for (int i = 0; i < 200; ++i) {
@@ -429,7 +452,6 @@ TEST_F(CardLinkTest, ARequestPostedRightAfterOpeningIsServed) {
         notServing += link.TcpRunning() ? 0 : 1;
         failed += Request(1, 'K') == kStatusAck ? 0 : 1;
     }
-    sched_setaffinity(0, sizeof all, &all);
     EXPECT_EQ(notServing, 0);
     EXPECT_EQ(failed, 0);
 }
@@ -483,7 +505,7 @@ TEST(ModuleState, BusyIsTakenByExchange) {
 TEST_F(CardLinkTest, StartComFindsThePortThroughTheRegistry) {
     const auto folder = std::filesystem::temp_directory_path() / ("cardlink_registry_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    setenv("LEDSUITE_REGISTRY_DIR", folder.c_str(), 1);
+    testsupport::ScopedEnvironment registryFolder("LEDSUITE_REGISTRY_DIR", folder);
     {
         platform::Registry registry(platform::RegRoot::LocalMachine);
         ASSERT_TRUE(registry.OpenKey(platform::kSerialCommKey, true));
@@ -493,7 +515,6 @@ TEST_F(CardLinkTest, StartComFindsThePortThroughTheRegistry) {
     EXPECT_EQ(Request(1, 'K'), kStatusAck);
     link.StopCom();
     EXPECT_EQ(Request(1, 'K'), kStatusNoChannel);
-    unsetenv("LEDSUITE_REGISTRY_DIR");
     std::filesystem::remove_all(folder);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/core/tests/temp_dir.h"
 #include "platform/io/serial_port_names.h"
 #include "platform/io/tests/fake_tty_tree.h"
+#include "testsupport/scoped_environment.h"
 
 using namespace configtool;
 namespace fs = std::filesystem;
@@ -19,9 +20,6 @@ namespace {
 
 class ListComPorts : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("LEDSUITE_REGISTRY_DIR", (dir_ / "registry").c_str(), 1); }
-    void TearDown() override { ::unsetenv("LEDSUITE_REGISTRY_DIR"); }
-
     void AddPort(const std::string& name, const std::string& device) {
         platform::Registry registry(platform::RegRoot::LocalMachine);
         ASSERT_TRUE(registry.OpenKey(platform::kSerialCommKey, true));
@@ -31,6 +29,7 @@ protected:
     std::vector<std::string> List() { return configtool::ListComPorts(dir_ / "sys"); }
 
     TempDir dir_;
+    testsupport::ScopedEnvironment environment_{"LEDSUITE_REGISTRY_DIR", dir_ / "registry"};
 };
 
 TEST_F(ListComPorts, SortsByPortNumberAndLeavesOutLongNames) {

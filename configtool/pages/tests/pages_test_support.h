@@ -136,12 +136,11 @@ class CardTest : public cfgtest::CardControlFixture {
 protected:
     void SetUp() override {
         CardControlFixture::SetUp();
-        ::setenv("LEDSUITE_DATA_DIR", folder_.Path().c_str(), 1);
+        environment_.Set("LEDSUITE_DATA_DIR", folder_.Path());
         state_ = std::make_unique<TestState>(folder_.Path());
     }
     void TearDown() override {
         state_.reset();
-        ::unsetenv("LEDSUITE_DATA_DIR");
         CardControlFixture::TearDown();
     }
 

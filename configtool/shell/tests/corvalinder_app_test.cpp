@@ -11,6 +11,7 @@
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/tests/shell_test_support.h"
 #include "platform/ui/message_window.h"
+#include "testsupport/scoped_environment.h"
 
 using namespace configtool;
 using namespace shelltest;
@@ -132,7 +133,7 @@ TEST_F(CCorvalinderAppTest, ShutdownWritesTheConnectionSettingsBack) {
 TEST_F(CCorvalinderAppTest, WithoutTheRegisteredControlItSaysSoAndEnds) {
     // A registry in which nothing is registered.
     TempDir empty;
-    ::setenv("LEDSUITE_REGISTRY_DIR", empty.Path().c_str(), 1);
+    testsupport::ScopedEnvironment unregistered("LEDSUITE_REGISTRY_DIR", empty.Path());
     script_.AnswerMessageBox(platform::IDOK);
     bool wizardShown = false;
     WhenShown<CDlg_Init>([&](CDlg_Init* wizard) {
@@ -148,7 +149,6 @@ TEST_F(CCorvalinderAppTest, WithoutTheRegisteredControlItSaysSoAndEnds) {
     EXPECT_EQ(script_.MessageBoxes()[0].caption, "Control unregistred");
     EXPECT_FALSE(wizardShown);
     EXPECT_TRUE(card_.Frames().empty());
-    ::setenv("LEDSUITE_REGISTRY_DIR", dir_.Path().c_str(), 1);
 }
 
 }  // namespace

@@ -81,14 +81,13 @@ protected:
     void SetUp() override {
         CardControlFixture::SetUp();
         Watches() = new QObject;
-        ::setenv("LEDSUITE_DATA_DIR", data_.Path().c_str(), 1);
+        environment_.Set("LEDSUITE_DATA_DIR", data_.Path());
         configtool::CDlg_Init::SetEndDelayMs(0);
     }
     void TearDown() override {
         delete Watches();
         Watches() = nullptr;
         configtool::CDlg_Init::SetEndDelayMs(1500);
-        ::unsetenv("LEDSUITE_DATA_DIR");
         CardControlFixture::TearDown();
     }
 

@@ -83,12 +83,11 @@ class EditorTest : public cfgtest::CardControlFixture {
 protected:
     void SetUp() override {
         CardControlFixture::SetUp();
-        ::setenv("LEDSUITE_DATA_DIR", folder_.Path().c_str(), 1);
+        environment_.Set("LEDSUITE_DATA_DIR", folder_.Path());
         host_ = std::make_unique<EditorHost>(folder_.Path());
     }
     void TearDown() override {
         host_.reset();
-        ::unsetenv("LEDSUITE_DATA_DIR");
         CardControlFixture::TearDown();
     }
 

@@ -6,6 +6,7 @@
 
 #include "platform/core/registry.h"
 #include "platform/core/tests/temp_dir.h"
+#include "testsupport/scoped_environment.h"
 
 using namespace platform;
 using namespace platform::com;
@@ -20,9 +21,6 @@ const Guid kEvents = Guid::Literal("{A1B2C3D4-0005-4000-8000-00000000C1A5}");
 
 class ClassRegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("LEDSUITE_REGISTRY_DIR", dir_.Path().c_str(), 1); }
-    void TearDown() override { ::unsetenv("LEDSUITE_REGISTRY_DIR"); }
-
     // The default value of a key of the classes root, or "<none>".
     static std::string Default(const std::string& key, const std::string& value = "") {
         Registry reg(RegRoot::ClassesRoot);
@@ -46,6 +44,7 @@ protected:
     }
 
     TempDir dir_;
+    testsupport::ScopedEnvironment environment_{"LEDSUITE_REGISTRY_DIR", dir_.Path()};
 };
 
 }  // namespace
@@ -163,7 +162,7 @@ TEST_F(ClassRegistryTest, ReportsAStoreThatCannotBeWritten) {
     // The store's folder is a file: nothing can be written there.
     std::string blocked = dir_ / "blocked";
     WriteText(blocked, "x");
-    ::setenv("LEDSUITE_REGISTRY_DIR", blocked.c_str(), 1);
+    environment_.Set("LEDSUITE_REGISTRY_DIR", blocked);
     EXPECT_EQ(RegisterServerClass(Control()), REGDB_E_WRITEREGDB);
     TypeLibRegistration lib;
     lib.libId = kLib;

@@ -9,6 +9,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/module.h"
 #include "platform/core/tests/temp_dir.h"
+#include "testsupport/scoped_environment.h"
 
 namespace platform::com {
 
@@ -35,16 +36,14 @@ protected:
     explicit RegisteredServerTest(std::string library) : library_(std::move(library)) {}
 
     void SetUp() override {
-        ::setenv("LEDSUITE_REGISTRY_DIR", dir_.Path().c_str(), 1);
+        environment_.Set("LEDSUITE_REGISTRY_DIR", dir_.Path());
         ASSERT_EQ(CallServerExport(library_, kDllRegisterServer), S_OK);
     }
-    void TearDown() override {
-        FreeUnusedLibrariesNow();
-        ::unsetenv("LEDSUITE_REGISTRY_DIR");
-    }
+    void TearDown() override { FreeUnusedLibrariesNow(); }
 
     std::string library_;
     TempDir dir_;
+    testsupport::ScopedEnvironment environment_;
 };
 
 }  // namespace platform::com

@@ -13,6 +13,7 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/tests/temp_dir.h"
+#include "testsupport/scoped_environment.h"
 
 using namespace platform;
 using namespace std::chrono;
@@ -20,25 +21,8 @@ using namespace std::chrono;
 namespace {
 
 // Runs the test in a fixed time zone with summer time: UTC+1, UTC+2 from March to October.
-class LocalZone {
-public:
-    LocalZone() {
-        const char* old = std::getenv("TZ");
-        if (old) old_ = old, hadOld_ = true;
-        ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        ::tzset();
-    }
-    ~LocalZone() {
-        if (hadOld_)
-            ::setenv("TZ", old_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::string old_;
-    bool hadOld_ = false;
+struct LocalZone {
+    testsupport::ScopedEnvironment zone{"TZ", "CET-1CEST,M3.5.0,M10.5.0/3"};
 };
 
 TimePoint Utc(int y, int m, int d, int h, int n, int s) {

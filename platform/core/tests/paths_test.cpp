@@ -7,44 +7,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <map>
-#include <optional>
 #include <set>
 
 #include "platform/core/exception.h"
 #include "platform/core/tests/temp_dir.h"
+#include "testsupport/scoped_environment.h"
 
 using namespace platform;
-
-namespace {
-
-// Sets or clears environment variables for one test and puts the old values back.
-class EnvGuard {
-public:
-    void Set(const char* name, const char* value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name);
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvGuard() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
-
-}  // namespace
 
 TEST(Paths, ProgramFolderHoldsTheRunningProgram) {
     std::string folder = ProgramFolder();
@@ -53,8 +22,8 @@ TEST(Paths, ProgramFolderHoldsTheRunningProgram) {
 }
 
 TEST(Paths, InstallFolderIsTheProgramsUnlessTheEnvironmentNamesOne) {
-    EnvGuard env;
-    env.Set("LEDSUITE_INSTALL_DIR", nullptr);
+    testsupport::ScopedEnvironment env;
+    env.Unset("LEDSUITE_INSTALL_DIR");
     EXPECT_EQ(InstallFolder(), ProgramFolder());
     env.Set("LEDSUITE_INSTALL_DIR", "relative/ignored");
     EXPECT_EQ(InstallFolder(), ProgramFolder());
@@ -63,12 +32,12 @@ TEST(Paths, InstallFolderIsTheProgramsUnlessTheEnvironmentNamesOne) {
 }
 
 TEST(Paths, FoldersFollowTheEnvironment) {
-    EnvGuard env;
+    testsupport::ScopedEnvironment env;
     env.Set("HOME", "/home/someone");
-    env.Set("LEDSUITE_DATA_DIR", nullptr);
-    env.Set("XDG_DATA_HOME", nullptr);
-    env.Set("XDG_CONFIG_HOME", nullptr);
-    env.Set("TMPDIR", nullptr);
+    env.Unset("LEDSUITE_DATA_DIR");
+    env.Unset("XDG_DATA_HOME");
+    env.Unset("XDG_CONFIG_HOME");
+    env.Unset("TMPDIR");
     EXPECT_EQ(UserDataFolder(), "/home/someone/.local/share/");
     EXPECT_EQ(UserConfigFolder(), "/home/someone/.config/");
     EXPECT_EQ(TempFolder(), "/tmp/");
@@ -89,9 +58,9 @@ TEST(Paths, FoldersFollowTheEnvironment) {
 }
 
 TEST(Paths, DesktopSearchFoldersFollowTheEnvironment) {
-    EnvGuard env;
+    testsupport::ScopedEnvironment env;
     using Folders = std::vector<std::string>;
-    env.Set("XDG_DATA_DIRS", nullptr);
+    env.Unset("XDG_DATA_DIRS");
     env.Set("XDG_CONFIG_DIRS", "");
     EXPECT_EQ(XdgDataDirs(), (Folders{"/usr/local/share/", "/usr/share/"}));
     EXPECT_EQ(XdgConfigDirs(), (Folders{"/etc/xdg/"}));
@@ -105,7 +74,7 @@ TEST(Paths, DesktopSearchFoldersFollowTheEnvironment) {
 // one folder never get the same name, and no file that is already there is handed out.
 TEST(Paths, ExclusiveTempFilesNeverShareANameOrReuseOne) {
     TempDir dir;
-    EnvGuard env;
+    testsupport::ScopedEnvironment env;
     env.Set("TMPDIR", dir.Path().c_str());
     WriteText(dir / "QVTkeep.tmp", "keep me");
     const int kPerProcess = 200;
@@ -154,7 +123,7 @@ TEST(Paths, TempNamesStayInTheirFolder) {
     EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(dir.Path()));
     EXPECT_THROW(CreateExclusiveTempFile("x", "", dir / "missing"), EStreamError);
 
-    EnvGuard env;
+    testsupport::ScopedEnvironment env;
     env.Set("TMPDIR", dir.Path().c_str());
     std::string folder = CreatePrivateTempFolder("job");
     EXPECT_TRUE(DirectoryExists(folder));

@@ -11,6 +11,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/tests/child_processes.h"
 #include "platform/core/tests/temp_dir.h"
+#include "testsupport/scoped_environment.h"
 
 using namespace platform;
 
@@ -19,11 +20,10 @@ namespace {
 // Points the store at a fresh folder for the test.
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("LEDSUITE_REGISTRY_DIR", dir_.Path().c_str(), 1); }
-    void TearDown() override { ::unsetenv("LEDSUITE_REGISTRY_DIR"); }
     std::string File(const char* root = "HKEY_CURRENT_USER") { return dir_ / (std::string(root) + ".reg"); }
 
     TempDir dir_;
+    testsupport::ScopedEnvironment environment_{"LEDSUITE_REGISTRY_DIR", dir_.Path()};
 };
 
 const char* const kRoot = "\\Software\\qvsoft\\Kvt2006 Lumenhall";
@@ -149,8 +149,8 @@ TEST_F(RegistryTest, DamagedFileIsReadButNeverOverwritten) {
 }
 
 TEST_F(RegistryTest, FolderFollowsTheEnvironment) {
-    ::unsetenv("LEDSUITE_REGISTRY_DIR");
-    ::setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
+    environment_.Unset("LEDSUITE_REGISTRY_DIR");
+    environment_.Set("XDG_CONFIG_HOME", dir_.Path());
     EXPECT_EQ(Registry::FilePath(RegRoot::ClassesRoot), dir_ / "ledsuite/registry/HKEY_CLASSES_ROOT.reg");
     Registry reg(RegRoot::ClassesRoot);
     ASSERT_TRUE(reg.OpenKey(".qvt", true));
@@ -158,7 +158,6 @@ TEST_F(RegistryTest, FolderFollowsTheEnvironment) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "ledsuite/registry/HKEY_CLASSES_ROOT.reg"));
     EXPECT_EQ(std::filesystem::status(dir_ / "ledsuite/registry").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
-    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/scoped_environment.h"
+
 using namespace platform;
 
 namespace {
@@ -46,10 +48,10 @@ std::vector<std::string> Python(const std::string& script, const std::string& ar
     return lines;
 }
 
-class CodePage {
-public:
-    explicit CodePage(const char* name) { ::setenv("LEDSUITE_ANSI_CODEPAGE", name, 1); }
-    ~CodePage() { ::unsetenv("LEDSUITE_ANSI_CODEPAGE"); }
+// The code page the test names, until the object ends.
+struct CodePage {
+    explicit CodePage(const char* name) : variable("LEDSUITE_ANSI_CODEPAGE", name) {}
+    testsupport::ScopedEnvironment variable;
 };
 
 }  // namespace

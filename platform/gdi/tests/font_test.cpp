@@ -6,6 +6,7 @@
 
 #include "platform/gdi/device_context.h"
 #include "art.h"
+#include "testsupport/scoped_environment.h"
 
 using namespace platform;
 
@@ -146,14 +147,13 @@ TEST(Font, EightBitCharactersUseTheWindowsCodePage) {
 }
 
 TEST(Font, EightBitTextFollowsTheConfiguredCodePage) {
-    setenv("LEDSUITE_ANSI_CODEPAGE", "1251", 1);
+    testsupport::ScopedEnvironment codePage("LEDSUITE_ANSI_CODEPAGE", "1251");
     auto font = DejaVu(-16);  // a new font: its byte table is made in this code page
     DeviceContext dc;
     dc.SelectFont(font);
     int cyrillicA = dc.GetTextExtent(u"\u0410\u0416").cx;
     int bytes = dc.GetTextExtentA("\xC0\xC6").cx;
     int single = dc.GetCharABCWidthsA(0xC6, 0xC6)[0].b;
-    unsetenv("LEDSUITE_ANSI_CODEPAGE");
     EXPECT_EQ(bytes, cyrillicA);
     EXPECT_EQ(single, font->GlyphFor(0x0416).width);
     EXPECT_NE(font->GlyphFor(0x0416).width, font->GlyphFor(0x00C6).width);

@@ -9,6 +9,7 @@
 
 #include "platform/core/registry.h"
 #include "platform/io/tests/fake_tty_tree.h"
+#include "testsupport/scoped_environment.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -23,12 +24,9 @@ protected:
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "registry");
-        setenv("LEDSUITE_REGISTRY_DIR", (root_ / "registry").c_str(), 1);
+        environment_.Set("LEDSUITE_REGISTRY_DIR", root_ / "registry");
     }
-    void TearDown() override {
-        unsetenv("LEDSUITE_REGISTRY_DIR");
-        fs::remove_all(root_);
-    }
+    void TearDown() override { fs::remove_all(root_); }
     void AddTty(const std::string& name, bool hasDevice, const char* type = nullptr) {
         FakeTtyTree(root_ / "sys").Add(name, hasDevice, false, type);
     }
@@ -38,6 +36,7 @@ protected:
         registry.WriteString(name, device);
     }
     fs::path root_;
+    testsupport::ScopedEnvironment environment_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/core/paths.h"
 #include "platform/ui/instance_channel.h"
 #include "platform/ui/tests/ui_test_support.h"
+#include "testsupport/scoped_environment.h"
 
 using namespace platform;
 
@@ -60,17 +61,10 @@ auto WhileServing(F call) {
 class InstanceChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
         runtime_ = CreatePrivateTempFolder("ui-channel");
-        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        environment_.Set("XDG_RUNTIME_DIR", runtime_);
     }
-    void TearDown() override {
-        if (saved_)
-            setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-        std::filesystem::remove_all(runtime_);
-    }
+    void TearDown() override { std::filesystem::remove_all(runtime_); }
 
     // Sends raw bytes on a new connection and returns what comes back before the server
     // closes or a short wait ends.
@@ -96,7 +90,7 @@ protected:
     }
 
     std::string runtime_;
-    std::optional<std::string> saved_;
+    testsupport::ScopedEnvironment environment_;
 };
 
 TEST_F(InstanceChannelTest, TheFirstCopyHoldsTheChannelAndLaterOnesSeeIt) {

@@ -10,6 +10,7 @@
 #include "platform/core/stream.h"
 #include "platform/ui/dialog_hook.h"
 #include "platform/ui/print_job.h"
+#include "testsupport/scoped_environment.h"
 
 using namespace platform;
 
@@ -71,7 +72,7 @@ TEST_F(PrintJobTest, WithoutPrinterOrFileTheUserPicksAFileOrCancels) {
     PrintSettings settings;
     settings.documentName = "page";
     settings.resolution = 72;
-    setenv("LEDSUITE_NO_PRINTER", "1", 1);  // whatever this machine has
+    testsupport::ScopedEnvironment noPrinter("LEDSUITE_NO_PRINTER", "1");  // whatever this machine has
     DialogScript script;
     script.AnswerFileDialog({true, {folder_ + "picked.pdf"}, 1});
     script.AnswerFileDialog({false, {}, 1});
@@ -89,7 +90,6 @@ TEST_F(PrintJobTest, WithoutPrinterOrFileTheUserPicksAFileOrCancels) {
     } catch (const EPrintError& e) {
         EXPECT_STREQ(e.what(), "User break.");
     }
-    unsetenv("LEDSUITE_NO_PRINTER");
 }
 
 // pdftotext's reading of a PDF file ("" when it cannot read it).

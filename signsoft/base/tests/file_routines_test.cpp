@@ -9,6 +9,7 @@
 #include <set>
 
 #include "signsoft/base/qvapp_exception.h"
+#include "testsupport/scoped_environment.h"
 
 namespace fs = std::filesystem;
 
@@ -20,18 +21,9 @@ protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("file_routines_test_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir_ / "tmp");
-        const char* oldTmp = std::getenv("TMPDIR");
-        oldTmp_ = oldTmp ? oldTmp : "";
-        hadTmp_ = oldTmp != nullptr;
-        setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+        environment_.Set("TMPDIR", dir_ / "tmp");
     }
-    void TearDown() override {
-        if (hadTmp_)
-            setenv("TMPDIR", oldTmp_.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fs::remove_all(dir_); }
     std::string Make(const std::string& name, size_t size) {
         const std::string path = (dir_ / name).string();
         std::ofstream(path, std::ios::binary) << std::string(size, 'x');
@@ -39,8 +31,7 @@ protected:
     }
 
     fs::path dir_;
-    std::string oldTmp_;
-    bool hadTmp_ = false;
+    testsupport::ScopedEnvironment environment_;
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "signsoft/base/program_info.h"
+#include "testsupport/scoped_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,7 @@ TEST(ProgramInfo, ReadMultriProgram) {
     EXPECT_FALSE(ReadMultriProgram((dir / "absent.ini").string()));
     // Without a path, the installation's config.ini: the folder LEDSUITE_INSTALL_DIR names.
     std::ofstream(ini, std::ios::trunc) << "[Settings]\nMultriProgram=1\n";
-    setenv("LEDSUITE_INSTALL_DIR", dir.c_str(), 1);
+    testsupport::ScopedEnvironment install("LEDSUITE_INSTALL_DIR", dir);
     EXPECT_TRUE(ReadMultriProgram());
-    unsetenv("LEDSUITE_INSTALL_DIR");
     std::filesystem::remove_all(dir);
 }

@@ -143,6 +143,9 @@ TEST(HalfDuplexPackets, UnansweredPacketsFailAfterSixtyTries) {
     TransferRig rig(3, false, 5);
     rig.server.DropPackets(1000);
     EXPECT_EQ(QvappCodeOf([&] { SendFile(rig.Link(), MakeFile("x.bin", {1})); }), qeTimeout);
+    // The link gives up without an answer to its last packet, which may not have reached
+    // the sign yet.
+    ASSERT_TRUE(rig.Sign().WaitForLineRead(5000));
     EXPECT_EQ(rig.server.PacketIds().size(), 60u);
 }
 

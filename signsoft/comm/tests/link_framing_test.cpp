@@ -35,11 +35,11 @@ std::vector<Bytes> DataFramesSeen(const testsupport::SimulatedSign& sign) {
     return payloads;
 }
 
-// Waits until the sign has received expected acknowledgements, then checks that after a
-// short pause no more and no NAK have come.
+// Waits until the sign has received expected acknowledgements and read all the link
+// wrote, then checks that no more and no NAK have come.
 void ExpectAcksSettleAt(const testsupport::SimulatedSign& sign, int expected) {
     EXPECT_TRUE(WaitUntil([&] { return sign.AcksReceived() >= expected; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(sign.WaitForLineRead(2000));
     EXPECT_EQ(sign.AcksReceived(), expected);
     EXPECT_EQ(sign.NaksReceived(), 0);
 }
@@ -119,7 +119,7 @@ TEST_P(LinkFraming, LongPayloadLeavesInFramesOfAThousandBytes) {
 TEST_P(LinkFraming, EmptyPayloadSendsNothing) {
     LinkAndSign pair(Version());
     pair.link->SendFrame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(pair.sign->WaitForLineRead(2000));
     EXPECT_TRUE(pair.sign->RawReceived().empty());
     EXPECT_EQ(pair.link->GetSequence(), 0);
 }
@@ -284,8 +284,8 @@ TEST(LinkFramingV3, ClosingFrameGoesOutFiveTimesUnacknowledgedAndIsDeliveredOnce
     const auto start = Clock::now();
     SendText(*pair.link, "z");
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(400));
-    EXPECT_TRUE(WaitUntil([&] { return DataFramesSeen(*pair.sign).size() >= 5; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // No sending is answered: the last may not have reached the sign yet.
+    ASSERT_TRUE(pair.sign->WaitForLineRead(2000));
     EXPECT_EQ(DataFramesSeen(*pair.sign).size(), 5u);
     EXPECT_EQ(pair.sign->FramesSeen().front().flags & 0x40, 0x40);
     EXPECT_EQ(pair.sign->Delivered().size(), 1u);
@@ -364,7 +364,7 @@ TEST(LinkFramingV01, ReceiverFollowsTheSequenceByte) {
         pair.sign->SendRaw(line);
         EXPECT_EQ(ReadText(*pair.link, 2), "ab") << version;
         EXPECT_TRUE(WaitUntil([&] { return pair.sign->AcksReceived() >= 9; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(pair.sign->WaitForLineRead(2000));
         EXPECT_EQ(pair.sign->AcksReceived(), 9) << version;
     }
 }

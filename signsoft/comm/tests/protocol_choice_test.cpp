@@ -7,6 +7,7 @@
 #include "platform/core/registry.h"
 #include "signsoft/comm/communication.h"
 #include "signsoft/base/program_info.h"
+#include "testsupport/scoped_environment.h"
 
 TEST(ProtocolChoice, IndexTablesOfTheSettingsDialog) {
     const struct { int index, version; } toVersion[] = {{0, 3}, {1, 2}, {2, 1}, {3, 0}, {4, 0}, {-1, 0}};
@@ -49,7 +50,7 @@ TEST(ProtocolChoice, StoredValueCountsOnlyForThisBuild) {
 TEST(ProtocolChoice, ReadFromTheRegistry) {
     const auto dir = std::filesystem::temp_directory_path() / ("protocol-reg-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    ::setenv("LEDSUITE_REGISTRY_DIR", dir.c_str(), 1);
+    testsupport::ScopedEnvironment registryFolder("LEDSUITE_REGISTRY_DIR", dir);
     SetProtocolChoiceReader(nullptr);
 
     EXPECT_FALSE(ReadStoredProtocolChoice().rootOpened);
@@ -69,6 +70,5 @@ TEST(ProtocolChoice, ReadFromTheRegistry) {
     registry.WriteInteger("SoftwareVersion", static_cast<int32_t>(GetSoftwareVersion() + 1));
     EXPECT_EQ(GetProtocolVersion(), 3);  // stored by another build
 
-    ::unsetenv("LEDSUITE_REGISTRY_DIR");
     std::filesystem::remove_all(dir);
 }

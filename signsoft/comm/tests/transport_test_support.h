@@ -11,16 +11,14 @@
 #include "signsoft/comm/gprs_service.h"
 #include "signsoft/comm/transports.h"
 #include "testsupport/pty_pair.h"
+#include "testsupport/scoped_environment.h"
 #include "testsupport/sign/sign_endpoints.h"
 
 // Settings of the test live in a private folder; every host is loopback.
 class ScopedSettings {
 public:
-    ScopedSettings() : dir_(platform::CreatePrivateTempFolder("comm-settings")) {
-        ::setenv("LEDSUITE_REGISTRY_DIR", dir_.c_str(), 1);
-    }
+    ScopedSettings() : dir_(platform::CreatePrivateTempFolder("comm-settings")), environment_("LEDSUITE_REGISTRY_DIR", dir_) {}
     ~ScopedSettings() {
-        ::unsetenv("LEDSUITE_REGISTRY_DIR");
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -35,6 +33,7 @@ public:
 
 private:
     std::string dir_;
+    testsupport::ScopedEnvironment environment_;
 };
 
 // Runs the GPRS service on a free loopback port for the life of the object.

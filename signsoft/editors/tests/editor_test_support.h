@@ -10,6 +10,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/tests/temp_dir.h"
 #include "signsoft/sign/sign_address.h"
+#include "testsupport/scoped_environment.h"
 
 // The font the editing tests draw with, whatever fontconfig would choose.
 constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -19,15 +20,13 @@ constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans
 class IsolatedSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("LEDSUITE_REGISTRY_DIR", dir_.Path().c_str(), 1);
-        ::setenv("LEDSUITE_DATA_DIR", dir_.Path().c_str(), 1);
+        environment_.Set("LEDSUITE_REGISTRY_DIR", dir_.Path());
+        environment_.Set("LEDSUITE_DATA_DIR", dir_.Path());
         platform::SetCurrentClock(&clock_);
         clock_.Set(platform::TimePointFromDateTime(kNow));
     }
     void TearDown() override {
         platform::SetCurrentClock(nullptr);
-        ::unsetenv("LEDSUITE_REGISTRY_DIR");
-        ::unsetenv("LEDSUITE_DATA_DIR");
     }
 
     // The program's key below the root ("Config", "Text" ...), created.
@@ -39,4 +38,5 @@ protected:
     static inline const double kNow = platform::EncodeDate(2024, 3, 5) + platform::EncodeTime(14, 7, 9, 0);
     TempDir dir_;
     platform::FixedClock clock_;
+    testsupport::ScopedEnvironment environment_;
 };

@@ -17,6 +17,7 @@
 #include "platform/core/tests/temp_dir.h"
 #include "platform/gdi/bitmap.h"
 #include "signsoft/editors/image_tools.h"
+#include "testsupport/scoped_environment.h"
 
 // Colours of the editor's tests.
 inline constexpr platform::COLORREF kBlack = 0x000000;
@@ -81,12 +82,8 @@ struct GiflibView {
 class IsolatedSettings {
 public:
     IsolatedSettings() {
-        Swap("LEDSUITE_REGISTRY_DIR", dir_ / "registry", oldRegistry_);
-        Swap("TMPDIR", dir_.Path(), oldTemp_);
-    }
-    ~IsolatedSettings() {
-        Restore("LEDSUITE_REGISTRY_DIR", oldRegistry_);
-        Restore("TMPDIR", oldTemp_);
+        environment_.Set("LEDSUITE_REGISTRY_DIR", dir_ / "registry");
+        environment_.Set("TMPDIR", dir_.Path());
     }
     IsolatedSettings(const IsolatedSettings&) = delete;
     IsolatedSettings& operator=(const IsolatedSettings&) = delete;
@@ -95,20 +92,8 @@ public:
     std::string operator/(const std::string& name) const { return dir_ / name; }
 
 private:
-    static void Swap(const char* name, const std::string& value, std::optional<std::string>& old) {
-        if (const char* v = std::getenv(name)) old = v;
-        ::setenv(name, value.c_str(), 1);
-    }
-    static void Restore(const char* name, const std::optional<std::string>& old) {
-        if (old)
-            ::setenv(name, old->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-
     TempDir dir_;
-    std::optional<std::string> oldRegistry_;
-    std::optional<std::string> oldTemp_;
+    testsupport::ScopedEnvironment environment_;
 };
 
 // What PIL reads from the editor's files (data/image_pil.py).

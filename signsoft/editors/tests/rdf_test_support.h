@@ -17,6 +17,7 @@
 #include "signsoft/schedule/rdf_schedule.h"
 #include "signsoft/sign/sign_address.h"
 #include "signsoft/sign/tests/sign_colors_test.h"
+#include "testsupport/scoped_environment.h"
 
 namespace rdftest {
 
@@ -27,20 +28,14 @@ public:
     Environment() : colorType_(8) {
         for (const char* sub : {"registry", "tmp", "run"}) std::filesystem::create_directories(dir_ / sub);
         std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
-        Save("LEDSUITE_REGISTRY_DIR", oldRegistry_);
-        Save("TMPDIR", oldTmp_);
-        Save("XDG_RUNTIME_DIR", oldRuntime_);
-        ::setenv("LEDSUITE_REGISTRY_DIR", (dir_ / "registry").c_str(), 1);
-        ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+        environment_.Set("LEDSUITE_REGISTRY_DIR", dir_ / "registry");
+        environment_.Set("TMPDIR", dir_ / "tmp");
+        environment_.Set("XDG_RUNTIME_DIR", dir_ / "run");
         TRdfTextSource::FontFile = kPinnedFont;
     }
     ~Environment() {
         TRdfTextSource::FontFile.clear();
         platform::SetCurrentClock(nullptr);
-        Restore("LEDSUITE_REGISTRY_DIR", oldRegistry_);
-        Restore("TMPDIR", oldTmp_);
-        Restore("XDG_RUNTIME_DIR", oldRuntime_);
     }
 
     std::string operator/(const std::string& name) const { return dir_ / name; }
@@ -79,20 +74,9 @@ public:
     }
 
 private:
-    static void Save(const char* name, std::string& old) {
-        const char* v = std::getenv(name);
-        old = v ? v : "\x01";
-    }
-    static void Restore(const char* name, const std::string& old) {
-        if (old == "\x01")
-            ::unsetenv(name);
-        else
-            ::setenv(name, old.c_str(), 1);
-    }
-
     TempDir dir_;
     ColorTypeScope colorType_;
-    std::string oldRegistry_, oldTmp_, oldRuntime_;
+    testsupport::ScopedEnvironment environment_;
 };
 
 // The current clock stands at a local date and time until the test ends.

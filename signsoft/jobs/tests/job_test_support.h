@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include "signsoft/jobs/sign_job.h"
 #include "signsoft/sign/sign_address.h"
 #include "testsupport/pty_pair.h"
+#include "testsupport/scoped_environment.h"
 #include "testsupport/sign/protocol_choice.h"
 #include "testsupport/sign/sign_endpoints.h"
 #include "testsupport/sign/sign_file_server.h"
@@ -58,11 +61,10 @@ public:
           oldHalfDuplex_(HalfDuplex.load()) {
         for (const char* sub : {"registry", "data", "run", "tmp"}) std::filesystem::create_directories(dir_ + sub);
         ::chmod((dir_ + "run").c_str(), 0700);
-        ::setenv("LEDSUITE_REGISTRY_DIR", (dir_ + "registry").c_str(), 1);
-        ::setenv("LEDSUITE_DATA_DIR", (dir_ + "data").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (dir_ + "run").c_str(), 1);
-        if (const char* tmp = std::getenv("TMPDIR")) oldTmp_ = tmp;
-        ::setenv("TMPDIR", (dir_ + "tmp").c_str(), 1);
+        environment_.Set("LEDSUITE_REGISTRY_DIR", dir_ + "registry");
+        environment_.Set("LEDSUITE_DATA_DIR", dir_ + "data");
+        environment_.Set("XDG_RUNTIME_DIR", dir_ + "run");
+        environment_.Set("TMPDIR", dir_ + "tmp");
         DefaultTimeout = 400;
         PacketPauseMs = 0;
         Clean();
@@ -74,13 +76,6 @@ public:
         DefaultTimeout = oldTimeout_;
         PacketPauseMs = oldPause_;
         HalfDuplex = oldHalfDuplex_;
-        ::unsetenv("LEDSUITE_REGISTRY_DIR");
-        ::unsetenv("LEDSUITE_DATA_DIR");
-        ::unsetenv("XDG_RUNTIME_DIR");
-        if (oldTmp_.empty())
-            ::unsetenv("TMPDIR");
-        else
-            ::setenv("TMPDIR", oldTmp_.c_str(), 1);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -126,7 +121,7 @@ private:
     }
 
     std::string dir_;
-    std::string oldTmp_;
+    testsupport::ScopedEnvironment environment_;
     int oldTimeout_, oldPause_;
     bool oldHalfDuplex_;
 };
@@ -196,18 +191,11 @@ public:
 
     // The sign of the last connection (TCP) or the one sign (serial); null before any.
     testsupport::SimulatedSign* Sign() { return sign_ ? sign_.get() : tcp_->WaitForSign(50); }
-    // Waits until the sign has taken what the link wrote: it is idle and its raw log has
-    // stopped growing (frames sent without an answer may still be on their way).
+    // Waits until the sign has sent what it had to and taken in all the link wrote (frames
+    // sent without an answer may still be on their way when the job ends).
     void WaitForTheLine() {
         Sign()->WaitIdle(2000);
-        size_t seen = 0;
-        testsupport::WaitUntil([&] {
-            const size_t now = Sign()->RawReceived().size();
-            const bool settled = now == seen;
-            seen = now;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return settled;
-        });
+        EXPECT_TRUE(Sign()->WaitForLineRead(5000)) << "the sign stopped reading its line";
     }
     std::string PortName() const { return pty_ ? pty_->SlavePath() : std::string(); }
     uint16_t Port() const { return port_; }

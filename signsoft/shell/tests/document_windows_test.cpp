@@ -266,7 +266,7 @@ TEST_F(TTextDocumentTest, AFileThatDoesNotLoadLeavesNoWindowAndSaysWhy) {
 TEST_F(TTextDocumentTest, PrintFailuresAreShownAndTheWindowStays) {
     form_->OpenFile(kMessage);
     ASSERT_NE(ActiveDocument(), nullptr);
-    ::setenv("LEDSUITE_NO_PRINTER", "1", 1);  // the PDF file the user names
+    env_.Set("LEDSUITE_NO_PRINTER", "1");  // the PDF file the user names
     struct Case {
         const char* what;
         platform::FileDialogResult file;
@@ -290,7 +290,6 @@ TEST_F(TTextDocumentTest, PrintFailuresAreShownAndTheWindowStays) {
         EXPECT_EQ(script.MessageBoxes()[0].text, c.message) << c.what;
         EXPECT_EQ(form_->MdiArea->subWindowList().size(), 1) << c.what;
     }
-    ::unsetenv("LEDSUITE_NO_PRINTER");
 }
 
 TEST_F(TImageDocumentTest, NewAnimationIsAnImageWindowInAnimationMode) {

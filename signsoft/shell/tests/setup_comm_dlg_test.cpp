@@ -26,6 +26,7 @@
 #include "signsoft/jobs/tests/job_test_support.h"
 #include "signsoft/shell/tool_panes.h"
 #include "testsupport/sign/sign_endpoints.h"
+#include "testsupport/scoped_environment.h"
 
 using shelltest::PumpUntil;
 
@@ -508,7 +509,7 @@ TEST_F(TSetupCommDlgTest, JtagWithoutAPortDeviceAsksForTheDriver) {
     // The installer beside the program leaves a mark when it runs.
     const std::string installDir = env_.Path("install/");
     std::filesystem::create_directories(installDir);
-    setenv("LEDSUITE_INSTALL_DIR", installDir.c_str(), 1);
+    testsupport::ScopedEnvironment install("LEDSUITE_INSTALL_DIR", installDir);
     const std::string mark = env_.Path("installer-ran");
     {
         std::ofstream script(installDir + "port95nt.exe");
@@ -523,7 +524,6 @@ TEST_F(TSetupCommDlgTest, JtagWithoutAPortDeviceAsksForTheDriver) {
         EXPECT_TRUE(d.isVisible());
         d.Button1->click();  // Yes: the installer runs, the dialog closes
     }));
-    unsetenv("LEDSUITE_INSTALL_DIR");
     ASSERT_EQ(script_.MessageBoxes().size(), 2u);
     EXPECT_EQ(script_.MessageBoxes()[0].caption, "Install Driver");
     EXPECT_EQ(script_.MessageBoxes()[0].text.substr(0, 56),

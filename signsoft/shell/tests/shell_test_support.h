@@ -27,6 +27,7 @@
 #include "signsoft/shell/shell_settings.h"
 #include "signsoft/sign/sign_address.h"
 #include "signsoft/sign/sign_colors.h"
+#include "testsupport/scoped_environment.h"
 
 namespace shelltest {
 
@@ -87,12 +88,6 @@ public:
         ProductLevel = plEndUser;
     }
     ~ShellEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
         std::error_code error;
         std::filesystem::permissions(root_, std::filesystem::perms::owner_all, error);
         std::filesystem::remove_all(root_, error);
@@ -100,13 +95,7 @@ public:
     ShellEnvironment(const ShellEnvironment&) = delete;
     ShellEnvironment& operator=(const ShellEnvironment&) = delete;
 
-    void Set(const std::string& name, const std::string& value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        setenv(name.c_str(), value.c_str(), 1);
-    }
+    void Set(const std::string& name, const std::string& value) { environment_.Set(name, value); }
 
     const std::string& Root() const { return root_; }
     std::string Install() const { return root_ + "install/"; }
@@ -142,7 +131,7 @@ public:
 
 private:
     std::string root_;
-    std::map<std::string, std::optional<std::string>> saved_;
+    testsupport::ScopedEnvironment environment_;
 };
 
 // A document window stand-in: answers the document messages as told and records them

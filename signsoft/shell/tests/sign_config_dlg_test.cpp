@@ -27,6 +27,7 @@
 #include "signsoft/shell/sign_config_dlg.h"
 #include "signsoft/shell/tests/job_window_rig.h"
 #include "signsoft/shell/tests/sign_dialog_test_support.h"
+#include "testsupport/scoped_environment.h"
 
 using namespace shelltest;
 
@@ -86,23 +87,9 @@ private:
 };
 
 // The local time zone of a test.
-class TimeZone {
-public:
-    explicit TimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TimeZone() {
-        if (old_)
-            setenv("TZ", old_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
+struct TimeZone {
+    explicit TimeZone(const char* zone) : variable("TZ", zone) {}
+    testsupport::ScopedEnvironment variable;
 };
 
 }  // namespace

@@ -6,13 +6,14 @@
 #include <filesystem>
 
 #include "platform/core/registry.h"
+#include "testsupport/scoped_environment.h"
 
 namespace {
 
 TEST(IsBroadcastAddress, OnlyAddressZero) {
     char tmpl[] = "/tmp/signaddressXXXXXX";
     const std::string dir = mkdtemp(tmpl);
-    ::setenv("LEDSUITE_REGISTRY_DIR", dir.c_str(), 1);
+    testsupport::ScopedEnvironment registryFolder("LEDSUITE_REGISTRY_DIR", dir);
 
     EXPECT_FALSE(IsBroadcastAddress());  // no key
     platform::Registry registry;
@@ -25,7 +26,6 @@ TEST(IsBroadcastAddress, OnlyAddressZero) {
     registry.WriteString("SignAddress", "0");  // not an integer: counts as missing
     EXPECT_FALSE(IsBroadcastAddress());
 
-    ::unsetenv("LEDSUITE_REGISTRY_DIR");
     std::filesystem::remove_all(dir);
 }
 

@@ -1,4 +1,5 @@
 #include "signsoft/sign/sign_font.h"
+#include "testsupport/scoped_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -141,11 +142,10 @@ TEST_F(SignFontTest, OutcomesOfOddFiles) {
 }
 
 TEST_F(SignFontTest, NameBytesAreConvertedFromTheAnsiCodePage) {
-    setenv("LEDSUITE_ANSI_CODEPAGE", "WINDOWS-1252", 1);
+    testsupport::ScopedEnvironment codePage("LEDSUITE_ANSI_CODEPAGE", "WINDOWS-1252");
     TQVSignFont font;
     ASSERT_TRUE(font.LoadFromFile(Write(QvfBuilder().Text("FontName", "Caf\xE9").End().Bytes())));
     EXPECT_EQ(font.Name(), "Caf\xC3\xA9");
-    unsetenv("LEDSUITE_ANSI_CODEPAGE");
 }
 
 TEST_F(SignFontTest, MissingFileReportsItsReason) {

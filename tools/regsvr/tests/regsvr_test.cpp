@@ -12,6 +12,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/tests/server/test_server.h"
 #include "platform/core/tests/temp_dir.h"
+#include "testsupport/scoped_environment.h"
 
 extern char** environ;
 
@@ -55,15 +56,13 @@ Outcome Registrar(std::vector<std::string> args) {
 
 class RegistrarTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("LEDSUITE_REGISTRY_DIR", dir_.Path().c_str(), 1); }
-    void TearDown() override { ::unsetenv("LEDSUITE_REGISTRY_DIR"); }
-
     static bool Registered() {
         std::string path;
         return Succeeded(InprocServerPath(test_server::kCalcClass, path));
     }
 
     TempDir dir_;
+    testsupport::ScopedEnvironment environment_{"LEDSUITE_REGISTRY_DIR", dir_.Path()};
 };
 
 }  // namespace
@@ -105,7 +104,7 @@ TEST_F(RegistrarTest, ReportsFailures) {
     // The store cannot be written: the server reports its type-library error.
     std::string blocked = dir_ / "blocked";
     WriteText(blocked, "x");
-    ::setenv("LEDSUITE_REGISTRY_DIR", blocked.c_str(), 1);
+    environment_.Set("LEDSUITE_REGISTRY_DIR", blocked);
     Outcome failed = Registrar({COM_TEST_SERVER});
     EXPECT_EQ(failed.status, 1) << failed.output;
     EXPECT_NE(failed.output.find("failed: 0x80040200"), std::string::npos) << failed.output;

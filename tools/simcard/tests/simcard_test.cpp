@@ -17,6 +17,7 @@
 #include "platform/io/serial_port_names.h"
 #include "platform/io/tcp_socket.h"
 #include "testsupport/simulated_card.h"
+#include "testsupport/scoped_environment.h"
 
 extern char** environ;
 
@@ -24,14 +25,12 @@ namespace {
 
 class SimcardProgram : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("LEDSUITE_REGISTRY_DIR", (dir_ / "registry").c_str(), 1); }
     void TearDown() override {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
         if (out_ >= 0) ::close(out_);
-        ::unsetenv("LEDSUITE_REGISTRY_DIR");
     }
 
     // Starts the program and returns what it printed up to its "Ctrl-C" line.
@@ -79,6 +78,7 @@ protected:
     }
 
     TempDir dir_;
+    testsupport::ScopedEnvironment environment_{"LEDSUITE_REGISTRY_DIR", dir_ / "registry"};
     pid_t pid_ = -1;
     int out_ = -1;
 };
