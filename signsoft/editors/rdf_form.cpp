@@ -51,7 +51,6 @@ constexpr int kNodeRole = Qt::UserRole;
 constexpr int kIconRole = Qt::UserRole + 1;
 constexpr size_t kMaxTopLevelItems = 64;
 
-const std::string kRdfKey = std::string(RegistryRoot) + "\\Rdf";
 const char* const kAllFilter =
     "All supported files (*.qvt;*.bmp;*.gif;*.png;*.jpg)|*.qvt;*.bmp;*.gif;*.png;*.jpg|QV Rich Text (*.qvt)|*.qvt|"
     "Images (*.bmp;*.gif;*.png;*.jpg)|*.bmp;*.gif;*.png;*.jpg|GIF Animations (*.gif)|*.gif";
@@ -272,7 +271,7 @@ void TRdfForm::BuildMenus() {
 void TRdfForm::ReadSettings() {
     platform::Registry reg;
     try {
-        if (reg.OpenKeyReadOnly(kRdfKey)) {
+        if (reg.OpenKeyReadOnly(RegistryRdfKey)) {
             int w = width(), h = height(), tree = 0, panel = 0;
             bool warnings = true;
             TryRead([&] { return reg.ReadInteger("Width"); }, w);
@@ -301,7 +300,7 @@ void TRdfForm::WriteSettings() {
     const bool maximized = frame->isMaximized();
     try {
         platform::Registry reg;
-        if (reg.OpenKey(kRdfKey, true)) {
+        if (reg.OpenKey(RegistryRdfKey, true)) {
             if (!maximized && !frame->isMinimized()) {
                 reg.WriteInteger("Width", frame->width());
                 reg.WriteInteger("Height", frame->height());
