@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "platform/core/registry.h"
+#include "platform/core/text.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/file_routines.h"
@@ -60,11 +61,6 @@ std::string LowerExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
-}
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
 }
 
 int TaskTypeOf(const TRdfNode* node) {
@@ -323,7 +319,7 @@ void TRdfForm::WriteSettings() {
 // ---- the document
 
 void TRdfForm::SetFileName(const std::string& fileName) {
-    const bool differs = Lower(fileName) != Lower(fileName_);
+    const bool differs = !platform::EqualIgnoringAsciiCase(fileName, fileName_);
     fileName_ = fileName;
     if (differs) setWindowTitle(QString::fromStdString(fileName));
 }

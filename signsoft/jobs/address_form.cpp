@@ -14,10 +14,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "platform/core/exception.h"
+#include "platform/core/text.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/program_info.h"
 #include "signsoft/comm/create_communication.h"
@@ -34,11 +34,6 @@ const char* const kColumns[] = {"Address", "Name", "Location", "Group", "Interfa
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 std::string Trimmed(const QString& s) { return TrimBlanks(s.toStdString()); }
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string PageOfInterface(const std::string& type) {
     if (type == "TCPIP") return "TCPIP";
@@ -487,7 +482,7 @@ std::string TAddressForm::DuplicateMessage(const TCommSign& entry) const {
         if (TrimBlanks(row.Address) != entry.Address || TrimBlanks(row.Group) != entry.Group) continue;
         if (entry.CommType != "TCPIP" || row.CommType != "TCPIP")
             return "Sign with this address and group already exists!";
-        if (Lower(TrimBlanks(row.Para1)) == Lower(entry.Para1))
+        if (platform::EqualIgnoringAsciiCase(TrimBlanks(row.Para1), entry.Para1))
             return "Sign with this address\u3001group and IP already exists!";
     }
     return {};
@@ -543,7 +538,7 @@ void TAddressForm::ColumnClick(int column) {
         SortRowsByNumber(rows, key, descending_);
     } else {
         std::stable_sort(rows.begin(), rows.end(), [](const TCommSign& a, const TCommSign& b) {
-            return Lower(TrimBlanks(b.Group)) < Lower(TrimBlanks(a.Group));
+            return platform::ToAsciiLower(TrimBlanks(b.Group)) < platform::ToAsciiLower(TrimBlanks(a.Group));
         });
     }
     book_.SetRows(rows);
