@@ -2,6 +2,7 @@
 // protocol and the file kind; the rest is the file. A refused file changes nothing; a record
 // read is written and read again, and from then on reads back the same.
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "cardcontrol/params/param_bin_files.h"
@@ -15,10 +16,20 @@ namespace {
 const ProtocolVersion kProtocols[] = {{4, 2, 0}, {4, 2, 1}, {4, 2, 2}, {4, 1, 0}};
 ParamProtocol g_protocol;
 
-// The file that the extension and Pro writers add their keys or bytes to.
+// The file that the extension and Pro writers add their keys or bytes to: the INI file of an
+// empty record, made once for each protocol and copied.
 void PrepareIni(const char* path) {
-    const SystemConfigureParam record{};
-    TransferStandardToINI(&record, path, g_protocol);
+    static std::map<int, std::vector<uint8_t>> made;
+    const int key = g_protocol.version.Value();
+    auto it = made.find(key);
+    if (it == made.end()) {
+        const std::string first = FuzzPath("empty.ini");
+        std::filesystem::remove(first);  // another protocol's keys must not stay
+        const SystemConfigureParam record{};
+        TransferStandardToINI(&record, first.c_str(), g_protocol);
+        it = made.emplace(key, platform::ReadFileBytes(first)).first;
+    }
+    FuzzWriteFile(it->second.data(), it->second.size(), std::filesystem::path(path).filename());
 }
 void PrepareBin(const char* path) {
     const std::vector<uint8_t> zeros(kConfigImageSize);

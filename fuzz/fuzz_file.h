@@ -8,9 +8,12 @@
 
 #include "platform/core/stream.h"
 
-// A scratch folder of this process, removed when it ends.
+// A scratch folder of this process, removed when it ends. It lies in memory (/dev/shm) where
+// the system lets us write there: the writers flush every file they write to its disk, which
+// on a real disk costs more than all else an input does.
 inline const std::string& FuzzFolder() {
-    static const std::string folder = "/tmp/ledsuite_fuzz_" + std::to_string(getpid()) + "/";
+    static const std::string folder = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                      "/ledsuite_fuzz_" + std::to_string(getpid()) + "/";
     // Registered after the name exists, so the removal runs before the name goes.
     static const bool created = [] {
         std::filesystem::create_directories(folder);

@@ -6,6 +6,7 @@
 
 #include "fuzz/fuzz_file.h"
 #include "platform/core/profile_ini.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -13,14 +14,11 @@ using Contents = std::map<std::pair<std::string, std::string>, std::string>;
 
 // Lower-cased section and key to value, as a reader sees them.
 Contents Read(const platform::IniFile& ini) {
-    auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
     Contents contents;
     for (const std::string& section : ini.ReadSections())
         for (const std::string& key : ini.ReadSection(section))
-            contents.emplace(std::make_pair(lower(section), lower(key)), ini.ReadString(section, key, "\x01"));
+            contents.emplace(std::make_pair(platform::ToAsciiLower(section), platform::ToAsciiLower(key)),
+                             ini.ReadString(section, key, "\x01"));
     return contents;
 }
 

@@ -20,6 +20,7 @@
 #include "signsoft/comm/packet_io.h"
 #include "signsoft/comm/sign_files.h"
 #include "signsoft/schedule/rdf_schedule.h"
+#include "signsoft/schedule/tests/rdf_file_bytes.h"
 #include "testsupport/sign/simulated_sign.h"
 
 namespace fs = std::filesystem;
@@ -89,28 +90,7 @@ void Rdf() {
     sequence->Add(std::make_unique<TRdfNode>("Task2", std::make_unique<TRdfTask>()));
     Write("rdf", "tasks.rdf", saved(tree));
 
-    // Hostile schedules: a file written field by field, with the sources block given.
-    auto file = [](const std::vector<std::pair<std::string, Bytes>>& sources, const Bytes& tree) {
-        platform::MemoryStream m;
-        m.Write(kRdfMagic.data(), kRdfMagic.size());
-        m.WriteU32(kRdfCurrentVersion);
-        m.WriteU32(static_cast<uint32_t>(sources.size()));
-        for (const auto& [name, bytes] : sources) {
-            m.WriteU16(static_cast<uint16_t>(name.size()));
-            m.Write(name.data(), name.size());
-            m.WriteU32(static_cast<uint32_t>(bytes.size()));
-            m.WriteBytes(bytes);
-            m.WriteU32(0);
-            m.WriteU8(0);
-        }
-        m.WriteBytes(tree);
-        return m.Bytes();
-    };
-    auto nodes = [](const TRdfNode& root) {
-        platform::MemoryStream m;
-        TRdfSchedule::WriteNode(root, m);
-        return m.Bytes();
-    };
+    // Hostile schedules: files written field by field, with the sources block given.
     auto frame = [](TRdfNode& parent, const std::string& name, const std::string& source) {
         auto f = std::make_unique<TRdfFrame>();
         f->SourceFile = source;
@@ -120,22 +100,22 @@ void Rdf() {
         return parent.Add(std::make_unique<TRdfNode>(name, std::make_unique<TRdfTask>()));
     };
     // Many sources of one name, and many frames of one name.
-    std::vector<std::pair<std::string, Bytes>> sameNamed(200, {"C:\\pics\\logo.bmp", Text("stored")});
-    Write("rdf", "same_named_sources.rdf", file(sameNamed, nodes(*NewRdfRootNode())));
+    const std::vector<RdfSourceBytes> sameNamed(200, {"C:\\pics\\logo.bmp", "stored"});
+    Write("rdf", "same_named_sources.rdf", RdfFileBytes(sameNamed, RdfTreeBytes(*NewRdfRootNode())));
     auto frames = NewRdfRootNode();
     TRdfNode* many = task(*frames, "Task1");
     for (int i = 0; i < 200; ++i) frame(*many, "Frame", "");
-    Write("rdf", "same_named_frames.rdf", file({}, nodes(*frames)));
+    Write("rdf", "same_named_frames.rdf", RdfFileBytes({}, RdfTreeBytes(*frames)));
     // Sources that name a private file, devices and a FIFO.
     auto named = NewRdfRootNode();
     TRdfNode* pictures = task(*named, "Pictures");
     const std::vector<std::string> paths = {"/home/user/.ssh/id_rsa.bmp", "/dev/zero", "/dev/null", "/tmp/pipe.png"};
-    std::vector<std::pair<std::string, Bytes>> hostile;
+    std::vector<RdfSourceBytes> hostile;
     for (const std::string& path : paths) {
-        hostile.emplace_back(path, Text("stored copy"));
+        hostile.emplace_back(path, "stored copy");
         frame(*pictures, "Frame" + std::to_string(hostile.size()), path);
     }
-    Write("rdf", "hostile_sources.rdf", file(hostile, nodes(*named)));
+    Write("rdf", "hostile_sources.rdf", RdfFileBytes(hostile, RdfTreeBytes(*named)));
     // Frames on the root and in a sequence, a task in a task.
     auto odd = NewRdfRootNode();
     frame(*odd, "Stray", "");
@@ -143,18 +123,18 @@ void Rdf() {
     frame(*task(*outer, "Inner"), "Frame1", "");
     TRdfNode* sequence1 = odd->Add(std::make_unique<TRdfNode>("Sequence1", std::make_unique<TRdfSequence>()));
     frame(*sequence1, "Frame1", "");
-    Write("rdf", "out_of_place.rdf", file({}, nodes(*odd)));
+    Write("rdf", "out_of_place.rdf", RdfFileBytes({}, RdfTreeBytes(*odd)));
     // Nesting past 16 levels, and a node of an unknown kind after a task.
     auto deep = NewRdfRootNode();
     TRdfNode* level = deep.get();
     for (int i = 0; i < 20; ++i) level = task(*level, "T");
-    Write("rdf", "deep_nesting.rdf", file({}, nodes(*deep)));
+    Write("rdf", "deep_nesting.rdf", RdfFileBytes({}, RdfTreeBytes(*deep)));
     auto partial = NewRdfRootNode();
     task(*partial, "A");
-    Bytes cut = nodes(*partial);
+    Bytes cut = RdfTreeBytes(*partial);
     cut.resize(cut.size() - 2);  // the root's end mark
     for (uint8_t b : Bytes{1, 0, 'X', 9, 0, 0xEE, 0xEE, 0xEE, 0, 0}) cut.push_back(b);
-    Write("rdf", "unknown_kind.rdf", file({}, cut));
+    Write("rdf", "unknown_kind.rdf", RdfFileBytes({}, cut));
 }
 
 void AddressBook() {

@@ -5,6 +5,12 @@
 #include "fuzz/fuzz_file.h"
 #include "signsoft/schedule/rdf_schedule.h"
 
+// A schedule keeps working copies of its sources in the temporary folder: the scratch folder.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("TMPDIR", FuzzFolder().c_str(), 1);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TRdfSchedule schedule;
     const std::vector<uint8_t> before = SavedBytes(schedule);

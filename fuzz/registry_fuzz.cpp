@@ -6,6 +6,7 @@
 
 #include "fuzz/fuzz_file.h"
 #include "platform/core/registry.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -63,9 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Contents after = ReadAll();
     for (const auto& [name, value] : before) {
-        std::string lower = name;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower != "fuzz written\nvalue" && after[name] != value) abort();
+        if (!platform::EqualIgnoringAsciiCase(name, "fuzz written\nvalue") && after[name] != value) abort();
     }
     return 0;
 }

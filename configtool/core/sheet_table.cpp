@@ -2,9 +2,10 @@
 
 #include <freexl.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
+
+#include "platform/core/text.h"
 
 namespace configtool {
 
@@ -59,14 +60,6 @@ std::string CellText(const FreeXL_CellValue& cell) {
     case FREEXL_CELL_TIME: return cell.value.text_value ? cell.value.text_value : "";
     default: return {};
     }
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 }  // namespace
@@ -130,7 +123,7 @@ bool SheetTable::Read(const std::string& path, const std::string& sheetName) {
 
 int SheetTable::ColumnIndex(const std::string& name) const {
     for (size_t i = 0; i < columns_.size(); ++i)
-        if (SameName(columns_[i], name)) return static_cast<int>(i);
+        if (platform::EqualIgnoringAsciiCase(columns_[i], name)) return static_cast<int>(i);
     return -1;
 }
 

@@ -1,5 +1,6 @@
 #include "configtool/shell/table_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -16,10 +17,15 @@ std::optional<std::string> ReadTableFileText(const std::string& path) {
     if (std::filesystem::is_directory(path, ec)) return std::nullopt;
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
-    std::string bytes(kTableFileMaxText, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // Read as far as the file goes, a piece at a time: a buffer of the most text a file may
+    // give costs a small file more than its reading does.
+    std::string bytes;
+    char piece[4096];
+    while (file && bytes.size() < kTableFileMaxText) {
+        file.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, kTableFileMaxText - bytes.size())));
+        bytes.append(piece, static_cast<size_t>(file.gcount()));
+    }
     if (file.bad()) return std::nullopt;
-    bytes.resize(static_cast<size_t>(file.gcount()));
     // A zero byte ends the text, as it ends a C string.
     if (const size_t end = bytes.find('\0'); end != std::string::npos) bytes.resize(end);
     return platform::AnsiToUtf8(bytes);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/com/dispatch.h"
+#include "platform/core/text.h"
 
 namespace platform::com {
 
@@ -107,20 +108,9 @@ private:
         return hr;
     }
 
-    static bool SameName(const std::string& a, const std::string& b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            char x = a[i], y = b[i];
-            if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-            if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-            if (x != y) return false;
-        }
-        return true;
-    }
-
     const Entry* FindName(const std::string& name) const {
         for (const Entry& e : entries_)
-            if (SameName(e.name, name)) return &e;
+            if (EqualIgnoringAsciiCase(e.name, name)) return &e;
         return nullptr;
     }
 

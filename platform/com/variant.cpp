@@ -3,20 +3,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/core/text.h"
+
 namespace platform::com {
 
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (Lower(a[i]) != b[i]) return false;
-    return i == a.size() && !b[i];
-}
 
 // A decimal number with optional blanks around it and an optional sign.
 HRESULT ParseInteger(const std::string& text, int64_t& out) {
@@ -88,8 +81,8 @@ HRESULT Variant::ToBool(bool& out) const {
     }
     if (Type() == VarType::Text) {
         const std::string& text = std::get<std::string>(value_);
-        if (EqualsNoCase(text, "true")) return out = true, S_OK;
-        if (EqualsNoCase(text, "false")) return out = false, S_OK;
+        if (EqualIgnoringAsciiCase(text, "true")) return out = true, S_OK;
+        if (EqualIgnoringAsciiCase(text, "false")) return out = false, S_OK;
     }
     int64_t v;
     HRESULT hr = ToInteger(INT64_MIN, INT64_MAX, v);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/exception.h"
+#include "platform/core/text.h"
 
 namespace platform {
 
@@ -115,6 +116,13 @@ std::string CreatePrivateTempFolder(const std::string& prefix) {
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data())) throw EStreamError("Cannot create a temporary folder \"" + name + "\". " + Reason());
     return WithSlash(buffer.data());
+}
+
+std::string LowerCaseExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return ToAsciiLower(path.substr(dot));
 }
 
 bool FileExists(const std::string& path) {

@@ -36,6 +36,10 @@ std::string CreateExclusiveTempFile(const std::string& prefix, const std::string
 // Raises EStreamError when it cannot.
 std::string CreatePrivateTempFolder(const std::string& prefix);
 
+// The extension of the path's last part, from its last dot on, with A-Z made a-z; "" when
+// that part has no dot. A name that is all extension (".sys") has one.
+std::string LowerCaseExtension(const std::string& path);
+
 // True for an existing path that is not a folder.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

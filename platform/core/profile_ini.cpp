@@ -28,15 +28,6 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16Mark = "\xFF\xFE";
 
@@ -60,12 +51,6 @@ bool ParseKey(const std::string& line, std::string& key, std::string* value) {
     if (key.empty()) return false;
     if (value) *value = Trim(t.substr(eq + 1));
     return true;
-}
-
-std::string LowerName(const std::string& name) {
-    std::string lower = name;
-    for (char& c : lower) c = Lower(c);
-    return lower;
 }
 
 std::string Unquote(const std::string& v) {
@@ -169,7 +154,7 @@ struct IniFile::Document {
 
     // The first block of the section, or null.
     const Block* FindBlock(const std::string& section) const {
-        auto found = sections.find(LowerName(section));
+        auto found = sections.find(ToAsciiLower(section));
         return found == sections.end() ? nullptr : &*found->second.front();
     }
 
@@ -184,7 +169,7 @@ struct IniFile::Document {
     const std::string* FindLine(const std::string& section, const std::string& key) const {
         const Block* block = FindBlock(section);
         if (!block) return nullptr;
-        auto found = block->keys.find(LowerName(key));
+        auto found = block->keys.find(ToAsciiLower(key));
         return found == block->keys.end() ? nullptr : &*found->second.front();
     }
 
@@ -197,14 +182,14 @@ struct IniFile::Document {
     }
 
     void Set(const std::string& section, const std::string& key, const std::string& value) {
-        auto found = sections.find(LowerName(section));
+        auto found = sections.find(ToAsciiLower(section));
         if (found == sections.end()) {
             Index(lines.insert(lines.end(), "[" + section + "]"));
             Index(lines.insert(lines.end(), key + "=" + value));
             return;
         }
         Block& block = *found->second.front();
-        auto known = block.keys.find(LowerName(key));
+        auto known = block.keys.find(ToAsciiLower(key));
         if (known != block.keys.end()) {
             // Keep the key as the file spells it.
             std::string& line = *known->second.front();
@@ -214,15 +199,15 @@ struct IniFile::Document {
         Line added = lines.insert(std::next(block.lastKey), key + "=" + value);
         std::string k;
         ParseKey(*added, k, nullptr);
-        block.keys[LowerName(k)].push_back(added);
+        block.keys[ToAsciiLower(k)].push_back(added);
         block.lastKey = added;
     }
 
     bool EraseKey(const std::string& section, const std::string& key) {
-        auto found = sections.find(LowerName(section));
+        auto found = sections.find(ToAsciiLower(section));
         if (found == sections.end()) return false;
         Block& block = *found->second.front();
-        auto known = block.keys.find(LowerName(key));
+        auto known = block.keys.find(ToAsciiLower(key));
         if (known == block.keys.end()) return false;
         for (Line line : known->second) {
             if (line == block.lastKey) block.lastKey = PreviousKeyLine(block, line, key);
@@ -233,7 +218,7 @@ struct IniFile::Document {
     }
 
     bool EraseSection(const std::string& section) {
-        auto found = sections.find(LowerName(section));
+        auto found = sections.find(ToAsciiLower(section));
         if (found == sections.end()) return false;
         for (BlockRef block : found->second) {
             lines.erase(block->header, BlockEnd(*block));
@@ -254,10 +239,10 @@ private:
         std::string name;
         if (ParseSection(*line, name)) {
             BlockRef block = blocks.insert(blocks.end(), Block{line, line, {}});
-            sections[LowerName(name)].push_back(block);
+            sections[ToAsciiLower(name)].push_back(block);
         } else if (!blocks.empty() && ParseKey(*line, name, nullptr)) {
             Block& block = blocks.back();
-            block.keys[LowerName(name)].push_back(line);
+            block.keys[ToAsciiLower(name)].push_back(line);
             block.lastKey = line;
         }
     }
@@ -268,7 +253,7 @@ private:
         std::string k;
         while (line != block.header) {
             --line;
-            if (line != block.header && ParseKey(*line, k, nullptr) && !SameName(k, key)) return line;
+            if (line != block.header && ParseKey(*line, k, nullptr) && !EqualIgnoringAsciiCase(k, key)) return line;
         }
         return block.header;
     }
@@ -406,7 +391,7 @@ std::vector<std::string> IniFile::ReadSection(const std::string& section) const 
     std::string k;
     for (auto line = std::next(block->header); line != doc.lines.end(); ++line) {
         if (ParseSection(*line, k)) break;
-        if (ParseKey(*line, k, nullptr) && seen.insert(LowerName(k)).second) keys.push_back(k);
+        if (ParseKey(*line, k, nullptr) && seen.insert(ToAsciiLower(k)).second) keys.push_back(k);
     }
     return keys;
 }
@@ -417,7 +402,7 @@ std::vector<std::string> IniFile::ReadSections() const {
     std::string name;
     for (const auto& block : Current().blocks) {
         ParseSection(*block.header, name);
-        if (seen.insert(LowerName(name)).second) names.push_back(name);
+        if (seen.insert(ToAsciiLower(name)).second) names.push_back(name);
     }
     return names;
 }

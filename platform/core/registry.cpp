@@ -13,17 +13,11 @@
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
 #include "platform/core/stream.h"
+#include "platform/core/text.h"
 
 namespace platform {
 
 namespace {
-
-std::string Lower(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 const char* RootName(RegRoot root) {
     switch (root) {
@@ -141,7 +135,7 @@ struct RegKey {
 
     RegValue* Find(const std::string& name) {
         for (auto& v : values)
-            if (Lower(v.name) == Lower(name)) return &v;
+            if (EqualIgnoringAsciiCase(v.name, name)) return &v;
         return nullptr;
     }
     const RegValue* Find(const std::string& name) const { return const_cast<RegKey*>(this)->Find(name); }
@@ -160,7 +154,7 @@ public:
     RegistryStore() { keys[""] = RegKey{}; }
 
     RegKey* Find(const std::string& path) {
-        auto it = keys.find(Lower(path));
+        auto it = keys.find(ToAsciiLower(path));
         return it == keys.end() ? nullptr : &it->second;
     }
     const RegKey* Find(const std::string& path) const { return const_cast<RegistryStore*>(this)->Find(path); }
@@ -168,14 +162,14 @@ public:
     RegKey& Create(const std::string& path) {
         if (RegKey* key = Find(path)) return *key;
         if (!path.empty()) Create(ParentOf(path));
-        RegKey& key = keys[Lower(path)];
+        RegKey& key = keys[ToAsciiLower(path)];
         key.path = path;
         return key;
     }
 
     std::vector<std::string> Children(const std::string& path) const {
         std::vector<std::string> names;
-        std::string prefix = path.empty() ? std::string() : Lower(path) + "\\";
+        std::string prefix = path.empty() ? std::string() : ToAsciiLower(path) + "\\";
         for (auto it = keys.lower_bound(prefix); it != keys.end(); ++it) {
             if (it->first.compare(0, prefix.size(), prefix) != 0) break;
             if (it->first.size() == prefix.size()) continue;
@@ -186,7 +180,7 @@ public:
     }
 
     void Erase(const std::string& path) {
-        std::string lower = Lower(path);
+        std::string lower = ToAsciiLower(path);
         std::string prefix = lower + "\\";
         for (auto it = keys.begin(); it != keys.end();) {
             if (it->first == lower || it->first.compare(0, prefix.size(), prefix) == 0)
@@ -501,7 +495,7 @@ bool Registry::DeleteValue(const std::string& name) {
             RegKey* key = store.Find(currentPath_);
             if (!key) return false;
             for (auto it = key->values.begin(); it != key->values.end(); ++it) {
-                if (Lower(it->name) == Lower(name)) {
+                if (EqualIgnoringAsciiCase(it->name, name)) {
                     key->values.erase(it);
                     deleted = true;
                     return true;

@@ -247,19 +247,18 @@ void DeviceContext::FillDeviceRect(const Rect& rect, uint32_t raw, bool useMix) 
     }
     const int bpp = bitmap_->BitsPerPixel();
     if (bpp == 24 || bpp == 32 || bpp == 8) {
-        // Whole-byte pixels: the first pixel of a row is set, the rest copied from it.
+        // Whole-byte pixels: the first pixel is set and copied along its row in doubling
+        // pieces; the other rows are copies of the first.
         const size_t size = static_cast<size_t>(bpp / 8);
-        uint8_t pixel[4];
+        const size_t span = static_cast<size_t>(r.Width()) * size;
         bitmap_->SetRaw(r.left, r.top, raw);
-        std::memcpy(pixel, bitmap_->Row(r.top) + r.left * size, size);
-        for (int y = r.top; y < r.bottom; ++y) {
-            uint8_t* p = bitmap_->Row(y) + r.left * size;
-            if (size == 1) {
-                std::memset(p, pixel[0], static_cast<size_t>(r.Width()));
-                continue;
-            }
-            for (int x = r.left; x < r.right; ++x, p += size) std::memcpy(p, pixel, size);
+        uint8_t* first = bitmap_->Row(r.top) + r.left * size;
+        for (size_t done = size; done < span;) {
+            const size_t piece = std::min(done, span - done);
+            std::memcpy(first + done, first, piece);
+            done += piece;
         }
+        for (int y = r.top + 1; y < r.bottom; ++y) std::memcpy(bitmap_->Row(y) + r.left * size, first, span);
         return;
     }
     for (int y = r.top; y < r.bottom; ++y)

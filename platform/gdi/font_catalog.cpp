@@ -3,18 +3,13 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/core/text.h"
 #include "platform/gdi/freetype_library.h"
 
 namespace platform {
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // fontconfig is not safe to call from two threads at once on every version.
 std::mutex& FontconfigMutex() {
@@ -64,9 +59,9 @@ FontFace FontCatalog::Find(const std::string& family, bool bold, bool italic) {
         std::lock_guard lock(mutex_);
         const FontFace* best = nullptr;
         int bestScore = -1;
-        std::string wanted = Lower(family);
+        std::string wanted = ToAsciiLower(family);
         for (const auto& f : added_) {
-            if (Lower(f.family) != wanted) continue;
+            if (ToAsciiLower(f.family) != wanted) continue;
             int score = (f.bold == bold ? 2 : 0) + (f.italic == italic ? 1 : 0);
             if (score > bestScore) {
                 best = &f;
@@ -125,11 +120,11 @@ std::vector<std::string> FontCatalog::FamilyNames() {
         FcPatternDestroy(pattern);
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        std::string la = Lower(a), lb = Lower(b);
+        std::string la = ToAsciiLower(a), lb = ToAsciiLower(b);
         return la != lb ? la < lb : a < b;
     });
     names.erase(std::unique(names.begin(), names.end(),
-                            [](const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }),
+                            [](const std::string& a, const std::string& b) { return EqualIgnoringAsciiCase(a, b); }),
                 names.end());
     return names;
 }

@@ -2,12 +2,11 @@
 
 #include <QApplication>
 #include <QThread>
-#include <algorithm>
-#include <cctype>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "platform/core/text.h"
 #include "platform/ui/key_stroke_filter.h"
 #include "platform/ui/qt_dispatcher.h"
 
@@ -56,18 +55,13 @@ AtomTable& Atoms() {
     return table;
 }
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 }  // namespace
 
 UINT RegisterWindowMessage(const std::string& name) {
     if (name.empty()) return 0;
     AtomTable& table = Atoms();
     std::lock_guard lock(table.mutex);
-    const std::string key = Lower(name);
+    const std::string key = ToAsciiLower(name);
     if (auto it = table.byName.find(key); it != table.byName.end()) return it->second;
     if (table.names.size() >= 0x10000 - kFirstRegisteredMessage) return 0;
     const UINT number = kFirstRegisteredMessage + static_cast<UINT>(table.names.size());

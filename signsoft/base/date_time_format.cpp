@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/core/file_time.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -343,11 +344,6 @@ private:
     bool full_ = false;
 };
 
-std::string Lower(std::string s) {
-    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return s;
-}
-
 }  // namespace
 
 std::string FormatDateTimeStr(const std::string& format, double dateTime,
@@ -425,7 +421,7 @@ bool HasAmPmToken(const std::string& pattern) {
     FormatToken token;
     while (NextFormatToken(rest, token)) {
         if (!token.isFormat) continue;
-        const std::string lower = Lower(token.text);
+        const std::string lower = platform::ToAsciiLower(token.text);
         if (lower == "am/pm" || lower == "a/p" || lower == "ampm") return true;
     }
     return false;

@@ -1,7 +1,6 @@
 #include "signsoft/comm/disk_image.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -73,12 +72,6 @@ uint32_t ReadU32(const platform::IniFile& ini, const std::string& key, uint32_t 
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 }  // namespace
@@ -315,7 +308,7 @@ std::vector<std::string> TQVFileManager::AddFonts() {
             if (!font.ErrorText().empty()) throw platform::EStreamError(font.ErrorText());
             throw platform::Exception("The font file " + entry.Path + " is not a sign font.");
         }
-        if (!SameText(platform::AnsiToUtf8(entry.Name), font.Name())) continue;
+        if (!platform::EqualIgnoringAsciiCase(platform::AnsiToUtf8(entry.Name), font.Name())) continue;
         const std::string fontName = platform::Utf8ToAnsi(font.Name());
         CheckFontFileName(entry, fontName);
         names.push_back(fontName);

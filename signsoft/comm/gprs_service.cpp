@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "platform/core/registry.h"
+#include "platform/core/text.h"
 #include <algorithm>
-#include <cctype>
 #include "platform/io/gprs_server.h"
 #include "signsoft/comm/communication.h"
 
@@ -30,14 +30,6 @@ void Notify(int kind, std::shared_ptr<const TGPRSClient> client) {
     TGPRSEvent event{kind, std::move(client)};
     for (const Listener& listener : listeners)
         if (listener.method) listener.method(event);
-}
-
-bool SameTextNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 std::string ReadText(const char (&buffer)[platform::kGprsTextSize]) {
@@ -157,8 +149,10 @@ std::shared_ptr<const TGPRSClient> FindClient(const std::string& name) {
     // before it in the list: a live terminal of that name wins over a dead one.
     std::shared_ptr<const TGPRSClient> found;
     for (const auto& client : g_clients)
-        if (SameTextNoCase(client->TextC, name) || SameTextNoCase(client->TextA, name) || SameTextNoCase(client->TextE, name) ||
-            SameTextNoCase(client->TextD, name)) {
+        if (platform::EqualIgnoringAsciiCase(client->TextC, name) ||
+            platform::EqualIgnoringAsciiCase(client->TextA, name) ||
+            platform::EqualIgnoringAsciiCase(client->TextE, name) ||
+            platform::EqualIgnoringAsciiCase(client->TextD, name)) {
             if (platform::DTU_IsClientAvailable(client->Handle)) return client;
             if (!found) found = client;
         }

@@ -14,7 +14,6 @@
 
 namespace {
 
-const std::string kCopyFrameKey = std::string(RegistryRoot) + "\\Rdf";
 const char* const kNames[3] = {"CopyMethodIn", "CopyMethodOut", "CopyPauseTime"};
 
 }  // namespace
@@ -74,7 +73,7 @@ bool TCopyFrameDlg::Execute() {
     QCheckBox* boxes[3] = {cbCopyMetIn, cbCopyMetOut, cbCopyPause};
     try {
         platform::Registry reg;
-        if (reg.OpenKeyReadOnly(kCopyFrameKey))
+        if (reg.OpenKeyReadOnly(RegistryRdfKey))
             for (int i = 0; i < 3; ++i) {
                 try {
                     boxes[i]->setChecked(reg.ReadBool(kNames[i]));
@@ -86,7 +85,7 @@ bool TCopyFrameDlg::Execute() {
     if (exec() != QDialog::Accepted) return false;
     try {
         platform::Registry reg;
-        if (reg.OpenKey(kCopyFrameKey, true))
+        if (reg.OpenKey(RegistryRdfKey, true))
             for (int i = 0; i < 3; ++i) reg.WriteBool(kNames[i], boxes[i]->isChecked());
     } catch (const std::exception&) {
     }

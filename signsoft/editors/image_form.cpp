@@ -12,14 +12,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <exception>
 #include <filesystem>
 #include <optional>
 
 #include "platform/core/exception.h"
+#include "platform/core/paths.h"
 #include "platform/core/registry.h"
+#include "platform/core/text.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/gdi/jpeg_file.h"
 #include "platform/ui/clipboard.h"
@@ -53,15 +54,6 @@ const std::string kImageKey = std::string(RegistryRoot) + "\\Image";
 
 // Whether the last image window closed maximized; the next one opens so.
 bool lastWindowMaximized = false;
-
-std::string LowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string LowerCaseExtension(const std::string& fileName) {
-    return LowerCase(std::filesystem::path(fileName).extension().string());
-}
 
 // An integer value; nothing when it is missing or not an integer.
 std::optional<int32_t> ReadInt(const Registry& registry, const char* name) {
@@ -290,7 +282,7 @@ void TImageForm::UpdateImageMenu() {
 // ---- the document
 
 void TImageForm::SetFileName(const std::string& name) {
-    if (LowerCase(name) != LowerCase(fileName_)) setWindowTitle(QString::fromStdString(name));
+    if (!platform::EqualIgnoringAsciiCase(name, fileName_)) setWindowTitle(QString::fromStdString(name));
     fileName_ = name;
 }
 
@@ -312,7 +304,7 @@ void TImageForm::SaveToFile(const std::string& name) {
     CommitAll();
     ToSignFormat(image_);
     for (int i = 0; i < frames_.Count(); ++i) ToSignFormat(frames_.GetFrame(i).Bitmap);
-    const std::string ext = LowerCaseExtension(name);
+    const std::string ext = platform::LowerCaseExtension(name);
     if (animation_) {
         if (ext != ".gif") throw platform::Exception("Animation must be saved as GIF format.");
         if (frames_.Count() == 1)

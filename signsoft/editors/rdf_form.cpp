@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "platform/core/registry.h"
+#include "platform/core/text.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/file_routines.h"
@@ -52,7 +53,6 @@ constexpr int kNodeRole = Qt::UserRole;
 constexpr int kIconRole = Qt::UserRole + 1;
 constexpr size_t kMaxTopLevelItems = 64;
 
-const std::string kRdfKey = std::string(RegistryRoot) + "\\Rdf";
 const char* const kAllFilter =
     "All supported files (*.qvt;*.bmp;*.gif;*.png;*.jpg)|*.qvt;*.bmp;*.gif;*.png;*.jpg|QV Rich Text (*.qvt)|*.qvt|"
     "Images (*.bmp;*.gif;*.png;*.jpg)|*.bmp;*.gif;*.png;*.jpg|GIF Animations (*.gif)|*.gif";
@@ -62,11 +62,6 @@ std::string LowerExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
-}
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
 }
 
 int TaskTypeOf(const TRdfNode* node) {
@@ -288,7 +283,7 @@ void TRdfForm::BuildMenus() {
 void TRdfForm::ReadSettings() {
     platform::Registry reg;
     try {
-        if (reg.OpenKeyReadOnly(kRdfKey)) {
+        if (reg.OpenKeyReadOnly(RegistryRdfKey)) {
             int w = width(), h = height(), tree = 0, panel = 0;
             bool warnings = true;
             TryRead([&] { return reg.ReadInteger("Width"); }, w);
@@ -317,7 +312,7 @@ void TRdfForm::WriteSettings() {
     const bool maximized = frame->isMaximized();
     try {
         platform::Registry reg;
-        if (reg.OpenKey(kRdfKey, true)) {
+        if (reg.OpenKey(RegistryRdfKey, true)) {
             if (!maximized && !frame->isMinimized()) {
                 reg.WriteInteger("Width", frame->width());
                 reg.WriteInteger("Height", frame->height());
@@ -340,7 +335,7 @@ void TRdfForm::WriteSettings() {
 // ---- the document
 
 void TRdfForm::SetFileName(const std::string& fileName) {
-    const bool differs = Lower(fileName) != Lower(fileName_);
+    const bool differs = !platform::EqualIgnoringAsciiCase(fileName, fileName_);
     fileName_ = fileName;
     if (differs) setWindowTitle(QString::fromStdString(fileName));
 }

@@ -11,7 +11,6 @@ TRdfPreviewForm* RdfPreviewForm = nullptr;
 
 namespace {
 
-const std::string kPreviewKey = std::string(RegistryRoot) + "\\Rdf";
 constexpr int kPreviewColor = 14606293;
 
 }  // namespace
@@ -56,7 +55,7 @@ void TRdfPreviewForm::SetPreview(TAdvPreview* preview) {
 void TRdfPreviewForm::ReadPlacement() {
     try {
         platform::Registry reg;
-        if (!reg.OpenKeyReadOnly(kPreviewKey)) return;
+        if (!reg.OpenKeyReadOnly(RegistryRdfKey)) return;
         QRect r = geometry();
         r.moveLeft(reg.ReadInteger("Preview2Left"));
         move(r.topLeft());
@@ -72,7 +71,7 @@ void TRdfPreviewForm::ReadPlacement() {
 void TRdfPreviewForm::WritePlacement() {
     try {
         platform::Registry reg;
-        if (!reg.OpenKey(kPreviewKey, true)) return;
+        if (!reg.OpenKey(RegistryRdfKey, true)) return;
         const bool maximized = isMaximized();
         if (!maximized && !isMinimized()) {
             reg.WriteInteger("Preview2Left", x());

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "platform/core/registry.h"
+#include "platform/core/text.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/file_routines.h"
@@ -47,11 +48,6 @@ constexpr const char* kQvtFilter = "QV Rich Text (*.qvt)|*.qvt";
 constexpr const char* kBmpFilter = "Bitmap Files (*.bmp)|*.bmp";
 
 std::string TextKey() { return std::string(RegistryRoot) + "\\Text"; }
-
-std::string FoldedCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // The path without the extension of its last component.
 std::string WithoutExtension(const std::string& path) {
@@ -365,7 +361,7 @@ QList<QMenu*> TTextForm::MergedMenus() const { return {miEdit, miView, miInsert,
 // ---- the main window's tools
 
 void TTextForm::SetFileName(const std::string& name) {
-    if (FoldedCase(name) == FoldedCase(fileName_)) return;
+    if (EqualIgnoringAsciiCase(name, fileName_)) return;
     fileName_ = name;
     setWindowTitle(QString::fromStdString(name));
 }

@@ -14,11 +14,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <filesystem>
 
 #include "platform/core/exception.h"
+#include "platform/core/text.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/program_info.h"
 #include "signsoft/comm/create_communication.h"
@@ -35,11 +35,6 @@ const char* const kColumns[] = {"Address", "Name", "Location", "Group", "Interfa
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 std::string Trimmed(const QString& s) { return TrimBlanks(s.toStdString()); }
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string PageOfInterface(const std::string& type) {
     if (type == "TCPIP") return "TCPIP";
@@ -506,7 +501,7 @@ std::string TAddressForm::DuplicateMessage(const TCommSign& entry) const {
         if (entry.CommType != "TCPIP" || row.CommType != "TCPIP")
             return "Sign with this address and group already exists!";
         // One host may serve several signs, each on its own port.
-        if (Lower(TrimBlanks(row.Para1)) == Lower(entry.Para1) && SamePort(row.Para2, entry.Para2))
+        if (platform::EqualIgnoringAsciiCase(TrimBlanks(row.Para1), entry.Para1) && SamePort(row.Para2, entry.Para2))
             return "Sign with this address, group, IP and port already exists!";
     }
     return {};
@@ -566,7 +561,7 @@ void TAddressForm::ColumnClick(int column) {
         SortRowsByNumber(rows, key, descending_);
     } else {
         std::stable_sort(rows.begin(), rows.end(), [](const TCommSign& a, const TCommSign& b) {
-            return Lower(TrimBlanks(b.Group)) < Lower(TrimBlanks(a.Group));
+            return platform::ToAsciiLower(TrimBlanks(b.Group)) < platform::ToAsciiLower(TrimBlanks(a.Group));
         });
     }
     book_.SetRows(rows);

@@ -1,7 +1,6 @@
 // Job 1 of the maintenance job: the sign's operating system (firmware) and its fonts,
 // through the sign's boot loader or as the sign's whole disk image.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -68,14 +67,6 @@ void WriteRaw(TCommunication& link, const std::string& text) {
 }
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 void PutWords(uint8_t* out, const uint32_t* words, size_t count) {
     for (size_t i = 0; i < count; ++i) PutLE32(out + 4 * i, words[i]);
@@ -324,7 +315,7 @@ void TInstallThread::InstallFonts(TCommunication& link) {
             if (!font.ErrorText().empty()) throw platform::EStreamError(font.ErrorText());
             throw platform::Exception("The font file " + entry.Path + " is not a sign font.");
         }
-        if (!SameText(platform::AnsiToUtf8(entry.Name), font.Name())) continue;
+        if (!platform::EqualIgnoringAsciiCase(platform::AnsiToUtf8(entry.Name), font.Name())) continue;
         CheckFontFileName(entry, entry.Name);
         list += entry.Name + "\r\n";
         SendLocalFile(link, entry.Path, entry.Name + ".qvf", TQVFile::kSystemAttribute);

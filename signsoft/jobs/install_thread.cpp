@@ -1,6 +1,5 @@
 #include "signsoft/jobs/install_thread.h"
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -47,13 +46,6 @@ uint32_t ReadU32Answer(TCommunication& link, char code) {
 void CheckNoBlank(const std::string& name) {
     if (name.empty() || name.find(' ') != std::string::npos)
         throw platform::Exception("The sign file name \"" + name + "\" is empty or contains a blank.");
-}
-
-std::string InstallFileExtension(const std::string& name) {
-    const size_t dot = name.find_last_of('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
 }
 
 }  // namespace
@@ -351,7 +343,7 @@ void TInstallThread::SendFiles(TCommunication& link) {
             throw platform::Exception("The file name \"" + local + "\" cannot be written in the sign's code page.");
         if (name.size() > kSignNameSize)
             throw platform::Exception("The file name \"" + local + "\" is longer than 12 characters.");
-        SendLocalFile(link, path, name, InstallFileExtension(name) == ".sys" ? TQVFile::kSystemAttribute : 0);
+        SendLocalFile(link, path, name, platform::LowerCaseExtension(name) == ".sys" ? TQVFile::kSystemAttribute : 0);
     }
 }
 

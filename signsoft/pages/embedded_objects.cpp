@@ -176,11 +176,6 @@ void WriteField(const TEmbeddedObjects& objects, const TEmbeddedObject& field, p
     stream.WriteU16(static_cast<uint16_t>(field.CharSpacing));
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 }  // namespace
 
 std::shared_ptr<platform::Font> CreateSignTextFont(const TQVFont& item, const std::string& fontFile) {
@@ -211,7 +206,7 @@ TTimeCode TimeCode(const TQVTimeFormat& format, const platform::LocaleData& loca
             result.Literals.push_back(token.text);
             continue;
         }
-        const std::string t = Lower(token.text);
+        const std::string t = platform::ToAsciiLower(token.text);
         const size_t n = t.size();
         char code = token.text[0];
         if (t == "am/pm" || t == "a/p" || t == "ampm") {

@@ -1,8 +1,7 @@
 #include "signsoft/schedule/play_list.h"
 
-#include <cctype>
-
 #include "platform/core/exception.h"
+#include "platform/core/text.h"
 #include "signsoft/base/conversions.h"
 
 using platform::MemoryStream;
@@ -91,11 +90,6 @@ std::string ExtensionOf(const std::string& path) {
     const size_t start = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = path.find_last_of('.');
     return dot == std::string::npos || dot < start ? std::string() : path.substr(dot);
-}
-
-std::string LowerCase(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 std::string FourDigits(int value) { return IntToStrPadded(4, value); }
@@ -229,7 +223,7 @@ void TPlayListWriter::WriteImageFrames(TRdfNode& task, Stream& stream) {
         TRdfFrame* frame = c->As<TRdfFrame>();
         if (!frame) continue;
         const int index = SourceIndex(schedule_.Sources().IndexOfMessage(frame->SourceFile, false), frame->SourceFile, *c);
-        std::string ext = LowerCase(ExtensionOf(frame->SourceFile));
+        std::string ext = platform::ToAsciiLower(ExtensionOf(frame->SourceFile));
         if (convertBmpToPng_ && ext == ".bmp") ext = ".png";
         MakeEntryExplicit(*frame);
         WriteFrameHead(stream, FourDigits(index) + ext, *frame);

@@ -1,17 +1,8 @@
 #include "signsoft/schedule/rdf_node.h"
 
 #include <algorithm>
-#include <cctype>
 
-namespace {
-
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
+#include "platform/core/text.h"
 
 TRdfNode::TRdfNode(std::string name, std::unique_ptr<TRdfObject> data)
     : Name(std::move(name)), Data(std::move(data)) {}
@@ -40,7 +31,7 @@ std::unique_ptr<TRdfNode> TRdfNode::Remove(TRdfNode* child) {
 
 TRdfNode* TRdfNode::FindChild(const std::string& name, const TRdfNode* except) const {
     for (const auto& c : children_)
-        if (c.get() != except && SameName(c->Name, name)) return c.get();
+        if (c.get() != except && platform::EqualIgnoringAsciiCase(c->Name, name)) return c.get();
     return nullptr;
 }
 

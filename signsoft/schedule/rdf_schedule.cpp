@@ -1,10 +1,10 @@
 #include "signsoft/schedule/rdf_schedule.h"
 
 #include <algorithm>
-#include <cctype>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/core/text.h"
 #include "signsoft/base/stream_strings.h"
 
 using platform::MemoryStream;
@@ -17,11 +17,6 @@ namespace {
 constexpr int kMaxDepth = 16;
 
 enum class ReadResult { End, Node, Stop };
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Reads nodes depth first, each into the current parent, whatever its kind: a frame on the
 // root or a task in a task is the user's data and is kept (only sequences always go under
@@ -67,13 +62,13 @@ struct NodeReader {
         auto [it, fresh] = names.try_emplace(&parent);
         Names& n = it->second;
         if (fresh)
-            for (const auto& c : parent.Children()) n.taken.insert(Lower(c->Name));
-        if (!n.taken.insert(Lower(name)).second) {
+            for (const auto& c : parent.Children()) n.taken.insert(platform::ToAsciiLower(c->Name));
+        if (!n.taken.insert(platform::ToAsciiLower(name)).second) {
             const std::string base = name + " Copy";
-            size_t& next = n.next[Lower(base)];
+            size_t& next = n.next[platform::ToAsciiLower(base)];
             next = std::max<size_t>(next, 1);
             do name = base + std::to_string(next++);
-            while (!n.taken.insert(Lower(name)).second);
+            while (!n.taken.insert(platform::ToAsciiLower(name)).second);
         }
         return parent.Add(std::make_unique<TRdfNode>(std::move(name), std::move(object)));
     }

@@ -1,7 +1,6 @@
 #include "signsoft/schedule/rdf_sources.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "platform/core/file_time.h"
 #include "platform/core/paths.h"
+#include "platform/core/text.h"
 #include "signsoft/base/stream_strings.h"
 #include "signsoft/pictures/picture_file.h"
 #include "signsoft/text/qvt_file.h"
@@ -18,19 +18,8 @@ using platform::Stream;
 
 namespace {
 
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string FoldedKey(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool IsMessageName(const std::string& name) {
-    return name.size() >= 4 && SameText(name.substr(name.size() - 4), ".qvt");
+    return name.size() >= 4 && platform::EqualIgnoringAsciiCase(name.substr(name.size() - 4), ".qvt");
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -158,7 +147,7 @@ std::string TRdfSources::GetWorkingPath(size_t index) const {
 
 std::string TRdfSources::TakeWorkingName(const std::string& fileName) {
     const std::string plain = RdfPlainFileName(fileName);
-    const std::string key = FoldedKey(plain);
+    const std::string key = platform::ToAsciiLower(plain);
     if (takenNames_.insert(key).second) return plain;
     // Numbers below the one remembered for the name are taken: each is tried once at most.
     const std::string ext = PlainExtension(plain);
@@ -167,7 +156,7 @@ std::string TRdfSources::TakeWorkingName(const std::string& fileName) {
     next = std::max<uint64_t>(next, 2);
     for (;;) {
         std::string candidate = stem + "-" + std::to_string(next++) + ext;
-        if (takenNames_.insert(FoldedKey(candidate)).second) return candidate;
+        if (takenNames_.insert(platform::ToAsciiLower(candidate)).second) return candidate;
     }
 }
 
@@ -175,7 +164,7 @@ void TRdfSources::Append(std::unique_ptr<TRdfSource> source) {
     const size_t index = items_.size();
     const TRdfSource& s = *source;
     items_.push_back(std::move(source));
-    auto [it, added] = byName_.try_emplace(FoldedKey(s.FileName));
+    auto [it, added] = byName_.try_emplace(platform::ToAsciiLower(s.FileName));
     NameEntry& entry = it->second;
     if (added) entry.first = index;
     const bool scrolling = IsMessageName(s.FileName) && s.Scrolling;
@@ -192,7 +181,7 @@ void TRdfSources::Reindex() {
 
 int TRdfSources::FindLocked(const std::string& name, bool scrolling, bool checkScrolling, bool checkDirection,
                             uint8_t direction) const {
-    const auto it = byName_.find(FoldedKey(name));
+    const auto it = byName_.find(platform::ToAsciiLower(name));
     if (it == byName_.end()) return -1;
     const NameEntry& entry = it->second;
     const bool wanted = IsMessageName(name) && scrolling;
@@ -248,13 +237,13 @@ int TRdfSources::Add(const std::string& name, bool scrolling, uint8_t direction,
                 platform::WriteFileAtomically(PathOf(*source), ReadRegularFile(name));
         } catch (const std::exception& e) {
             if (!checked) {
-                takenNames_.erase(FoldedKey(source->WorkingName));
+                takenNames_.erase(platform::ToAsciiLower(source->WorkingName));
                 throw;
             }
             refused = e.what();  // what a paste names never stops it
         }
         if (!refused.empty()) {
-            takenNames_.erase(FoldedKey(source->WorkingName));
+            takenNames_.erase(platform::ToAsciiLower(source->WorkingName));
             AddNotice(name, refused);
             return -1;
         }
@@ -301,7 +290,7 @@ void TRdfSources::Delete(size_t index) {
     if (!shared) {
         std::error_code ec;
         fs::remove(folder_ + "/" + working, ec);
-        takenNames_.erase(FoldedKey(working));
+        takenNames_.erase(platform::ToAsciiLower(working));
     }
     Reindex();
 }
@@ -315,7 +304,7 @@ void TRdfSources::DeleteUnused() {
         if (s->Used || !kept.insert(s->WorkingName).second) continue;  // still in use, or gone already
         std::error_code ec;
         fs::remove(PathOf(*s), ec);
-        takenNames_.erase(FoldedKey(s->WorkingName));
+        takenNames_.erase(platform::ToAsciiLower(s->WorkingName));
     }
     items_.erase(std::remove_if(items_.begin(), items_.end(), [](const auto& s) { return !s->Used; }), items_.end());
     Reindex();

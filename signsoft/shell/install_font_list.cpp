@@ -19,8 +19,6 @@ namespace {
 
 constexpr char kNumbers[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
-bool SameText(const std::string& a, const std::string& b) { return LowerText(a) == LowerText(b); }
-
 // Reads a sign font, raising the reader's reason or that the file holds none.
 void ReadFont(TQVSignFont& font, const std::string& path) {
     if (font.LoadFromFile(path)) return;
@@ -68,7 +66,7 @@ std::vector<std::string> TInstallFontList::Load() {
             if (!font.ErrorText().empty()) errors.push_back(font.ErrorText());
             continue;
         }
-        if (SameText(platform::AnsiToUtf8(entry.Name), font.Name())) items_.push_back({font.Name(), i});
+        if (platform::EqualIgnoringAsciiCase(platform::AnsiToUtf8(entry.Name), font.Name())) items_.push_back({font.Name(), i});
     }
     return errors;
 }
@@ -182,6 +180,6 @@ std::vector<std::string> TInstallFontList::DefaultFonts(int signHeight) {
 
 int TInstallFontList::Find(const std::string& name) const {
     for (size_t i = 0; i < items_.size(); ++i)
-        if (SameText(items_[i].name, name)) return static_cast<int>(i);
+        if (platform::EqualIgnoringAsciiCase(items_[i].name, name)) return static_cast<int>(i);
     return -1;
 }

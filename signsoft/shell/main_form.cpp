@@ -24,6 +24,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
 #include "platform/core/registry.h"
+#include "platform/core/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/conversions.h"
@@ -97,13 +98,6 @@ bool OpenRead(Registry& registry, const std::string& key) {
 
 void ErrorBox(QWidget* parent, const std::string& text) {
     platform::MessageBox(parent, text, "Error", platform::MB_OK | platform::MB_ICONERROR);
-}
-
-std::string Extension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return LowerText(path.substr(dot));
 }
 
 const char* KindName(TDocumentForm::TKind kind) {
@@ -362,7 +356,7 @@ void TMainForm::OpenFile(const std::string& path) {
         ErrorBox(this, "File not found.");
         return;
     }
-    const std::string extension = Extension(path);
+    const std::string extension = platform::LowerCaseExtension(path);
     TDocumentForm::TKind kind;
     if (extension == ".qvt")
         kind = TDocumentForm::dkText;
@@ -615,7 +609,7 @@ void TMainForm::RefreshCommMenu() {
         if (OpenRead(registry, RegistryRoot) && registry.ValueExists("ComPort")) port = registry.ReadString("ComPort");
     });
     const bool jobs = static_cast<bool>(services_.MaintenanceJob);
-    const bool jtag = LowerText(port) == "jtag";
+    const bool jtag = platform::EqualIgnoringAsciiCase(port, "jtag");
     miPowerOff->setEnabled(jobs);
     miPowerOn->setEnabled(jobs && !jtag);
     miRestart->setEnabled(jobs && !jtag);
@@ -660,7 +654,7 @@ void TMainForm::AboutClick() {
 }
 
 void TMainForm::CarryOutAboutCommand(const std::string& typed) {
-    const std::string text = LowerText(TrimText(typed));
+    const std::string text = platform::ToAsciiLower(TrimText(typed));
     if (text.empty()) return;
     Registry registry;
     Guarded([&] {
@@ -692,7 +686,7 @@ bool TMainForm::ShowHelp(int context) {
 
 void TMainForm::HandleCommand(const std::string& text) {
     const size_t equals = text.find('=');
-    const std::string name = LowerText(TrimText(text.substr(0, equals)));
+    const std::string name = platform::ToAsciiLower(TrimText(text.substr(0, equals)));
     const std::string value = equals == std::string::npos ? std::string() : TrimText(text.substr(equals + 1));
     if (name == "attach") {
         int64_t number = -1;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/core/locale_table.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -15,11 +16,9 @@ void AddLiteral(std::string& out, const std::string& text) {
     out += '\'';
 }
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
 bool StartsWithNoCase(const std::string& text, size_t at, const char* word) {
     for (size_t i = 0; word[i]; ++i)
-        if (at + i >= text.size() || Lower(text[at + i]) != word[i]) return false;
+        if (at + i >= text.size() || platform::ToAsciiLower(text[at + i]) != word[i]) return false;
     return true;
 }
 
@@ -51,9 +50,9 @@ std::string Convert(const platform::LocaleData& locale, const std::string& patte
             ++i;
             continue;
         }
-        const char lower = Lower(c);
+        const char lower = platform::ToAsciiLower(c);
         size_t run = 1;
-        while (i + run < pattern.size() && Lower(pattern[i + run]) == lower) ++run;
+        while (i + run < pattern.size() && platform::ToAsciiLower(pattern[i + run]) == lower) ++run;
         std::string token;
         if (!time && lower == 'd') token.assign(std::min<size_t>(run, 4), 'd');
         else if (!time && lower == 'm') token.assign(std::min<size_t>(run, 4), 'M');

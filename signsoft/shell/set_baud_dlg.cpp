@@ -9,6 +9,7 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/registry.h"
+#include "platform/core/text.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/shell/shell_settings.h"
 #include "signsoft/sign/sign_address.h"
@@ -57,7 +58,7 @@ void TSetBaudDlg::LoadFromRegistry() {
         }
     } catch (const platform::Exception&) {
     }
-    if (LowerText(port) == "tcpip") {
+    if (platform::EqualIgnoringAsciiCase(port, "tcpip")) {
         cbBaudRate->clear();
         cbBaudRate->addItems(kTcpRates);
     }

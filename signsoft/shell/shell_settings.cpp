@@ -7,6 +7,7 @@
 
 #include "platform/core/paths.h"
 #include "platform/core/profile_ini.h"
+#include "platform/core/text.h"
 #include "signsoft/sign/sign_colors.h"
 
 std::atomic<int> ConfigColourType{-1};
@@ -31,11 +32,6 @@ std::string TrimText(const std::string& text) {
     return text.substr(first, last - first);
 }
 
-std::string LowerText(std::string text) {
-    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
-}
-
 bool ParseDecimal(const std::string& text, int& value) {
     std::string trimmed = TrimText(text);
     if (!trimmed.empty() && trimmed[0] == '+') trimmed.erase(0, 1);
@@ -55,7 +51,7 @@ void ReadSignSpecSettings() {
 }
 
 int ProductLevelOfWord(const std::string& word) {
-    const std::string lower = LowerText(TrimText(word));
+    const std::string lower = platform::ToAsciiLower(TrimText(word));
     for (int level = plEndUser; level <= plManufacturer; ++level)
         if (lower == kLevelWords[level]) return level;
     return -1;

@@ -10,9 +10,8 @@
 // The installation's "config.ini".
 std::string ConfigIniPath();
 
-// The text without surrounding blanks and control characters; lower-cased.
+// The text without surrounding blanks and control characters.
 std::string TrimText(const std::string& text);
-std::string LowerText(std::string text);
 // A whole decimal number (optional sign, surrounding blanks allowed); false for anything
 // else, also for a number out of the int range.
 bool ParseDecimal(const std::string& text, int& value);

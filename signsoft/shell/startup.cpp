@@ -7,6 +7,7 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/registry.h"
+#include "platform/core/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/instance_channel.h"
 #include "signsoft/base/program_info.h"
@@ -48,7 +49,7 @@ std::string AbsolutePath(const std::string& fileName) {
 TStartupSwitch FindStartupSwitch(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (!IsSwitch(argument)) continue;
-        const std::string word = LowerText(argument.substr(1));
+        const std::string word = platform::ToAsciiLower(argument.substr(1));
         if (word == "register") return TStartupSwitch::Register;
         if (word == "unreg") return TStartupSwitch::Unregister;
     }

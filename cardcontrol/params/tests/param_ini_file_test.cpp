@@ -16,6 +16,7 @@
 #include "cardcontrol/params/param_codec.h"
 #include "cardcontrol/params/param_ini_file.h"
 #include "platform/core/tests/temp_dir.h"
+#include "platform/core/text.h"
 #include "record_fields.h"
 
 using namespace cardparams;
@@ -100,11 +101,6 @@ std::vector<std::string> ExpandKeyOrder(bool above420) {
         for (const char* k : {"OutputWidth_LanA", "OutputWidth_LanB", "OutputWidth_LanC", "OutputWidth_LanD"})
             keys.push_back(k);
     return keys;
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 ParamProtocol At(ProtocolVersion version) {
@@ -232,7 +228,7 @@ TEST_F(IniFilesTest, ConfigparserReadsTheKeysInTheDocumentedOrder) {
             values[entries[i].key] = entries[i].value;
         }
         std::vector<std::string> expected;
-        for (const auto& k : ExpandKeyOrder(protocol.Above420())) expected.push_back(Lower(k));
+        for (const auto& k : ExpandKeyOrder(protocol.Above420())) expected.push_back(platform::ToAsciiLower(k));
         EXPECT_EQ(keys, expected);
         EXPECT_EQ(keys.size(), protocol.Above420() ? 849u : 845u);
 

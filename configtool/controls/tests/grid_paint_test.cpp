@@ -162,6 +162,59 @@ TEST(CGridCtrl, VirtualGridAsksForTheVisibleCellsAroundEachPaint) {
     EXPECT_LT(asked, 3 * 12) << "only the cells on show";
 }
 
+// A virtual grid draws its cells as a grid that stores the same cells: texts (one too long
+// for its cell), fixed cells, selection and focus, the sort arrow, the owner's colours (the
+// default cell's own colour among them), with and without grid lines.
+TEST(CGridCtrl, VirtualGridPaintsAsTheStoredGrid) {
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    // Owner's colours: (1,2) in yellow, (3,3) in the default cell's own colour, (2,3) red text.
+    auto text = [](int r, int c) {
+        if (r == 2 && c == 1) return std::u16string(u"a text too long for its cell");
+        return QString("%1,%2").arg(r).arg(c).toStdU16String();
+    };
+    auto back = [&](int r, int c) {
+        return r == 1 && c == 2 ? COLORREF(0x00FFFF) : r == 3 && c == 3 ? window : CLR_DEFAULT;
+    };
+    auto fore = [](int r, int c) { return r == 2 && c == 3 ? COLORREF(0x0000FF) : CLR_DEFAULT; };
+    for (int gridLines : {GVL_BOTH, GVL_NONE}) {
+        SCOPED_TRACE(gridLines);
+        Fixture stored(6, 5, 260, 130);
+        Fixture shown(0, 0, 260, 130);
+        CGridCtrl& virt = *shown.grid;
+        virt.SetVirtualMode(true);
+        virt.SetColumnCount(5);
+        virt.SetRowCount(6);
+        virt.SetFixedRowCount(1);
+        virt.SetFixedColumnCount(1);
+        for (int col = 0; col < 5; ++col) virt.SetColumnWidth(col, col < 1 ? 60 : 50);
+        for (int row = 0; row < 6; ++row) virt.SetRowHeight(row, 20);
+        virt.ResetScrollBars();
+        shown.dialog.fill = [&](GV_ITEM& item) {
+            item.strText = text(item.row, item.col);
+            if (back(item.row, item.col) != CLR_DEFAULT) item.crBkClr = back(item.row, item.col);
+            if (fore(item.row, item.col) != CLR_DEFAULT) item.crFgClr = fore(item.row, item.col);
+        };
+        for (int r = 0; r < 6; ++r)
+            for (int col = 0; col < 5; ++col) {
+                stored.grid->SetItemText(r, col, text(r, col));
+                if (back(r, col) != CLR_DEFAULT) stored.grid->SetItemBkColour(r, col, back(r, col));
+                if (fore(r, col) != CLR_DEFAULT) stored.grid->SetItemFgColour(r, col, fore(r, col));
+            }
+        for (CGridCtrl* grid : {stored.grid, &virt}) {
+            grid->SetGridLines(gridLines);
+            grid->SetSortColumn(2);
+            grid->SetSelectedRange(3, 1, 4, 2);
+            grid->SetFocusCell(4, 3);
+        }
+        const Bitmap expected = stored.grid->PaintToBitmap();
+        EXPECT_EQ(Differences(virt.PaintToBitmap(), expected), 0);
+        // The owner's own colours are on show.
+        Rect yellow;
+        ASSERT_TRUE(stored.grid->GetCellRect(1, 2, yellow));
+        EXPECT_EQ(expected.GetPixel(yellow.left + 2, yellow.top + 2), COLORREF(0x00FFFF));
+    }
+}
+
 namespace {
 
 // The pixels of a colour within a rectangle, cut to their bounding box, as text.

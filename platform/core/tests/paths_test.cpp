@@ -147,3 +147,12 @@ TEST(Paths, ExistenceAndForceDirectories) {
     EXPECT_TRUE(ForceDirectories(dir / "a/b/c"));
     EXPECT_FALSE(ForceDirectories(dir / "file/sub"));
 }
+
+TEST(Paths, LowerCaseExtensionOfTheLastPart) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/u/Logo.PNG", ".png"}, {"a.tar.GZ", ".gz"},   {"/a.b/name", ""}, {"name", ""},
+        {"name.", "."},               {"SYSTEM.SYS", ".sys"}, {".sys", ".sys"},  {"/x/.Rdf", ".rdf"},
+        {"/x/Ä.QVT", ".qvt"},
+    };
+    for (const auto& [path, extension] : cases) EXPECT_EQ(LowerCaseExtension(path), extension) << path;
+}

@@ -82,6 +82,15 @@ TEST(Text, InvalidInputAgreesWithPython) {
     EXPECT_EQ(Utf16ToUtf8(std::u16string{0xDE00, 0xD83D}), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+// Only A-Z fold: UTF-8 and ANSI bytes of other letters stay as they are.
+TEST(Text, AsciiCaseFolding) {
+    EXPECT_EQ(ToAsciiLower(std::string("KVT Sign \xC3\x84 \xC4 Z@[")), "kvt sign \xC3\x84 \xC4 z@[");
+    EXPECT_TRUE(EqualIgnoringAsciiCase("Frame1", "FRAME1"));
+    EXPECT_FALSE(EqualIgnoringAsciiCase("\xC3\x84", "\xC3\xA4"));  // Ä and ä
+    EXPECT_FALSE(EqualIgnoringAsciiCase("frame", "frame1"));
+    EXPECT_FALSE(EqualIgnoringAsciiCase(std::string("true\0", 5), "true"));
+}
+
 TEST(Text, AnsiDefaultsToWindows1252) {
     EXPECT_EQ(AnsiCodePage(), "WINDOWS-1252");
     EXPECT_EQ(Utf8ToAnsi("café €5 “q”"), "caf\xE9 \x80" "5 \x93q\x94");

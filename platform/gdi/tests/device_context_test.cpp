@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/gdi/device_context.h"
 #include "art.h"
 
@@ -213,6 +215,32 @@ TEST(DeviceContextFill, FloodFillSurfaceAndBorder) {
 
     // Filling with the colour already there ends.
     EXPECT_TRUE(dc.FloodFill(0, 0, kBlue, FloodFillType::Surface));
+}
+
+// A solid fill sets every pixel of its rectangle within the bitmap, as pixel by pixel
+// would, at every depth; widths around the doubling steps of its row copy.
+TEST(DeviceContextFill, SolidFillSetsItsRectangleAtEveryDepth) {
+    const Rect rects[] = {{0, 0, 1, 1}, {1, 1, 3, 2},   {2, 0, 5, 4},    {0, 2, 8, 5},   {3, 1, 12, 3},
+                          {-4, -1, 9, 2}, {5, 3, 40, 9}, {0, 0, 17, 5}, {16, 4, 17, 5}, {6, 2, 6, 4}};
+    for (int depth : {1, 4, 8, 24, 32}) {
+        for (const Rect& r : rects) {
+            Bitmap filled(17, 5, depth), expected(17, 5, depth);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 17; ++x) {
+                    filled.SetPixel(x, y, (x + y) % 2 ? kWhite : kBlue);
+                    expected.SetPixel(x, y, (x + y) % 2 ? kWhite : kBlue);
+                }
+            DeviceContext dc(filled);
+            dc.FillRect(r, Brush::SolidColor(kRed));
+            for (int y = std::max(r.top, 0); y < std::min(r.bottom, 5); ++y)
+                for (int x = std::max(r.left, 0); x < std::min(r.right, 17); ++x) expected.SetPixel(x, y, kRed);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 17; ++x)
+                    ASSERT_EQ(filled.GetRaw(x, y), expected.GetRaw(x, y))
+                        << depth << " bits, rect " << r.left << "," << r.top << "-" << r.right << "," << r.bottom
+                        << " at " << x << "," << y;
+        }
+    }
 }
 
 TEST(DeviceContextState, ClipOriginAndSavedStates) {

@@ -35,6 +35,7 @@
 #include "signsoft/editors/tests/main_form_stand_in.h"
 #include "signsoft/editors/tests/picture_fixtures.h"
 #include "signsoft/editors/tests/rdf_test_support.h"
+#include "signsoft/schedule/tests/rdf_file_bytes.h"
 #include "platform/ui/tests/ui_test_support.h"
 
 using namespace rdftest;
@@ -892,26 +893,6 @@ TEST(TRdfForm, AWindowInTheMainWindowsAreaOpensAtTheStoredSize) {
 
 namespace {
 
-// A schedule file written field by field: its sources block as given (names and stored
-// bytes of the test's choice) and the tree under root.
-void WriteScheduleFile(const std::string& path, const std::vector<std::pair<std::string, std::string>>& sources,
-                       const TRdfNode& root) {
-    platform::MemoryStream m;
-    m.Write(kRdfMagic.data(), kRdfMagic.size());
-    m.WriteU32(kRdfCurrentVersion);
-    m.WriteU32(static_cast<uint32_t>(sources.size()));
-    for (const auto& [name, bytes] : sources) {
-        m.WriteU16(static_cast<uint16_t>(name.size()));
-        m.Write(name.data(), name.size());
-        m.WriteU32(static_cast<uint32_t>(bytes.size()));
-        m.Write(bytes.data(), bytes.size());
-        m.WriteU32(0);
-        m.WriteU8(0);
-    }
-    TRdfSchedule::WriteNode(root, m);
-    platform::WriteFileAtomically(path, m.Bytes());
-}
-
 std::string FileText(const std::string& path) {
     const std::vector<uint8_t> bytes = platform::ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
@@ -938,7 +919,8 @@ TEST(TRdfForm, RefreshTellsOnceWhichSourcesItDidNotTake) {
     auto root = NewRdfRootNode();
     TRdfNode* task = AddTask(*root, "pictures");
     for (size_t i = 0; i < names.size(); ++i) AddFrame(*task, "Frame" + std::to_string(i + 1), names[i]);
-    WriteScheduleFile(w.env / "received.rdf", {{key, stored}, {"/dev/zero", stored}, {fifo, stored}}, *root);
+    platform::WriteFileAtomically(w.env / "received.rdf",
+                                  RdfFileBytes({{key, stored}, {"/dev/zero", stored}, {fifo, stored}}, RdfTreeBytes(*root)));
 
     w->SetFileName(w.env / "received.rdf");
     EXPECT_EQ(w.Send(WM_DOC_LOAD), 1);
