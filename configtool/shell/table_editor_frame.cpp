@@ -113,6 +113,7 @@ bool CTableEditorDlg::OnInitDialog() {
 }
 
 void CTableEditorDlg::OnOK() {
+    if (!CheckGrid()) return;
     accept();
     ReadGrid();
 }
@@ -151,6 +152,25 @@ void CTableEditorDlg::InitGrid() {
     }
 }
 
+bool CTableEditorDlg::CheckGrid() {
+    for (int row = m_Grid->GetFixedRowCount(); row < m_Grid->GetRowCount(); ++row) {
+        for (int col = m_Grid->GetFixedColumnCount(); col < m_Grid->GetColumnCount(); ++col) {
+            const std::string problem = CellProblem(row, col, Utf16ToUtf8(m_Grid->GetItemText(row, col)));
+            if (problem.empty()) continue;
+            m_Grid->SetSelectedRange(row, col, row, col, false, true);
+            m_Grid->EnsureVisible(row, col);  // the user sees which cell to correct
+            MessageBox(this, problem, "");
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string CTableEditorDlg::CellMessage(int row, int col, const std::string& text, const std::string& what) {
+    return "Row " + std::to_string(row) + ", column " + std::to_string(col) + ": " + QuotedText(text) + " is not " +
+           what + ".";
+}
+
 void CTableEditorDlg::ReadGrid() {
     for (int row = m_Grid->GetFixedRowCount(); row < m_Grid->GetRowCount(); ++row)
         for (int col = m_Grid->GetFixedColumnCount(); col < m_Grid->GetColumnCount(); ++col)
@@ -176,16 +196,22 @@ void CTableEditorDlg::SetEntryValue(int, uint32_t) {}
 void CTableEditorDlg::OnImport() {
     const FileDialogResult chosen = ShowFileDialog(this, TableFileRequest(FileDialogRequest::Kind::Open, template_));
     if (!chosen.accepted || chosen.files.empty()) return;
-    // A file that cannot be opened changes nothing; an empty one is one empty token.
+    // A file that cannot be opened changes nothing.
     const std::optional<std::string> text = ReadTableFileText(chosen.files.front());
     if (!text) return;
-    // Never more values than the table has entries: the tables lie side by side.
-    const std::vector<uint32_t> values = TableFileValues(*text, static_cast<size_t>(EntryCount()));
-    for (size_t i = 0; i < values.size(); ++i) SetEntryValue(static_cast<int>(i), values[i]);
+    // Never more values than the table has entries: the tables lie side by side. A file with
+    // a token that is no entry's value changes nothing.
+    const TableFileValues read = ParseTableFile(*text, static_cast<size_t>(EntryCount()), EntryLimit());
+    if (read.badToken != 0) {
+        MessageBox(this, TableFileRefusal(read, EntryLimit()), "");
+        return;
+    }
+    for (size_t i = 0; i < read.values.size(); ++i) SetEntryValue(static_cast<int>(i), read.values[i]);
     RefreshGrid();
 }
 
 void CTableEditorDlg::OnExport() {
+    if (!CheckGrid()) return;
     const FileDialogResult chosen = ShowFileDialog(this, TableFileRequest(FileDialogRequest::Kind::Save, template_));
     if (!chosen.accepted || chosen.files.empty()) return;
     // The file holds what the grid shows.
