@@ -324,6 +324,10 @@ void CDlgAdvanced_DepictTable::TakeSnapshot() {
 }
 
 void CDlgAdvanced_DepictTable::LoadSnapshot(const std::vector<uint8_t>& snapshot) {
+    // The whole table the snapshot holds: entries past its count are unmapped, so that OK
+    // hands on what the grid shows.
+    m_ColumnTable.fill(0xFF);
+    m_RowTable.fill(0xFF);
     const int count = snapshot.empty() ? 0 : snapshot[0];
     for (int i = 0; i < count && 2 * i + 2 < static_cast<int>(snapshot.size()); ++i) {
         m_ColumnTable[i] = snapshot[2 * i + 1];
@@ -360,6 +364,9 @@ void CDlgAdvanced_DepictTable::OnClear() {
     m_nCount = 0;
     m_ColumnTable.fill(0xFF);
     m_RowTable.fill(0xFF);
+    // Undo goes back as far as the cleared grid, never to the points before Clear.
+    m_UndoList.clear();
+    TakeSnapshot();
     Redraw();
 }
 
