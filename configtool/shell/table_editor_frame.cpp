@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
+#include <algorithm>
 #include <vector>
 
 #include "configtool/controls/grid_ctrl.h"
@@ -97,6 +99,10 @@ CTableEditorDlg::CTableEditorDlg(MainDialogState& dlg, const TableEditorTemplate
         connect(button(IDC_TABLE_EXPORT), &QAbstractButton::clicked, this, [this] { OnExport(); });
     }
     ApplyTableEditorColours(this);
+    templateSize_ = size();
+    gridPlace_ = m_Grid->geometry();
+    for (int id : {IDOK, IDCANCEL, IDC_TABLE_IMPORT, IDC_TABLE_EXPORT})
+        if (QWidget* frameButton = FindControl(this, id)) buttonPlaces_.emplace_back(frameButton, frameButton->pos());
 }
 
 CTableEditorDlg::~CTableEditorDlg() { ReleaseChildFocus(this); }
@@ -219,6 +225,15 @@ void CTableEditorDlg::OnExport() {
     std::vector<uint32_t> values(static_cast<size_t>(EntryCount()));
     for (size_t i = 0; i < values.size(); ++i) values[i] = EntryValue(static_cast<int>(i));
     WriteTableFile(chosen.files.front(), TableFileText(values));
+}
+
+void CTableEditorDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int dx = width() - templateSize_.width();
+    const int dy = height() - templateSize_.height();
+    m_Grid->setGeometry(gridPlace_.x(), gridPlace_.y(), std::max(gridPlace_.width() + dx, 0),
+                        std::max(gridPlace_.height() + dy, 0));
+    for (const auto& [frameButton, place] : buttonPlaces_) frameButton->move(place.x() + dx, place.y());
 }
 
 void CTableEditorDlg::keyPressEvent(QKeyEvent* event) {

@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "configtool/controls/grid_types.h"
 #include "configtool/pages/dialog_template.h"
 
 class CGridCtrl;
 class QKeyEvent;
+class QResizeEvent;
 
 namespace configtool {
 
@@ -98,11 +101,17 @@ protected:
     virtual void SetEntryValue(int index, uint32_t value);
 
     void keyPressEvent(QKeyEvent* event) override;
+    // A larger (maximised) frame grows the grid; the buttons keep their place beside it.
+    void resizeEvent(QResizeEvent* event) override;
 
     MainDialogState& dlg_;
 
 private:
     const TableEditorTemplate& template_;
+    // The template's layout in pixels: the dialog's size, the grid's place and the buttons'.
+    QSize templateSize_;
+    QRect gridPlace_;
+    std::vector<std::pair<QWidget*, QPoint>> buttonPlaces_;
 };
 
 // The table editors' colours of their static texts (blue) and edit controls (purple text).

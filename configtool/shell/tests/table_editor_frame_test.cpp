@@ -293,6 +293,36 @@ TEST(TableFile, LongFilesAreCutAndAZeroByteEndsTheText) {
     EXPECT_EQ(*ReadTableFileText(folder / "nul.gct"), "3,4");
 }
 
+// Maximised, the frame grows its grid with it, and the buttons keep their place beside the
+// grid; restored, everything is where the template put it.
+TEST_F(CTableEditorDlgTest, AMaximisedFrameGrowsItsGridAndKeepsTheButtonsBesideIt) {
+    auto editor = OpenRed();
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    CGridCtrl& grid = *editor->m_Grid;
+    QWidget* ok = platform::FindControl(editor.get(), platform::IDOK);
+    QWidget* cancel = platform::FindControl(editor.get(), platform::IDCANCEL);
+    const QSize first = editor->size();
+    const QRect gridFirst = grid.geometry();
+    const QPoint okFirst = ok->pos(), cancelFirst = cancel->pos();
+    const int visibleRows = grid.GetVisibleNonFixedCellRange().maxRow;
+
+    editor->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->width() > first.width() + 100; }));
+    const int dx = editor->width() - first.width(), dy = editor->height() - first.height();
+    EXPECT_EQ(grid.geometry(), gridFirst.adjusted(0, 0, dx, dy));
+    EXPECT_EQ(ok->pos(), okFirst + QPoint(dx, 0));
+    EXPECT_EQ(cancel->pos(), cancelFirst + QPoint(dx, 0));
+    EXPECT_EQ(ok->x() - grid.geometry().right(), okFirst.x() - gridFirst.right());
+    EXPECT_GT(grid.GetVisibleNonFixedCellRange().maxRow, visibleRows) << "the larger grid shows more rows";
+    shelltest::SaveShot(editor.get(), "gamma_table_maximised");
+
+    editor->showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->size() == first; }));
+    EXPECT_EQ(grid.geometry(), gridFirst);
+    EXPECT_EQ(ok->pos(), okFirst);
+}
+
 TEST_F(CTableEditorDlgTest, EnterAndEscapeNeverCloseAnEditor) {
     auto editor = OpenRed();
     editor->show();
