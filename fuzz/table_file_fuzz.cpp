@@ -1,24 +1,35 @@
 // The table editors' text table files (".gct", ".rdy", ".smt", ".dmt"): any bytes are read
-// without harm into at most the entries a table has; what a table holds is written and reads
-// back the same.
+// without harm, either refused for a token that is no entry's value or into at most the
+// entries a table has; what a table holds is written and reads back the same.
 #include <cstdlib>
 
+#include "configtool/core/table_tokens.h"
 #include "configtool/shell/table_file.h"
 #include "fuzz/fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<std::string> text = configtool::ReadTableFileText(FuzzWriteFile(data, size, "input.gct"));
     if (!text) abort();
-    // The largest table has 256 entries; the depiction table two values for each of 255 points.
-    for (size_t entries : {size_t{32}, size_t{256}, size_t{510}}) {
-        std::vector<uint32_t> values = configtool::TableFileValues(*text, entries);
-        if (values.empty() || values.size() > entries) abort();
-        // A table keeps 16 bits of an entry at most.
-        for (uint32_t& value : values) value &= 0xFFFF;
+    // The byte tables (32 and 256 entries), the gamma tables (256 of 16 bits) and the depiction
+    // table (two bytes for each of 255 points).
+    struct Table {
+        size_t entries;
+        uint32_t limit;
+    };
+    for (const Table table : {Table{32, 255}, Table{256, 255}, Table{256, 65535}, Table{510, 255}}) {
+        const configtool::TableFileValues read = configtool::ParseTableFile(*text, table.entries, table.limit);
+        if (read.badToken != 0) {
+            if (!read.values.empty() || read.badToken > static_cast<size_t>(configtool::CountTokens(*text))) abort();
+            if (configtool::GetToken(*text, static_cast<int>(read.badToken)) != read.badText) abort();
+            continue;
+        }
+        if (read.values.empty() || read.values.size() > table.entries) abort();
+        for (const uint32_t value : read.values)
+            if (value > table.limit) abort();
         const std::string path = FuzzPath("output.gct");
-        if (!configtool::WriteTableFile(path, configtool::TableFileText(values))) abort();
+        if (!configtool::WriteTableFile(path, configtool::TableFileText(read.values))) abort();
         const std::optional<std::string> written = configtool::ReadTableFileText(path);
-        if (!written || configtool::TableFileValues(*written, entries) != values) abort();
+        if (!written || configtool::ParseTableFile(*written, table.entries, table.limit).values != read.values) abort();
     }
     return 0;
 }

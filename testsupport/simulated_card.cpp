@@ -105,6 +105,8 @@ std::vector<uint8_t> SimulatedCard::Handle(uint8_t address, uint8_t command,
     if (address != address_ && address != 0) return {};
     for (int ignored = ignoreFrames; ignored > 0;)
         if (ignoreFrames.compare_exchange_weak(ignored, ignored - 1)) return {};
+    for (int refused = address != 0 ? refuseFrames.load() : 0; refused > 0;)
+        if (refuseFrames.compare_exchange_weak(refused, refused - 1)) return BuildFrame(address_, 'R', {});
     uint8_t type = 'C';
     std::vector<uint8_t> reply;
     {

@@ -61,6 +61,9 @@ public:
     // Takes the next n frames addressed to it without acting on them or answering (they
     // still count among Frames()).
     std::atomic<int> ignoreFrames{0};
+    // Refuses the next n frames addressed to it (broadcasts aside): answers each with type
+    // 'R' without acting on it (they still count among Frames()).
+    std::atomic<int> refuseFrames{0};
 
     // Every byte the card received, per transport, and the frames it took.
     RawByteLog& SerialLog() { return serialLog_; }

@@ -27,21 +27,6 @@ long long ElapsedMs(Clock::time_point since) {
     return std::chrono::duration_cast<milliseconds>(Clock::now() - since).count();
 }
 
-// Removes the whole frames (and what came before each) from the front of bytes and
-// returns how many there were.
-int DropWholeFrames(std::vector<uint8_t>& bytes) {
-    int frames = 0;
-    for (;;) {
-        const auto magic = std::search(bytes.begin(), bytes.end(), CardFrame::kMagic, CardFrame::kMagic + 3);
-        const size_t p = static_cast<size_t>(magic - bytes.begin());
-        if (magic == bytes.end() || p + 6 > bytes.size()) return frames;
-        const size_t n = (size_t{bytes[p + 4]} << 8) | bytes[p + 5];
-        if (p + n + kFrameOverhead > bytes.size()) return frames;
-        bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(p + n + kFrameOverhead));
-        ++frames;
-    }
-}
-
 }  // namespace
 
 SerialChannel::SerialChannel(RequestSlotTable& table, const std::atomic<int32_t>& tcpMode)
@@ -116,27 +101,7 @@ void SerialChannel::Run() {
     }
 }
 
-void SerialChannel::DiscardStaleReplies() {
-    std::vector<uint8_t> pending, received;
-    try {
-        while (owedReplies_ > 0 && Clock::now() < owedUntil_ && table_.workerRunning && !table_.cancel) {
-            const size_t waiting = port_.BytesWaiting();
-            if (waiting == 0) {
-                port_.WaitReadable(kPollStepMs);
-                continue;
-            }
-            received.resize(waiting);
-            const size_t n = port_.ReadAvailable(received.data(), waiting);
-            pending.insert(pending.end(), received.begin(), received.begin() + static_cast<long>(n));
-            owedReplies_ -= DropWholeFrames(pending);
-        }
-    } catch (const platform::ECancelled&) {
-    } catch (const platform::EIoError& e) {
-        Trace("Serial read failed: %s\n", e.what());
-    }
-    owedReplies_ = 0;
-    port_.Purge(true, false);
-}
+void SerialChannel::DiscardStaleReplies() { port_.Purge(true, false); }
 
 int SerialChannel::Exchange(const uint8_t* frame, size_t frameLength, uint8_t* reply,
                             uint16_t& replyLength) {
@@ -157,13 +122,9 @@ int SerialChannel::Exchange(const uint8_t* frame, size_t frameLength, uint8_t* r
             continue;
         }
         if (frame[3] == 0) return kStatusAck;  // broadcast: no reply is awaited
-        if (result >= 0) {
-            // Repeated after a reply of type 'R' or another type: its answer is not read.
-            ++owedReplies_;
-            owedUntil_ = start + milliseconds(ModuleState::SerialCmdTimeout() * 1000LL);
-        }
-        // A reply of type 'R' or another type leaves result at 2 or 3, which ends this
-        // loop at once on the later tries: such a frame is sent three times in all.
+        // Each try reads the card's answer to its own frame: a card that refused a frame
+        // (type 'R' or another type) and takes it when it comes again has taken it.
+        result = kStatusFailed;
         while (ElapsedMs(start) < ModuleState::SerialCmdTimeout() * 1000LL) {
             if (!table_.workerRunning || table_.cancel || result >= 0) break;
             try {

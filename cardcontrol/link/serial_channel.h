@@ -1,5 +1,4 @@
 #pragma once
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -31,8 +30,7 @@ private:
     void Run();
     // One exchange of a slot: up to three tries; returns the status.
     int Exchange(const uint8_t* frame, size_t frameLength, uint8_t* reply, uint16_t& replyLength);
-    // Before a request's first frame: waits while the card still owes answers to frames that
-    // were repeated without reading, then drops whatever waits in the port, so that no late
+    // Before a request's first frame: drops whatever waits in the port, so that no late
     // reply of an earlier request answers this one.
     void DiscardStaleReplies();
 
@@ -40,10 +38,6 @@ private:
     const std::atomic<int32_t>& tcpMode_;
     platform::SerialPort port_;
     std::unique_ptr<platform::Thread> worker_;
-    // Frames repeated after a reply of type 'R' or another type are not read; the card's
-    // answers to them may come until owedUntil_. Worker thread only.
-    int owedReplies_ = 0;
-    std::chrono::steady_clock::time_point owedUntil_;
 };
 
 }  // namespace cardcontrol

@@ -81,6 +81,25 @@ int DecimalValue(std::string_view text) {
     return static_cast<int>(value);
 }
 
+std::optional<uint32_t> UnsignedNumber(std::string_view text, int base, uint32_t limit, size_t maxDigits) {
+    const std::string digits = TrimText(text);
+    if (digits.empty() || (maxDigits != 0 && digits.size() > maxDigits)) return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : digits) {
+        int digit = base;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit >= base) return std::nullopt;
+        value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+        if (value > limit) return std::nullopt;
+    }
+    return static_cast<uint32_t>(value);
+}
+
 bool IsValidUtf8(std::string_view bytes) {
     for (size_t at = 0; at < bytes.size();) {
         char32_t code = 0;

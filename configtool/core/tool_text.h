@@ -1,4 +1,7 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +19,11 @@ std::string CutUtf16Units(std::string_view utf8, size_t units);
 // The leading decimal number of text, as the C library's atoi reads it: blanks, an
 // optional sign, digits; 0 when there is none. Values beyond 32 bits stop at the limits.
 int DecimalValue(std::string_view text);
+
+// The unsigned number text holds in base 2, 10 or 16 (blanks around it allowed): nothing
+// when it holds anything else than digits of the base (at least one, and at most maxDigits
+// when that is not 0), or when its value exceeds limit.
+std::optional<uint32_t> UnsignedNumber(std::string_view text, int base, uint32_t limit, size_t maxDigits = 0);
 
 bool IsValidUtf8(std::string_view bytes);
 

@@ -190,7 +190,9 @@ void CDlgAdvancedSetting::ApplyTabCaptions() {
     }
 }
 
-void CDlgAdvancedSetting::UpdateConnectButton() { ShowConnectState(ControlAs<QPushButton>(this, 1048), dlg_); }
+void CDlgAdvancedSetting::UpdateConnectButton() {
+    ShowConnectState(ControlAs<QPushButton>(this, 1048), dlg_, m_nShownConnectState);
+}
 
 void CDlgAdvancedSetting::ApplyLanguage() {
     for (CAdvancedPage* page : pages_)

@@ -137,6 +137,7 @@ private:
     MainDialogState& dlg_;
     QPointer<CDlgBasicSetting> basic_;
     CardTransactions transactions_;
+    int m_nShownConnectState = 0;  // the connection state Connect Device shows
     std::function<void()> languageReload_;
     std::shared_ptr<platform::Font> tabFont_;
     std::array<CPngButton*, kPageCount> tabs_{};

@@ -189,6 +189,7 @@ void CDlgBasicSetting::CreateControls() {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, ToQColor(kFaceColour));
+    palette.setColor(QPalette::Button, ToQColor(kFaceColour));  // push buttons on the page's face
     SetEnabledTextColour(palette, QPalette::WindowText, kTextColour);
     SetEnabledTextColour(palette, QPalette::ButtonText, kTextColour);
     setPalette(palette);
@@ -511,7 +512,7 @@ void CDlgBasicSetting::ApplyGroupBoxCaptions() {
 }
 
 void CDlgBasicSetting::UpdateConnectButton() {
-    ShowConnectState(qobject_cast<QPushButton*>(FindControl(this, 1048)), dlg_);
+    ShowConnectState(qobject_cast<QPushButton*>(FindControl(this, 1048)), dlg_, m_nShownConnectState);
 }
 
 void CDlgBasicSetting::AdjustSizeForVirtualPixel() {

@@ -167,6 +167,7 @@ private:
     AdvancedPages* advanced_ = nullptr;
     QPointer<CPlayWnd> frame_;
     CardTransactions transactions_;
+    int m_nShownConnectState = 0;  // the connection state Connect Device shows
     std::array<CBitSlider*, 3> sliders_{};
     std::unique_ptr<CBitmapStrip> channelFilled_[3];
     std::unique_ptr<CBitmapStrip> channelEmpty_;

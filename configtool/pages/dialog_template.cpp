@@ -1,5 +1,6 @@
 #include "configtool/pages/dialog_template.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QWidget>
 
 #include "platform/ui/control_id.h"
@@ -16,6 +18,21 @@
 namespace configtool {
 
 namespace {
+
+// A template's combo box: its drop-down list is never narrower than its widest item, whatever
+// width the style gives the list.
+class TemplateComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override {
+        QAbstractItemView* list = view();
+        const bool scrolls = count() > maxVisibleItems();
+        list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                              (scrolls ? list->verticalScrollBar()->sizeHint().width() : 0));
+        QComboBox::showPopup();
+    }
+};
 
 QWidget* MakeControl(const TemplateControl& control, QWidget* parent) {
     const QString text = QString::fromUtf8(control.text ? control.text : "");
@@ -28,7 +45,7 @@ QWidget* MakeControl(const TemplateControl& control, QWidget* parent) {
         }
         case ControlKind::Picture: return new QLabel(parent);
         case ControlKind::Edit: return new QLineEdit(text, parent);
-        case ControlKind::ComboBox: return new QComboBox(parent);
+        case ControlKind::ComboBox: return new TemplateComboBox(parent);
         case ControlKind::PushButton: {
             auto* button = new QPushButton(text, parent);
             button->setAutoDefault(false);

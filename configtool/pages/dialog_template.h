@@ -36,7 +36,8 @@ void SetTemplateFont(QWidget* dialog);
 
 // Creates the template's controls as children of dialog at their places (in pixels of the
 // dialog's font), each with its control id and text, and sizes the dialog to the template
-// (no smaller than its minimum size).
+// (no smaller than its minimum size). A combo box's drop-down list is at least as wide as
+// its widest item.
 void CreateTemplateControls(QWidget* dialog, const DialogTemplate& dialogTemplate);
 
 // The control of the id under parent as a W; nullptr when there is none of that kind.

@@ -39,8 +39,8 @@ void ApplyPageColours(QWidget* page, bool edits) {
     page->setPalette(palette);
 }
 
-void ShowConnectState(QPushButton* button, const MainDialogState& dlg) {
-    if (!button) return;
+void ShowConnectState(QPushButton* button, const MainDialogState& dlg, int& shownState) {
+    if (!button || dlg.m_bDeviceConnected == shownState) return;
     int text = 0;
     platform::COLORREF colour = 0;
     if (dlg.m_bDeviceConnected == 0) {
@@ -52,6 +52,7 @@ void ShowConnectState(QPushButton* button, const MainDialogState& dlg) {
     } else {
         return;
     }
+    shownState = dlg.m_bDeviceConnected;
     button->setText(QString::fromStdString(dlg.m_language.GetStringTableText(text)));
     QPalette palette = button->palette();
     SetEnabledTextColour(palette, QPalette::ButtonText, colour);

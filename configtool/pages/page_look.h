@@ -29,9 +29,10 @@ void SetEditGround(QPalette& palette, platform::COLORREF colour, platform::COLOR
 // ground and text colour.
 void ApplyPageColours(QWidget* page, bool edits);
 
-// The Connect Device button of a page as m_bDeviceConnected says: "Connect Device" in
-// yellow when not connected, "Disconnect Device" in red when connected (1 or 2); any other
-// value leaves it as it is.
-void ShowConnectState(QPushButton* button, const MainDialogState& dlg);
+// The Connect Device button of a page after a change of m_bDeviceConnected from the state
+// shown (which it then shows): "Connect Device" in yellow when not connected, "Disconnect
+// Device" in red when connected (1 or 2); any other value, or no change, leaves the button
+// as it is. Until the first change it keeps the page's look: blue text on the page's face.
+void ShowConnectState(QPushButton* button, const MainDialogState& dlg, int& shownState);
 
 }  // namespace configtool

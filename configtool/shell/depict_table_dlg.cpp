@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "configtool/core/main_dialog_state.h"
-#include "configtool/core/table_tokens.h"
 #include "configtool/pages/dialog_template.h"
 #include "configtool/pages/language_widget_view.h"
 #include "configtool/shell/corvalinder_dlg.h"
@@ -59,6 +58,8 @@ constexpr char kFinished[] = "Depict mapping talbe finished!";
 constexpr char kExportIncomplete[] = "Please depict all mapping data before exporting!";
 constexpr char kImportMismatch[] =
     "The file holds a point outside this display unit or a point twice; nothing was imported.";
+// A point's column and row are bytes.
+constexpr uint32_t kMaxCellIndex = 255;
 constexpr char kDmtExtension[] = "dmt";
 constexpr char kDmtFilter[] = "Dmt Files (*.dmt)|*.dmt||";
 
@@ -323,6 +324,10 @@ void CDlgAdvanced_DepictTable::TakeSnapshot() {
 }
 
 void CDlgAdvanced_DepictTable::LoadSnapshot(const std::vector<uint8_t>& snapshot) {
+    // The whole table the snapshot holds: entries past its count are unmapped, so that OK
+    // hands on what the grid shows.
+    m_ColumnTable.fill(0xFF);
+    m_RowTable.fill(0xFF);
     const int count = snapshot.empty() ? 0 : snapshot[0];
     for (int i = 0; i < count && 2 * i + 2 < static_cast<int>(snapshot.size()); ++i) {
         m_ColumnTable[i] = snapshot[2 * i + 1];
@@ -359,6 +364,9 @@ void CDlgAdvanced_DepictTable::OnClear() {
     m_nCount = 0;
     m_ColumnTable.fill(0xFF);
     m_RowTable.fill(0xFF);
+    // Undo goes back as far as the cleared grid, never to the points before Clear.
+    m_UndoList.clear();
+    TakeSnapshot();
     Redraw();
 }
 
@@ -376,10 +384,16 @@ void CDlgAdvanced_DepictTable::OnImport() {
     if (!chosen.accepted || chosen.files.empty()) return;
     const std::optional<std::string> text = ReadTableFileText(chosen.files.front());
     if (!text) return;
-    // No more points than the unit has cells and the one-byte count can hold.
-    const size_t points = std::min<size_t>(static_cast<size_t>(CountTokens(*text)) / 2,
-                                           static_cast<size_t>(std::min(kMaxPoints, Total())));
-    const std::vector<uint32_t> values = TableFileValues(*text, 2 * points);
+    // No more points than the unit has cells and the one-byte count can hold; every token a
+    // cell's column or row.
+    const TableFileValues read =
+        ParseTableFile(*text, 2 * static_cast<size_t>(std::min(kMaxPoints, Total())), kMaxCellIndex);
+    if (read.badToken != 0) {
+        MessageBox(this, TableFileRefusal(read, kMaxCellIndex), "");
+        return;
+    }
+    const std::vector<uint32_t>& values = read.values;
+    const size_t points = values.size() / 2;
     // A file of another unit (or a broken one) would map points onto the wrong cells once
     // packed for the card: refuse it whole.
     std::set<std::pair<uint32_t, uint32_t>> cells;

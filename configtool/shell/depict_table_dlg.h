@@ -29,8 +29,9 @@ class MainDialogState;
 // which the user clicks, point index by point index, the cell the card lights up. While it
 // is open a worker thread puts the card into set-up step m for the next index m, through
 // the main dialog's WM_REQ_START_COM, WM_REQ_SETUP_WIZARD and WM_REQ_STOP_COM. Clear
-// forgets every point, Undo goes back one recorded click. OK copies the points into the
-// main dialog's m_DepictColumnTable, m_DepictRowTable and m_nDepictCount.
+// forgets every point (and what Undo could go back to before it), Undo goes back one
+// recorded click. OK copies the points into the main dialog's m_DepictColumnTable,
+// m_DepictRowTable and m_nDepictCount.
 class CDlgAdvanced_DepictTable : public QDialog {
 public:
     static constexpr int kTemplateId = 202;

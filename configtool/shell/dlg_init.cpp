@@ -405,6 +405,11 @@ void CDlg_Init::RunVerification() {
         int rate = main_.m_nBaudRate;
         card.SetSerialCmdTimeout(2);
 
+        // Every rate of the list once, and first the current one when the list lacks it.
+        const bool listed = std::any_of(std::begin(kBaudRates), std::end(kBaudRates),
+                                        [rate](const char* listedRate) { return DecimalValue(listedRate) == rate; });
+        const size_t attempts = kBaudRateCount + (listed ? 0 : 1);
+        size_t attempt = 0;
         int16_t firmwareStatus = 0;
         for (;;) {
             if (OpenLink(rate) == 0) {
@@ -414,7 +419,14 @@ void CDlg_Init::RunVerification() {
                 next_->setEnabled(true);
                 break;
             }
-            SetStatusString(360);
+            ++attempt;
+            if (main_.m_nCommMode == 0) {
+                // Which rate is being tried, of how many: a silent card takes a while.
+                SetStatus(main_.GetStringTableText(360) + " (" + std::to_string(rate) + " baud, " +
+                          std::to_string(attempt) + " of " + std::to_string(attempts) + ")");
+            } else {
+                SetStatusString(360);
+            }
             if (OpenLink(rate) == 0) {
                 SetStatusString(338);
             } else {

@@ -3,11 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "configtool/controls/grid_ctrl.h"
 #include "configtool/core/main_dialog_state.h"
 #include "configtool/core/tool_text.h"
-#include "platform/core/text.h"
-#include "platform/ui/dialog_hook.h"
 
 namespace configtool {
 
@@ -20,35 +17,14 @@ constexpr TableEditorTemplate kMatrix{181, "Unregular Module Pixel Matrix", 1347
 constexpr size_t kIlluminationStart = 32;
 constexpr uint32_t kIlluminationLimit = 65535;
 constexpr uint32_t kLevelLimit = 255;
+// A register byte in hexadecimal.
+constexpr uint32_t kRegisterLimit = 0xFF;
 
 // A cell of the illumination table holds a plain number: digits only (or nothing), in range.
 bool IsPlainNumberUpTo(std::string_view text, uint32_t limit) {
     if (text.find_first_not_of("0123456789") != std::string_view::npos) return false;
     const int value = DecimalValue(text);
     return value >= 0 && static_cast<uint32_t>(value) <= limit;
-}
-
-// Blanks, an optional sign, then hexadecimal digits up to the first other character.
-uint32_t HexValue(std::string_view text) {
-    size_t i = text.find_first_not_of(" \t\n\v\f\r");
-    if (i == std::string_view::npos) return 0;
-    bool negative = false;
-    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-    uint32_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            break;
-        value = value * 16 + static_cast<uint32_t>(digit);
-    }
-    return negative ? 0u - value : value;
 }
 
 }  // namespace
@@ -69,6 +45,11 @@ std::string CDlgAdvanced_IlluminationBrightLevel::CellText(int row, int col) con
     return std::to_string(bytes[at] << 8 | bytes[at + 1]);
 }
 
+std::string CDlgAdvanced_IlluminationBrightLevel::CellProblem(int, int col, const std::string& text) const {
+    if (IsPlainNumberUpTo(text, col == 0 ? kIlluminationLimit : kLevelLimit)) return {};
+    return dlg_.m_language.GetStringTableText(col == 0 ? 557 : 558);
+}
+
 void CDlgAdvanced_IlluminationBrightLevel::StoreCell(int row, int col, const std::string& text) {
     auto& bytes = dlg_.m_PreservedImageBytes;
     const size_t pair = static_cast<size_t>(row - 1);
@@ -80,22 +61,6 @@ void CDlgAdvanced_IlluminationBrightLevel::StoreCell(int row, int col, const std
     const size_t at = kIlluminationStart + 2 * pair;
     bytes[at] = static_cast<uint8_t>(value >> 8);
     bytes[at + 1] = static_cast<uint8_t>(value);
-}
-
-void CDlgAdvanced_IlluminationBrightLevel::OnOK() {
-    // Every cell is checked before any is stored, so a refused table changes nothing.
-    for (int row = 1; row <= kPairs; ++row) {
-        for (int col = 0; col < 2; ++col) {
-            const std::string text = platform::Utf16ToUtf8(m_Grid->GetItemText(row, col));
-            if (IsPlainNumberUpTo(text, col == 0 ? kIlluminationLimit : kLevelLimit)) continue;
-            m_Grid->SetSelectedRange(row, col, row, col, false, true);
-            m_Grid->EnsureVisible(row, col);  // the user sees which cell to correct
-            platform::MessageBox(this, dlg_.m_language.GetStringTableText(col == 0 ? 557 : 558), "");
-            return;
-        }
-    }
-    ReadGrid();
-    accept();
 }
 
 // Irregular module pixel matrix.
@@ -119,8 +84,14 @@ std::string CDlgAdvanced_UnregularModulePixelMatrix::CellText(int row, int col) 
     return text;
 }
 
+std::string CDlgAdvanced_UnregularModulePixelMatrix::CellProblem(int row, int col, const std::string& text) const {
+    if (UnsignedNumber(text, 16, kRegisterLimit)) return {};
+    return CellMessage(row, col, text, "a hexadecimal number from 00 to ff");
+}
+
 void CDlgAdvanced_UnregularModulePixelMatrix::StoreCell(int row, int col, const std::string& text) {
-    dlg_.m_Config.param.UnRegularPixelTable[8 * (row - 1) + col - 1] = static_cast<uint8_t>(HexValue(text));
+    if (const std::optional<uint32_t> value = UnsignedNumber(text, 16, kRegisterLimit))
+        dlg_.m_Config.param.UnRegularPixelTable[8 * (row - 1) + col - 1] = static_cast<uint8_t>(*value);
 }
 
 }  // namespace configtool

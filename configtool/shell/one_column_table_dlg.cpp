@@ -16,12 +16,22 @@ UINT COneColumnTableDlg::CellFormat(int row, int col) const {
     return row == 0 && col == 0 ? 0x15 : CTableEditorDlg::CellFormat(row, col);
 }
 
-void COneColumnTableDlg::StoreCell(int row, int, const std::string& text) { SetEntryValue(row - 1, CellValue(text)); }
+std::string COneColumnTableDlg::CellProblem(int row, int col, const std::string& text) const {
+    return CellValue(text) ? std::string() : CellMessage(row, col, text, CellForm());
+}
+
+void COneColumnTableDlg::StoreCell(int row, int, const std::string& text) {
+    if (const std::optional<uint32_t> value = CellValue(text)) SetEntryValue(row - 1, *value);
+}
 
 std::string COneColumnTableDlg::EntryText(int index) const { return std::to_string(EntryValue(index)); }
 
-uint32_t COneColumnTableDlg::CellValue(const std::string& text) const {
-    return static_cast<uint32_t>(DecimalValue(text));
+std::optional<uint32_t> COneColumnTableDlg::CellValue(const std::string& text) const {
+    return UnsignedNumber(text, 10, EntryLimit());
+}
+
+std::string COneColumnTableDlg::CellForm() const {
+    return "a decimal number from 0 to " + std::to_string(EntryLimit());
 }
 
 }  // namespace configtool

@@ -2,6 +2,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "configtool/shell/table_editor_frame.h"
@@ -18,14 +20,18 @@ protected:
     GridShape Shape() const override;
     std::string CellText(int row, int col) const override;
     UINT CellFormat(int row, int col) const override;
+    std::string CellProblem(int row, int col, const std::string& text) const override;
     void StoreCell(int row, int col, const std::string& text) override;
 
-    // An entry's text in the grid (decimal) and what a cell's text stores (its decimal value).
+    // An entry's text in the grid (decimal), what a cell's text stores (its decimal value;
+    // nothing when it is no decimal number up to the entry's limit) and what CellValue takes,
+    // as the message names it.
     virtual std::string EntryText(int index) const;
-    virtual uint32_t CellValue(const std::string& text) const;
+    virtual std::optional<uint32_t> CellValue(const std::string& text) const;
+    virtual std::string CellForm() const;
 };
 
-// The one-column editor of an array of the main dialog; a value keeps the entry's low bits.
+// The one-column editor of an array of the main dialog.
 template <class T, size_t N>
 class COneColumnTableOf : public COneColumnTableDlg {
 protected:
@@ -34,6 +40,7 @@ protected:
         : COneColumnTableDlg(dlg, dialogTemplate, parent), table_(table) {}
 
     int EntryCount() const override { return static_cast<int>(N); }
+    uint32_t EntryLimit() const override { return std::numeric_limits<T>::max(); }
     uint32_t EntryValue(int index) const override { return table_[static_cast<size_t>(index)]; }
     void SetEntryValue(int index, uint32_t value) override { table_[static_cast<size_t>(index)] = static_cast<T>(value); }
 

@@ -15,8 +15,9 @@ public:
 
 protected:
     std::string EntryText(int index) const override;
-    // Each character adds its distance from '0' to twice the value before it.
-    uint32_t CellValue(const std::string& text) const override;
+    // A binary number of one to eight digits.
+    std::optional<uint32_t> CellValue(const std::string& text) const override;
+    std::string CellForm() const override;
 };
 
 // The scan (dot) mapping table (template 200): the 256 bytes of m_ScanMappingTable in

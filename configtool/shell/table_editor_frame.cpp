@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
+#include <algorithm>
 #include <vector>
 
 #include "configtool/controls/grid_ctrl.h"
@@ -97,6 +99,10 @@ CTableEditorDlg::CTableEditorDlg(MainDialogState& dlg, const TableEditorTemplate
         connect(button(IDC_TABLE_EXPORT), &QAbstractButton::clicked, this, [this] { OnExport(); });
     }
     ApplyTableEditorColours(this);
+    templateSize_ = size();
+    gridPlace_ = m_Grid->geometry();
+    for (int id : {IDOK, IDCANCEL, IDC_TABLE_IMPORT, IDC_TABLE_EXPORT})
+        if (QWidget* frameButton = FindControl(this, id)) buttonPlaces_.emplace_back(frameButton, frameButton->pos());
 }
 
 CTableEditorDlg::~CTableEditorDlg() { ReleaseChildFocus(this); }
@@ -113,6 +119,7 @@ bool CTableEditorDlg::OnInitDialog() {
 }
 
 void CTableEditorDlg::OnOK() {
+    if (!CheckGrid()) return;
     accept();
     ReadGrid();
 }
@@ -151,6 +158,25 @@ void CTableEditorDlg::InitGrid() {
     }
 }
 
+bool CTableEditorDlg::CheckGrid() {
+    for (int row = m_Grid->GetFixedRowCount(); row < m_Grid->GetRowCount(); ++row) {
+        for (int col = m_Grid->GetFixedColumnCount(); col < m_Grid->GetColumnCount(); ++col) {
+            const std::string problem = CellProblem(row, col, Utf16ToUtf8(m_Grid->GetItemText(row, col)));
+            if (problem.empty()) continue;
+            m_Grid->SetSelectedRange(row, col, row, col, false, true);
+            m_Grid->EnsureVisible(row, col);  // the user sees which cell to correct
+            MessageBox(this, problem, "");
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string CTableEditorDlg::CellMessage(int row, int col, const std::string& text, const std::string& what) {
+    return "Row " + std::to_string(row) + ", column " + std::to_string(col) + ": " + QuotedText(text) + " is not " +
+           what + ".";
+}
+
 void CTableEditorDlg::ReadGrid() {
     for (int row = m_Grid->GetFixedRowCount(); row < m_Grid->GetRowCount(); ++row)
         for (int col = m_Grid->GetFixedColumnCount(); col < m_Grid->GetColumnCount(); ++col)
@@ -176,16 +202,22 @@ void CTableEditorDlg::SetEntryValue(int, uint32_t) {}
 void CTableEditorDlg::OnImport() {
     const FileDialogResult chosen = ShowFileDialog(this, TableFileRequest(FileDialogRequest::Kind::Open, template_));
     if (!chosen.accepted || chosen.files.empty()) return;
-    // A file that cannot be opened changes nothing; an empty one is one empty token.
+    // A file that cannot be opened changes nothing.
     const std::optional<std::string> text = ReadTableFileText(chosen.files.front());
     if (!text) return;
-    // Never more values than the table has entries: the tables lie side by side.
-    const std::vector<uint32_t> values = TableFileValues(*text, static_cast<size_t>(EntryCount()));
-    for (size_t i = 0; i < values.size(); ++i) SetEntryValue(static_cast<int>(i), values[i]);
+    // Never more values than the table has entries: the tables lie side by side. A file with
+    // a token that is no entry's value changes nothing.
+    const TableFileValues read = ParseTableFile(*text, static_cast<size_t>(EntryCount()), EntryLimit());
+    if (read.badToken != 0) {
+        MessageBox(this, TableFileRefusal(read, EntryLimit()), "");
+        return;
+    }
+    for (size_t i = 0; i < read.values.size(); ++i) SetEntryValue(static_cast<int>(i), read.values[i]);
     RefreshGrid();
 }
 
 void CTableEditorDlg::OnExport() {
+    if (!CheckGrid()) return;
     const FileDialogResult chosen = ShowFileDialog(this, TableFileRequest(FileDialogRequest::Kind::Save, template_));
     if (!chosen.accepted || chosen.files.empty()) return;
     // The file holds what the grid shows.
@@ -193,6 +225,15 @@ void CTableEditorDlg::OnExport() {
     std::vector<uint32_t> values(static_cast<size_t>(EntryCount()));
     for (size_t i = 0; i < values.size(); ++i) values[i] = EntryValue(static_cast<int>(i));
     WriteTableFile(chosen.files.front(), TableFileText(values));
+}
+
+void CTableEditorDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int dx = width() - templateSize_.width();
+    const int dy = height() - templateSize_.height();
+    m_Grid->setGeometry(gridPlace_.x(), gridPlace_.y(), std::max(gridPlace_.width() + dx, 0),
+                        std::max(gridPlace_.height() + dy, 0));
+    for (const auto& [frameButton, place] : buttonPlaces_) frameButton->move(place.x() + dx, place.y());
 }
 
 void CTableEditorDlg::keyPressEvent(QKeyEvent* event) {

@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "configtool/controls/grid_types.h"
 #include "configtool/pages/dialog_template.h"
 
 class CGridCtrl;
 class QKeyEvent;
+class QResizeEvent;
 
 namespace configtool {
 
@@ -36,9 +39,11 @@ struct TableEditorTemplate {
 
 // The frame the tool's table editors share: a modal dialog with one grid filled from a
 // table of the main dialog, OK (the grid back into the table) and Cancel, and for some
-// tables Import and Export of a text file of decimal numbers. Enter and Escape never close
-// it; static texts are blue and edit texts purple. A derived editor gives the grid's shape,
-// the text of each cell and what a value cell's text stores.
+// tables Import and Export of a text file of decimal numbers. OK and Export take the grid
+// only when every value cell holds one of the editor's numbers in range, an import only a
+// file whose every token is a number in range. Enter and Escape never close it; static
+// texts are blue and edit texts purple. A derived editor gives the grid's shape, the text
+// of each cell, what a value cell may hold and what it stores.
 class CTableEditorDlg : public QDialog {
 public:
     ~CTableEditorDlg() override;
@@ -47,12 +52,16 @@ public:
     int DoModal();
     // The language texts of the template, then the grid from the table.
     virtual bool OnInitDialog();
-    // Closes with IDOK, then reads the grid back into the table.
-    virtual void OnOK();
+    // When every value cell passes CheckGrid: closes with IDOK, then reads the grid back
+    // into the table. Otherwise the dialog stays open and the table as it was.
+    void OnOK();
     void OnCancel();
 
     // The grid from the table: shape, colours, sizes, every cell's text and format.
     void InitGrid();
+    // Checks every value cell; the first that fails is selected, scrolled into view and
+    // named in a message. True when all pass.
+    bool CheckGrid();
     // Every value cell's text into the table.
     void ReadGrid();
     // Every value cell's text anew from the table (after an import).
@@ -76,20 +85,33 @@ protected:
     virtual std::string CellText(int row, int col) const = 0;
     // Header row 0x11, every other cell 0x8025.
     virtual UINT CellFormat(int row, int col) const;
-    // A value cell's text into its entry.
+    // Empty when a value cell's text is one of the editor's numbers in range; otherwise the
+    // message that says what the cell must hold.
+    virtual std::string CellProblem(int row, int col, const std::string& text) const = 0;
+    // A value cell's text (that passed CellProblem) into its entry.
     virtual void StoreCell(int row, int col, const std::string& text) = 0;
+    // The message for a cell that is not what: "Row 3, column 1: "abc" is not <what>."
+    static std::string CellMessage(int row, int col, const std::string& text, const std::string& what);
 
-    // The table as the file holds it (editors with Import and Export): its entries in order.
+    // The table as the file holds it (editors with Import and Export): its entries in order,
+    // each at most EntryLimit.
     virtual int EntryCount() const { return 0; }
+    virtual uint32_t EntryLimit() const { return 0; }
     virtual uint32_t EntryValue(int index) const;
     virtual void SetEntryValue(int index, uint32_t value);
 
     void keyPressEvent(QKeyEvent* event) override;
+    // A larger (maximised) frame grows the grid; the buttons keep their place beside it.
+    void resizeEvent(QResizeEvent* event) override;
 
     MainDialogState& dlg_;
 
 private:
     const TableEditorTemplate& template_;
+    // The template's layout in pixels: the dialog's size, the grid's place and the buttons'.
+    QSize templateSize_;
+    QRect gridPlace_;
+    std::vector<std::pair<QWidget*, QPoint>> buttonPlaces_;
 };
 
 // The table editors' colours of their static texts (blue) and edit controls (purple text).

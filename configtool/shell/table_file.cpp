@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "configtool/core/table_tokens.h"
 #include "configtool/core/tool_text.h"
 #include "platform/core/exception.h"
 #include "platform/core/stream.h"
@@ -31,12 +30,29 @@ std::optional<std::string> ReadTableFileText(const std::string& path) {
     return platform::AnsiToUtf8(bytes);
 }
 
-std::vector<uint32_t> TableFileValues(const std::string& text, size_t maxCount) {
-    const size_t count = std::min(static_cast<size_t>(CountTokens(text)), maxCount);
-    std::vector<uint32_t> values(count);
-    for (size_t i = 0; i < count; ++i)
-        values[i] = static_cast<uint32_t>(DecimalValue(GetToken(text, static_cast<int>(i) + 1)));
-    return values;
+TableFileValues ParseTableFile(std::string_view text, size_t maxCount, uint32_t limit) {
+    TableFileValues read;
+    for (size_t start = 0, place = 1;; ++place) {
+        const size_t comma = text.find(',', start);
+        const std::string_view token =
+            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const std::optional<uint32_t> value = UnsignedNumber(token, 10, limit);
+        if (!value) return {{}, place, std::string(token)};
+        if (read.values.size() < maxCount) read.values.push_back(*value);
+        if (comma == std::string_view::npos) return read;
+        start = comma + 1;
+    }
+}
+
+std::string TableFileRefusal(const TableFileValues& read, uint32_t limit) {
+    return "The file was not imported: value " + std::to_string(read.badToken) + " (" + QuotedText(read.badText) +
+           ") is not a decimal number from 0 to " + std::to_string(limit) + ".";
+}
+
+std::string QuotedText(const std::string& text) {
+    constexpr size_t kShown = 24;
+    const std::string shown = CutUtf16Units(text, kShown);
+    return "\"" + shown + (shown.size() < text.size() ? "...\"" : "\"");
 }
 
 std::string TableFileText(const std::vector<uint32_t>& values) {

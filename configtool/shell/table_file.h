@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The text table files of the table editors (".gct", ".rdy", ".smt", ".dmt"): the entries
@@ -16,9 +17,25 @@ constexpr size_t kTableFileMaxText = 262143;
 // nothing when the file cannot be opened.
 std::optional<std::string> ReadTableFileText(const std::string& path);
 
-// The first at most maxCount tokens of text as numbers, read as a grid cell reads decimal
-// text (a token that is no number gives 0); an empty text holds one empty token.
-std::vector<uint32_t> TableFileValues(const std::string& text, size_t maxCount);
+// A table file's text read for a table of entries of at most a limit each.
+struct TableFileValues {
+    // The first values, at most as many as the table has entries (when no token is bad).
+    std::vector<uint32_t> values;
+    // The first token that is not an unsigned decimal number up to the limit (blanks around
+    // a number are allowed): its place, counted from 1 (0: every token is good), and its
+    // text. An empty text holds one empty token.
+    size_t badToken = 0;
+    std::string badText;
+};
+
+// Reads every comma-separated token of text; keeps the first at most maxCount values.
+TableFileValues ParseTableFile(std::string_view text, size_t maxCount, uint32_t limit);
+
+// The message that refuses a file for its bad token.
+std::string TableFileRefusal(const TableFileValues& read, uint32_t limit);
+
+// Text as a message quotes it: at most 24 characters, a longer text cut and ending in "...".
+std::string QuotedText(const std::string& text);
 
 // The file text of the values.
 std::string TableFileText(const std::vector<uint32_t>& values);

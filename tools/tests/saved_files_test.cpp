@@ -286,12 +286,12 @@ std::optional<Bytes> ResaveToolSettings(const Bytes& input, const std::string&, 
 }
 
 // The one-column table editors' files: as many entries as the editor of the extension holds,
-// each kept in the editor's entry type, all of them exported. (The depiction table's file
+// each within the editor's entry type, all of them exported. (The depiction table's file
 // depends on the display unit, and is left out.)
 struct TableEditor {
     const char* extension;
     size_t entries;
-    uint32_t entryMask;
+    uint32_t entryLimit;
 };
 constexpr TableEditor kTableEditors[] = {{".gct", 256, 0xFFFF}, {".rdy", 32, 0xFF}, {".smt", 256, 0xFF}};
 
@@ -303,9 +303,11 @@ std::optional<Bytes> ResaveTable(const Bytes& input, const std::string& name, co
     if (!editor) return std::nullopt;
     const std::optional<std::string> text = ReadTableFileText(PutInput(folder, input, name));
     if (!text) return std::nullopt;
+    // A file with a token that is no entry's value is refused.
+    const TableFileValues read = ParseTableFile(*text, editor->entries, editor->entryLimit);
+    if (read.badToken != 0) return std::nullopt;
     std::vector<uint32_t> table(editor->entries);
-    const std::vector<uint32_t> values = TableFileValues(*text, editor->entries);
-    for (size_t i = 0; i < values.size(); ++i) table[i] = values[i] & editor->entryMask;
+    std::copy(read.values.begin(), read.values.end(), table.begin());
     const std::string out = Output(folder, name);
     EXPECT_TRUE(WriteTableFile(out, TableFileText(table)));
     return Saved(out);

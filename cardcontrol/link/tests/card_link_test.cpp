@@ -196,6 +196,20 @@ TEST_F(CardLinkTest, SerialRepeatsAFrameAnsweredWithR) {
     EXPECT_EQ(card.Frames().size(), 3u);
 }
 
+// A card that refuses a frame once and takes it when it comes again has taken it: the
+// answer to the repeated frame is the request's.
+TEST_F(CardLinkTest, SerialTakesTheAnswerToAFrameRepeatedAfterARefusal) {
+    Connect(Transport::Serial);
+    card.refuseFrames = 1;
+    EXPECT_EQ(Request(1, 'K'), kStatusAck);
+    EXPECT_EQ(card.Frames().size(), 2u);
+    EXPECT_EQ(card.StoredImage()[128], 0xFF) << "the card acted on the second frame";
+    card.refuseFrames = 2;
+    ASSERT_EQ(Request(1, 'J'), kStatusData);
+    EXPECT_EQ(ReplyOf(link), (Bytes{'B', 'I', 'O', 'S', 1, 0}));
+    EXPECT_EQ(card.Frames().size(), 5u);
+}
+
 TEST_F(CardLinkTest, TcpSmallEEndsTheRequestWithoutRetries) {
     Connect(Transport::Tcp);
     card.replyTypeOverride = 'e';

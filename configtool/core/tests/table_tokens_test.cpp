@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "configtool/core/table_tokens.h"
 #include "configtool/core/tool_text.h"
 
@@ -27,6 +29,26 @@ TEST(TableTokens, CountAndPick) {
         EXPECT_EQ(GetToken(c.text, c.count + 1), "");
         EXPECT_EQ(GetToken(c.text, 0), "");
     }
+}
+
+TEST(ToolText, UnsignedNumbersOfABase) {
+    struct Case {
+        const char* text;
+        int base;
+        uint32_t limit;
+        size_t maxDigits;
+        std::optional<uint32_t> value;
+    };
+    const Case cases[] = {
+        {"255", 10, 255, 0, 255},     {"256", 10, 255, 0, {}},        {" 007\r\n", 10, 255, 0, 7},
+        {"", 10, 255, 0, {}},         {"  ", 10, 255, 0, {}},         {"+1", 10, 255, 0, {}},
+        {"-0", 10, 255, 0, {}},       {"1 2", 10, 255, 0, {}},        {"12a", 10, 65535, 0, {}},
+        {"4294967295", 10, 0xFFFFFFFF, 0, 0xFFFFFFFFu},               {"4294967296", 10, 0xFFFFFFFF, 0, {}},
+        {"00000000000000000000001", 10, 1, 0, 1},                     {"11111111", 2, 255, 8, 255},
+        {"000000001", 2, 255, 8, {}}, {"2", 2, 255, 8, {}},           {"fF", 16, 255, 0, 255},
+        {"100", 16, 255, 0, {}},      {"0x1F", 16, 255, 0, {}},       {"g", 16, 255, 0, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UnsignedNumber(c.text, c.base, c.limit, c.maxDigits), c.value) << c.text;
 }
 
 TEST(ToolText, NumbersAndCuts) {

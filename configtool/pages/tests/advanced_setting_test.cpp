@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include "configtool/controls/png_button.h"
@@ -138,6 +140,67 @@ TEST_F(CDlgAdvancedSettingTest, ConnectDeviceShowsTheConnectionState) {
     RecordingControl* control = AttachRecordingControl(*state_);
     Press(1048);
     EXPECT_TRUE(control->calls.empty());
+}
+
+// Until the connection state changes, Connect Device looks like its neighbours: blue text
+// (0xFF0000) on the page's face (0xFCDBAE), on the advanced container and the basic page,
+// after a read and after a failed send alike.
+TEST_F(CDlgAdvancedSettingTest, ConnectDeviceStartsWithTheButtonsBlueTextOnTheFace) {
+    Start();
+    card_.replyTypeOverride = 'e';  // the basic page's send fails: still not connected
+    Basic().OnSendToLed();
+    card_.replyTypeOverride = 0;
+    Container().OnReadFromLed();
+    ASSERT_EQ(state_->m_bDeviceConnected, 0);
+    Basic().show();
+    for (QWidget* page : {static_cast<QWidget*>(&Container()), static_cast<QWidget*>(&Basic())}) {
+        auto* connect = ControlAs<QPushButton>(page, 1048);
+        auto* read = ControlAs<QPushButton>(page, 1049);
+        ASSERT_TRUE(connect && read);
+        EXPECT_EQ(connect->text(), "Connect Device");
+        EXPECT_TRUE(connect->isEnabled());
+        for (QPushButton* button : {connect, read}) {
+            EXPECT_EQ(button->palette().color(QPalette::ButtonText), QColor(0, 0, 255));
+            EXPECT_EQ(button->palette().color(QPalette::Button), QColor(0xAE, 0xDB, 0xFC));
+        }
+        // As drawn: blue letters, none yellow.
+        const QImage picture = connect->grab().toImage();
+        int blue = 0, yellow = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                blue += c.blue() > 200 && c.red() < 80 && c.green() < 80;
+                yellow += c.red() > 200 && c.green() > 200 && c.blue() < 100;
+            }
+        }
+        EXPECT_GT(blue, 20);
+        EXPECT_EQ(yellow, 0);
+    }
+}
+
+TEST_F(CDlgAdvancedSettingTest, EveryDropDownListShowsItsLongestItemWhole) {
+    Start();
+    // A style that makes a list as wide as its combo box.
+    std::unique_ptr<QStyle> narrowLists(QStyleFactory::create("Windows"));
+    ASSERT_TRUE(narrowLists);
+    int lists = 0;
+    for (int index = 0; index < CDlgAdvancedSetting::kPageCount; ++index) {
+        QWidget* page = ShownPage(index);
+        for (QComboBox* combo : page->findChildren<QComboBox*>()) {
+            if (!combo->isVisible() || combo->count() == 0) continue;
+            SCOPED_TRACE(platform::ControlId(combo));
+            combo->setStyle(narrowLists.get());
+            combo->showPopup();
+            QAbstractItemView* list = combo->view();
+            for (int i = 0; i < combo->count(); ++i)
+                EXPECT_GE(list->viewport()->width(), list->sizeHintForIndex(list->model()->index(i, 0)).width())
+                    << combo->itemText(i).toStdString();
+            combo->hidePopup();
+            combo->setStyle(nullptr);
+            ++lists;
+        }
+    }
+    EXPECT_GT(lists, 30);
 }
 
 TEST_F(CDlgAdvancedSettingTest, DialogsMeetTheBusyGuard) {

@@ -294,6 +294,44 @@ TEST_F(CardTransactionsTest, ACardThatRefusesIsSentTheWholeChangeAndTheFirstFail
     EXPECT_EQ(state_->Status(), state_->Text(216));
 }
 
+// A serial card that refuses a block once and takes it at the next try has taken every block:
+// the change is reported as set, and the card holds what the tool sent.
+TEST_F(CardTransactionsTest, ABlockTheCardTakesOnItsSecondTryCountsAsWritten) {
+    ConnectSerial();
+    card_.SetWorkingImage({});
+    card_.ClearLogs();
+    state_->m_ConfigImage = CardImage(true, 6);
+    UnpackSystemConfigureParam(state_->m_ConfigImage.data(), &state_->m_Config);
+    state_->m_Config.param.SignWidth = 320;
+    state_->m_bPositionTableValid = 1;
+    state_->m_nProtocolVersion = {4, 2, 1, 0};
+    std::copy_n(state_->m_ConfigImage.begin() + 1152, kPreservedImageSize, state_->m_PreservedImageBytes.begin());
+    card_.refuseFrames = 1;
+
+    Container().OnSendToLed();
+    EXPECT_TRUE(Showed(215));
+    EXPECT_FALSE(Showed(216));
+    EXPECT_EQ(state_->Status(), state_->Text(535));
+    EXPECT_EQ(Writes(), (std::vector<CardRequest>{{'f', 0, 512},
+                                                  {'f', 0, 512},
+                                                  {'f', 512, 512},
+                                                  {'f', 1280, 256},
+                                                  {'f', 1024, 256},
+                                                  {'f', 1536, 512},
+                                                  {'f', 2048, 512},
+                                                  {'f', 2560, 512},
+                                                  {'f', 3072, 512},
+                                                  {'f', 3584, 512},
+                                                  {'f', 234, 4}}));
+    // Every byte the tool holds reached the card, the protocol version written last.
+    ConfigMemoryImage sent = state_->m_ConfigImage;
+    std::copy(state_->m_nProtocolVersion.begin(), state_->m_nProtocolVersion.end(), sent.begin() + 234);
+    EXPECT_EQ(card_.WorkingImage(), sent);
+    ConfigRecord record{};
+    UnpackSystemConfigureParam(card_.WorkingImage().data(), &record);
+    EXPECT_EQ(record.param.SignWidth, 320);
+}
+
 TEST_F(CardTransactionsTest, FlashResetAndScanningBoardsReachTheCard) {
     ConnectSerial();
     card_.SetStoredImage({});

@@ -216,9 +216,7 @@ TEST_F(CDlgAdvanced_DepictTableTest, AnImportWhosePointsDoNotFitTheUnitIsRefused
     const Case cases[] = {
         {"0,0,1,0,2,0,0,1", "column 2 of a unit of two columns (the file of a wider unit)"},
         {"0,0,1,0,0,2,1,1", "row 2 of a unit of two rows"},
-        {"0,0,1,0,257,1,1,1", "a column that would wrap onto cell 1 in a byte"},
         {"0,0,1,0,1,0,1,1", "the same cell twice"},
-        {"0,0,x,0,1,1,0,1", "a word read as column 0: cell (0,0) twice"},
     };
     for (const Case& c : cases) {
         auto editor = Open();
@@ -227,7 +225,7 @@ TEST_F(CDlgAdvanced_DepictTableTest, AnImportWhosePointsDoNotFitTheUnitIsRefused
         AnswerFile(File("bad.dmt"));
         editor->OnImport();
         ASSERT_EQ(Boxes(), boxes + 1) << c.why;
-        EXPECT_EQ(script_.MessageBoxes().back().text,
+        EXPECT_EQ(LastMessage(),
                   "The file holds a point outside this display unit or a point twice; nothing was imported.");
         EXPECT_EQ(host_->m_nDepictCount, 4) << c.why;
         for (int i = 0; i < 4; ++i) {
@@ -235,6 +233,21 @@ TEST_F(CDlgAdvanced_DepictTableTest, AnImportWhosePointsDoNotFitTheUnitIsRefused
             EXPECT_EQ(host_->m_DepictRowTable[i], i / 2) << c.why;
         }
         EXPECT_EQ(editor->Count(), 4) << c.why;
+    }
+    // A token that is no column or row is named: a word, or a column that would wrap onto
+    // cell 1 in a byte.
+    for (const auto& [text, message] : {std::pair{"0,0,x,0,1,1,0,1", "value 3 (\"x\")"},
+                                        std::pair{"0,0,1,0,257,1,1,1", "value 5 (\"257\")"}}) {
+        SCOPED_TRACE(text);
+        auto editor = Open();
+        WriteText(File("word.dmt"), text);
+        AnswerFile(File("word.dmt"));
+        editor->OnImport();
+        EXPECT_EQ(LastMessage(),
+                  std::string("The file was not imported: ") + message + " is not a decimal number from 0 to 255.");
+        EXPECT_EQ(host_->m_nDepictCount, 4);
+        EXPECT_EQ(host_->m_DepictColumnTable[1], 1);
+        EXPECT_EQ(editor->Count(), 4);
     }
     // A good file in another order, with its line end, is taken.
     auto editor = Open();

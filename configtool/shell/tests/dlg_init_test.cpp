@@ -8,6 +8,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "cardcontrol/params/param_codec.h"
 #include "configtool/core/config_image.h"
@@ -125,6 +130,78 @@ TEST_F(CDlg_InitTest, ClosedWhileVerifyingItEndsWithoutOk) {
               }),
               QDialog::Rejected);
     EXPECT_EQ(CountRequests('d'), 0);
+}
+
+// Runs step every few milliseconds (also while the wizard waits for the card, as the user's
+// clicks come) until it returns true; after the time-out the wizard is closed instead.
+void WatchWizard(CDlg_Init* wizard, std::function<bool()> step, int timeoutMs = 30000) {
+    auto* timer = new QTimer(wizard);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    QObject::connect(timer, &QTimer::timeout, [timer, wizard, step, end] {
+        if (step()) {
+            timer->stop();
+        } else if (std::chrono::steady_clock::now() >= end) {
+            timer->stop();
+            ADD_FAILURE() << "the wizard showed " << wizard->StatusText();
+            wizard->close();
+        }
+    });
+    timer->start(5);
+}
+
+std::string Probing(const std::string& rate) { return "Getting firmware version, please wait... (" + rate + ")"; }
+
+// A silent serial card: the wizard shows which rate of how many it is trying as it goes (a
+// current rate the list lacks comes first, and counts), and Abort ends the probe within the
+// request that runs.
+TEST_F(CDlg_InitTest, ProbingASilentCardShowsTheRateOfHowManyAndAbortEndsItWithinOneTry) {
+    UseSerialCard(115200);
+    card_.Faults().silence = true;
+    main_->m_nBaudRate = 1200;
+    std::vector<std::string> shown;
+    size_t framesAtAbort = 0;
+    EXPECT_EQ(RunWizard([&](CDlg_Init* wizard) {
+                  auto* next = static_cast<QPushButton*>(platform::FindControl(wizard, 1354));
+                  WatchWizard(wizard, [&, wizard, next] {
+                      if (shown.empty() || shown.back() != wizard->StatusText()) shown.push_back(wizard->StatusText());
+                      // The first rate's three tries go by unheard (the card listens at 115200).
+                      if (framesAtAbort == 0 && wizard->StatusText() == Probing("115200 baud, 2 of 9") &&
+                          !card_.Frames().empty()) {
+                          framesAtAbort = card_.Frames().size();
+                          QTest::mouseClick(static_cast<QPushButton*>(platform::FindControl(wizard, 1357)), Qt::LeftButton);
+                          return false;
+                      }
+                      if (framesAtAbort == 0 || !next->isEnabled()) return false;
+                      wizard->close();
+                      return true;
+                  });
+              }),
+              QDialog::Rejected);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Transmitting Card Verification", Probing("1200 baud, 1 of 9"),
+                                               Probing("115200 baud, 2 of 9"), kFailedToCommunicate}));
+    EXPECT_GE(framesAtAbort, 1u);
+    EXPECT_LE(card_.Frames().size(), framesAtAbort + 1);
+    EXPECT_EQ(main_->m_nBaudRate, 1200);
+}
+
+// Closing the wizard while it probes a silent card ends the probe within the request that
+// runs, and the wizard without OK.
+TEST_F(CDlg_InitTest, ClosedWhileProbingASilentCardItEndsWithinOneTry) {
+    UseSerialCard(115200);
+    card_.Faults().silence = true;
+    main_->m_nBaudRate = 115200;
+    size_t framesAtClose = 0;
+    EXPECT_EQ(RunWizard([&](CDlg_Init* wizard) {
+                  WatchWizard(wizard, [&, wizard] {
+                      if (wizard->StatusText() != Probing("115200 baud, 1 of 8") || card_.Frames().empty()) return false;
+                      framesAtClose = card_.Frames().size();
+                      wizard->close();
+                      return true;
+                  });
+              }),
+              QDialog::Rejected);
+    EXPECT_GE(framesAtClose, 1u);
+    EXPECT_LE(card_.Frames().size(), framesAtClose + 1);
 }
 
 class CDlg_InitFileTest : public CDlg_InitTest {

@@ -48,6 +48,34 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, TheRedTableGoesFromTheImageThrough
     EXPECT_EQ(host_->statuses, (std::vector<std::string>{host_->Text(504), "Set red gamma correction data successfully!"}));
 }
 
+// A value beyond 16 bits or below zero is named and goes nowhere; the card gets the table
+// once every cell is right.
+TEST_F(CDlgAdvanced_GammaCorrectionTableTest, AMistypedCellIsNamedAndTheCardGetsOnlyTheCorrectedTable) {
+    ConnectTcp();
+    const auto image = host_->m_ConfigImage;
+    WhenEditorShows<CDlgAdvanced_GammaCorrectionTable_Red>([&](auto& editor) {
+        for (const char* text : {"99999", "-1"}) {
+            SetCell(*editor.m_Grid, 3, 1, text);
+            static_cast<QPushButton*>(platform::FindControl(&editor, platform::IDOK))->click();
+            EXPECT_TRUE(editor.isVisible());
+            EXPECT_EQ(LastMessage(),
+                      "Row 3, column 1: \"" + std::string(text) + "\" is not a decimal number from 0 to 65535.");
+        }
+        EXPECT_TRUE(card_.Frames().empty());
+        EXPECT_EQ(host_->m_ConfigImage, image);
+        SetCell(*editor.m_Grid, 3, 1, "65534");
+    });
+    RunColourGammaTable(*host_, GammaColour::Red, button_, page_);
+    ASSERT_TRUE(shown_);
+    auto expected = image;
+    expected[1536 + 4] = 0xFF;
+    expected[1536 + 5] = 0xFE;
+    EXPECT_EQ(host_->m_ConfigImage, expected);
+    const auto working = card_.WorkingImage();
+    EXPECT_TRUE(std::equal(working.begin() + 1536, working.begin() + 2048, expected.begin() + 1536));
+    EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<pagestest::CardRequest>{{'f', 1536, 512}}));
+}
+
 TEST_F(CDlgAdvanced_GammaCorrectionTableTest, OverTheSerialPortTheGreenTableReachesTheCardToo) {
     ConnectSerial();
     host_->m_ConfigImage[2048 + 511] = 3;

@@ -76,7 +76,7 @@ TEST_F(CDlgAdvanced_IlluminationBrightLevelTest, OkTakesPlainNumbersInRangeAndRe
             continue;
         }
         ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1) << c.text;
-        EXPECT_EQ(script_.MessageBoxes().back().text, host_->Text(c.message)) << c.text;
+        EXPECT_EQ(LastMessage(), host_->Text(c.message)) << c.text;
         EXPECT_TRUE(editor.isVisible()) << c.text;
         // The refused cell is selected, and nothing was stored, not even the cells before it.
         EXPECT_EQ(editor.m_Grid->GetSelectedCount(), 1) << c.text;
@@ -91,14 +91,14 @@ TEST_F(CDlgAdvanced_IlluminationBrightLevelTest, OkTakesPlainNumbersInRangeAndRe
     ASSERT_FALSE(editor.m_Grid->IsCellVisible(30, 1));
     SetCell(*editor.m_Grid, 30, 1, "999");
     editor.OnOK();
-    EXPECT_EQ(script_.MessageBoxes().back().text, host_->Text(558));
+    EXPECT_EQ(LastMessage(), host_->Text(558));
     EXPECT_TRUE(editor.m_Grid->IsCellSelected(30, 1));
     EXPECT_TRUE(editor.m_Grid->IsCellVisible(30, 1));
     EXPECT_EQ(host_->Text(557), "Available illumination value must between 0 - 65535, please check and input again!");
     EXPECT_EQ(host_->Text(558), "Available brightness level between 0 - 255, please check and input again!");
 }
 
-TEST_F(CDlgAdvanced_UnregularModulePixelMatrixTest, RegistersShowInHexAndCellsStoreTheirLowByte) {
+TEST_F(CDlgAdvanced_UnregularModulePixelMatrixTest, RegistersShowInHexAndCellsTakeHexadecimalBytes) {
     auto& fields = host_->m_Config.param.UnRegularPixelTable;
     for (int i = 0; i < 24; ++i) fields[i] = static_cast<uint8_t>(i * 11);
     CDlgAdvanced_UnregularModulePixelMatrix editor(*host_);
@@ -122,8 +122,20 @@ TEST_F(CDlgAdvanced_UnregularModulePixelMatrixTest, RegistersShowInHexAndCellsSt
     editor.show();
     shelltest::SaveShot(&editor, "unregular_matrix");
 
-    const std::pair<std::string, uint8_t> cases[] = {{"1F", 0x1F}, {"zz", 0}, {"1ff", 0xFF}, {" -1", 0xFF},
-                                                     {"a0g", 0xA0}, {"", 0}};
+    // Refused, with the fields as they were: no hexadecimal number, or one beyond a byte.
+    const auto before = fields;
+    for (const char* text : {"zz", "1ff", " -1", "a0g", "", "0x1F"}) {
+        SCOPED_TRACE(text);
+        SetCell(grid, 2, 4, text);
+        editor.OnOK();
+        EXPECT_EQ(LastMessage(),
+                  "Row 2, column 4: \"" + std::string(text) + "\" is not a hexadecimal number from 00 to ff.");
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_TRUE(grid.IsCellSelected(2, 4));
+        EXPECT_EQ(fields, before);
+    }
+    SetCell(grid, 2, 4, "4D");
+    const std::pair<std::string, uint8_t> cases[] = {{"1F", 0x1F}, {"ff", 0xFF}, {" 7 ", 7}, {"00a0", 0xA0}};
     for (size_t i = 0; i < std::size(cases); ++i) SetCell(grid, 1, static_cast<int>(i) + 2, cases[i].first);
     editor.OnOK();
     EXPECT_EQ(editor.result(), QDialog::Accepted);
@@ -131,6 +143,7 @@ TEST_F(CDlgAdvanced_UnregularModulePixelMatrixTest, RegistersShowInHexAndCellsSt
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(fields[i + 1], cases[i].second) << cases[i].first;
     EXPECT_EQ(fields[0], 0);
     EXPECT_EQ(fields[8], 88);
+    EXPECT_EQ(fields[11], 0x4D);  // green Register2_H
 }
 
 // The OtherSettings buttons in the advanced container of a connected main dialog.
@@ -208,6 +221,28 @@ TEST_F(OtherSettingsButtonsTest, AMatrixTakenWithOkIsSentOnlyWhileChangesGoOutAt
     OpenTableEditor(IDC_UNREGULAR_MATRIX, page_);
     EXPECT_EQ(host_->m_bSendPending, 1);
     EXPECT_TRUE(card_.Frames().empty());
+}
+
+// A register cell that is no hexadecimal byte is named; Cancel then leaves the record and the
+// card as they were.
+TEST_F(OtherSettingsButtonsTest, AMistypedRegisterIsNamedAndNothingReachesTheCard) {
+    const auto before = card_.WorkingImage();
+    const auto record = host_->m_Config.param.UnRegularPixelTable;
+    WhenEditorShows<CDlgAdvanced_UnregularModulePixelMatrix>(
+        [&](auto& editor) {
+            SetCell(*editor.m_Grid, 1, 1, "3a");
+            SetCell(*editor.m_Grid, 3, 8, "zz");
+            static_cast<QPushButton*>(platform::FindControl(&editor, platform::IDOK))->click();
+            EXPECT_TRUE(editor.isVisible());
+            EXPECT_TRUE(editor.m_Grid->IsCellSelected(3, 8));
+        },
+        false);
+    OpenTableEditor(IDC_UNREGULAR_MATRIX, page_);
+    ASSERT_TRUE(shown_);
+    EXPECT_EQ(LastMessage(), "Row 3, column 8: \"zz\" is not a hexadecimal number from 00 to ff.");
+    EXPECT_EQ(host_->m_Config.param.UnRegularPixelTable, record);
+    EXPECT_TRUE(card_.Frames().empty());
+    EXPECT_EQ(card_.WorkingImage(), before);
 }
 
 }  // namespace

@@ -20,21 +20,38 @@ namespace {
 class CDlgAdvanced_RedundancyTest : public ButtonTest {};
 class CDlgAdvanced_ScanMappingTest : public ButtonTest {};
 
-TEST_F(CDlgAdvanced_RedundancyTest, BytesShowAsEightBinaryDigitsAndCellsReadDigitByDigit) {
+TEST_F(CDlgAdvanced_RedundancyTest, BytesShowAsEightBinaryDigitsAndCellsTakeBinaryNumbersOfAtMostEight) {
     host_->m_RedundancyTable[0] = 0x80;
     host_->m_RedundancyTable[1] = 5;
     CDlgAdvanced_Redundancy editor(*host_);
     editor.OnInitDialog();
+    editor.show();
     CGridCtrl& grid = *editor.m_Grid;
     EXPECT_EQ(grid.GetRowCount(), 33);
     EXPECT_EQ(CellText(grid, 1, 1), "10000000");
     EXPECT_EQ(CellText(grid, 2, 1), "00000101");
     EXPECT_EQ(CellText(grid, 3, 1), "00000000");
     EXPECT_EQ(CellText(grid, 32, 0), "31");
-    const std::pair<std::string, uint8_t> cases[] = {
-        {"1", 1}, {"11111111", 255}, {"100000000", 0}, {"2", 2}, {"", 0}, {"101", 5}};
+    // Refused, each in turn, with the table as it was: more than eight digits, digits that
+    // are not binary, nothing at all.
+    const auto before = host_->m_RedundancyTable;
+    for (const char* text : {"100000000", "111111111", "12345678", "2", "abc", "", "-1"}) {
+        SCOPED_TRACE(text);
+        SetCell(grid, 4, 1, text);
+        const size_t boxes = script_.MessageBoxes().size();
+        editor.OnOK();
+        ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(LastMessage(),
+                  "Row 4, column 1: \"" + std::string(text) +
+                      "\" is not a binary number of at most 8 digits (0 to 11111111).");
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_TRUE(grid.IsCellSelected(4, 1));
+        EXPECT_EQ(host_->m_RedundancyTable, before);
+    }
+    const std::pair<std::string, uint8_t> cases[] = {{"1", 1}, {"11111111", 255}, {"00000000", 0}, {"101", 5}};
     for (size_t i = 0; i < std::size(cases); ++i) SetCell(grid, static_cast<int>(i) + 1, 1, cases[i].first);
     editor.OnOK();
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(host_->m_RedundancyTable[i], cases[i].second) << cases[i].first;
 }
 
@@ -62,7 +79,7 @@ TEST_F(CDlgAdvanced_RedundancyTest, FilesHoldTheBytesInDecimalAndImportsStopAtTh
     EXPECT_EQ(CellText(*editor.m_Grid, 32, 1), "00100000");
 }
 
-TEST_F(CDlgAdvanced_ScanMappingTest, CellsKeepTheLowEightBitsAndItsFileButtonsShow) {
+TEST_F(CDlgAdvanced_ScanMappingTest, CellsAndFilesTakeBytesOnlyAndItsFileButtonsShow) {
     CDlgAdvanced_ScanMapping editor(*host_);
     editor.OnInitDialog();
     EXPECT_EQ(editor.windowTitle(), "Scan mapping table");
@@ -71,8 +88,18 @@ TEST_F(CDlgAdvanced_ScanMappingTest, CellsKeepTheLowEightBitsAndItsFileButtonsSh
     EXPECT_FALSE(platform::FindControl(&editor, IDC_TABLE_EXPORT)->isHidden());
     editor.show();
     shelltest::SaveShot(&editor, "scan_mapping_table");
-    SetCell(*editor.m_Grid, 1, 1, "300");
-    SetCell(*editor.m_Grid, 2, 1, "-1");
+    // A cell beyond a byte, below zero or no number is refused with the table as it was.
+    for (const char* text : {"300", "999", "-1", "-7", "abc", "256"}) {
+        SCOPED_TRACE(text);
+        SetCell(*editor.m_Grid, 2, 1, text);
+        editor.OnOK();
+        EXPECT_EQ(LastMessage(),
+                  "Row 2, column 1: \"" + std::string(text) + "\" is not a decimal number from 0 to 255.");
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_EQ(host_->m_ScanMappingTable[1], 0);
+    }
+    SetCell(*editor.m_Grid, 1, 1, "44");
+    SetCell(*editor.m_Grid, 2, 1, "255");
     SetCell(*editor.m_Grid, 256, 1, "17");
     editor.OnOK();
     EXPECT_EQ(host_->m_ScanMappingTable[0], 44);
@@ -85,6 +112,13 @@ TEST_F(CDlgAdvanced_ScanMappingTest, CellsKeepTheLowEightBitsAndItsFileButtonsSh
     const std::string text = ReadText(File("s.smt"));
     EXPECT_EQ(text.substr(0, 7), "44,255,");
     EXPECT_EQ(text.substr(text.size() - 3), ",17");
+    // A file of another table's values is refused, naming its first value beyond a byte.
+    WriteText(File("gamma.smt"), "1,2,300,4");
+    AnswerFile(File("gamma.smt"));
+    editor.OnImport();
+    EXPECT_EQ(LastMessage(),
+              "The file was not imported: value 3 (\"300\") is not a decimal number from 0 to 255.");
+    EXPECT_EQ(host_->m_ScanMappingTable[0], 44);
 }
 
 TEST_F(CDlgAdvanced_ScanMappingTest, TheButtonReadsTheCardsTableAndWritesTheEditBackToTheCardAndTheImage) {
@@ -114,6 +148,34 @@ TEST_F(CDlgAdvanced_ScanMappingTest, TheButtonReadsTheCardsTableAndWritesTheEdit
     EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<CardRequest>{{'h', 1280, 256}, {'f', 1280, 256}}));
     EXPECT_EQ(host_->statuses, (std::vector<std::string>{host_->Text(519), host_->Text(520), host_->Text(522),
                                                           "Set dot mapping table data successfully!"}));
+}
+
+// The recipe of a mistyped cell: OK names it and keeps the editor open with nothing written;
+// put right, the card gets the byte typed.
+TEST_F(CDlgAdvanced_ScanMappingTest, AMistypedCellKeepsTheEditorOpenAndOnlyTheCorrectedTableReachesTheCard) {
+    ConnectSerial();
+    auto working = card_.WorkingImage();
+    for (int i = 0; i < 256; ++i) working[1280 + i] = static_cast<uint8_t>(i);
+    card_.SetWorkingImage(working);
+    WhenEditorShows<CDlgAdvanced_ScanMapping>([&](auto& editor) {
+        for (const char* text : {"999", "abc", "-7"}) {
+            SCOPED_TRACE(text);
+            const size_t frames = card_.Frames().size();
+            SetCell(*editor.m_Grid, 200, 1, text);
+            static_cast<QPushButton*>(platform::FindControl(&editor, platform::IDOK))->click();
+            EXPECT_TRUE(editor.isVisible());
+            EXPECT_TRUE(editor.m_Grid->IsCellSelected(200, 1));
+            EXPECT_EQ(LastMessage(),
+                      "Row 200, column 1: \"" + std::string(text) + "\" is not a decimal number from 0 to 255.");
+            EXPECT_EQ(card_.Frames().size(), frames);
+        }
+        SetCell(*editor.m_Grid, 200, 1, "231");
+    });
+    RunScanMappingTable(*host_, button_, page_);
+    ASSERT_TRUE(shown_);
+    working[1280 + 199] = 231;
+    EXPECT_EQ(card_.WorkingImage(), working);
+    EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<CardRequest>{{'h', 1280, 256}, {'f', 1280, 256}}));
 }
 
 TEST_F(CDlgAdvanced_ScanMappingTest, AFailedReadOrAClosedPortShowsNoEditor) {
@@ -154,6 +216,22 @@ TEST_F(CDlgAdvanced_RedundancyTest, TheButtonEditsTheImagesTableAndSendsItOnOk) 
     RunRedundancyTable(*host_, button_, page_);
     EXPECT_EQ(host_->m_ConfigImage[1249], 3);
     EXPECT_TRUE(card_.Frames().empty());
+
+    // A refused cell, then Cancel: the card and the image keep their bytes.
+    const auto before = card_.WorkingImage();
+    WhenEditorShows<CDlgAdvanced_Redundancy>(
+        [&](auto& editor) {
+            SetCell(*editor.m_Grid, 2, 1, "12345678");
+            static_cast<QPushButton*>(platform::FindControl(&editor, platform::IDOK))->click();
+            EXPECT_TRUE(editor.isVisible());
+        },
+        false);
+    RunRedundancyTable(*host_, button_, page_);
+    EXPECT_EQ(LastMessage(),
+              "Row 2, column 1: \"12345678\" is not a binary number of at most 8 digits (0 to 11111111).");
+    EXPECT_EQ(host_->m_ConfigImage[1249], 3);
+    EXPECT_TRUE(card_.Frames().empty());
+    EXPECT_EQ(card_.WorkingImage(), before);
 }
 
 }  // namespace

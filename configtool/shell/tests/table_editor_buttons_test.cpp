@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "configtool/pages/table_editor_openers.h"
 #include "configtool/shell/depict_table_dlg.h"
 #include "configtool/shell/settings_parts.h"
@@ -130,6 +132,72 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonUnpacksTheImageAndPacksAndSendsThe
     OpenTableEditor(IDC_DEPICT_MAPPING_TABLE, page_);
     EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<CardRequest>{{'['}}));
     EXPECT_EQ(host_->m_ConfigImage, before);
+}
+
+// The recipe: a unit of 4 x 8 cells mapped in full, Clear, four clicks along the first row,
+// Undo, OK: the card gets the three points the editor shows, the rest unmapped. Undo after a
+// click that followed Clear goes back to the cleared grid, never to the points before Clear.
+TEST_F(TableEditorOpenersTest, TheDepictButtonSendsThePointsUndoLeftOnTheScreen) {
+    ConnectTcp();
+    host_->m_Config.param.DisplayUnitWidth = 15;  // 4 columns: 3 column bits
+    host_->m_Config.param.DisplayUnitHeight = 7;
+    host_->m_Config.param.ScanType = 0;  // 8 rows: 32 points
+    for (int i = 0; i < 32; ++i) host_->m_ConfigImage[1280 + i] = static_cast<uint8_t>((i / 4) << 3 | (i % 4));
+    const auto click = [](CDlgAdvanced_DepictTable& editor, int column, int row) {
+        const platform::Point p = editor.CellCentre(column, row);
+        platform::SendMessage(editor.Canvas()->Handle(), platform::WM_LBUTTONDOWN, platform::MK_LBUTTON,
+                              platform::MAKELPARAM(p.x, p.y));
+        platform::SendMessage(editor.Canvas()->Handle(), platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(p.x, p.y));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CDlgAdvanced_DepictTable&)> edit;
+        std::vector<uint8_t> head;  // image bytes 1280.. for the points; the unit's others 0xFF
+    };
+    const Case cases[] = {
+        {"four clicks and one Undo",
+         [&](CDlgAdvanced_DepictTable& editor) {
+             for (int column = 0; column < 4; ++column) click(editor, column, 0);
+             ASSERT_EQ(editor.Count(), 4);
+             editor.OnUndo();
+         },
+         {0x00, 0x01, 0x02}},
+        {"Undo after Clear and a click, then Undo again",
+         [&](CDlgAdvanced_DepictTable& editor) {
+             click(editor, 2, 5);
+             editor.OnUndo();
+             EXPECT_EQ(editor.Count(), 0);
+             editor.OnUndo();
+             EXPECT_EQ(editor.Count(), 0);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = host_->m_ConfigImage;
+        WhenEditorShows<CDlgAdvanced_DepictTable>([&](CDlgAdvanced_DepictTable& editor) {
+            editor.resize(700, 500);
+            ASSERT_EQ(editor.Count(), 32);
+            editor.OnClear();
+            c.edit(editor);
+            // What the editor holds is what it shows: no point past its count.
+            for (int i = editor.Count(); i < CDlgAdvanced_DepictTable::kTableSize; ++i) {
+                ASSERT_EQ(editor.m_ColumnTable[static_cast<size_t>(i)], 0xFF) << i;
+                ASSERT_EQ(editor.m_RowTable[static_cast<size_t>(i)], 0xFF) << i;
+            }
+        });
+        EXPECT_TRUE(OpenTableEditor(IDC_DEPICT_MAPPING_TABLE, page_));
+        ASSERT_TRUE(shown_);
+        auto expected = before;
+        for (size_t i = 0; i < 32; ++i) expected[1280 + i] = i < c.head.size() ? c.head[i] : 0xFF;
+        EXPECT_EQ(host_->m_ConfigImage, expected);
+        const auto working = card_.WorkingImage();
+        EXPECT_TRUE(std::equal(working.begin() + 1280, working.begin() + 1536, expected.begin() + 1280));
+        EXPECT_EQ(host_->m_nDepictCount, c.head.size());
+        // The next run starts from the card's full unit again.
+        for (int i = 0; i < 32; ++i) host_->m_ConfigImage[1280 + i] = static_cast<uint8_t>((i / 4) << 3 | (i % 4));
+        shown_ = false;
+    }
 }
 
 TEST_F(TableEditorOpenersTest, TheDepictButtonHoldsTheBusyFlagAfterItsEditorUntilItsLastRequest) {

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <filesystem>
 #include <numeric>
+#include <optional>
 
 #include "configtool/shell/gamma_table_dlgs.h"
 #include "configtool/shell/table_file.h"
@@ -80,21 +81,55 @@ TEST_F(CTableEditorDlgTest, TheGridShowsTheTableInTheSharedLayout) {
     EXPECT_TRUE(platform::FindControl(editor.get(), IDC_TABLE_EXPORT)->isHidden());
 }
 
-TEST_F(CTableEditorDlgTest, OkTakesEachCellsDecimalValueKeepingTheEntrysLowBits) {
-    auto editor = OpenRed();
-    CGridCtrl& grid = *editor->m_Grid;
-    const std::pair<std::string, uint16_t> cases[] = {
-        {"70000", 70000 & 0xFFFF}, {"  12abc", 12}, {"abc", 0}, {"", 0}, {"-1", 0xFFFF}, {"+9", 9}};
-    for (size_t i = 0; i < std::size(cases); ++i) SetCell(grid, static_cast<int>(i) + 1, 1, cases[i].first);
-    editor->OnOK();
-    EXPECT_EQ(editor->result(), QDialog::Accepted);
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(host_->m_GammaTableRed[i], cases[i].second) << cases[i].first;
+TEST_F(CTableEditorDlgTest, OkTakesDecimalNumbersInRangeAndRefusesTheRest) {
+    struct Case {
+        const char* text;
+        std::optional<uint16_t> value;  // none: refused
+    };
+    const Case cases[] = {
+        {"65535", 65535}, {"0", 0},        {" 12 ", 12},       {"0007", 7},   {"70000", {}}, {"99999", {}},
+        {"  12abc", {}},  {"abc", {}},     {"", {}},           {"-1", {}},    {"+9", {}},    {"1.5", {}},
+        {"99999999999999999999", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::fill(host_->m_GammaTableRed.begin(), host_->m_GammaTableRed.end(), uint16_t{77});
+        auto editor = OpenRed();
+        editor->show();
+        SetCell(*editor->m_Grid, 1, 1, "300");  // a good cell before the one tested
+        SetCell(*editor->m_Grid, 201, 1, c.text);
+        const size_t boxes = script_.MessageBoxes().size();
+        editor->OnOK();
+        if (c.value) {
+            EXPECT_EQ(script_.MessageBoxes().size(), boxes);
+            EXPECT_EQ(editor->result(), QDialog::Accepted);
+            EXPECT_EQ(host_->m_GammaTableRed[0], 300);
+            EXPECT_EQ(host_->m_GammaTableRed[200], *c.value);
+            continue;
+        }
+        // Named with its row, column and range; the editor stays open on the cell, and the table
+        // keeps every value, the good cells' too.
+        ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(LastMessage(),
+                  "Row 201, column 1: \"" + std::string(c.text) + "\" is not a decimal number from 0 to 65535.");
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->m_Grid->GetSelectedCount(), 1);
+        EXPECT_TRUE(editor->m_Grid->IsCellSelected(201, 1));
+        EXPECT_TRUE(editor->m_Grid->IsCellVisible(201, 1));
+        EXPECT_TRUE(std::all_of(host_->m_GammaTableRed.begin(), host_->m_GammaTableRed.end(),
+                                [](uint16_t v) { return v == 77; }));
+        // Put right, the cell is taken.
+        SetCell(*editor->m_Grid, 201, 1, "65535");
+        editor->OnOK();
+        EXPECT_EQ(editor->result(), QDialog::Accepted);
+        EXPECT_EQ(host_->m_GammaTableRed[200], 65535);
+    }
 
     // Cancel leaves the table as it was.
     auto again = OpenRed();
     SetCell(*again->m_Grid, 1, 1, "1");
     again->OnCancel();
-    EXPECT_EQ(host_->m_GammaTableRed[0], 70000 & 0xFFFF);
+    EXPECT_EQ(host_->m_GammaTableRed[0], 300);
 }
 
 TEST_F(CTableEditorDlgTest, AnExportedTableOfZerosHoldsTwoHundredFiftySixValuesAndNoTrailingComma) {
@@ -143,14 +178,14 @@ TEST_F(CTableEditorDlgTest, AnImportChangesAsManyEntriesAsTheFileHoldsValues) {
     };
     const Case cases[] = {
         {"5,6", {5, 6}},
-        {"5,6,", {5, 6, 0}},        // an empty third token
-        {"5,x,70000", {5, 0, 4464}},  // no number gives 0, a wide one its low 16 bits
-        {"", {0}},                   // an empty file is one empty token
+        {" 5 ,6\r\n", {5, 6}},  // blanks around a number, a line end after the last
+        {"0,65535", {0, 65535}},
     };
     for (const Case& c : cases) {
         std::copy(before.begin(), before.end(), host_->m_GammaTableRed.begin());
         auto editor = OpenRed();
         Import(*editor, c.text);
+        EXPECT_TRUE(script_.MessageBoxes().empty()) << c.text;
         for (size_t i = 0; i < 256; ++i) {
             const uint16_t expected = i < c.head.size() ? c.head[i] : before[i];
             ASSERT_EQ(host_->m_GammaTableRed[i], expected) << c.text << " entry " << i;
@@ -160,6 +195,63 @@ TEST_F(CTableEditorDlgTest, AnImportChangesAsManyEntriesAsTheFileHoldsValues) {
         EXPECT_TRUE(editor->m_Grid->GetItemState(1, 1) & GVIS_MODIFIED);
         EXPECT_EQ(CellText(*editor->m_Grid, 0, 1), "Y");
     }
+}
+
+// A file with a token that is no entry's value is refused whole, naming the first such token:
+// the table and the grid stay as they were.
+TEST_F(CTableEditorDlgTest, AnImportWithATokenThatIsNoEntrysValueChangesNothing) {
+    std::iota(host_->m_GammaTableRed.begin(), host_->m_GammaTableRed.end(), uint16_t{100});
+    const auto before = host_->m_GammaTableRed;
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"5,6,", "value 3 (\"\")"},             // an empty third token
+        {"5,x,70000", "value 2 (\"x\")"},        // a word before a number beyond 16 bits
+        {"5,70000", "value 2 (\"70000\")"},
+        {"", "value 1 (\"\")"},                 // an empty file is one empty token
+        {"1,-2", "value 2 (\"-2\")"},
+        {"1,2 3", "value 2 (\"2 3\")"},
+        {"1,123456789012345678901234567890", "value 2 (\"123456789012345678901234...\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto editor = OpenRed();
+        const size_t boxes = script_.MessageBoxes().size();
+        Import(*editor, c.text);
+        ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(LastMessage(),
+                  std::string("The file was not imported: ") + c.message + " is not a decimal number from 0 to 65535.");
+        EXPECT_EQ(host_->m_GammaTableRed, before);
+        EXPECT_EQ(CellText(*editor->m_Grid, 1, 1), "100");
+    }
+    // Beyond the entries the table takes, a token must still be a number.
+    std::string text;
+    for (int i = 0; i < 256; ++i) text += std::to_string(i) + ",";
+    auto editor = OpenRed();
+    Import(*editor, text + "junk");
+    EXPECT_EQ(host_->m_GammaTableRed, before);
+    EXPECT_EQ(LastMessage(),
+              "The file was not imported: value 257 (\"junk\") is not a decimal number from 0 to 65535.");
+}
+
+// Export writes what the grid shows: a cell that is no entry's value is named first, and
+// neither the table nor a file takes anything.
+TEST_F(CTableEditorDlgTest, AnExportWithACellThatIsNoEntrysValueWritesNothing) {
+    host_->m_GammaTableRed[0] = 9;
+    auto editor = OpenRed();
+    editor->show();
+    SetCell(*editor->m_Grid, 1, 1, "10");
+    SetCell(*editor->m_Grid, 2, 1, "99999");
+    AnswerFile(File("bad.gct"));
+    editor->OnExport();
+    ASSERT_EQ(script_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script_.MessageBoxes()[0].text, "Row 2, column 1: \"99999\" is not a decimal number from 0 to 65535.");
+    EXPECT_TRUE(script_.FileDialogs().empty());
+    EXPECT_FALSE(std::filesystem::exists(File("bad.gct")));
+    EXPECT_EQ(host_->m_GammaTableRed[0], 9);
+    EXPECT_TRUE(editor->m_Grid->IsCellSelected(2, 1));
 }
 
 TEST_F(CTableEditorDlgTest, CancelAfterAnImportKeepsTheImport) {
@@ -199,6 +291,36 @@ TEST(TableFile, LongFilesAreCutAndAZeroByteEndsTheText) {
     EXPECT_EQ(ReadTableFileText(folder / "long.gct")->size(), kTableFileMaxText);
     WriteText(folder / "nul.gct", std::string("3,4\0,5", 6));
     EXPECT_EQ(*ReadTableFileText(folder / "nul.gct"), "3,4");
+}
+
+// Maximised, the frame grows its grid with it, and the buttons keep their place beside the
+// grid; restored, everything is where the template put it.
+TEST_F(CTableEditorDlgTest, AMaximisedFrameGrowsItsGridAndKeepsTheButtonsBesideIt) {
+    auto editor = OpenRed();
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    CGridCtrl& grid = *editor->m_Grid;
+    QWidget* ok = platform::FindControl(editor.get(), platform::IDOK);
+    QWidget* cancel = platform::FindControl(editor.get(), platform::IDCANCEL);
+    const QSize first = editor->size();
+    const QRect gridFirst = grid.geometry();
+    const QPoint okFirst = ok->pos(), cancelFirst = cancel->pos();
+    const int visibleRows = grid.GetVisibleNonFixedCellRange().maxRow;
+
+    editor->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->width() > first.width() + 100; }));
+    const int dx = editor->width() - first.width(), dy = editor->height() - first.height();
+    EXPECT_EQ(grid.geometry(), gridFirst.adjusted(0, 0, dx, dy));
+    EXPECT_EQ(ok->pos(), okFirst + QPoint(dx, 0));
+    EXPECT_EQ(cancel->pos(), cancelFirst + QPoint(dx, 0));
+    EXPECT_EQ(ok->x() - grid.geometry().right(), okFirst.x() - gridFirst.right());
+    EXPECT_GT(grid.GetVisibleNonFixedCellRange().maxRow, visibleRows) << "the larger grid shows more rows";
+    shelltest::SaveShot(editor.get(), "gamma_table_maximised");
+
+    editor->showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->size() == first; }));
+    EXPECT_EQ(grid.geometry(), gridFirst);
+    EXPECT_EQ(ok->pos(), okFirst);
 }
 
 TEST_F(CTableEditorDlgTest, EnterAndEscapeNeverCloseAnEditor) {

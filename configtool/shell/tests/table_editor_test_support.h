@@ -102,6 +102,10 @@ protected:
         host_->m_strComPort = "COM" + std::to_string(StartSerialCard(7));
     }
     void AnswerFile(const std::string& path) { script_.AnswerFileDialog({true, {path}, 1}); }
+    // The text of the last message box shown; empty when none was.
+    std::string LastMessage() const {
+        return script_.MessageBoxes().empty() ? std::string() : script_.MessageBoxes().back().text;
+    }
     std::string File(const std::string& name) const { return folder_ / name; }
 
     TempDir folder_;
