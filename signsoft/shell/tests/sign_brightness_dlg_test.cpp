@@ -237,11 +237,8 @@ TEST(TSignBrightnessDlg, FromTheMenuTheSignChoosesThePageAndTheJob) {
         SCOPED_TRACE(version);
         signdlgtest::SignRig rig(version);
         signdlgtest::ProgressCloser closer;
-        TShellServices services;
-        rig.runner.Provide(services);
-        ProvideSignDialogs(services, rig.runner);
-        TMainForm form(std::move(services));
-        form.RefreshCommMenu();
+        auto mainForm = rig.MainForm();
+        TMainForm& form = *mainForm;
         ASSERT_TRUE(form.miSignBrightness->isEnabled());
         shelltest::WhenShown<TSignBrightnessDlg>([version](TSignBrightnessDlg& d) {
             if (version >= 3) {
@@ -294,11 +291,8 @@ TEST(TSignBrightnessDlg, ASignWithoutItsMaximumIsToldByNameAndTheDialogSaysItsVa
     signdlgtest::SignRig rig(3);
     rig.peer.server.RemoveFile("$MAXBRIGHT$");
     signdlgtest::ProgressCloser closer;
-    TShellServices services;
-    rig.runner.Provide(services);
-    ProvideSignDialogs(services, rig.runner);
-    TMainForm form(std::move(services));
-    form.RefreshCommMenu();
+    auto mainForm = rig.MainForm();
+    TMainForm& form = *mainForm;
     bool noted = false;
     shelltest::WhenShown<TSignBrightnessDlg>([&noted](TSignBrightnessDlg& d) {
         noted = d.lbNotRead->isVisible();
@@ -320,11 +314,8 @@ TEST(TSignBrightnessDlg, WithAGroupAsTargetItNamesTheOneSignItReadsAndSets) {
     signdlgtest::SignRig rig(3);
     signdlgtest::GroupOfThree group(rig.env);
     signdlgtest::ProgressCloser closer;
-    TShellServices services;
-    rig.runner.Provide(services);
-    ProvideSignDialogs(services, rig.runner);
-    TMainForm form(std::move(services));
-    form.RefreshCommMenu();
+    auto mainForm = rig.MainForm();
+    TMainForm& form = *mainForm;
     std::string notice;
     shelltest::WhenShown<TSignBrightnessDlg>([&notice](TSignBrightnessDlg& d) {
         if (d.lbTargetSign->isVisible()) notice = d.lbTargetSign->text().toStdString();

@@ -22,6 +22,8 @@
 #include "signsoft/jobs/sign_job.h"
 #include "signsoft/jobs/tests/job_test_support.h"
 #include "signsoft/shell/job_runner.h"
+#include "signsoft/shell/main_form.h"
+#include "signsoft/shell/sign_dialog_services.h"
 #include "signsoft/shell/sign_job_run.h"
 #include "signsoft/sign/sign_colors.h"
 
@@ -73,6 +75,17 @@ public:
         peer.UseAsSettings(env);
     }
     ~SignRig() { SignColorType = oldColorType_; }
+
+    // The program's main window with the sign dialogs on this rig's runner, its
+    // communication menu refreshed.
+    std::unique_ptr<TMainForm> MainForm() {
+        TShellServices services;
+        runner.Provide(services);
+        ProvideSignDialogs(services, runner);
+        auto form = std::make_unique<TMainForm>(std::move(services));
+        form->RefreshCommMenu();
+        return form;
+    }
 
     // The jobs of a dialog, run behind the runner's progress window; counted.
     TRunSignJob Jobs() {

@@ -120,11 +120,8 @@ TEST(TSignTemperatureOffsetDlg, FromTheMenuOKSendsTheOffsetAndCancelStartsNoJob)
 TEST(TSignTemperatureOffsetDlg, WithAGroupAsTargetItNamesTheOneSignItSets) {
     signdlgtest::SignRig rig(3);
     signdlgtest::ProgressCloser closer;
-    TShellServices services;
-    rig.runner.Provide(services);
-    ProvideSignDialogs(services, rig.runner);
-    TMainForm form(std::move(services));
-    form.RefreshCommMenu();
+    auto mainForm = rig.MainForm();
+    TMainForm& form = *mainForm;
     bool shown = true;
     shelltest::WhenShown<TSignTemperatureOffsetDlg>([&shown](TSignTemperatureOffsetDlg& d) {
         shown = d.lbTargetSign->isVisible();
@@ -235,11 +232,8 @@ TEST(TAdjtimeDlg, ThePickersFollowTheClockWhileTheSystemTimeIsChosen) {
 TEST(TAdjtimeDlg, AdjustTimeSetsTheSignsClockToTheChosenTime) {
     signdlgtest::SignRig rig(3);
     signdlgtest::ProgressCloser closer;
-    TShellServices services;
-    rig.runner.Provide(services);
-    ProvideSignDialogs(services, rig.runner);
-    TMainForm form(std::move(services));
-    form.RefreshCommMenu();
+    auto mainForm = rig.MainForm();
+    TMainForm& form = *mainForm;
     ASSERT_TRUE(form.miCommAdjustTime->isEnabled());
     shelltest::WhenShown<TAdjtimeDlg>([](TAdjtimeDlg& d) {
         d.CheckBox1->setChecked(false);
