@@ -455,18 +455,22 @@ private:
     CBitSlider& slider_;
 };
 
-// Collects Qt's warnings of a repaint of a widget that is already painting.
+// Counts Qt's warnings of a repaint of a widget that is already painting.
 class RecursiveRepaintSpy {
 public:
-    RecursiveRepaintSpy() { previous_ = qInstallMessageHandler(&RecursiveRepaintSpy::Handle); }
-    ~RecursiveRepaintSpy() { qInstallMessageHandler(previous_); }
+    RecursiveRepaintSpy() {
+        count = 0;
+        previous = qInstallMessageHandler(&RecursiveRepaintSpy::Handle);
+    }
+    ~RecursiveRepaintSpy() { qInstallMessageHandler(previous); }
     static inline int count = 0;
 
 private:
-    static void Handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
         if (message.contains("Recursive repaint")) ++count;
+        if (previous) previous(type, context, message);
     }
-    QtMessageHandler previous_ = nullptr;
+    static inline QtMessageHandler previous = nullptr;
 };
 
 }  // namespace
@@ -475,7 +479,6 @@ private:
 // repaints at once (a recursive repaint) or leaves the child's old pixels. The slider's paint
 // only draws.
 TEST(CBitSlider, PaintingNeverMovesTheThumbOrRepaints) {
-    RecursiveRepaintSpy::count = 0;
     RecursiveRepaintSpy repaints;
     SliderOnPage on;
     MoveInPaintSpy spy(on.slider);
@@ -507,7 +510,7 @@ TEST(CBitSlider, PaintingNeverMovesTheThumbOrRepaints) {
     settle();
 
     EXPECT_EQ(spy.moves, 0);
-    EXPECT_EQ(RecursiveRepaintSpy::count, 0);
+    EXPECT_EQ(repaints.count, 0);
 }
 
 TEST(CBitSlider, TheThumbWindowStandsWhereTheValuePutsItBeforeAnyPaint) {
