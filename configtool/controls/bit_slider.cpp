@@ -45,7 +45,8 @@ void CBitSlider::SetThumbBitmap(CBitmapStrip* strip) {
     if (!strip || m_thumb) return;
     m_thumb = std::make_unique<CBitWnd>(this);
     m_thumb->SetStrip(strip);
-    m_thumb->setGeometry(0, 0, strip->FrameWidth(), strip->FrameHeight());
+    m_thumb->resize(strip->FrameWidth(), strip->FrameHeight());
+    PlaceThumb();
     m_thumb->m_bForwardMouse = true;
     m_thumb->show();
 }
@@ -77,18 +78,50 @@ Rect CBitSlider::GetThumbRect() const {
     return {left, m_nThumbOffset, left + tw, m_nThumbOffset + th};
 }
 
-void CBitSlider::DrawChannel(DeviceContext& dc, bool moveThumb) {
+void CBitSlider::PlaceThumb() {
+    if (!m_thumb) return;
+    const Rect t = GetThumbRect();
+    m_thumb->setGeometry(t.left, t.top, t.Width(), t.Height());
+}
+
+void CBitSlider::DrawChannel(DeviceContext& dc, bool thumbPlaced) {
     if (!CanDraw()) return;
     const Rect c{0, 0, width(), height()};
     const Rect t = GetThumbRect();
     if (orientation() == Qt::Vertical) {
-        m_pChannelFilled->Draw(&dc, 0, 0, c.Width(), moveThumb ? t.bottom : t.top, 0, 0);
+        m_pChannelFilled->Draw(&dc, 0, 0, c.Width(), thumbPlaced ? t.bottom : t.top, 0, 0);
         m_pChannelEmpty->Draw(&dc, 0, t.bottom, c.Width(), c.bottom - t.bottom, 0, t.bottom);
     } else {
-        m_pChannelFilled->Draw(&dc, 0, 0, moveThumb ? t.right : t.left, c.Height(), 0, 0);
+        m_pChannelFilled->Draw(&dc, 0, 0, thumbPlaced ? t.right : t.left, c.Height(), 0, 0);
         m_pChannelEmpty->Draw(&dc, t.right, 0, c.right - t.right, c.Height(), t.right, 0);
     }
-    if (moveThumb) m_thumb->setGeometry(t.left, t.top, t.Width(), t.Height());
+}
+
+// Where the slider's thumb changes, the thumb window follows at once.
+
+void CBitSlider::sliderChange(SliderChange change) {
+    QSlider::sliderChange(change);
+    PlaceThumb();
+}
+
+void CBitSlider::setOrientation(Qt::Orientation orientation) {
+    QSlider::setOrientation(orientation);
+    PlaceThumb();
+}
+
+void CBitSlider::resizeEvent(QResizeEvent* event) {
+    QSlider::resizeEvent(event);
+    PlaceThumb();
+}
+
+void CBitSlider::showEvent(QShowEvent* event) {
+    QSlider::showEvent(event);
+    PlaceThumb();
+}
+
+void CBitSlider::changeEvent(QEvent* event) {
+    QSlider::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) PlaceThumb();
 }
 
 void CBitSlider::paintEvent(QPaintEvent*) {
@@ -106,10 +139,10 @@ void CBitSlider::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, ToQImage(m_screen));
 }
 
-void CBitSlider::ShowChannel(bool moveThumb) {
+void CBitSlider::ShowChannelBeforeMove() {
     if (!CanDraw() || m_screen.Width() != width() || m_screen.Height() != height()) return;
     DeviceContext dc(m_screen);
-    DrawChannel(dc, moveThumb);
+    DrawChannel(dc, false);
     m_bShowScreen = true;
     repaint();
 }
@@ -119,7 +152,7 @@ void CBitSlider::ShowChannel(bool moveThumb) {
 LRESULT CBitSlider::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_MOUSEMOVE:
-            ShowChannel(false);  // at once, before the slider moves its thumb
+            ShowChannelBeforeMove();
             DefaultMouse(message, wParam, lParam);
             return 0;
         case WM_LBUTTONUP:

@@ -17,10 +17,16 @@
 // the slider's own thumb and hands the mouse on to it, so that the slider's range,
 // position and signals work as usual. The wheel does nothing. With a channel strip or the
 // thumb missing the slider paints nothing of its own.
+// The thumb window is moved where the slider's thumb changes (value, range, orientation,
+// size, style, show), never while painting: a child moved inside a paint is repainted at once
+// (recursively) or leaves its old picture behind, depending on the backing store.
 class CBitSlider : public QSlider, public platform::MessageWindow {
 public:
     explicit CBitSlider(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
     ~CBitSlider() override;
+
+    // QSlider's, with the thumb window following (the base does not report it as a change).
+    void setOrientation(Qt::Orientation orientation);
 
     // Makes the thumb window showing strip (not owned), one frame large, once.
     void SetThumbBitmap(CBitmapStrip* strip);
@@ -33,9 +39,10 @@ public:
     // half the difference of their widths (heights).
     platform::Rect GetNativeThumbRect() const;
     platform::Rect GetThumbRect() const;
-    // Draws the channel, split at the thumb's right edge (moveThumb, which also moves the
-    // thumb window there) or its left edge. Nothing without the thumb or a channel strip.
-    void DrawChannel(platform::DeviceContext& dc, bool moveThumb);
+    // Draws the channel, split at the thumb's right edge (thumbPlaced: the thumb window
+    // stands on the slider's thumb) or its left edge (the slider is about to move its thumb).
+    // Nothing without the thumb or a channel strip.
+    void DrawChannel(platform::DeviceContext& dc, bool thumbPlaced);
     // What the slider last showed on the screen.
     const platform::Bitmap& ScreenPicture() const { return m_screen; }
 
@@ -44,12 +51,16 @@ public:
     CBitmapStrip* m_pChannelFilled = nullptr;
     CBitmapStrip* m_pChannelEmpty = nullptr;
     bool m_bOwnsChannels = false;  // the destructor deletes both strips
-    int m_nThumbOffset = 0;
+    int m_nThumbOffset = 0;  // taken at the next change of the slider's thumb or show
     // The tooltip's text for the slider and its thumb; none or empty shows no tooltip.
     std::function<std::string()> m_toolTipText;
 
 protected:
     bool event(QEvent* event) override;
+    void sliderChange(SliderChange change) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -58,8 +69,10 @@ protected:
 
 private:
     bool CanDraw() const { return m_thumb && m_pChannelFilled && m_pChannelEmpty; }
-    // Draws into the screen picture and shows it now.
-    void ShowChannel(bool moveThumb);
+    // Moves the thumb window to the thumb rectangle.
+    void PlaceThumb();
+    // Draws into the screen picture, split at the thumb's left edge, and shows it now.
+    void ShowChannelBeforeMove();
     // The slider's own handling of a mouse message.
     void DefaultMouse(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
     // How far along the slider a press at (and the mouse until its release) is moved for

@@ -2,13 +2,18 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QImage>
+#include <QSignalBlocker>
 #include <QWheelEvent>
+#include <functional>
+#include <string>
 
 #include "configtool/controls/bit_slider.h"
 #include "configtool/controls/bitmap_strip.h"
 #include "configtool/controls/tests/control_test_support.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/gdi/bmp_file.h"
+#include "platform/ui/bitmap_image.h"
 #include "platform/ui/mouse_tracking.h"
 
 using namespace platform;
@@ -252,16 +257,18 @@ TEST_F(CBitSliderTest, WhileDraggingTheSplitFollowsTheLeftEdgeAndAfterAPaintTheR
     SendMouse(wnd, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip + QPoint(25, 0));
     ASSERT_GT(slider.value(), before);  // the slider's own logic moved its thumb
     const Rect first = slider.GetThumbRect();
-    ASSERT_GT(first.left, wnd->geometry().right() + 1);
-    // The next move draws at once, before any paint: split at the thumb's left edge.
-    SendMouse(wnd, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip + QPoint(40, 0));
+    EXPECT_EQ(wnd->geometry().left(), first.left);  // the thumb window follows at once
+    // The next move (15 past the grip of the moved thumb window: 40 past the press) draws at
+    // once, before the slider moves its thumb: split at the thumb's left edge.
+    SendMouse(wnd, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip + QPoint(15, 0));
     EXPECT_EQ(FirstColumn(slider.ScreenPicture(), kFilled, 1), 0);
     EXPECT_EQ(Split(), first.left);
-    EXPECT_NE(wnd->geometry().left(), first.left);  // the thumb window has not followed yet
+    ASSERT_GT(slider.GetThumbRect().left, first.left);
+    EXPECT_EQ(wnd->geometry().left(), slider.GetThumbRect().left);
     slider.repaint();
     EXPECT_EQ(Split(), slider.GetThumbRect().right);
     EXPECT_EQ(wnd->geometry().left(), slider.GetThumbRect().left);
-    SendMouse(wnd, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grip + QPoint(40, 0));
+    SendMouse(wnd, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grip + QPoint(15, 0));
     EXPECT_FALSE(slider.isSliderDown());
 }
 
@@ -357,5 +364,230 @@ TEST_F(CBitSliderTest, PressingAnywhereOnTheDrawnThumbDragsWithoutAJump) {
         EXPECT_FALSE(wide.isSliderDown());
         SendMouse(&wide, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(c.x, 14));
         EXPECT_EQ(wide.value(), c.value);
+    }
+}
+
+namespace {
+
+// The basic page's build: a thumb picture as high as the slider (so it covers the channel
+// where it stands), on a page of a window.
+class SliderOnPage {
+public:
+    SliderOnPage() {
+        window.resize(240, 120);
+        page.setGeometry(0, 0, 240, 120);
+        slider.setGeometry(10, 10, 150, 28);
+        slider.setRange(0, 255);
+        slider.setPageStep(5);
+        slider.setValue(200);
+        slider.m_pChannelFilled = &filled;
+        slider.m_pChannelEmpty = &empty;
+        slider.SetThumbBitmap(&thumb);
+        window.show();
+        QApplication::processEvents();
+    }
+    // Where the thumb window stands, and where the slider's thumb puts it.
+    std::string ThumbWindowPlace() const {
+        const QRect g = slider.ThumbWindow()->geometry();
+        return Text({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+    }
+    std::string ThumbPlace() const { return Text(slider.GetThumbRect()); }
+    static std::string Text(const Rect& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.Width()) + "x" +
+               std::to_string(r.Height());
+    }
+    // What the slider should show: the channel split at the right edge of the thumb, the
+    // thumb's picture over it.
+    QImage Expected() const {
+        const Rect t = slider.GetThumbRect();
+        QImage expected(slider.size(), QImage::Format_RGB32);
+        const QImage frame = ToQImage(thumbPicture);
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                expected.setPixelColor(x, y,
+                                       t.Contains(x, y)     ? frame.pixelColor(x - t.left, y - t.top)
+                                       : x < t.right        ? QColor(255, 0, 0)
+                                                            : QColor(0, 0, 255));
+        return expected;
+    }
+    // The first pixel where the slider's picture differs from the expected one; none: "".
+    std::string FirstDifference(const QImage& shown) const {
+        const QImage expected = Expected();
+        const QImage picture = shown.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                if (picture.pixelColor(x, y) != expected.pixelColor(x, y))
+                    return std::to_string(x) + "," + std::to_string(y) + " shows " +
+                           picture.pixelColor(x, y).name().toStdString() + " for " +
+                           expected.pixelColor(x, y).name().toStdString();
+        return "";
+    }
+
+    QWidget window;
+    QWidget page{&window};
+    CBitSlider slider{Qt::Horizontal, &page};
+    CBitmapStrip filled{0, 0, Solid(150, 28, kFilled)};
+    CBitmapStrip empty{0, 0, Solid(150, 28, kEmpty)};
+    // One frame of 27 x 28 with a bar and an edge, so that a picture of it out of place shows.
+    Bitmap thumbPicture = [] {
+        Bitmap b = Solid(27, 28, kFrames[0]);
+        DeviceContext dc(b);
+        dc.FillRect({12, 4, 15, 24}, Brush::SolidColor(RGB(0, 0, 0)));
+        dc.FillRect({26, 0, 27, 28}, Brush::SolidColor(kFrames[3]));
+        return b;
+    }();
+    CBitmapStrip thumb{27, 28, thumbPicture};
+};
+
+// Records each move of the thumb window that happens while the slider paints.
+class MoveInPaintSpy : public QObject {
+public:
+    explicit MoveInPaintSpy(CBitSlider& slider) : slider_(slider) { slider.ThumbWindow()->installEventFilter(this); }
+    int moves = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Move && slider_.testAttribute(Qt::WA_WState_InPaintEvent)) ++moves;
+        return false;
+    }
+
+private:
+    CBitSlider& slider_;
+};
+
+// Counts Qt's warnings of a repaint of a widget that is already painting.
+class RecursiveRepaintSpy {
+public:
+    RecursiveRepaintSpy() {
+        count = 0;
+        previous = qInstallMessageHandler(&RecursiveRepaintSpy::Handle);
+    }
+    ~RecursiveRepaintSpy() { qInstallMessageHandler(previous); }
+    static inline int count = 0;
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.contains("Recursive repaint")) ++count;
+        if (previous) previous(type, context, message);
+    }
+    static inline QtMessageHandler previous = nullptr;
+};
+
+}  // namespace
+
+// Moving a child while painting is a layout change inside a paint: the backing store then
+// repaints at once (a recursive repaint) or leaves the child's old pixels. The slider's paint
+// only draws.
+TEST(CBitSlider, PaintingNeverMovesTheThumbOrRepaints) {
+    RecursiveRepaintSpy repaints;
+    SliderOnPage on;
+    MoveInPaintSpy spy(on.slider);
+    const auto settle = [] { QApplication::processEvents(); };
+
+    // Shown at a value set while the page was hidden.
+    on.page.hide();
+    on.slider.setValue(30);
+    on.page.show();
+    settle();
+    for (int value : {100, 0, 255, 128}) {
+        on.slider.setValue(value);
+        settle();
+    }
+    on.slider.resize(120, 28);
+    settle();
+    on.slider.setRange(0, 100);
+    settle();
+    on.slider.repaint();
+    // A drag, painted between the moves.
+    CBitWnd* wnd = on.slider.ThumbWindow();
+    const QPoint grip(13, 14);
+    SendMouse(wnd, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grip);
+    for (int step = 1; step <= 10; ++step) {
+        SendMouse(wnd, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip - QPoint(4 * step, 0));
+        settle();
+    }
+    SendMouse(wnd, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grip - QPoint(40, 0));
+    settle();
+
+    EXPECT_EQ(spy.moves, 0);
+    EXPECT_EQ(repaints.count, 0);
+}
+
+TEST(CBitSlider, TheThumbWindowStandsWhereTheValuePutsItBeforeAnyPaint) {
+    SliderOnPage on;
+    struct Case {
+        const char* what;
+        std::function<void(CBitSlider&)> change;
+    };
+    const Case cases[] = {
+        {"value", [](CBitSlider& s) { s.setValue(40); }},
+        {"value by the keyboard", [](CBitSlider& s) { s.triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+        {"range", [](CBitSlider& s) { s.setRange(0, 50); }},
+        {"size", [](CBitSlider& s) { s.resize(100, 28); }},
+        {"value while hidden", [](CBitSlider& s) {
+             s.hide();
+             s.setValue(5);
+         }},
+        {"offset set while hidden, then shown", [](CBitSlider& s) {
+             s.m_nThumbOffset = 2;
+             s.show();
+         }},
+        {"value with signals blocked", [](CBitSlider& s) {
+             const QSignalBlocker block(s);
+             s.setValue(45);
+         }},
+        {"orientation", [](CBitSlider& s) { s.setOrientation(Qt::Vertical); }},
+        {"orientation back", [](CBitSlider& s) { s.setOrientation(Qt::Horizontal); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = on.ThumbPlace();
+        c.change(on.slider);
+        ASSERT_NE(on.ThumbPlace(), before);
+        EXPECT_EQ(on.ThumbWindowPlace(), on.ThumbPlace());
+        QApplication::processEvents();
+    }
+
+    // While dragging: the thumb window follows each move at once.
+    on.slider.resize(150, 28);
+    on.slider.setRange(0, 255);
+    on.slider.setValue(100);
+    QApplication::processEvents();
+    CBitWnd* wnd = on.slider.ThumbWindow();
+    const QPoint grip = wnd->mapToGlobal(QPoint(13, 14));
+    SendMouse(wnd, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, wnd->mapFromGlobal(grip));
+    for (int step = 1; step <= 3; ++step) {
+        const int before = on.slider.value();
+        SendMouse(wnd, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, wnd->mapFromGlobal(grip + QPoint(10 * step, 0)));
+        ASSERT_GT(on.slider.value(), before);
+        EXPECT_EQ(on.ThumbWindowPlace(), on.ThumbPlace()) << step;
+    }
+    SendMouse(wnd, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, wnd->mapFromGlobal(grip));
+}
+
+// The picture of the slider: where the thumb stood before a change, the channel shows, not a
+// picture of the thumb or nothing.
+TEST(CBitSlider, ShowsTheThumbOnlyWhereTheValuePutsIt) {
+    struct Case {
+        const char* what;
+        bool hiddenWhileChanged;
+        int value;
+    };
+    const Case cases[] = {
+        {"a value set while the page is shown", false, 30},
+        {"a value set while the page is hidden, then shown", true, 30},
+        {"a value next to the old one", false, 190},
+        {"the same value", false, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SliderOnPage on;
+        ASSERT_EQ(on.FirstDifference(on.slider.grab().toImage()), "");
+        if (c.hiddenWhileChanged) on.page.hide();
+        on.slider.setValue(c.value);
+        on.page.show();
+        EXPECT_EQ(on.FirstDifference(on.slider.grab().toImage()), "");
+        QApplication::processEvents();
+        EXPECT_EQ(on.FirstDifference(on.slider.grab().toImage()), "");
     }
 }

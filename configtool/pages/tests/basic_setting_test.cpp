@@ -21,6 +21,7 @@
 #include "configtool/pages/play_wnd.h"
 #include "configtool/pages/spin_button.h"
 #include "configtool/pages/tests/pages_test_support.h"
+#include "platform/ui/bitmap_image.h"
 #include "platform/ui/control_id.h"
 
 using namespace configtool;
@@ -243,6 +244,55 @@ TEST_F(CDlgBasicSettingTest, ASliderMovedWhileBusyWaitsAsThePendingSendAndOtherw
     EXPECT_EQ(state_->m_bBusy, 0);
     // The slider does not change what User restores.
     EXPECT_EQ(Page().m_nUserColor[0], 255);
+}
+
+// A load while the page is hidden (the wizard's read before the user opens the page), then
+// the page shown, then colours typed: each colour slider shows its thumb where its value puts
+// it and nowhere else, at once and after the page has painted.
+TEST_F(CDlgBasicSettingTest, TheColourSlidersShowTheirThumbsWhereTheirValuesPutThem) {
+    const auto place = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    const auto check = [&](const char* when) {
+        for (int id : {1041, 1042, 1043}) {
+            SCOPED_TRACE(testing::Message() << "slider " << id << " " << when);
+            CBitSlider* slider = Slider(id);
+            const platform::Rect t = slider->GetThumbRect();
+            EXPECT_EQ(place(slider->ThumbWindow()->geometry()), place(QRect(t.left, t.top, t.Width(), t.Height())));
+            // What it should show: its channel split at the thumb's right edge, the thumb over it.
+            platform::Bitmap expected(slider->width(), slider->height(), 32);
+            {
+                platform::DeviceContext dc(expected);
+                slider->DrawChannel(dc, true);
+                dc.BitBlt(t.left, t.top, t.Width(), t.Height(), slider->ThumbWindow()->PaintToBitmap(), 0, 0);
+            }
+            const QImage shown = slider->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage want = platform::ToQImage(expected).convertToFormat(QImage::Format_RGB32);
+            int wrong = 0;
+            for (int y = 0; y < want.height(); ++y)
+                for (int x = 0; x < want.width(); ++x) wrong += shown.pixel(x, y) != want.pixel(x, y);
+            EXPECT_EQ(wrong, 0);
+        }
+    };
+    Page().hide();
+    auto& p = state_->m_Config.param;
+    p.BrightnessRed = 0;
+    p.BrightnessGreen = 128;
+    p.BrightnessBlue = 250;
+    Page().LoadFromConfig();
+    Page().show();
+    check("at once");
+    QApplication::processEvents();
+    check("after the paint");
+    state_->m_bSendChangedImmediately = 0;
+    Edit(1044)->setText("200");
+    Edit(1045)->setText("20");
+    Edit(1046)->setText("130");
+    ASSERT_EQ(Page().m_nColor, (std::array<int, 3>{200, 20, 130}));
+    check("typed");
+    QApplication::processEvents();
+    check("typed, after the paint");
 }
 
 TEST_F(CDlgBasicSettingTest, AZeroMaximumBrightnessStopsTheStoreWithAMessage) {

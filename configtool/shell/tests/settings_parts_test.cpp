@@ -760,12 +760,13 @@ TEST_F(CDlgBasicSettingProgramTest, ASliderDraggedWhileASendRunsFollowsThePointe
         auto* slider = dynamic_cast<CBitSlider*>(FindControl(BasicPage(dialog), 1041));
         ASSERT_NE(slider, nullptr);
         ASSERT_EQ(slider->value(), 100);
-        slider->grab();  // the thumb window stands on the thumb after a paint
         QWidget* thumb = slider->ThumbWindow();
-        ASSERT_EQ(thumb->x(), slider->GetThumbRect().left);
-        const QPoint grip(thumb->width() / 2, thumb->height() / 2);
-        const auto mouse = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
-            QMouseEvent event(type, QPointF(at), thumb->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        ASSERT_EQ(thumb->x(), slider->GetThumbRect().left);  // without waiting for a paint
+        // The pointer's places, on the screen: the thumb window moves under it while dragged.
+        const QPoint grip = thumb->mapToGlobal(QPoint(thumb->width() / 2, thumb->height() / 2));
+        const auto mouse = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint global) {
+            QMouseEvent event(type, QPointF(thumb->mapFromGlobal(global)), QPointF(global), button, held,
+                              Qt::NoModifier);
             QApplication::sendEvent(thumb, &event);
         };
         const auto baseWrites = [&] {
