@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -200,7 +201,7 @@ struct IniFile::Document {
         Line added = lines.insert(std::next(block.lastKey), key + "=" + value);
         std::string k;
         ParseKey(*added, k, nullptr);
-        block.keys[ToAsciiLower(k)].push_back(added);
+        block.keys[ToAsciiLower(std::move(k))].push_back(added);
         block.lastKey = added;
     }
 
@@ -240,10 +241,10 @@ private:
         std::string name;
         if (ParseSection(*line, name)) {
             BlockRef block = blocks.insert(blocks.end(), Block{line, line, {}});
-            sections[ToAsciiLower(name)].push_back(block);
+            sections[ToAsciiLower(std::move(name))].push_back(block);
         } else if (!blocks.empty() && ParseKey(*line, name, nullptr)) {
             Block& block = blocks.back();
-            block.keys[ToAsciiLower(name)].push_back(line);
+            block.keys[ToAsciiLower(std::move(name))].push_back(line);
             block.lastKey = line;
         }
     }
