@@ -56,9 +56,9 @@ public:
 
     // While a read batch of this object lives, its reads take the file as the first of them
     // read it, instead of looking before every read whether the file changed: a reader of a
-    // thousand keys reads the file once and sees one version of it throughout. Writes of this
-    // object show at once. Outside a batch every read sees the file as it is at that moment.
-    // Batches nest.
+    // thousand keys reads the file once and sees one version of it throughout. A write of
+    // this object reads the file again, and the reads after it see what it stored. Outside a
+    // batch every read sees the file as it is at that moment. Batches nest.
     class ReadBatch {
     public:
         explicit ReadBatch(const IniFile& file);
