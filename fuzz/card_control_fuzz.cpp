@@ -6,11 +6,10 @@
 // big-endian), kind, bytes. Kind bit 0 builds a CardFrame whose type is the first byte and
 // whose data is the rest, with a correct sum; bit 1 builds a DataHubFrame; otherwise the
 // bytes go out as they are. With no answers left the card acknowledges with 'C'.
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -27,12 +26,22 @@ namespace {
 
 std::mutex g_mutex;
 std::deque<std::vector<uint8_t>> g_answers;
-std::atomic<int> g_serving{0};
+int g_serving = 0;  // under g_mutex
+std::condition_variable g_served;
 
 // Counts the connections being served, so that an input ends only after its last answer.
 struct Serving {
-    Serving() { ++g_serving; }
-    ~Serving() { --g_serving; }
+    Serving() {
+        std::lock_guard lock(g_mutex);
+        ++g_serving;
+    }
+    ~Serving() {
+        {
+            std::lock_guard lock(g_mutex);
+            --g_serving;
+        }
+        g_served.notify_all();
+    }
 };
 
 void ServeOneRequest(platform::TcpSocket& connection) {
@@ -127,7 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 14: status = control.SetupWizard(1, start, length, value); break;
     default: status = control.ReadSystemConfigureParamEx(1, Ptr(param.get())); break;
     }
-    for (int i = 0; i < 5000 && g_serving > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        std::unique_lock lock(g_mutex);
+        g_served.wait_for(lock, std::chrono::seconds(5), [] { return g_serving == 0; });
+    }
     if (status == 1 && (method <= 4 || method == 8 || method == 9) && *count > kFrameBufferSize) abort();
     if (status == 1 && (method == 8 || method == 9) && *count > areaSize) abort();
     return 0;

@@ -25,14 +25,24 @@ bool SameSettings(const ToolSettings& a, const ToolSettings& b) {
            a.m_bSendChangedImmediately == b.m_bSendChangedImmediately;
 }
 
+// The folders, made once. Of what an input leaves, only the built-in language file (in the
+// data folder's "Language") would change what the next one reads; the input files are
+// replaced whole.
+const ToolFolders& Folders() {
+    static const ToolFolders folders = [] {
+        ToolFolders made{FuzzPath("program/"), FuzzPath("data/")};
+        platform::ForceDirectories(made.ProgramLanguageFolder());
+        platform::ForceDirectories(made.data);
+        return made;
+    }();
+    return folders;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ToolFolders folders{FuzzPath("program/"), FuzzPath("data/")};
-    std::filesystem::remove_all(folders.program);
-    std::filesystem::remove_all(folders.data);
-    platform::ForceDirectories(folders.ProgramLanguageFolder());
-    platform::ForceDirectories(folders.data);
+    const ToolFolders& folders = Folders();
+    std::filesystem::remove_all(folders.DataLanguageFolder());
     FuzzWriteFile(data, size, "program/Language/input.ini");
     FuzzWriteFile(data, size, "data/paramset.ini");
     FuzzWriteFile(data, size, "data/LanguageSetting.ini");

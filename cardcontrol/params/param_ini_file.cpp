@@ -638,6 +638,7 @@ ParamStatus TransferINIToStandard(const char* iniFilePath, SystemConfigureParam*
                                   const ParamProtocol& protocol) {
     if (!iniFilePath || !record) return kStatusNullArgument;
     const platform::IniFile ini(iniFilePath);
+    const platform::IniFile::ReadBatch batch(ini);  // thousands of keys: one read of the file
     if (!Verified(ini)) return kStatusBadFile;
     ReadRecord(ini, FormatVersion(ini), protocol.version, *record);
     return kStatusDone;
@@ -655,6 +656,7 @@ ParamStatus TransferStandardToINI(const SystemConfigureParam* record, const char
 ParamStatus TransferINIToRaw(const char* iniFilePath, uint8_t* image, uint16_t* length, const ParamProtocol& protocol) {
     if (!iniFilePath || !image) return kStatusNullArgument;
     const platform::IniFile ini(iniFilePath);
+    const platform::IniFile::ReadBatch batch(ini);  // thousands of keys: one read of the file
     if (!Verified(ini)) return kStatusBadFile;
     const int version = FormatVersion(ini);
     const ProtocolVersion v = protocol.version;
@@ -703,6 +705,7 @@ ParamStatus TransferINIToStandardExtend(const char* iniFilePath, SystemConfigure
                                         const ParamProtocol& protocol) {
     if (!iniFilePath || !record) return kStatusNullArgument;
     const platform::IniFile ini(iniFilePath);
+    const platform::IniFile::ReadBatch batch(ini);  // thousands of keys: one read of the file
     if (!Verified(ini)) return kStatusBadFile;
     ReadExtensions(ini, record->Data, FormatVersion(ini), protocol.version);
     return kStatusDone;
@@ -721,6 +724,7 @@ ParamStatus TransferINIToStandardPro(const char* iniFilePath, SystemConfigurePar
                                      const ParamProtocol& protocol) {
     if (!iniFilePath || !record) return kStatusNullArgument;
     const platform::IniFile ini(iniFilePath);
+    const platform::IniFile::ReadBatch batch(ini);  // thousands of keys: one read of the file
     if (!Verified(ini)) return kStatusBadFile;
     ReadPro(ini, protocol.version, *record);
     return kStatusDone;

@@ -43,12 +43,17 @@ bool WholeFileIsUtf8(const std::string& path) {
     return platform::ReadWholeFile(path, bytes) == 0 && (bytes.starts_with("\xFF\xFE") || IsValidUtf8(bytes));
 }
 
+// A value of a file in UTF-8 (utf8: as the whole file is), at most maxUnits UTF-16 units long.
+std::string Decoded(const std::string& raw, bool utf8, size_t maxUnits) {
+    return CutUtf16Units(utf8 ? raw : platform::AnsiToUtf8(raw), maxUnits);
+}
+
 // One value of a language file in UTF-8, decided by the encoding of the whole file.
 std::string ReadFileValue(const std::string& path, const char* section, const char* key, size_t maxUnits) {
     platform::IniFile file(path);
     const std::string raw = file.ReadString(section, key, "");
     if (raw.empty()) return raw;
-    return CutUtf16Units(WholeFileIsUtf8(path) ? raw : platform::AnsiToUtf8(raw), maxUnits);
+    return Decoded(raw, WholeFileIsUtf8(path), maxUnits);
 }
 
 bool HasIniExtension(const std::filesystem::path& path) {
@@ -112,12 +117,16 @@ std::string LanguageTexts::ReadRaw(const char* section, const std::string& key, 
     if (!file_) return {};
     const std::string raw = file_->ReadString(section, key, "");
     if (raw.empty()) return raw;
+    return Decoded(raw, FileIsUtf8(), maxUnits);
+}
+
+bool LanguageTexts::FileIsUtf8() const {
     const platform::FileStamp stamp = platform::FileStamp::Of(path_);
     if (!(stamp == stamp_)) {
         stamp_ = stamp;
         utf8_ = WholeFileIsUtf8(path_);
     }
-    return CutUtf16Units(utf8_ ? raw : platform::AnsiToUtf8(raw), maxUnits);
+    return utf8_;
 }
 
 std::string LanguageTexts::ReadLanguageText(int kind, const std::string& key) const {
@@ -228,8 +237,14 @@ int LanguageTexts::WriteDefaultLanguageFile(const std::string& path) {
 int LanguageTexts::FindStringTableId(const std::string& text, int first, int last) const {
     // An empty text (a cleared status line) is no text of the table.
     if (text.empty()) return 0;
+    std::lock_guard lock(mutex_);
+    if (!file_) return 0;
+    // The search reads the file and looks at its encoding once, not once for every id.
+    const platform::IniFile::ReadBatch batch(*file_);
+    const bool utf8 = FileIsUtf8();
     for (int id = first; id <= last; ++id) {
-        if (ReadRaw(kStringSection, "IDS_STRINGTABLE_" + std::to_string(id), kCompareUnits) == text) return id;
+        const std::string raw = file_->ReadString(kStringSection, "IDS_STRINGTABLE_" + std::to_string(id), "");
+        if (!raw.empty() && Decoded(raw, utf8, kCompareUnits) == text) return id;
     }
     return 0;
 }

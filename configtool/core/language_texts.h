@@ -76,6 +76,9 @@ public:
 
 private:
     std::string ReadRaw(const char* section, const std::string& key, size_t maxUnits) const;
+    // Whether the selected file's texts are UTF-8, looked at again when the file changed.
+    // The caller holds mutex_.
+    bool FileIsUtf8() const;
     std::vector<std::string> LanguageFiles() const;
 
     const ToolFolders folders_;

@@ -105,6 +105,7 @@ void SettingsFiles::WriteDefaultSettings() const {
 
 void SettingsFiles::LoadSettings(ToolSettings& settings, ModuleSelection& modules) const {
     const platform::IniFile file(settingsPath_);
+    const platform::IniFile::ReadBatch batch(file);  // one version of the file for all its keys
     settings.m_nCommMode = ReadNumber(file, kCommunication, "mode", 0);
     settings.m_nCardAddress = ReadNumber(file, kCommunication, "addr", 1);
     settings.m_strComPort = ReadText(file, kCommunication, "com", "COM1");

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,7 +22,8 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-std::string Trim(const std::string& s) {
+// A view into s: the lines are parsed far more often than their parts are kept.
+std::string_view Trim(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && IsBlank(s[b])) ++b;
     while (e > b && IsBlank(s[e - 1])) --e;
@@ -32,21 +34,21 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16Mark = "\xFF\xFE";
 
 // "[name]" with blanks allowed around; the name ends at the first "]".
-bool ParseSection(const std::string& line, std::string& name) {
-    std::string t = Trim(line);
+bool ParseSection(std::string_view line, std::string& name) {
+    std::string_view t = Trim(line);
     if (t.empty() || t[0] != '[') return false;
     size_t close = t.find(']');
-    if (close == std::string::npos) return false;
+    if (close == std::string_view::npos) return false;
     name = Trim(t.substr(1, close - 1));
     return true;
 }
 
 // "key=value"; lines starting with ";" are comments.
-bool ParseKey(const std::string& line, std::string& key, std::string* value) {
-    std::string t = Trim(line);
+bool ParseKey(std::string_view line, std::string& key, std::string* value) {
+    std::string_view t = Trim(line);
     if (t.empty() || t[0] == ';' || t[0] == '[') return false;
     size_t eq = t.find('=');
-    if (eq == std::string::npos) return false;
+    if (eq == std::string_view::npos) return false;
     key = Trim(t.substr(0, eq));
     if (key.empty()) return false;
     if (value) *value = Trim(t.substr(eq + 1));
@@ -64,7 +66,7 @@ bool HasLineBreakOrNul(const std::string& s) { return s.find_first_of(std::strin
 bool ValidSection(const std::string& s) { return !HasLineBreakOrNul(s) && s.find(']') == std::string::npos; }
 
 bool ValidKey(const std::string& k) {
-    std::string t = Trim(k);
+    std::string_view t = Trim(k);
     return !t.empty() && !HasLineBreakOrNul(k) && k.find('=') == std::string::npos && t[0] != ';' &&
            t[0] != '[';
 }
@@ -199,7 +201,7 @@ struct IniFile::Document {
         Line added = lines.insert(std::next(block.lastKey), key + "=" + value);
         std::string k;
         ParseKey(*added, k, nullptr);
-        block.keys[ToAsciiLower(k)].push_back(added);
+        block.keys[ToAsciiLower(std::move(k))].push_back(added);
         block.lastKey = added;
     }
 
@@ -239,10 +241,10 @@ private:
         std::string name;
         if (ParseSection(*line, name)) {
             BlockRef block = blocks.insert(blocks.end(), Block{line, line, {}});
-            sections[ToAsciiLower(name)].push_back(block);
+            sections[ToAsciiLower(std::move(name))].push_back(block);
         } else if (!blocks.empty() && ParseKey(*line, name, nullptr)) {
             Block& block = blocks.back();
-            block.keys[ToAsciiLower(name)].push_back(line);
+            block.keys[ToAsciiLower(std::move(name))].push_back(line);
             block.lastKey = line;
         }
     }
@@ -283,6 +285,8 @@ IniFile::~IniFile() {
 
 const IniFile::Document& IniFile::Current() const {
     if (updateDoc_) return *updateDoc_;
+    if (readDepth_ > 0 && readChecked_ && cache_) return *cache_;
+    readChecked_ = readDepth_ > 0;
     FileStamp stamp = FileStamp::Of(path_);
     if (!cache_ || !(stamp == cacheStamp_)) {
         auto doc = std::make_unique<Document>();
@@ -343,6 +347,12 @@ bool IniFile::EndUpdate() {
     return ok;
 }
 
+IniFile::ReadBatch::ReadBatch(const IniFile& file) : file_(file) {
+    if (file_.readDepth_++ == 0) file_.readChecked_ = false;
+}
+
+IniFile::ReadBatch::~ReadBatch() { --file_.readDepth_; }
+
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const {
     std::string value;
@@ -353,7 +363,7 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
 int IniFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const {
     std::string value;
     if (!Current().FindKey(section, key, &value)) return defaultValue;
-    value = Trim(Unquote(value));
+    value = std::string(Trim(Unquote(value)));
     size_t i = 0;
     bool negative = false;
     if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';

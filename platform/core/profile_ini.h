@@ -54,6 +54,22 @@ public:
     bool BeginUpdate();
     bool EndUpdate();
 
+    // While a read batch of this object lives, its reads take the file as the first of them
+    // read it, instead of looking before every read whether the file changed: a reader of a
+    // thousand keys reads the file once and sees one version of it throughout. A write of
+    // this object reads the file again, and the reads after it see what it stored. Outside a
+    // batch every read sees the file as it is at that moment. Batches nest.
+    class ReadBatch {
+    public:
+        explicit ReadBatch(const IniFile& file);
+        ~ReadBatch();
+        ReadBatch(const ReadBatch&) = delete;
+        ReadBatch& operator=(const ReadBatch&) = delete;
+
+    private:
+        const IniFile& file_;
+    };
+
     struct Document;
 
 private:
@@ -64,6 +80,8 @@ private:
     std::string path_;
     mutable std::unique_ptr<Document> cache_;
     mutable FileStamp cacheStamp_;
+    mutable int readDepth_ = 0;
+    mutable bool readChecked_ = false;  // the batch has looked at the file
     std::unique_ptr<FileLock> updateLock_;
     std::unique_ptr<Document> updateDoc_;
     bool updateFailed_ = false;

@@ -127,6 +127,20 @@ TEST_F(LanguageTextsTest, FindStringTableIdComparesTheStoredText) {
     EXPECT_EQ(texts.FindStringTableId("", 203, 353), 0);  // a cleared status line
 }
 
+// A search reads the file once, as it is then and in the encoding it has then; the next
+// search reads it again.
+TEST_F(LanguageTextsTest, EachSearchReadsTheFileAsItIsThen) {
+    const std::string path = AddLanguageFile(
+        "test.ini", "[Setting]\r\nLanguage=Test\r\n[String Table]\r\nIDS_STRINGTABLE_204=Connect\xC3\xA9\r\n");
+    LanguageTexts texts(folders_);
+    texts.SelectLanguageFile("Test");
+    EXPECT_EQ(texts.FindStringTableId("Connecté", 203, 353), 204);
+    // Saved again in the ANSI code page, with the text under another id.
+    WriteText(path, "[Setting]\r\nLanguage=Test\r\n[String Table]\r\nIDS_STRINGTABLE_205=Connect\xE9\r\n");
+    EXPECT_EQ(texts.FindStringTableId("Connecté", 203, 353), 205);
+    EXPECT_EQ(texts.GetStringTableText(205), "Connecté");
+}
+
 TEST_F(LanguageTextsTest, TheFirstFileByNameWinsAndTheProgramsFolderFirst) {
     // Written in the other order, so that directory order would give the wrong one.
     AddLanguageFile("b.ini", "[Setting]\r\nLanguage=Deutsch\r\n[String Table]\r\nIDS_STRINGTABLE_204=from b\r\n");

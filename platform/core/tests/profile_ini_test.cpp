@@ -315,6 +315,36 @@ TEST(IniFile, ValueWrittenByAnotherProcessIsRead) {
     EXPECT_EQ(reader.ReadString("A", "k", ""), "after");
 }
 
+// A read batch reads the file as it is when the batch first reads, and keeps that version
+// until it ends (the object's own writes aside); reads after it see the file as it is again.
+TEST(IniFile, ReadBatchReadsOneVersionOfTheFile) {
+    TempDir dir;
+    const std::string path = dir / "batch.ini";
+    IniFile reader(path), other(path);
+    ASSERT_TRUE(other.WriteString("A", "k", "1"));
+    EXPECT_EQ(reader.ReadString("A", "k", ""), "1");
+    ASSERT_TRUE(other.WriteString("A", "k", "2"));  // before the batch: the batch sees it
+    {
+        const IniFile::ReadBatch batch(reader);
+        EXPECT_EQ(reader.ReadString("A", "k", ""), "2");
+        ASSERT_TRUE(other.WriteString("A", "k", "3"));
+        {
+            const IniFile::ReadBatch inner(reader);
+            EXPECT_EQ(reader.ReadInteger("A", "k", 0), 2);
+        }
+        EXPECT_EQ(reader.ReadString("A", "k", ""), "2");
+        EXPECT_TRUE(reader.ValueExists("A", "k"));
+        EXPECT_EQ(reader.ReadSection("A"), std::vector<std::string>{"k"});
+        // A write of the batch's object reads the file again and shows at once.
+        EXPECT_TRUE(reader.WriteString("A", "own", "4"));
+        EXPECT_EQ(reader.ReadString("A", "own", ""), "4");
+        EXPECT_EQ(reader.ReadString("A", "k", ""), "3");
+        ASSERT_TRUE(other.WriteString("A", "k", "5"));
+        EXPECT_EQ(reader.ReadString("A", "k", ""), "3");
+    }
+    EXPECT_EQ(reader.ReadString("A", "k", ""), "5");
+}
+
 // A writer killed at any point leaves a whole file: the old one or the new one.
 TEST(IniFile, KilledWriterLeavesAWholeFile) {
     TempDir dir;
