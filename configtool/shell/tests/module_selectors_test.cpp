@@ -205,7 +205,22 @@ protected:
 
 class CDlgModuleSelectionTest : public SelectorTest {};
 class CDlgPixelSpacingTest : public SelectorTest {};
-class CCorvalinderDlgModulesTest : public SelectorTest {};
+class CCorvalinderDlgModulesTest : public SelectorTest {
+protected:
+    // The module table with, last, "P7 indoor 1/3" (group P7): a module whose scan mode fits
+    // the image's 3-bit field. Returns its values.
+    ModuleValues WriteSheetEndingWithP7() {
+        ModuleValues values{};
+        values[1] = 3;  // scanmode
+        values[7] = 1;  // reverse16pixel
+        std::vector<Row> sheet = ModuleSheet();
+        Row row = {71, "P7", "P7 indoor 1/3"};
+        for (uint8_t value : values) row.push_back(static_cast<int>(value));
+        sheet.push_back(row);
+        EXPECT_TRUE(cfgtest::WriteWorkbook(program_ + "ModuleParam.xls", sheet));
+        return values;
+    }
+};
 
 TEST_F(CDlgModuleSelectionTest, GroupZeroListsOtherModuleParametersFirstAndAnotherGroupOnlyItsModules) {
     Run([&](HomeDialog& dialog) {
@@ -473,15 +488,8 @@ TEST_F(CCorvalinderDlgModulesTest, TheSelectorButtonsShowOnHomeOnlyWithDisplayAd
 }
 
 TEST_F(CCorvalinderDlgModulesTest, AtStartUpTheButtonsShowTheModuleOfTheCardsImage) {
-    // A module whose scan mode fits the image's 3-bit field; the last choice was P5.
-    ModuleValues values{};
-    values[1] = 3;  // scanmode
-    values[7] = 1;  // reverse16pixel
-    std::vector<Row> sheet = ModuleSheet();
-    Row row = {71, "P7", "P7 indoor 1/3"};
-    for (uint8_t value : values) row.push_back(static_cast<int>(value));
-    sheet.push_back(row);
-    ASSERT_TRUE(cfgtest::WriteWorkbook(program_ + "ModuleParam.xls", sheet));
+    // The last choice was P5.
+    const ModuleValues values = WriteSheetEndingWithP7();
     AppendText(SettingsPath(), "[PixelSpacing]\nparam=P5\n");
 
     bool ran = false;
@@ -506,15 +514,7 @@ TEST_F(CCorvalinderDlgModulesTest, AtStartUpTheButtonsShowTheModuleOfTheCardsIma
 // A module choice changes the record and the pages, not the card: the status line says that
 // it waits, and Send To LED writes it.
 TEST_F(CCorvalinderDlgModulesTest, AChosenModuleWaitsForSendToLedAndTheStatusLineSaysSo) {
-    // A module whose values fit the card's fields, last in the table.
-    ModuleValues values{};
-    values[1] = 3;  // scanmode
-    values[7] = 1;  // reverse16pixel
-    std::vector<Row> sheet = ModuleSheet();
-    Row row = {71, "P7", "P7 indoor 1/3"};
-    for (uint8_t value : values) row.push_back(static_cast<int>(value));
-    sheet.push_back(row);
-    ASSERT_TRUE(cfgtest::WriteWorkbook(program_ + "ModuleParam.xls", sheet));
+    const ModuleValues values = WriteSheetEndingWithP7();
     RegisterSettingsParts();
     Run([&](HomeDialog& dialog) {
         card_.ClearLogs();
