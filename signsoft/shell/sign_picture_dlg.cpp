@@ -24,6 +24,7 @@
 namespace {
 
 const std::string kSnapKey = std::string(RegistryRoot) + "\\Snap";
+const char* const kNothingToExport = "There is no snapshot to export.";
 
 }  // namespace
 
@@ -156,12 +157,6 @@ std::string TSignPictureDlg::ExportFileName(const std::string& fileName, int kin
     default: return fileName + ".bmp";
     }
 }
-
-namespace {
-
-const char* const kNothingToExport = "There is no snapshot to export.";
-
-}  // namespace
 
 std::string TSignPictureDlg::SaveSnapshot(const std::string& fileName, int kind) const {
     if (picture_.IsEmpty()) throw platform::Exception(kNothingToExport);
