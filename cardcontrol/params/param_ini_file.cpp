@@ -38,6 +38,7 @@ enum class Older { Keep, Set, OtherKey };
 
 struct IniKey {
     std::string key;
+    std::string field;  // the record member, as the layout names it
     int index = 0;
     uint32_t (*get)(const P&, int) = nullptr;
     void (*set)(P&, int, uint32_t) = nullptr;
@@ -57,6 +58,8 @@ using Setter = void (*)(P&, int, uint32_t);
 void Key(std::vector<IniKey>& keys, const char* name, Getter get, Setter set) {
     IniKey k;
     k.key = name;
+    // A member name cannot start with a digit: "16PixelReverse" is _16PixelReverse.
+    k.field = name[0] >= '0' && name[0] <= '9' ? std::string("_") + name : std::string(name);
     k.get = get;
     k.set = set;
     keys.push_back(k);
@@ -65,6 +68,7 @@ void Key(std::vector<IniKey>& keys, const char* name, Getter get, Setter set) {
 void ElementKey(std::vector<IniKey>& keys, const char* name, int index, Getter get, Setter set) {
     IniKey k;
     k.key = std::string(name) + "_" + std::to_string(index + 1);
+    k.field = name;
     k.index = index;
     k.get = get;
     k.set = set;
@@ -417,6 +421,16 @@ int ReadNumber(const platform::IniFile& ini, const std::string& key, uint32_t de
     return ini.ReadInteger(kParamSection, key, static_cast<int>(defaultValue));
 }
 
+// Reads a field's number; when a log is given and the file holds a number for the key, that
+// number goes there as the file gives it, before the field's type cuts it.
+int ReadFieldNumber(const platform::IniFile& ini, const IniKey& k, const std::string& key, uint32_t defaultValue,
+                    std::vector<IniFieldNumber>* log) {
+    const int value = ReadNumber(ini, key, defaultValue);
+    // Two different defaults give one answer only when the file's value is a number.
+    if (log && ReadNumber(ini, key, 0) == ReadNumber(ini, key, 1)) log->push_back({key, k.field, k.index, value, ini.ReadString(kParamSection, key, "")});
+    return value;
+}
+
 // The file's verify text is present.
 bool Verified(const platform::IniFile& ini) {
     return ini.ReadString(kVerifySection, kVerifyKey, "").find(kVerifyText) != std::string::npos;
@@ -447,7 +461,8 @@ private:
     bool finished_ = false;
 };
 
-void ReadRecord(const platform::IniFile& ini, int version, ProtocolVersion protocol, P& record) {
+void ReadRecord(const platform::IniFile& ini, int version, ProtocolVersion protocol, P& record,
+                std::vector<IniFieldNumber>* log = nullptr) {
     for (const IniKey& k : IniKeys()) {
         if (k.writeOnly) continue;
         if (k.above420Only && !protocol.Above420()) continue;
@@ -456,12 +471,12 @@ void ReadRecord(const platform::IniFile& ini, int version, ProtocolVersion proto
                 if (k.kind == KeyKind::ProtocolText) std::memset(record.ProtocolVersionNumber, 0, 4);
                 else k.set(record, k.index, k.olderValue);
             } else if (k.older == Older::OtherKey) {
-                k.set(record, k.index, ReadNumber(ini, k.olderKey, k.olderValue));
+                k.set(record, k.index, ReadFieldNumber(ini, k, k.olderKey, k.olderValue, log));
             }
             continue;
         }
         switch (k.kind) {
-        case KeyKind::Number: k.set(record, k.index, ReadNumber(ini, k.key, k.defaultValue)); break;
+        case KeyKind::Number: k.set(record, k.index, ReadFieldNumber(ini, k, k.key, k.defaultValue, log)); break;
         case KeyKind::OrderText: {
             const std::string text = ini.ReadString(kParamSection, k.key, "");
             std::memset(record.OrderNumber, 0, sizeof record.OrderNumber);
@@ -641,6 +656,18 @@ ParamStatus TransferINIToStandard(const char* iniFilePath, SystemConfigureParam*
     const platform::IniFile::ReadBatch batch(ini);  // thousands of keys: one read of the file
     if (!Verified(ini)) return kStatusBadFile;
     ReadRecord(ini, FormatVersion(ini), protocol.version, *record);
+    return kStatusDone;
+}
+
+ParamStatus ReadINIFieldNumbers(const char* iniFilePath, const ParamProtocol& protocol,
+                                std::vector<IniFieldNumber>* numbers) {
+    if (!iniFilePath || !numbers) return kStatusNullArgument;
+    const platform::IniFile ini(iniFilePath);
+    const platform::IniFile::ReadBatch batch(ini);
+    if (!Verified(ini)) return kStatusBadFile;
+    SystemConfigureParam scratch{};
+    numbers->clear();
+    ReadRecord(ini, FormatVersion(ini), protocol.version, scratch, numbers);
     return kStatusDone;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "cardcontrol/params/param_status.h"
 #include "cardcontrol/params/protocol_version.h"
@@ -15,6 +17,23 @@ namespace cardparams {
 // Reads every SystemConfigureParam key, with the defaults and the rules of older format
 // versions; fields that an old version does not carry keep or take the values those rules give.
 ParamStatus TransferINIToStandard(const char* iniFilePath, SystemConfigureParam* record, const ParamProtocol& protocol);
+
+// One number of a parameter file as the file gives it, before the reader stores it into its
+// field (which keeps only what the field's type holds).
+struct IniFieldNumber {
+    std::string key;    // the file's key
+    std::string field;  // the SystemConfigureParam member, as BaseFieldLayouts names it
+    int index;          // the array element; 0 for a scalar
+    int value;          // the file's number, limited to the range of int
+    std::string text;   // the value as the file writes it
+};
+
+// The numbers that TransferINIToStandard takes from the file for the SystemConfigureParam
+// fields (the keys the file's format version and the protocol carry, where the file holds
+// them), in reading order; nothing is stored anywhere else. Lets a caller judge the file's
+// own values, which the record holds only cut to each field's type.
+ParamStatus ReadINIFieldNumbers(const char* iniFilePath, const ParamProtocol& protocol,
+                                std::vector<IniFieldNumber>* numbers);
 
 // Writes verify, version and every SystemConfigureParam key.
 ParamStatus TransferStandardToINI(const SystemConfigureParam* record, const char* iniFilePath,

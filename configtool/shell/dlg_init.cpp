@@ -17,6 +17,7 @@
 #include "cardcontrol/params/param_codec.h"
 #include "configtool/core/com_port_list.h"
 #include "configtool/core/firmware_numbers.h"
+#include "configtool/core/param_ranges.h"
 #include "configtool/core/tool_text.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/pages/dialog_keys.h"
@@ -516,15 +517,36 @@ void CDlg_Init::RunInitialisation() {
     // The file's record: fields the file does not carry keep the record's values. It becomes
     // the record only once the card has taken it.
     cardparams::SystemConfigureParam fileRecord = main_.m_Config.param;
+    // The protocol version is the card's own (its firmware speaks it), not a setting a file
+    // may change: when the card told it, its bytes stay.
+    const bool cardVersionKnown = cardVersion_[0] != 0;
     if (!bin) {
         if (card.TransferINIToStandard(path, &fileRecord) < 1) {
             MessageBox(this, main_.GetStringTableText(231), "", MB_OK);
             return;
         }
-    } else if (ReadConfigBinFile(path, image) < static_cast<long>(kBaseBlockSize)) {
-        // Shorter than the base block: it would be saved to the card padded with zeros.
-        MessageBox(this, kInitInvalidBinFile, "", MB_OK);
-        return;
+        // The record holds each number cut to its field's type: the file's own numbers tell
+        // whether it was made for a card at all.
+        const cardparams::ProtocolVersion protocol =
+            cardVersionKnown ? cardparams::ProtocolVersion::FromBytes(cardVersion_.data()) : cardparams::ProtocolVersion{};
+        const std::vector<std::string> problems = IniFileRangeProblems(path, protocol);
+        if (!problems.empty()) {
+            MessageBox(this, main_.GetStringTableText(231) + "\n" + ProblemLines(problems), "", MB_OK);
+            return;
+        }
+        if (cardVersionKnown) std::copy(cardVersion_.begin(), cardVersion_.end(), fileRecord.ProtocolVersionNumber);
+    } else {
+        if (ReadConfigBinFile(path, image) < static_cast<long>(kBaseBlockSize)) {
+            // Shorter than the base block: it would be saved to the card padded with zeros.
+            MessageBox(this, kInitInvalidBinFile, "", MB_OK);
+            return;
+        }
+        const std::vector<std::string> problems = CardImageProblems(image);
+        if (!problems.empty()) {
+            MessageBox(this, std::string(kInitInvalidBinFile) + "\n" + ProblemLines(problems), "", MB_OK);
+            return;
+        }
+        if (cardVersionKnown) std::copy(cardVersion_.begin(), cardVersion_.end(), image.begin() + kProtocolVersionOffset);
     }
     prev_->hide();
     next_->show();

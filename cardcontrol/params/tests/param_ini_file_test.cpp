@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -572,4 +573,61 @@ TEST_F(IniFilesTest, ValueTooWideForItsFieldStaysInItsBits) {
     EXPECT_EQ(image[126] & 0xF0, 0);   // TransmittingCardAddr 255 - 1 in four bits
     EXPECT_EQ(image[126] & 0x0F, 0xE);
     EXPECT_EQ(image[25], 0xFF);        // (65535 - 1) / 16 masked to eight bits
+}
+
+// The file's own numbers, for a caller that judges them: every number the reader takes, as
+// the file gives it, under the key it came from; the record still gets the number cut to its
+// field's type.
+TEST_F(IniFilesTest, FieldNumbersAreTheFilesOwnWhereTheReaderTakesThem) {
+    struct Case {
+        const char* name;
+        std::string text;
+        ProtocolVersion protocol;
+        std::vector<std::string> numbers;  // key/field/index=value(text)
+    };
+    const std::string head = "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=";
+    const Case cases[] = {
+        {"numbers past their types",
+         head + "19\n[SystemConfigParam]\nSignWidth=99999\nBrightnessRed=300\nMaxBrightnessValue=-5\n"
+                "16PixelReverse=2\nCabinetPosY_3=5000\nSamplingWidth=4294967297\nOrderNumber=RT1\n",
+         k420,
+         {"SignWidth/SignWidth/0=99999(99999)", "BrightnessRed/BrightnessRed/0=300(300)",
+          "16PixelReverse/_16PixelReverse/0=2(2)", "MaxBrightnessValue/MaxBrightnessValue/0=-5(-5)",
+          "CabinetPosY_3/CabinetPosY/2=5000(5000)",
+          "SamplingWidth/SamplingWidth/0=2147483647(4294967297)"}},
+        {"a word and missing keys give nothing",
+         head + "19\n[SystemConfigParam]\nSignHeight=tall\nZoom=1\n", k420, {"Zoom/Zoom/0=1(1)"}},
+        {"an old file's key for a newer field; keys its version lacks are not read",
+         head + "1\n[SystemConfigParam]\nManualCloseFan=7\nManualCloseFanB=9\nScanType=70\n", k420,
+         {"ManualCloseFan/ManualCloseFanA/0=7(7)"}},
+        {"output widths only above 4.2.0", head + "19\n[SystemConfigParam]\nOutputWidth_LanA=16\n", k420, {}},
+        {"output widths above 4.2.0", head + "19\n[SystemConfigParam]\nOutputWidth_LanA=16\n", k421,
+         {"OutputWidth_LanA/OutputWidth_LanA/0=16(16)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path("numbers.ini");
+        WriteText(path, c.text);
+        std::vector<IniFieldNumber> numbers;
+        ASSERT_EQ(ReadINIFieldNumbers(path.c_str(), At(c.protocol), &numbers), kStatusDone);
+        std::vector<std::string> got;
+        for (const IniFieldNumber& n : numbers)
+            got.push_back(n.key + "/" + n.field + "/" + std::to_string(n.index) + "=" + std::to_string(n.value) + "(" +
+                          n.text + ")");
+        std::sort(got.begin(), got.end());
+        std::vector<std::string> expected = c.numbers;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected);
+    }
+    // The reader's storage rule stays: the record holds the numbers cut to their types.
+    WriteText(Path("numbers.ini"), head + "19\n[SystemConfigParam]\nSignWidth=99999\nMaxBrightnessValue=-5\n");
+    SystemConfigureParam record{};
+    ASSERT_EQ(TransferINIToStandard(Path("numbers.ini").c_str(), &record, At(k420)), kStatusDone);
+    EXPECT_EQ(record.SignWidth, static_cast<uint16_t>(99999));
+    EXPECT_EQ(record.MaxBrightnessValue, 65531);
+    // Not a parameter file: nothing.
+    WriteText(Path("numbers.ini"), "[SystemConfigParam]\nSignWidth=5\n");
+    std::vector<IniFieldNumber> numbers;
+    EXPECT_EQ(ReadINIFieldNumbers(Path("numbers.ini").c_str(), At(k420), &numbers), kStatusBadFile);
+    EXPECT_TRUE(numbers.empty());
 }

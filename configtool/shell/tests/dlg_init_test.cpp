@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -262,8 +263,9 @@ TEST_F(CDlg_InitFileTest, AnIniFileWrittenByConfigparserInitialisesTheCard) {
 TEST_F(CDlg_InitFileTest, BinImagesInitialiseTheCardWhateverTheExtensionsCase) {
     for (const char* name : {"card.bin", "CARD.BIN"}) {
         SCOPED_TRACE(name);
-        ConfigMemoryImage image;
-        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + 5);
+        // The card's own parameter block with the marker, then every extended area.
+        ConfigMemoryImage image = card_.WorkingImage();
+        for (size_t i = kBaseBlockSize; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + 5);
         image[128] = 'R';
         image[129] = 'T';
         ASSERT_TRUE(WriteConfigBinFile(data_ / name, image));
@@ -287,6 +289,7 @@ TEST_F(CDlg_InitFileTest, AfterStartUpTheRecordTakesTheFilesParameters) {
     file.param.SignWidth = 640;
     file.param.SignHeight = 64;
     file.param.SamplingPosX = 120;
+    std::copy_n(image.begin() + 234, 4, file.param.ProtocolVersionNumber);  // the card's
     PackSystemConfigureParam(&file, image.data());
     image[128] = 'R';
     image[129] = 'T';
@@ -299,64 +302,47 @@ TEST_F(CDlg_InitFileTest, AfterStartUpTheRecordTakesTheFilesParameters) {
     EXPECT_EQ(main_->m_Config.param.SamplingPosX, 120);
 }
 
-TEST_F(CDlg_InitFileTest, LaterSendsWriteTheProtocolVersionTheFileGaveTheCard) {
-    // At start-up nothing has set the tool's protocol version yet; the extended send writes it
-    // to image bytes 234-237, which the file has just given the card.
-    ConfigMemoryImage image = card_.WorkingImage();
-    ConfigRecord file{};
-    file.param.SignWidth = 320;
-    const uint8_t version[4] = {4, 2, 1, 0};
-    std::copy(std::begin(version), std::end(version), file.param.ProtocolVersionNumber);
-    PackSystemConfigureParam(&file, image.data());
-    image[128] = 'R';
-    image[129] = 'T';
-    ASSERT_TRUE(WriteConfigBinFile(data_ / "card.bin", image));
-    WriteText(data_ / "card.ini",
-              "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=18\n[SystemConfigParam]\n"
-              "SignWidth=320\nProtocolVersionNumber=421\n");
-    for (const char* name : {"card.bin", "card.ini"}) {
-        SCOPED_TRACE(name);
-        main_->m_nProtocolVersion = {};
-        EXPECT_EQ(Initialise(data_ / name), QDialog::Accepted);
-        const auto stored = card_.StoredImage();
-        EXPECT_TRUE(std::equal(stored.begin() + 234, stored.begin() + 238, version));
-        EXPECT_TRUE(std::equal(main_->m_nProtocolVersion.begin(), main_->m_nProtocolVersion.end(), version));
+TEST_F(CDlg_InitFileTest, TheCardKeepsItsOwnProtocolVersionWhateverTheFileSays) {
+    // The protocol version is what the card's firmware speaks: a file made at another
+    // version must not make the card declare that one. Every later extended send writes the
+    // tool's protocol version, so it must be the card's too, never zeros or the version of
+    // the card the tool saw before.
+    const auto fileFor = [&](const std::array<uint8_t, 3>& version) {
+        ConfigMemoryImage image = card_.WorkingImage();
+        image[128] = 'R';
+        image[129] = 'T';
+        std::copy(version.begin(), version.end(), image.begin() + 234);
+        ASSERT_TRUE(WriteConfigBinFile(data_ / "file.bin", image));
+        WriteText(data_ / "file.ini", "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n"
+                                      "[SystemConfigParam]\nSignWidth=320\nProtocolVersionNumber=" +
+                                          std::to_string(version[0]) + std::to_string(version[1]) +
+                                          std::to_string(version[2]) + "\n");
+    };
+    const struct {
+        std::array<uint8_t, 3> card, file;
+        const char* name;
+        int startingUp;
+    } cases[] = {{{4, 2, 0}, {4, 2, 2}, "file.ini", 1}, {{4, 2, 0}, {4, 2, 1}, "file.bin", 1},
+                 {{4, 2, 1}, {4, 2, 2}, "file.bin", 1}, {{4, 2, 1}, {4, 2, 2}, "file.ini", 1},
+                 {{4, 2, 1}, {4, 2, 2}, "file.bin", 0}, {{4, 2, 1}, {4, 2, 2}, "file.ini", 0},
+                 {{4, 2, 2}, {4, 2, 0}, "file.ini", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.file[2]) + " onto a card at " +
+                     std::to_string(c.card[2]) + (c.startingUp ? ", at start-up" : ", after start-up"));
         auto blank = card_.WorkingImage();
         blank[128] = blank[129] = 0;
+        std::copy(c.card.begin(), c.card.end(), blank.begin() + 234);
         card_.SetWorkingImage(blank);
         card_.SetStoredImage(blank);
-    }
-}
-
-TEST_F(CDlg_InitFileTest, TheProtocolVersionSentLaterIsTheOneTheFileLeftOnTheCard) {
-    // The card reports 4.2.1; the files carry 4.2.2. Every later extended send writes the
-    // tool's protocol version, so it must be what the card holds now, never zeros or the
-    // version of the card the tool saw before.
-    auto blank = card_.WorkingImage();
-    blank[236] = 1;
-    ConfigMemoryImage binImage = blank;
-    binImage[128] = 'R';
-    binImage[129] = 'T';
-    binImage[236] = 2;
-    ASSERT_TRUE(WriteConfigBinFile(data_ / "v422.bin", binImage));
-    WriteText(data_ / "v422.ini",
-              "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n"
-              "[SystemConfigParam]\nSignWidth=320\nProtocolVersionNumber=422\n");
-    const struct {
-        const char* file;
-        int startingUp;
-    } cases[] = {{"v422.bin", 1}, {"v422.ini", 1}, {"v422.bin", 0}, {"v422.ini", 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + (c.startingUp ? " at start-up" : " after start-up"));
-        card_.SetWorkingImage(blank);
-        card_.SetStoredImage(blank);
+        fileFor(c.file);
         main_->m_bStartingUp = c.startingUp;
-        main_->m_nProtocolVersion = {4, 1, 9, 0};  // the previous card's
-        if (c.startingUp) main_->m_nProtocolVersion = {};
-        ASSERT_EQ(Initialise(data_ / c.file), QDialog::Accepted);
+        main_->m_nProtocolVersion = c.startingUp ? std::array<uint8_t, 4>{} : std::array<uint8_t, 4>{4, 1, 9, 0};
+        ASSERT_EQ(Initialise(data_ / c.name), QDialog::Accepted);
         const auto stored = card_.StoredImage();
-        EXPECT_EQ(main_->m_nProtocolVersion, (std::array<uint8_t, 4>{stored[234], stored[235], stored[236], stored[237]}));
-        EXPECT_EQ(main_->m_nProtocolVersion, (std::array<uint8_t, 4>{4, 2, 2, 0}));
+        const std::array<uint8_t, 4> cardVersion = {c.card[0], c.card[1], c.card[2], 0};
+        EXPECT_EQ((std::array<uint8_t, 4>{stored[234], stored[235], stored[236], stored[237]}), cardVersion);
+        EXPECT_EQ(main_->m_nProtocolVersion, cardVersion);
+        EXPECT_TRUE(std::equal(cardVersion.begin(), cardVersion.end(), main_->m_ConfigImage.begin() + 234));
     }
 }
 
@@ -427,6 +413,105 @@ TEST_F(CDlg_InitFileTest, BadFilesAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(script_.MessageBoxes()[1].text, "Invalid INI configure file, please check and try again!");
     EXPECT_EQ(script_.MessageBoxes()[2].text,
               "To initialize transmitting card, please select an valid INI file before!");
+}
+
+// An INI file with numbers its fields cannot hold (or the pages never offer) is refused
+// before anything reaches the card, naming each key, its number and its range; one at the
+// limits is sent as it is.
+TEST_F(CDlg_InitFileTest, IniNumbersOutsideTheirFieldsAreRefusedWithKeyValueAndRange) {
+    const std::string head = "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n[SystemConfigParam]\n";
+    const std::string invalid = "Invalid INI configure file, please check and try again!";
+    const struct {
+        const char* keys;
+        const char* message;  // after the invalid-file line; empty: the file is sent
+    } cases[] = {
+        {"SignWidth=99999\nBrightnessRed=300\nMaxBrightnessValue=-5\n",
+         "SignWidth=99999 is not within 1..4096\nBrightnessRed=300 is not within 0..255\n"
+         "MaxBrightnessValue=-5 is not within 0..65535"},
+        {"SignWidth=0\n", "SignWidth=0 is not within 1..4096"},
+        {"ScanningRange=4097\n", "ScanningRange=4097 is not within 1..4096"},
+        {"16PixelReverse=2\n", "16PixelReverse=2 is not within 0..1"},
+        {"CabinetPosX_256=4096\n", "CabinetPosX_256=4096 is not within 0..4095"},
+        {"ConstantCurrentStyle=7\n", "ConstantCurrentStyle=7 is not within 0..6"},  // seven chips
+        {"SamplingWidth=4294967297\n", "SamplingWidth=4294967297 is not within 1..65536"},
+        {"SignWidth=4096\nBrightnessRed=255\nMaxBrightnessValue=65535\nConstantCurrentStyle=6\nCabinetPosX_256=4095\n"
+         "ScanningRange=4096\n16PixelReverse=1\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        auto blank = card_.WorkingImage();
+        blank[128] = blank[129] = 0;
+        card_.SetWorkingImage(blank);
+        card_.SetStoredImage(blank);
+        card_.ClearLogs();
+        WriteText(data_ / "card.ini", head + c.keys);
+        const size_t boxes = script_.MessageBoxes().size();
+        if (*c.message) script_.AnswerMessageBox(platform::IDOK);
+        const int result = Initialise(data_ / "card.ini");
+        if (*c.message) {
+            EXPECT_EQ(result, QDialog::Rejected);
+            ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(script_.MessageBoxes().back().text, invalid + "\n" + c.message);
+            EXPECT_EQ(CountRequests('f') + CountRequests('A') + CountRequests('B'), 0);
+            EXPECT_EQ(card_.StoredImage(), blank);
+            EXPECT_EQ(card_.WorkingImage(), blank);
+        } else {
+            EXPECT_EQ(result, QDialog::Accepted);
+            EXPECT_EQ(script_.MessageBoxes().size(), boxes);
+            const auto stored = BaseRecord(card_.StoredImage());
+            EXPECT_EQ(stored.SignWidth, 4096);
+            EXPECT_EQ(stored.BrightnessRed, 255);
+            EXPECT_EQ(stored.MaxBrightnessValue, 65535);
+            EXPECT_EQ(stored.ConstantCurrentStyle, 6);
+            EXPECT_EQ(stored.CabinetPosX[255], 4095);
+            EXPECT_EQ(stored.ScanningRange, 4096);
+            EXPECT_EQ(stored._16PixelReverse, 1);
+        }
+    }
+}
+
+// Only a card's parameter image initialises a card: any other 4,096 bytes are refused with
+// what is wrong, and the card keeps what it held.
+TEST_F(CDlg_InitFileTest, ABinFileThatIsNoCardImageIsRefusedWithWhatIsWrong) {
+    const std::string invalid = "Invalid Bin configure file, please check and try again!";
+    const auto blank = card_.StoredImage();
+    ConfigMemoryImage noise;
+    std::mt19937 random(57);
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+    noise[128] = 'X';
+    ConfigMemoryImage marked = card_.WorkingImage();  // the card's own block, with the marker
+    marked[128] = 'R';
+    marked[129] = 'T';
+    ConfigMemoryImage badChip = marked;
+    badChip[27] = 45;  // ConstantCurrentStyle 45: no such driver chip
+    ConfigMemoryImage badMapping = marked;
+    badMapping[34] = 0x30;  // MappingRed 3: no such colour
+    const struct {
+        const ConfigMemoryImage* image;
+        const char* message;
+    } cases[] = {
+        {&noise, "It is not a card parameter image: bytes 128-129 do not hold \"RT\"."},
+        {&badChip, "ConstantCurrentStyle=45 is not within 0..6"},
+        {&badMapping, "MappingRed=3 is not within 0..2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        ASSERT_TRUE(WriteConfigBinFile(data_ / "file.bin", *c.image));
+        card_.ClearLogs();
+        script_.AnswerMessageBox(platform::IDOK);
+        const size_t boxes = script_.MessageBoxes().size();
+        EXPECT_EQ(Initialise(data_ / "file.bin"), QDialog::Rejected);
+        ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(script_.MessageBoxes().back().text, invalid + "\n" + c.message);
+        EXPECT_EQ(CountRequests('f') + CountRequests('A') + CountRequests('B'), 0);
+        EXPECT_EQ(card_.StoredImage(), blank);
+        EXPECT_EQ(card_.WorkingImage(), blank);
+    }
+    // The same card's image as the tool exports it initialises the card.
+    ASSERT_TRUE(WriteConfigBinFile(data_ / "file.bin", marked));
+    EXPECT_EQ(Initialise(data_ / "file.bin"), QDialog::Accepted);
+    EXPECT_EQ(card_.StoredImage(), marked);
 }
 
 TEST_F(CDlg_InitTest, EnterAndEscapeCloseNeitherTheWizardNorTheMainDialog) {
