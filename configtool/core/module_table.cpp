@@ -201,6 +201,9 @@ bool ModuleSelection::SelectModule(int position, SystemConfigureParam& record) {
     m_nCurrentModule = row;
     m_CurrentModule = table.Rows()[static_cast<size_t>(row)];
     SetModuleValues(record, m_CurrentModule.values);
+    // "Output 32 rows" overrides DataOutputRow on the card: the module's rows take effect
+    // only without it, as when the output rows are chosen on the scanning page.
+    record.Scanning32OutputRow = 0;
     return true;
 }
 

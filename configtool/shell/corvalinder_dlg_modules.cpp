@@ -40,16 +40,21 @@ void CCorvalinderDlg::ShowSelector(CSelectorListDlg& selector, int buttonId) {
 
 void CCorvalinderDlg::SelectModule(int position) {
     const ModuleValues before = ModuleValuesOf(m_Config.param);
+    const uint8_t output32Before = m_Config.param.Scanning32OutputRow;
     if (!m_modules.SelectModule(position, m_Config.param)) return;
     ShowModuleCaptions();
     AfterModuleChoice(before);
+    // The choice also cleared "output 32 row": that too waits for a send.
+    if (output32Before != m_Config.param.Scanning32OutputRow) SetStatusText(kModuleChoiceNotSent);
 }
 
 void CCorvalinderDlg::SelectGroup(int index) {
     const ModuleValues before = ModuleValuesOf(m_Config.param);
+    const uint8_t output32Before = m_Config.param.Scanning32OutputRow;
     m_modules.SelectGroup(index, m_Config.param);
     ShowModuleCaptions();
     AfterModuleChoice(before);
+    if (output32Before != m_Config.param.Scanning32OutputRow) SetStatusText(kModuleChoiceNotSent);
 }
 
 void CCorvalinderDlg::AfterModuleChoice(const ModuleValues& before) {

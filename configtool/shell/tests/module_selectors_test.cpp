@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "configtool/controls/png_button.h"
+#include "configtool/core/config_image.h"
 #include "configtool/core/tests/workbook_writer.h"
 #include "configtool/core/tool_param_codec.h"
 #include "configtool/pages/advanced_setting.h"
@@ -534,6 +535,52 @@ TEST_F(CCorvalinderDlgModulesTest, AChosenModuleWaitsForSendToLedAndTheStatusLin
         ConfigRecord card{};
         UnpackSystemConfigureParam(card_.WorkingImage().data(), &card);
         EXPECT_EQ(ModuleValuesOf(card.param), values);
+    });
+}
+
+// "Output 32 rows" overrides the module's data output rows on the card: a module choice
+// clears it, as choosing the output rows on the scanning page does, or the card keeps
+// 32-row output while HOME names a 16-row module.
+TEST_F(CCorvalinderDlgModulesTest, AChosenModuleClearsOutput32RowsOnTheCard) {
+    std::filesystem::copy_file(std::string(CORVALINDER_PROGRAM_DIR) + "ModuleParam.xls", program_ + "ModuleParam.xls",
+                               std::filesystem::copy_options::overwrite_existing);
+    RegisterSettingsParts();
+    Run([&](HomeDialog& dialog) {
+        // A .bin of this card with output 32 rows.
+        ConfigMemoryImage image = card_.WorkingImage();
+        ConfigRecord record{};
+        UnpackSystemConfigureParam(image.data(), &record);
+        record.param.Scanning32OutputRow = 1;
+        record.param.MaxBrightnessValue = 1000;  // a card whose pages may send
+        PackSystemConfigureParam(&record, image.data());
+        const std::string bin = data_.Path() + "/output32.bin";
+        ASSERT_TRUE(WriteConfigBinFile(bin, image));
+        script_.AnswerFileDialog({true, {bin}, 1});
+        dialog.OnImportBin();
+        ConfigRecord card{};
+        UnpackSystemConfigureParam(card_.WorkingImage().data(), &card);
+        ASSERT_EQ(card.param.Scanning32OutputRow, 1);
+
+        CDlgPixelSpacing& list = OpenGroups(dialog);
+        const int p8 = dialog.m_modules.table.FindModuleGroup("P8");
+        ASSERT_GT(p8, 0);
+        ClickRow(list, p8);
+        EXPECT_EQ(Caption(dialog, IDC_MODULE_SELECTOR), "P8 outdoor 1/4 scan 32x16");
+        EXPECT_EQ(dialog.m_Config.param.Scanning32OutputRow, 0);
+        EXPECT_EQ(dialog.StatusText(), CCorvalinderDlg::kModuleChoiceNotSent);
+
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        CDlgAdvancedSetting* container = nullptr;
+        for (QWidget* child : dialog.findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<CDlgAdvancedSetting*>(child)) container = found;
+        ASSERT_NE(container, nullptr);
+        QTest::mouseClick(ControlAs<QPushButton>(container, 1050), Qt::LeftButton);
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
+        UnpackSystemConfigureParam(card_.WorkingImage().data(), &card);
+        EXPECT_EQ(card.param.Scanning32OutputRow, 0);
+        EXPECT_EQ(card.param.DataOutputRow, 3);  // the module's 16 rows
+        EXPECT_EQ(card.param.ScanningMode, 1);
+        EXPECT_EQ(card.param.ReturnPixel, 2);
     });
 }
 
