@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "configtool/core/main_dialog_state.h"
 #include "configtool/pages/card_transactions.h"
@@ -135,6 +136,13 @@ int DepictColumnBits(int displayUnitWidth) {
     return 6;
 }
 
+std::string DepictGridTooLarge(int columns, int rows, int maxColumns, int maxRows) {
+    return "A display unit of " + std::to_string(columns) + " x " + std::to_string(rows) +
+           " depict points cannot be depicted: at this unit width a point holds at most " +
+           std::to_string(maxColumns) + " columns and " + std::to_string(maxRows) +
+           " rows, please check the unit size and scanning type!";
+}
+
 }  // namespace
 
 void RunColourGammaTable(MainDialogState& dlg, GammaColour colour, QWidget* button, QWidget* parent) {
@@ -240,6 +248,14 @@ void RunDepictMappingTable(MainDialogState& dlg, QWidget* button, QWidget* paren
     }
     const auto entries = static_cast<uint8_t>(points);
     const int bits = DepictColumnBits(param.DisplayUnitWidth);
+    // A point goes to the card as one byte, its column in the low bits and its row in the
+    // rest: a grid with rows (or columns) beyond those bits would be sent wrapped.
+    const int columns = width / 4;
+    const int rows = height / scan;
+    if (columns > (1 << bits) || rows > (1 << (8 - bits))) {
+        dlg.SetStatusText(DepictGridTooLarge(columns, rows, 1 << bits, 1 << (8 - bits)));
+        return;
+    }
     const int columnMask = (1 << bits) - 1;
     uint8_t* image = dlg.m_ConfigImage.data() + kScanMappingStart;
     dlg.m_nDepictCount = entries;

@@ -144,6 +144,7 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonSendsThePointsUndoLeftOnTheScreen)
     host_->m_Config.param.ScanType = 0;  // 8 rows: 32 points
     for (int i = 0; i < 32; ++i) host_->m_ConfigImage[1280 + i] = static_cast<uint8_t>((i / 4) << 3 | (i % 4));
     const auto click = [](CDlgAdvanced_DepictTable& editor, int column, int row) {
+        editor.OnVScroll(platform::SB_THUMBPOSITION, row * 30);  // the row in view (30-pixel rows)
         const platform::Point p = editor.CellCentre(column, row);
         platform::SendMessage(editor.Canvas()->Handle(), platform::WM_LBUTTONDOWN, platform::MK_LBUTTON,
                               platform::MAKELPARAM(p.x, p.y));
@@ -244,8 +245,9 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonRefusesAUnitOfMoreThan255Points) {
         int width, height, scanType;
         bool opens;
     };
-    // 256 points: 64 columns of 4 rows; 255: 51 columns of 5 rows.
-    for (const Case c : {Case{256, 4, 0, false}, Case{256, 256, 3, false}, Case{204, 5, 0, true},
+    // 256 points: 64 columns of 4 rows; 248: 8 columns of 31 rows (as many as pack into a byte
+    // each); 128: 16 columns of 8 rows.
+    for (const Case c : {Case{256, 4, 0, false}, Case{256, 256, 3, false}, Case{32, 31, 0, true},
                          Case{64, 32, 3, true}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         host_->m_Config.param.DisplayUnitWidth = static_cast<uint8_t>(c.width - 1);
@@ -263,6 +265,75 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonRefusesAUnitOfMoreThan255Points) {
             EXPECT_EQ(host_->statuses, (std::vector<std::string>{host_->Text(700)}));
             EXPECT_TRUE(control->calls.empty());
         }
+    }
+}
+
+// A point goes to the card as one byte, its column in the low bits, its row in the others.
+// A grid with more rows than those bits count is refused before the editor opens, with the
+// grid and what fits; nothing reaches the card. A grid that fits just sends its last row.
+TEST_F(TableEditorOpenersTest, TheDepictButtonRefusesAGridWhosePointsDoNotFitTheirByte) {
+    ConnectTcp();
+    platform::SetControlId(button_, IDC_DEPICT_MAPPING_TABLE);
+    const auto click = [](CDlgAdvanced_DepictTable& editor, int column, int row) {
+        editor.OnVScroll(platform::SB_THUMBPOSITION, row * 30);  // the row in view (30-pixel rows)
+        const platform::Point p = editor.CellCentre(column, row);
+        platform::SendMessage(editor.Canvas()->Handle(), platform::WM_LBUTTONDOWN, platform::MK_LBUTTON,
+                              platform::MAKELPARAM(p.x, p.y));
+        platform::SendMessage(editor.Canvas()->Handle(), platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(p.x, p.y));
+    };
+    struct Case {
+        const char* name;
+        int unitWidth, unitHeight;                      // DisplayUnitWidth and DisplayUnitHeight
+        std::vector<std::pair<int, int>> clicks;        // (column, row) from 0, as the cells
+        const char* refusal;                            // empty: the editor opens
+        std::vector<uint8_t> sent;                      // image bytes 1280.. when it opens
+    };
+    const Case cases[] = {
+        {"1 x 40", 3, 39, {{0, 39}, {0, 32}},
+         "A display unit of 1 x 40 depict points cannot be depicted: at this unit width a point holds at most 8 "
+         "columns and 32 rows, please check the unit size and scanning type!",
+         {}},
+        {"9 x 20", 35, 19, {{2, 19}, {4, 16}},
+         "A display unit of 9 x 20 depict points cannot be depicted: at this unit width a point holds at most 16 "
+         "columns and 16 rows, please check the unit size and scanning type!",
+         {}},
+        {"1 x 32", 3, 31, {{0, 31}, {0, 30}}, "", {31 << 3, 30 << 3}},
+        {"9 x 16", 35, 15, {{8, 15}, {4, 12}}, "", {15 << 4 | 8, 12 << 4 | 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_->m_Config.param.DisplayUnitWidth = static_cast<uint8_t>(c.unitWidth);
+        host_->m_Config.param.DisplayUnitHeight = static_cast<uint8_t>(c.unitHeight);
+        host_->m_Config.param.ScanType = 0;
+        host_->statuses.clear();
+        card_.ClearLogs();
+        const auto imageBefore = host_->m_ConfigImage;
+        const auto cardBefore = card_.WorkingImage();
+        shown_ = false;
+        WhenEditorShows<CDlgAdvanced_DepictTable>([&](CDlgAdvanced_DepictTable& editor) {
+            editor.resize(700, 500);
+            editor.OnClear();
+            for (const auto& [column, row] : c.clicks) click(editor, column, row);
+            EXPECT_EQ(editor.Count(), static_cast<int>(c.clicks.size()));
+        });
+        OpenTableEditor(IDC_DEPICT_MAPPING_TABLE, page_);
+        EXPECT_EQ(host_->m_bBusy, 0);
+        EXPECT_TRUE(button_->isEnabled());
+        if (*c.refusal) {
+            // The watch for an editor that never came must not catch the next case's.
+            qDeleteAll(shelltest::Watches()->children());
+            EXPECT_FALSE(shown_);
+            EXPECT_EQ(host_->statuses, (std::vector<std::string>{c.refusal}));
+            EXPECT_TRUE(pagestest::CardRequests(card_).empty());
+            EXPECT_EQ(card_.WorkingImage(), cardBefore);
+            EXPECT_EQ(host_->m_ConfigImage, imageBefore);
+            continue;
+        }
+        ASSERT_TRUE(shown_);
+        const auto working = card_.WorkingImage();
+        for (size_t i = 0; i < c.sent.size(); ++i) EXPECT_EQ(working[1280 + i], c.sent[i]) << i;
+        EXPECT_EQ(working[1280 + c.sent.size()], 0xFF) << "a cleared point";
+        EXPECT_EQ(host_->Status(), host_->Text(523));
     }
 }
 
