@@ -84,11 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TransferStandardProToBin(pro.get(), path.c_str(), version);
         break;
     }
-    case 2:
+    case 2: {
         RoundTrip<SystemConfigureParam>(
             path, [&](const char* p, SystemConfigureParam* r) { return TransferINIToStandard(p, r, protocol); },
             [&](const SystemConfigureParam* r, const char* p) { return TransferStandardToINI(r, p, protocol); });
+        // The file's own numbers come from the same reading: refused exactly when the file is.
+        std::vector<IniFieldNumber> numbers;
+        auto record = std::make_unique<SystemConfigureParam>();
+        if ((ReadINIFieldNumbers(path.c_str(), protocol, &numbers) == kStatusDone) !=
+            (TransferINIToStandard(path.c_str(), record.get(), protocol) == kStatusDone))
+            abort();
         break;
+    }
     case 3: {
         auto image = std::make_unique<uint8_t[]>(kConfigImageSize);
         uint16_t length = 0;
