@@ -38,6 +38,9 @@ constexpr NamedRange kPageRanges[] = {
     {"AdustBrightSetDataSource", {0, 2}},  // its three choices
 };
 
+// Keys whose 0 the INI reader itself takes as 1.
+constexpr std::string_view kIniZeroMeansOne[] = {"ScanningBoardTotalRow", "ScanningBoardTotalColumn"};
+
 const NamedRange* FindRange(std::span<const NamedRange> table, std::string_view field) {
     const auto it = std::find_if(table.begin(), table.end(), [&](const NamedRange& r) { return r.field == field; });
     return it == table.end() ? nullptr : &*it;
@@ -100,6 +103,9 @@ std::vector<std::string> IniFileRangeProblems(const std::string& path, cardparam
     std::vector<std::string> problems;
     if (cardparams::ReadINIFieldNumbers(path.c_str(), reading, &numbers) != cardparams::kStatusDone) return problems;
     for (const cardparams::IniFieldNumber& number : numbers) {
+        if (number.value == 0 && std::find(std::begin(kIniZeroMeansOne), std::end(kIniZeroMeansOne), number.key) !=
+                                     std::end(kIniZeroMeansOne))
+            continue;
         const std::optional<ParamRange> range = ParamFieldRange(number.field, number.index);
         if (range && (number.value < range->low || number.value > range->high))
             problems.push_back(number.key + "=" + number.text + " is not within " + RangeText(*range));

@@ -434,8 +434,10 @@ TEST_F(CDlg_InitFileTest, IniNumbersOutsideTheirFieldsAreRefusedWithKeyValueAndR
         {"CabinetPosX_256=4096\n", "CabinetPosX_256=4096 is not within 0..4095"},
         {"ConstantCurrentStyle=7\n", "ConstantCurrentStyle=7 is not within 0..6"},  // seven chips
         {"SamplingWidth=4294967297\n", "SamplingWidth=4294967297 is not within 1..65536"},
+        {"ScanningBoardTotalColumn=257\n", "ScanningBoardTotalColumn=257 is not within 1..256"},
+        // At the limits; a total row of 0 the reader itself takes as 1.
         {"SignWidth=4096\nBrightnessRed=255\nMaxBrightnessValue=65535\nConstantCurrentStyle=6\nCabinetPosX_256=4095\n"
-         "ScanningRange=4096\n16PixelReverse=1\n",
+         "ScanningRange=4096\n16PixelReverse=1\nScanningBoardTotalRow=0\n",
          ""},
     };
     for (const auto& c : cases) {
@@ -467,6 +469,7 @@ TEST_F(CDlg_InitFileTest, IniNumbersOutsideTheirFieldsAreRefusedWithKeyValueAndR
             EXPECT_EQ(stored.CabinetPosX[255], 4095);
             EXPECT_EQ(stored.ScanningRange, 4096);
             EXPECT_EQ(stored._16PixelReverse, 1);
+            EXPECT_EQ(stored.ScanningBoardTotalRow, 1);
         }
     }
 }
