@@ -27,8 +27,9 @@ constexpr NamedRange kSharedByteFields[] = {
     {"Data111_b6tob7", {0, 3}},
 };
 
-// Where the pages' lists offer fewer choices than the field's width holds. (Their edits
-// clamp to the widths, or to less only where a card's own image may hold more.)
+// Where the pages' lists offer fewer choices than the field's width holds. Edits that clamp
+// tighter than a width are left out: a card's own image may hold more there (an erased
+// adjust-brightness size reads 256), and the tool's export of it must still initialise a card.
 constexpr NamedRange kPageRanges[] = {
     {"ScanningMode", {0, 6}},          // static to 1/32 scanning (1/32 is stored as 6)
     {"ConstantCurrentStyle", {0, 6}},  // the seven driver chips
