@@ -239,7 +239,11 @@ void TMainForm::CreateToolBars() {
     cbFontSize->setToolTip("Size");
     tbFontTools->addWidget(cbFontSize);
     connect(cbFontSize, &QComboBox::activated, this, [this] { FontSizeChange(); });
-    cbFontSize->lineEdit()->installEventFilter(new FontSizeEnterFilter(cbFontSize, [this] { FontSizeChange(); }));
+    // Keys reach the box, which passes them to its line edit directly; the edit sees them
+    // first only when they are sent to it.
+    auto* enter = new FontSizeEnterFilter(cbFontSize, [this] { FontSizeChange(); });
+    cbFontSize->installEventFilter(enter);
+    cbFontSize->lineEdit()->installEventFilter(enter);
     tbFontTools->addSeparator();
     cbOutline = new QCheckBox("Outline", tbFontTools);
     tbFontTools->addWidget(cbOutline);

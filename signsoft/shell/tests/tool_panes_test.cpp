@@ -371,11 +371,12 @@ TEST_F(TMainFormToolsTest, ARefusedFontSizeLeavesTheDocumentAsItWas) {
     form_->show();
     form_->NewDocument(TDocumentForm::dkText, "a.qvt");
     TQVEdit* edit = dynamic_cast<TTextForm*>(form_->ActiveDocument()->FormWidget())->QVEdit1;
+    // Keys go to the box, as the keyboard's do.
     auto typeSize = [&](const char* typed) {
         form_->cbFontSize->lineEdit()->selectAll();
-        QTest::keyClick(form_->cbFontSize->lineEdit(), Qt::Key_Backspace);
-        QTest::keyClicks(form_->cbFontSize->lineEdit(), typed);
-        QTest::keyClick(form_->cbFontSize->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(form_->cbFontSize, Qt::Key_Backspace);
+        QTest::keyClicks(form_->cbFontSize, typed);
+        QTest::keyClick(form_->cbFontSize, Qt::Key_Return);
         platform::Application::ProcessMessages();
     };
     // A name typed into the font box but not applied: nothing of the font changes with a
