@@ -455,6 +455,9 @@ void TImageForm::SetAnimation(bool on) {
 }
 
 void TImageForm::SelectFrame(int index) {
+    // A selection belongs to the frame it was made on (a floating one is committed there):
+    // its outline would stand over the next frame's pixels.
+    ClearSelection();
     current_ = std::clamp(index, 0, frames_.Count() - 1);
     const TAnimFrame& frame = frames_.GetFrame(current_);
     image_ = frame.Bitmap;

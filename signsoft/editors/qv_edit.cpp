@@ -233,6 +233,14 @@ int TQVEdit::CaretHeight() const {
     return const_cast<TEditGlyphSource&>(glyphs_).GlyphMetrics(u'H', static_cast<uint32_t>(font), 0).Height;
 }
 
+Rect TQVEdit::PageRect(int page) const {
+    const TPageGrid grid = Grid();
+    const Point o = grid.PageOrigin(page, Columns());
+    const int x = o.x - Unzoomed(scrollX_, zoom_), y = o.y - Unzoomed(scrollY_, zoom_);
+    const Rect c = ClientRect();
+    return ViewRectToClient({x, y, x + grid.PageWidth, y + grid.PageHeight}, c.Width(), c.Height(), zoom_);
+}
+
 Rect TQVEdit::CaretRect() const {
     const CaretPlace cp = FindCaret();
     if (cp.Page < 0) return {};
@@ -243,7 +251,13 @@ Rect TQVEdit::CaretRect() const {
     const int top = o.y + lineTop + LineHeight(cp.Page, cp.Line) - h;
     const int cx = Zoomed(x - Unzoomed(scrollX_, zoom_), zoom_);
     const int cy = Zoomed(top - Unzoomed(scrollY_, zoom_), zoom_);
-    return {cx, cy, cx + 2, cy + Zoomed(h, zoom_)};
+    // A font taller or a line wider than the page would put the caret on the page's frame
+    // and the grid round it: it is kept on the page, at least a pixel high.
+    const Rect page = PageRect(cp.Page);
+    const int left = std::clamp(cx, page.left, std::max(page.left, page.right - 2));
+    const int caretTop = std::clamp(cy, page.top, std::max(page.top, page.bottom - 1));
+    const int bottom = std::clamp(cy + Zoomed(h, zoom_), caretTop + 1, std::max(caretTop + 1, page.bottom));
+    return {left, caretTop, std::min(left + 2, std::max(left + 1, page.right)), bottom};
 }
 
 TQVEditStatus TQVEdit::Status() const {

@@ -111,8 +111,11 @@ public:
 
     // The state of the caret now.
     TQVEditStatus Status() const;
-    // The caret rectangle in client coordinates (empty when there is no laid-out line).
+    // The caret rectangle in client coordinates (empty when there is no laid-out line),
+    // always within its page.
     platform::Rect CaretRect() const;
+    // A page's rectangle in client coordinates (its frame lies one pixel outside).
+    platform::Rect PageRect(int page) const;
     // The caret's blink: shown while the control has the focus.
     const platform::Caret& CaretBlink() const { return caret_; }
     platform::Caret& CaretBlink() { return caret_; }

@@ -305,9 +305,7 @@ void TTextForm::FormActivate() {
     mainForm_.ChildActivated();
     // The control takes the panes' attributes without counting as a change.
     const bool modified = QVEdit1->Modified();
-    // The typing font it already has is not applied again: at the end of a line that would
-    // leave an undo step that changes nothing each time the window comes to the front.
-    if (QVEdit1->HasSelection() || PanesFont() != QVEdit1->Model().SelectedFont) ApplyFont();
+    ApplyFont();
     ApplyColor();
     ApplyOutline();
     ApplyOutlineColor();
@@ -423,7 +421,12 @@ std::optional<TQVFont> TTextForm::PanesFont() const {
 }
 
 void TTextForm::ApplyFont() {
-    if (const std::optional<TQVFont> font = PanesFont()) QVEdit1->ApplyFont(*font);
+    const std::optional<TQVFont> font = PanesFont();
+    if (!font) return;
+    // The typing font it already has is not applied again: at the end of a line that would
+    // leave an undo step that changes nothing, and mark an untouched message modified.
+    if (!QVEdit1->HasSelection() && *font == QVEdit1->Model().SelectedFont) return;
+    QVEdit1->ApplyFont(*font);
 }
 
 void TTextForm::ApplyColor() {

@@ -258,15 +258,14 @@ bool TQVPageDrawing::DrawPage(int flags, platform::DeviceContext& canvas, int pa
         }
     }
 
+    // Nothing is drawn outside the page, not even on the screen: a glyph or a selection
+    // wider than the page would otherwise cover the page's frame and the grid round it.
     Rect clip{0, 0, props.Width, props.Height};
     if (props.TopMargin > 0) clip.top += props.TopMargin;
     if (props.BottomMargin > 0) clip.bottom -= props.BottomMargin;
     if (flags & (dfNotScreen | dfNoInverse | dfSelectedOnly)) {
         if (props.LeftMargin > 0) clip.left += props.LeftMargin;
         if (props.RightMargin > 0) clip.right -= props.RightMargin;
-    } else {
-        clip.left -= kScreenGap;
-        clip.right += kScreenGap;
     }
     canvas.IntersectClipRect(clip);
 
@@ -355,10 +354,31 @@ platform::Size TPageGrid::Extent(int columns) const {
 
 int ClampZoom(int zoom) { return std::clamp(zoom, 10, 500); }
 
+namespace {
+
+// The unzoomed size of the picture PaintPageGrid stretches over a client size.
+int ViewSize(int clientSize, int zoom) { return std::max(1, Unzoomed(clientSize, ClampZoom(zoom))); }
+
+int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -(-a / b); }
+
+// The stretch takes client pixel i from view pixel floor((2i + 1) x view / (2 x client)).
+int StretchedEdge(int v, int clientSize, int zoom) {
+    if (clientSize <= 0) return 0;
+    const int64_t view = ViewSize(clientSize, zoom);
+    return static_cast<int>(CeilDiv(CeilDiv(2LL * v * clientSize, view) - 1, 2));
+}
+
+}  // namespace
+
+Rect ViewRectToClient(const Rect& view, int clientWidth, int clientHeight, int zoom) {
+    return {StretchedEdge(view.left, clientWidth, zoom), StretchedEdge(view.top, clientHeight, zoom),
+            StretchedEdge(view.right, clientWidth, zoom), StretchedEdge(view.bottom, clientHeight, zoom)};
+}
+
 void PaintPageGrid(TQVPageDrawing& drawing, const TPageGrid& grid, platform::DeviceContext& canvas, int clientWidth,
                    int clientHeight, int zoom, platform::COLORREF controlColor, Point scroll) {
     zoom = ClampZoom(zoom);
-    const int w = std::max(1, Unzoomed(clientWidth, zoom)), h = std::max(1, Unzoomed(clientHeight, zoom));
+    const int w = ViewSize(clientWidth, zoom), h = ViewSize(clientHeight, zoom);
     platform::Bitmap view(w, h, 24);
     platform::DeviceContext dc(view);
     dc.FillRect({0, 0, w, h}, platform::Brush::SolidColor(controlColor));
@@ -373,8 +393,7 @@ void PaintPageGrid(TQVPageDrawing& drawing, const TPageGrid& grid, platform::Dev
         dc.FrameRect({at.x - 1, at.y - 1, at.x + grid.PageWidth + 1, at.y + grid.PageHeight + 1},
                      platform::Brush::SolidColor(0x000080));
         const int level = dc.SaveDC();
-        dc.IntersectClipRect({at.x - grid.Gap, at.y - grid.Gap, at.x + grid.PageWidth + grid.Gap,
-                              at.y + grid.PageHeight + grid.Gap});
+        dc.IntersectClipRect({at.x, at.y, at.x + grid.PageWidth, at.y + grid.PageHeight});
         drawing.DrawPage(0, dc, i, at);
         dc.RestoreDC(level);
     }

@@ -123,6 +123,10 @@ int ClampZoom(int zoom);
 inline int Zoomed(int v, int zoom) { return v * zoom / 100; }
 inline int Unzoomed(int v, int zoom) { return v * 100 / zoom; }
 
+// Where an unzoomed view rectangle lands in the client area of PaintPageGrid: each edge at
+// the first client pixel showing the view pixel at or after it.
+platform::Rect ViewRectToClient(const platform::Rect& view, int clientWidth, int clientHeight, int zoom);
+
 // Paints the page grid as the editing control shows it: the grid drawn unzoomed into a
 // bitmap of the client size x 100 / zoom, then stretched over the client area. scroll is
 // the view's offset in unzoomed pixels.

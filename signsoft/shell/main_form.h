@@ -145,6 +145,8 @@ public:
     void GridLinesClick();
     void AnimCommand(int tag);
     void TextFontChange();
+    // The size box's own change: a size it refuses changes nothing.
+    void FontSizeChange();
     void ColorListChange();
     void OutlineClick();
     void OutlineColorClick();

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -18,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 
 #include "platform/core/exception.h"
 #include "platform/core/file_time.h"
@@ -50,6 +52,26 @@ public:
 private:
     bool& flag_;
     bool old_;
+};
+
+// Takes Enter in the font size box and hands it to one handler. The box's own handling of
+// the key would choose the list item matching the text it shows, and after a refused size
+// that is the size the box was reset to: applied again, it counted as a change.
+class FontSizeEnterFilter : public QObject {
+public:
+    FontSizeEnterFilter(QObject* parent, std::function<void()> onEnter) : QObject(parent), onEnter_(std::move(onEnter)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        onEnter_();
+        return true;
+    }
+
+private:
+    std::function<void()> onEnter_;
 };
 
 constexpr int kColorIndexCustom = 26;
@@ -216,8 +238,12 @@ void TMainForm::CreateToolBars() {
     cbFontSize->setMinimumContentsLength(3);
     cbFontSize->setToolTip("Size");
     tbFontTools->addWidget(cbFontSize);
-    connect(cbFontSize, &QComboBox::activated, this, [this] { TextFontChange(); });
-    connect(cbFontSize->lineEdit(), &QLineEdit::returnPressed, this, [this] { TextFontChange(); });
+    connect(cbFontSize, &QComboBox::activated, this, [this] { FontSizeChange(); });
+    // Keys reach the box, which passes them to its line edit directly; the edit sees them
+    // first only when they are sent to it.
+    auto* enter = new FontSizeEnterFilter(cbFontSize, [this] { FontSizeChange(); });
+    cbFontSize->installEventFilter(enter);
+    cbFontSize->lineEdit()->installEventFilter(enter);
     tbFontTools->addSeparator();
     cbOutline = new QCheckBox("Outline", tbFontTools);
     tbFontTools->addWidget(cbOutline);
@@ -752,18 +778,32 @@ static TDocumentForm* ActiveText(const TMainForm& form) {
     return document && document->DocumentKind() == TDocumentForm::dkText ? document : nullptr;
 }
 
+static void SayFontSizeRefused(QWidget* owner) {
+    platform::MessageBox(owner,
+                         "Font size must be a whole number from " + std::to_string(kMinFontSize) + " to " +
+                             std::to_string(kMaxFontSize) + ".",
+                         "Error", platform::MB_OK | platform::MB_ICONERROR);
+}
+
 void TMainForm::TextFontChange() {
     if (syncing_) return;
     // A refused size is said; the rest of the font still applies, in the size the box shows.
-    if (!UpdateTextDefaults())
-        platform::MessageBox(this,
-                             "Font size must be a whole number from " + std::to_string(kMinFontSize) + " to " +
-                                 std::to_string(kMaxFontSize) + ".",
-                             "Error", platform::MB_OK | platform::MB_ICONERROR);
+    if (!UpdateTextDefaults()) SayFontSizeRefused(this);
     if (TDocumentForm* text = ActiveText(*this)) {
         text->ApplyFont();
         text->FormWidget()->setFocus();
     }
+}
+
+void TMainForm::FontSizeChange() {
+    if (syncing_) return;
+    if (UpdateTextDefaults()) {
+        TextFontChange();
+        return;
+    }
+    // Nothing else changed: the document keeps its font, as if the size had not been typed.
+    SayFontSizeRefused(this);
+    if (TDocumentForm* text = ActiveText(*this)) text->FormWidget()->setFocus();
 }
 
 void TMainForm::ApplyColorTool() {

@@ -532,6 +532,83 @@ TEST_F(TImageFormTest, FrameCommandsKeepOrderAndDelaysValid) {
     EXPECT_EQ(Pixel(1, 1), kRed);
 }
 
+// A selection belongs to the frame it was made on: a frame change commits a floating one
+// there and shows the next frame without the selection's outline.
+TEST_F(TImageFormTest, AFrameChangeLeavesTheSelectionOnItsOwnFrame) {
+    const struct {
+        const char* what;
+        std::function<void()> select;
+        bool changesPixels;
+    } selections[] = {
+        {"a paste",
+         [&] {
+             platform::ClipboardContent content;
+             content.SetBitmap(SignPicture(4, 3, {{0, 0, kYellow}, {3, 2, kYellow}}));
+             platform::Clipboard::Set(content);
+             form->PasteFromClipboard();
+             ASSERT_TRUE(form->Floating());
+         },
+         true},
+        {"a drawn selection",
+         [&] {
+             Tool(dtSelect);
+             Drag(1, 1, 4, 3);
+         },
+         false},
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"another frame chosen",
+         [&] {
+             main.Panes.AnimFrameIndex = 1;
+             form->PerformAnimCommand(acSelectFrame);
+         }},
+        {"a new frame", [&] { form->PerformAnimCommand(acNewFrame); }},
+    };
+    for (const auto& selection : selections)
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(selection.what) + ", then " + change.what);
+            form = nullptr;
+            main.Panes = TMainPanes{};
+            Open();
+            form->SetAnimation(true);
+            form->PerformAnimCommand(acNewFrame);
+            main.Panes.AnimFrameIndex = 0;
+            form->PerformAnimCommand(acSelectFrame);
+            ASSERT_EQ(form->CurrentFrame(), 0);
+            selection.select();
+            ASSERT_FALSE(form->Selection().IsEmpty());
+
+            change.change();
+            ASSERT_EQ(form->CurrentFrame(), 1);
+            EXPECT_FALSE(form->Floating());
+            EXPECT_TRUE(form->Selection().IsEmpty());
+            EXPECT_FALSE(form->Timer1->isActive()) << "no ants march";
+            EXPECT_EQ(form->Animation().GetFrame(0).Bitmap.GetPixel(3, 2), selection.changesPixels ? kYellow : kBlack);
+            EXPECT_TRUE(IsBitmapBlack(form->Image()));
+            // The shown frame is its black pixels and the grid between them, nothing else.
+            const Bitmap shown = form->pbImage->PaintArea({0, 0, form->pbImage->width(), form->pbImage->height()});
+            const platform::Point tl = form->ImageToBox(0, 0);
+            const platform::Point br = form->ImageToBox(form->Image().Width(), form->Image().Height());
+            int strays = 0;
+            for (int y = tl.y; y < br.y; ++y)
+                for (int x = tl.x; x < br.x; ++x) {
+                    const COLORREF color = shown.GetPixel(x, y);
+                    if (color != kBlack && color != 0x202020u && strays++ < 5)
+                        ADD_FAILURE() << "pixel " << x << ", " << y << " is " << std::hex << color;
+                }
+            EXPECT_EQ(strays, 0);
+
+            // Back on its own frame, the paste is there and undone as one step.
+            main.Panes.AnimFrameIndex = 0;
+            form->PerformAnimCommand(acSelectFrame);
+            EXPECT_EQ(Pixel(3, 2), selection.changesPixels ? kYellow : kBlack);
+            EXPECT_TRUE(form->Selection().IsEmpty());
+        }
+}
+
 TEST_F(TImageFormTest, LoadingAnAnimationKeepsTheDocumentUnmodified) {
     PictureFixtures fixtures;
     ASSERT_TRUE(fixtures.Made());

@@ -662,6 +662,89 @@ TEST_F(TTextFormTest, ThePageCountFollowsEveryLayout) {
     form->QVEdit1->Model().Modified = false;
 }
 
+// A font far taller than the page (the largest size on a 32-pixel sign) draws nothing
+// outside the pages: round every page its frame, and beyond that only the grid and the
+// control's own colour, whatever the alignment, zoom, selection and caret place.
+TEST_F(TTextFormTest, ATallFontDrawsNothingOutsideThePagesFrames) {
+    {
+        Registry registry;
+        registry.OpenKey(RegistryRoot, true);
+        registry.WriteInteger("SignWidth", 128);
+        registry.WriteInteger("SignHeight", 32);
+    }
+    constexpr COLORREF kFrame = 0x000080, kGrid = 0xF0CAA6;
+    const struct {
+        uint8_t vertAlign;
+        int zoom;
+        bool selectAll;
+        bool caretAtStart;
+    } cases[] = {
+        {TPageProperties::vaTop, 100, false, false},   {TPageProperties::vaMiddle, 100, false, true},
+        {TPageProperties::vaBottom, 100, true, false}, {TPageProperties::vaAuto, 200, false, false},
+        {TPageProperties::vaMiddle, 150, false, true}, {TPageProperties::vaTop, 50, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "alignment " << int(c.vertAlign) << ", zoom " << c.zoom
+                                        << (c.selectAll ? ", all selected" : "") << (c.caretAtStart ? ", caret at start" : ""));
+        main.Panes.FontSize = "384";
+        auto form = NewForm();
+        form->show();
+        TQVEdit* edit = form->QVEdit1;
+        ASSERT_EQ(edit->SelectedFont().Size, 384u);
+        TPageProperties p;
+        edit->GetPageProperties(p);
+        ASSERT_EQ(p.Height, 32);
+        p.VertAlignment = c.vertAlign;
+        edit->SetPageProperties(p);
+        form->SetZoomLevel(c.zoom);
+        edit->setFocus();
+        Type(*form, "Ab");
+        if (c.caretAtStart) QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+        if (c.selectAll) SendMessage(edit->Handle(), QVE_SELECTALL);
+        SendMessage(edit->Handle(), WM_SETFOCUS);  // the caret is part of the picture
+        ASSERT_GE(edit->GetPageCount(), 2);
+
+        const Rect caret = edit->CaretRect();
+        ASSERT_FALSE(caret.IsEmpty());
+        const Rect caretPage = edit->PageRect(edit->Status().Page - 1);
+        EXPECT_TRUE(caretPage.Intersect(caret) == caret) << "the caret stays on its page";
+
+        const Bitmap shown = edit->PaintToBitmap().ConvertTo(24);
+        std::vector<Rect> pages;
+        for (int i = 0; i < edit->GetPageCount(); ++i) pages.push_back(edit->PageRect(i));
+        const int frameWidth = (c.zoom + 99) / 100;  // a page pixel, zoomed
+        int strays = 0;
+        for (int y = 0; y < shown.Height(); ++y)
+            for (int x = 0; x < shown.Width(); ++x) {
+                bool onPage = false, onFrame = false;
+                for (const Rect& r : pages) {
+                    onPage = onPage || r.Contains(x, y);
+                    onFrame = onFrame || Rect{r.left - frameWidth, r.top - frameWidth, r.right + frameWidth,
+                                              r.bottom + frameWidth}
+                                             .Contains(x, y);
+                }
+                if (onPage) continue;
+                const COLORREF color = shown.GetPixel(x, y);
+                if (color != kGrid && color != edit->Color() && !(onFrame && color == kFrame) && strays++ < 5)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " outside the pages is " << std::hex << color;
+            }
+        EXPECT_EQ(strays, 0);
+        // At full size every page keeps its whole frame.
+        if (c.zoom == 100)
+            for (const Rect& r : pages) {
+                for (int x = r.left - 1; x <= r.right; ++x) {
+                    EXPECT_EQ(shown.GetPixel(x, r.top - 1), kFrame) << x;
+                    EXPECT_EQ(shown.GetPixel(x, r.bottom), kFrame) << x;
+                }
+                for (int y = r.top; y < r.bottom; ++y) {
+                    EXPECT_EQ(shown.GetPixel(r.left - 1, y), kFrame) << y;
+                    EXPECT_EQ(shown.GetPixel(r.right, y), kFrame) << y;
+                }
+            }
+        edit->SetModified(false);
+    }
+}
+
 TEST_F(TTextFormTest, ThePlayListHasOneFramePerPage) {
     auto form = NewForm();
     Type(*form, "a\fb");

@@ -361,6 +361,65 @@ TEST_F(TMainFormToolsTest, TheFontSizeBoxTakesOnlySizesAPageCanDrawAndStoresNoOt
     EXPECT_EQ(ShellEnvironment::ReadRoot("FontSize", "\\Config"), 384);
 }
 
+// A size the box refuses changes nothing in the document: an untouched message stays
+// unmodified, with nothing to undo and Save greyed; a message with a selection keeps its
+// fonts.
+TEST_F(TMainFormToolsTest, ARefusedFontSizeLeavesTheDocumentAsItWas) {
+    TShellServices services = services_.Make();
+    services.TextForm = MakeTextDocument;
+    form_ = std::make_unique<TMainForm>(std::move(services));
+    form_->show();
+    form_->NewDocument(TDocumentForm::dkText, "a.qvt");
+    TQVEdit* edit = dynamic_cast<TTextForm*>(form_->ActiveDocument()->FormWidget())->QVEdit1;
+    // Keys go to the box, as the keyboard's do.
+    auto typeSize = [&](const char* typed) {
+        form_->cbFontSize->lineEdit()->selectAll();
+        QTest::keyClick(form_->cbFontSize, Qt::Key_Backspace);
+        QTest::keyClicks(form_->cbFontSize, typed);
+        QTest::keyClick(form_->cbFontSize, Qt::Key_Return);
+        platform::Application::ProcessMessages();
+    };
+    // A name typed into the font box but not applied: nothing of the font changes with a
+    // refused size.
+    form_->Panes.FontName = "DejaVu Sans";
+    form_->cbFontName->setEditText("DejaVu Sans");
+    platform::Application::ProcessMessages();
+    ASSERT_FALSE(edit->Modified());
+    ASSERT_FALSE(form_->miFileSave->isEnabled());
+    const TQVFont before = edit->SelectedFont();
+    platform::DialogScript script;
+    const char* refused[] = {"abc", "0", "385", "", "-8", "12.5"};
+    for (const char* typed : refused) {
+        SCOPED_TRACE(typed);
+        const size_t boxes = script.MessageBoxes().size();
+        typeSize(typed);
+        ASSERT_EQ(script.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(script.MessageBoxes().back().text, "Font size must be a whole number from 1 to 384.");
+        EXPECT_EQ(form_->cbFontSize->currentText(), "8");
+        EXPECT_FALSE(edit->Modified());
+        EXPECT_FALSE(edit->CanUndo());
+        EXPECT_EQ(edit->SelectedFont(), before);
+        EXPECT_FALSE(form_->miFileSave->isEnabled());
+        EXPECT_FALSE(form_->miFileSaveAll->isEnabled());
+    }
+
+    // Selected text keeps its font through a refused size, and takes an accepted one.
+    QTest::keyClicks(edit, "Hi");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    edit->SetModified(false);
+    const size_t fonts = edit->Model().Fonts.Count();
+    const bool couldUndo = edit->CanUndo();
+    typeSize("abc");
+    EXPECT_FALSE(edit->Modified());
+    EXPECT_EQ(edit->Model().Fonts.Count(), fonts);
+    EXPECT_EQ(edit->CanUndo(), couldUndo);
+    typeSize("24");
+    EXPECT_TRUE(edit->Modified());
+    EXPECT_EQ(edit->SelectedFont().Size, 24u);
+    form_->ActiveDocument()->FormWidget()->setWindowModified(false);
+    edit->SetModified(false);
+}
+
 TEST_F(TMainFormToolsTest, TheModemStatusShowsTheTimeOfTheCall) {
     form_->UpdateModemStatus();
     EXPECT_TRUE(form_->pnModemStatus->isHidden());
