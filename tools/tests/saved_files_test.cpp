@@ -418,6 +418,11 @@ Prepare Plain(SaveTo save) {
     return [save] { return save; };
 }
 
+// A saver of no document of its own that raises its error.
+Prepare Raising(std::function<void(const std::string& path)> save) {
+    return Plain([save](const std::string& path) { return Catching([&] { save(path); }); });
+}
+
 // A small picture in the sign's format.
 platform::Bitmap Picture() {
     platform::Bitmap picture = MakeSignBitmap(16, 8);
@@ -492,15 +497,13 @@ std::vector<TargetSaver> TargetSavers() {
                           [](const TAnimation& animation, const std::string& path) { animation.SaveToGif(path); }),
                       true});
     savers.push_back({"image (.bmp)", "saved.bmp", oldText,
-                      Plain([](const std::string& path) { return Catching([&] { platform::BmpFile::Save(path, Picture()); }); }),
-                      true});
+                      Raising([](const std::string& path) { platform::BmpFile::Save(path, Picture()); }), true});
     savers.push_back({"image (.png)", "saved.png", oldText,
-                      Plain([](const std::string& path) { return Catching([&] { SavePngFile(path, Picture()); }); }), true});
+                      Raising([](const std::string& path) { SavePngFile(path, Picture()); }), true});
     savers.push_back({"image (.gif)", "saved.gif", oldText,
-                      Plain([](const std::string& path) { return Catching([&] { SaveGifFile(path, Picture()); }); }), true});
+                      Raising([](const std::string& path) { SaveGifFile(path, Picture()); }), true});
     savers.push_back({"image (.jpg)", "saved.jpg", oldText,
-                      Plain([](const std::string& path) { return Catching([&] { platform::JpegFile::Save(path, Picture()); }); }),
-                      true});
+                      Raising([](const std::string& path) { platform::JpegFile::Save(path, Picture()); }), true});
     savers.push_back({"address book", "saved.dat", oldText,
                       Reloading<TAddressBook>(
                           format("address book"),
@@ -527,7 +530,8 @@ std::vector<TargetSaver> TargetSavers() {
                       Plain([](const std::string& path) { return SaveRegistry(path, "new"); }), false});
     savers.push_back({"card parameters to .bin", "saved.bin", oldText,
                       Plain([=](const std::string& path) {
-                          return status(TransferStandardToBin(Zeroed<SystemConfigureParam>().get(), path.c_str(), version));
+                          return status(
+                              TransferStandardToBin(Zeroed<SystemConfigureParam>().get(), path.c_str(), version));
                       }),
                       false});
     savers.push_back({"card extended parameters into a .bin", "saved.bin", oldImage,
@@ -544,7 +548,8 @@ std::vector<TargetSaver> TargetSavers() {
                       false});
     savers.push_back({"card parameters to .ini", "saved.ini", oldIni,
                       Plain([=](const std::string& path) {
-                          return status(TransferStandardToINI(Zeroed<SystemConfigureParam>().get(), path.c_str(), protocol));
+                          return status(
+                              TransferStandardToINI(Zeroed<SystemConfigureParam>().get(), path.c_str(), protocol));
                       }),
                       false});
     savers.push_back({"card image to .ini", "saved.ini", oldIni,
@@ -562,7 +567,8 @@ std::vector<TargetSaver> TargetSavers() {
     savers.push_back({"card Pro parameters to .ini", "saved.ini", oldIni,
                       Plain([=](const std::string& path) {
                           return status(
-                              TransferStandardProToINI(Zeroed<SystemConfigureParamPro>().get(), path.c_str(), protocol));
+                              TransferStandardProToINI(Zeroed<SystemConfigureParamPro>().get(), path.c_str(),
+                                                       protocol));
                       }),
                       false});
     savers.push_back({"configuration tool's BIN export", "saved.bin", oldText,
