@@ -26,6 +26,7 @@
 #include "cardcontrol/params/param_bin_files.h"
 #include "cardcontrol/params/param_ini_file.h"
 #include "configtool/core/config_image.h"
+#include "configtool/core/language_texts.h"
 #include "configtool/core/tool_param_codec.h"
 #include "configtool/core/tool_settings.h"
 #include "configtool/shell/table_file.h"
@@ -584,6 +585,11 @@ std::vector<TargetSaver> TargetSavers() {
                           configtool::ToolSettings settings;
                           configtool::ModuleSelection modules;
                           return Saving(configtool::SettingsFiles(folders).SaveSettings(settings, modules));
+                      }),
+                      false});
+    savers.push_back({"configuration tool's built-in language file", "English.ini", oldText,
+                      Plain([](const std::string& path) {
+                          return Saving(configtool::LanguageTexts::WriteDefaultLanguageFile(path) == 1);
                       }),
                       false});
     savers.push_back({"table file", "saved.gct", oldText,
