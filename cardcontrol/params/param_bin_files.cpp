@@ -44,6 +44,8 @@ struct PatchedFile {
 PatchedFile OpenForPatch(const char* path, size_t minimumLength) {
     PatchedFile patched;
     try {
+        // Only a file a save may replace is opened: a device or a FIFO is refused unopened.
+        platform::SaveTarget(path);
         platform::FileStream file(path, platform::FileMode::OpenReadWrite);
         const size_t size = static_cast<size_t>(file.Size());
         patched.bytes.assign(std::max<size_t>(size, kConfigImageSize), 0);

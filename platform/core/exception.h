@@ -20,7 +20,13 @@ public:
 // A file or stream could not be opened, read or written.
 class EStreamError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EStreamError(const std::string& message, int systemError = 0)
+        : Exception(message), systemError_(systemError) {}
+    // The errno of the call that failed, where the thrower knows it; else 0.
+    int SystemError() const { return systemError_; }
+
+private:
+    int systemError_ = 0;
 };
 
 }  // namespace platform

@@ -28,21 +28,28 @@ bool NamesFile(const std::string& path, int fd) {
 
 }  // namespace
 
-FileLock::FileLock(const std::string& path) : path_(path) {
+FileLock::FileLock(const std::string& path) {
     for (;;) {
+        // The file a save replaces: a link's target, never a device or a FIFO (SaveTarget).
+        try {
+            path_ = SaveTarget(path);
+        } catch (const EStreamError&) {
+            return;
+        }
         bool created = false;
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0 && errno == ENOENT) {
-            fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            fd = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd < 0 && errno == EEXIST) continue;  // another writer created it meanwhile
             created = fd >= 0;
         }
         if (fd < 0) return;
-        if (!LockExclusive(fd)) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !LockExclusive(fd)) {
             ::close(fd);
             return;
         }
-        if (NamesFile(path, fd)) {
+        if (NamesFile(path_, fd)) {
             fd_ = fd;
             created_ = created;
             return;
@@ -72,8 +79,17 @@ FileStamp FileStamp::Of(const std::string& path) {
 
 int ReadWholeFile(const std::string& path, std::string& text) {
     text.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read: a device is not opened and a FIFO not waited for.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) return errno;
+    if (!S_ISREG(named.st_mode)) return S_ISDIR(named.st_mode) ? EISDIR : EINVAL;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);

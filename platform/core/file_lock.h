@@ -11,7 +11,8 @@ namespace platform {
 // writers never lose each other's values. The replace (a rename) gives the path a new file:
 // a writer that waited on the old one then locks the new one instead. Nothing is left
 // beside the file: a missing file is created empty to be locked, and removed again when
-// its creator leaves it empty and in place.
+// its creator leaves it empty and in place. A path that is a symbolic link locks the file
+// the link leads to, the one a save replaces (SaveTarget).
 class FileLock {
 public:
     // Blocks until the lock is held.
@@ -20,7 +21,7 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // False when the file could not be opened (or created) or locked.
+    // False when the file could not be opened (or created) or locked, or is no regular file.
     bool Held() const { return fd_ >= 0; }
 
 private:
@@ -42,8 +43,9 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-// Reads the whole file into text. Returns 0, or the errno of the open or read that failed
-// (ENOENT when the file is missing).
+// Reads the whole regular file into text. Returns 0, or the errno of the open or read that
+// failed (ENOENT when the file is missing, EISDIR or EINVAL for a folder or anything else
+// that is not a regular file, which is not opened).
 int ReadWholeFile(const std::string& path, std::string& text);
 
 // How an edit of a shared file ended.
@@ -52,9 +54,11 @@ enum class SharedFileEdit { Written, Unchanged, NotLocked, NotRead };
 // Edits a shared file so that concurrent writers lose nothing: under the file's lock
 // (FileLock) load(copy) rereads the file (false when it cannot be read), change(copy)
 // edits the copy and tells whether it changed anything, and a changed copy is written back
-// as text(copy) in one step. The EStreamError of a failed write passes through.
+// as text(copy) in one step. The EStreamError of a failed write passes through, as does
+// SaveTarget's for a path that leads to no regular file (nothing is then opened).
 template <typename Copy, typename Load, typename Change, typename Text>
 SharedFileEdit EditSharedFile(const std::string& path, Load load, Change change, Text text) {
+    SaveTarget(path);
     FileLock lock(path);
     if (!lock.Held()) return SharedFileEdit::NotLocked;
     Copy copy;

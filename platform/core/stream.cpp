@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -26,23 +27,97 @@ mode_t CurrentUmask() {
     return 022;
 }
 
-// The permissions of the file at path, else those the user gives a new file.
-mode_t ModeForReplacing(const std::string& path) {
+// "Cannot write file ...", naming the file a link leads to as well.
+std::string CannotWrite(const std::string& path, const std::string& target) {
+    std::string text = "Cannot write file \"" + path + "\"";
+    if (target != path) text += " (a link to \"" + target + "\")";
+    return text + ". ";
+}
+
+// Why a save refuses what lies at a path.
+std::string NotRegular(mode_t mode) {
+    if (S_ISDIR(mode)) return "Is a directory";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "Not a regular file (a device)";
+    if (S_ISFIFO(mode)) return "Not a regular file (a FIFO)";
+    if (S_ISSOCK(mode)) return "Not a regular file (a socket)";
+    return "Not a regular file";
+}
+
+// The permissions of the regular file at target, else those the user gives a new file: the
+// mode of a device or the like is never copied.
+mode_t ModeForReplacing(const std::string& target) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
     return NewFileMode();
+}
+
+// The folder a path lies in ("." for a bare name).
+std::filesystem::path FolderOf(const std::string& path) {
+    const std::filesystem::path p(path);
+    return p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+}
+
+// The text of the symbolic link at path.
+std::string LinkText(const std::string& path, size_t sizeHint) {
+    std::string text(std::max<size_t>(sizeHint, 64) + 1, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < text.size()) return text.substr(0, static_cast<size_t>(n));
+        text.resize(text.size() * 2);  // the link changed meanwhile
+    }
 }
 
 }  // namespace
 
 mode_t NewFileMode() { return 0666 & ~CurrentUmask(); }
 
-void ReplaceFileWith(const std::string& path, const std::string& temp) {
-    if (::chmod(temp.c_str(), ModeForReplacing(path)) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string reason = SystemReason();
-        ::unlink(temp.c_str());
-        throw EStreamError("Cannot write file \"" + path + "\". " + reason);
+std::string SaveTarget(const std::string& path) {
+    constexpr int kMaxLinks = 40;  // as the kernel follows
+    std::string target = path;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) {
+            // Missing: a new file (a link that points nowhere creates its target). A folder
+            // that is missing on the way is reported by the write.
+            if (errno == ENOENT) return target;
+            throw EStreamError(CannotWrite(path, target) + SystemReason());
+        }
+        if (S_ISREG(st.st_mode)) return target;
+        if (!S_ISLNK(st.st_mode)) throw EStreamError(CannotWrite(path, target) + NotRegular(st.st_mode));
+        if (links == kMaxLinks) throw EStreamError(CannotWrite(path, target) + std::strerror(ELOOP));
+        const std::string text = LinkText(target, static_cast<size_t>(st.st_size));
+        if (text.empty()) throw EStreamError(CannotWrite(path, target) + SystemReason());
+        // A relative link is read from the folder the link lies in, as the kernel does.
+        const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+        target = text[0] == '/' || folder.empty() ? text : (folder / text).string();
     }
+}
+
+void ReplaceFileWith(const std::string& path, const std::string& temp) {
+    std::string target;
+    try {
+        target = SaveTarget(path);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    if (::chmod(temp.c_str(), ModeForReplacing(target)) == 0 && ::rename(temp.c_str(), target.c_str()) == 0) return;
+    const int error = errno;
+    if (error == EXDEV) {
+        // The target lies on another file system than the temporary file: copied there
+        // through a temporary file beside it, still in one rename.
+        try {
+            WriteFileAtomically(path, ReadFileBytes(temp));
+        } catch (...) {
+            ::unlink(temp.c_str());
+            throw;
+        }
+        ::unlink(temp.c_str());
+        return;
+    }
+    ::unlink(temp.c_str());
+    throw EStreamError(CannotWrite(path, target) + std::strerror(error), error);
 }
 
 void Stream::ReadExact(void* buffer, size_t count) {
@@ -278,18 +353,22 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 
 void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
     namespace fs = std::filesystem;
-    fs::path target(path);
-    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) throw EStreamError("Cannot write file \"" + path + "\". " + SystemReason());
-    std::string temp(name.data());
-    auto fail = [&](const std::string& reason) {
-        ::close(fd);
+    // Written beside the file the path leads to, so the rename replaces that file (a link
+    // stays a link) and stays within one file system.
+    const std::string target = SaveTarget(path);
+    const std::string cannot = CannotWrite(path, target);
+    // The temporary name must stay within the folder's name limit.
+    const std::string name = fs::path(target).filename().string().substr(0, 200);
+    const std::string pattern = (FolderOf(target) / ("." + name + ".XXXXXX")).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0) throw EStreamError(cannot + SystemReason(), errno);
+    const std::string temp(buffer.data());
+    auto fail = [&](int error) {
+        if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
-        throw EStreamError("Cannot write file \"" + path + "\". " + reason);
+        throw EStreamError(cannot + std::strerror(error), error);
     };
     const auto* in = static_cast<const uint8_t*>(data);
     size_t done = 0;
@@ -297,22 +376,18 @@ void WriteFileAtomically(const std::string& path, const void* data, size_t size)
         ssize_t n = ::write(fd, in + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail(SystemReason());
+            fail(errno);
         }
         done += static_cast<size_t>(n);
     }
     // mkostemp made the file private: it takes the permissions of the file it replaces.
-    ::fchmod(fd, ModeForReplacing(path));
-    if (::fsync(fd) != 0) fail(SystemReason());
-    if (::close(fd) != 0) {
-        ::unlink(temp.c_str());
-        throw EStreamError("Cannot write file \"" + path + "\". " + SystemReason());
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        std::string reason = SystemReason();
-        ::unlink(temp.c_str());
-        throw EStreamError("Cannot write file \"" + path + "\". " + reason);
-    }
+    // (A file system without permissions refuses it, and the file is still wanted.)
+    ::fchmod(fd, ModeForReplacing(target));
+    if (::fsync(fd) != 0) fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) fail(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) fail(errno);
 }
 
 }  // namespace platform

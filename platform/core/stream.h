@@ -116,14 +116,22 @@ private:
 
 // Reads a whole file; raises EStreamError when it cannot.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
-// Writes a whole file through a temporary file beside it and a rename, so a failure
-// leaves the old file as it was. A new file gets the permissions the user's umask gives,
-// a replaced one keeps its own. Raises EStreamError.
+// The file a save to path writes: path itself, or when path is a symbolic link the file its
+// links end at (a relative link read from the link's own folder), which need not exist yet.
+// Raises EStreamError naming path when that is anything but a regular file (a device, a
+// FIFO, a socket, a folder), when the links loop, or when a folder on the way cannot be
+// searched. Nothing is opened or created.
+std::string SaveTarget(const std::string& path);
+// Writes a whole file through a temporary file beside the file it replaces and a rename, so
+// a failure leaves the old file as it was and no temporary file. A path that is a symbolic
+// link writes the link's target (SaveTarget) and the link stays. A new file gets the
+// permissions the user's umask gives, a replaced one keeps its own. Raises EStreamError.
 void WriteFileAtomically(const std::string& path, const void* data, size_t size);
 inline void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
     WriteFileAtomically(path, bytes.data(), bytes.size());
 }
-// Puts the finished file temp (in the same folder) in the place of path with one rename.
+// Puts the finished file temp in the place of path's SaveTarget with one rename (temp should
+// lie in the target's folder; from another file system it is copied there atomically).
 // Like WriteFileAtomically's, the file keeps the permissions of the one it replaces, else
 // takes those of a new file. Raises EStreamError; temp is then removed.
 void ReplaceFileWith(const std::string& path, const std::string& temp);

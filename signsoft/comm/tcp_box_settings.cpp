@@ -46,7 +46,7 @@ std::string TcpBoxCredentialPath() {
 
 std::string TcpBoxCredential() {
     try {
-        platform::FileStream file(TcpBoxCredentialPath(), platform::FileMode::OpenRead);
+        platform::FileStream file(TcpBoxCredentialPath(), platform::FileMode::OpenReadRegular);
         const uint64_t size = file.Size();
         if (size > 0 && size <= 512) {
             std::string text(static_cast<size_t>(size), '\0');
@@ -65,10 +65,14 @@ void SetTcpBoxCredential(const std::string& credential) {
     const std::string path = TcpBoxCredentialPath();
     const size_t slash = path.find_last_of('/');
     if (slash != std::string::npos) platform::ForceDirectories(path.substr(0, slash + 1));
-    // Created private before anything is written; the atomic write keeps the mode.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) throw platform::EStreamError("Cannot create " + path);
-    ::fchmod(fd, 0600);
-    ::close(fd);
+    // Created private before anything is written; the atomic write keeps the mode. Only the
+    // regular file a save replaces is opened (a link's target; never a device or a FIFO).
+    const std::string target = platform::SaveTarget(path);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    struct stat st {};
+    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) ::fchmod(fd, 0600);
+    if (fd >= 0) ::close(fd);
+    if (!regular) throw platform::EStreamError("Cannot create " + path);
     platform::WriteFileAtomically(path, credential.data(), credential.size());
 }

@@ -369,9 +369,12 @@ void TInstallThread::ReadFiles(TCommunication& link) {
         // The sign's names are ANSI; the local file takes the name as this system spells it.
         const std::string local = platform::AnsiToUtf8(name);
         const std::string target = (std::filesystem::path(LocalFolder) / local).string();
-        // Read beside the target and put in its place only when whole, so a failed read
-        // keeps the file that was there.
-        const std::string temp = platform::CreateExclusiveTempFile("." + local + ".", ".part", LocalFolder);
+        // Read beside the file the target names (a link's target; a device or a FIFO is
+        // refused before anything is read) and put in its place only when whole, so a failed
+        // read keeps the file that was there.
+        const std::filesystem::path replaced(platform::SaveTarget(target));
+        const std::string temp = platform::CreateExclusiveTempFile(
+            "." + local + ".", ".part", replaced.has_parent_path() ? replaced.parent_path().string() : LocalFolder);
         try {
             bool found = true;
             {

@@ -3,11 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <vector>
 
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
 #include "platform/core/registry.h"
+#include "platform/core/stream.h"
 #include "platform/gdi/font_catalog.h"
 
 namespace {
@@ -27,24 +28,22 @@ std::string LocalPath(std::string path) {
     return path;
 }
 
-// Copies through a temporary file beside the target, so a failed copy leaves no half
-// font that fontconfig would find. errno tells why it failed.
+// Copies through the atomic writer, so a failed copy leaves no half font that fontconfig
+// would find, and a target that is a link gets the font where it leads. errno tells why it
+// failed.
 bool CopyFile(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return false;
-    std::string temp;
+    std::vector<uint8_t> bytes;
     try {
-        temp = platform::CreateExclusiveTempFile(".font", ".tmp", fs::path(to).parent_path().string());
+        platform::FileStream in(from, platform::FileMode::OpenReadRegular);
+        bytes.resize(static_cast<size_t>(in.Size()));
+        in.ReadExact(bytes.data(), bytes.size());
     } catch (const platform::Exception&) {
         return false;
     }
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    out.close();
-    if (!out || std::rename(temp.c_str(), to.c_str()) != 0) {
-        const int error = errno;
-        std::remove(temp.c_str());
-        errno = error;
+    try {
+        platform::WriteFileAtomically(to, bytes);
+    } catch (const platform::EStreamError& e) {
+        errno = e.SystemError();
         return false;
     }
     return true;

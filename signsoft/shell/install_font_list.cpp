@@ -36,11 +36,11 @@ public:
         fs::remove(path_, error);
     }
     const std::string& Path() const { return path_; }
+    // Replaces the file target names (a link's target; the link stays).
     void RenameTo(const std::string& target) {
-        std::error_code error;
-        fs::rename(path_, target, error);
-        if (error) throw platform::EStreamError("Cannot write file \"" + target + "\". " + error.message());
+        const std::string path = std::move(path_);
         path_.clear();
+        platform::ReplaceFileWith(target, path);
     }
 
 private:

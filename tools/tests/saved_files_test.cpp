@@ -1,30 +1,47 @@
 // Every kind of file the programs write, loaded and saved, then loaded and saved again, gives
 // the same bytes at the second save. The inputs are the fuzz targets' seed corpora and the
-// test fixtures; an input that does not load is skipped. The readers and writers lie in
-// libraries of both programs and of the card control, which only this folder may use together.
+// test fixtures; an input that does not load is skipped. Every saver is also tried against
+// hostile targets: links, devices, FIFOs, folders, a read-only folder and a full disk. The
+// readers and writers lie in libraries of both programs and of the card control, which only
+// this folder may use together.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cardcontrol/params/param_bin_files.h"
 #include "cardcontrol/params/param_ini_file.h"
 #include "configtool/core/config_image.h"
+#include "configtool/core/language_texts.h"
 #include "configtool/core/tool_param_codec.h"
 #include "configtool/core/tool_settings.h"
 #include "configtool/shell/table_file.h"
 #include "platform/core/exception.h"
 #include "platform/core/profile_ini.h"
 #include "platform/core/registry.h"
+#include "platform/core/stream.h"
 #include "platform/core/tests/temp_dir.h"
+#include "platform/gdi/bmp_file.h"
+#include "platform/gdi/jpeg_file.h"
+#include "signsoft/editors/image_tools.h"
 #include "signsoft/editors/animation.h"
 #include "signsoft/jobs/address_book.h"
+#include "signsoft/pictures/gif89a.h"
+#include "signsoft/pictures/png_image.h"
 #include "signsoft/schedule/rdf_schedule.h"
 #include "signsoft/text/qvt_file.h"
 #include "testsupport/scoped_environment.h"
@@ -347,6 +364,469 @@ std::vector<fs::path> Inputs(const SavedFormat& format) {
     return inputs;
 }
 
+// ---- hostile targets
+
+// Saves one document of a kind to path: an empty text when it saved, else the error the
+// program is given (kNotSaved from a saver that reports only that it failed).
+using SaveTo = std::function<std::string(const std::string& path)>;
+constexpr char kNotSaved[] = "(not saved)";
+// Loads what a save writes (a document from its file, when the saver has one) and gives the
+// save: whatever a load writes is written before the save is tried.
+using Prepare = std::function<SaveTo()>;
+
+struct TargetSaver {
+    std::string what;
+    std::string fileName;  // the name it saves under, in the folder of the path it is given
+    Bytes old;             // what the file holds before: of its kind, where the saver reads it first
+    Prepare prepare;
+    bool explains;         // its error always names the file and the system's reason
+};
+
+std::string Saving(bool saved) { return saved ? std::string() : std::string(kNotSaved); }
+
+template <typename Action>
+std::string Catching(Action action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// A document loaded from a file of its kind (the first of the format's inputs that loads)
+// for each save.
+template <typename Document, typename Load, typename Save>
+Prepare Reloading(const SavedFormat& format, Load load, Save save) {
+    std::string source;
+    for (const fs::path& input : Inputs(format)) {
+        Document document;
+        if (Catching([&] { load(document, input.string()); }).empty()) {
+            source = input.string();
+            break;
+        }
+    }
+    EXPECT_FALSE(source.empty()) << format.what << ": no input loads";
+    return [=]() -> SaveTo {
+        auto document = std::make_shared<Document>();
+        load(*document, source);
+        return [=](const std::string& path) { return Catching([&] { save(*document, path); }); };
+    };
+}
+
+// A saver of no document of its own.
+Prepare Plain(SaveTo save) {
+    return [save] { return save; };
+}
+
+// A saver of no document of its own that raises its error.
+Prepare Raising(std::function<void(const std::string& path)> save) {
+    return Plain([save](const std::string& path) { return Catching([&] { save(path); }); });
+}
+
+// A small picture in the sign's format.
+platform::Bitmap Picture() {
+    platform::Bitmap picture = MakeSignBitmap(16, 8);
+    picture.SetPixel(3, 2, 0x0000FF);
+    picture.SetPixel(9, 5, 0x00FF00);
+    return picture;
+}
+
+std::string Parent(const std::string& path) { return fs::path(path).parent_path().string(); }
+
+// The registry store's file of the current user, in the folder of path.
+std::string SaveRegistry(const std::string& path, const std::string& value) {
+    testsupport::ScopedEnvironment folder("LEDSUITE_REGISTRY_DIR", Parent(path));
+    EXPECT_EQ(platform::Registry::FilePath(platform::RegRoot::CurrentUser), path);
+    return Catching([&] {
+        platform::Registry registry;
+        if (!registry.OpenKey("\\Saved", true)) throw std::runtime_error(kNotSaved);
+        registry.WriteString("Value", value);
+    });
+}
+
+// Bytes of a file of a kind, saved to a scratch folder.
+Bytes SavedBytes(const std::function<std::string(const std::string&)>& save, const std::string& name) {
+    TempDir scratch;
+    const std::string path = scratch / name;
+    EXPECT_EQ(save(path), "");
+    return ReadText(path);
+}
+
+template <typename Record>
+std::unique_ptr<Record> Zeroed() {
+    return std::make_unique<Record>();
+}
+
+std::vector<TargetSaver> TargetSavers() {
+    using namespace cardparams;
+    const auto format = [](const char* what) -> const SavedFormat& {
+        for (const SavedFormat& f : kFormats)
+            if (std::string(f.what) == what) return f;
+        throw std::logic_error(what);
+    };
+    const Bytes oldText = "old bytes\r\n";
+    const Bytes oldIni = "[Old]\r\nkey=1\r\n";
+    // A whole card image, as the parameter writers that patch a file need.
+    Bytes oldImage(kConfigImageSize, '\0');
+    for (size_t i = 0; i < oldImage.size(); ++i) oldImage[i] = static_cast<char>(i * 7 + 1);
+    ParamProtocol protocol;
+    protocol.Learn({4, 2, 2});
+    const ProtocolVersion version = protocol.version;
+    const auto status = [](ParamStatus s) { return Saving(s == kStatusDone); };
+
+    std::vector<TargetSaver> savers;
+    savers.push_back({"message (.qvt)", "saved.qvt", oldText,
+                      Reloading<TQVEditModel>(
+                          format("message (.qvt)"),
+                          [](TQVEditModel& model, const std::string& path) { qvt::LoadFromFile(model, path); },
+                          [](TQVEditModel& model, const std::string& path) { qvt::SaveToFile(model, path); }),
+                      true});
+    savers.push_back({"schedule (.rdf)", "saved.rdf", oldText,
+                      Reloading<TRdfSchedule>(
+                          format("schedule (.rdf)"),
+                          [](TRdfSchedule& schedule, const std::string& path) { schedule.LoadFromFile(path); },
+                          [](const TRdfSchedule& schedule, const std::string& path) { schedule.SaveToFile(path); }),
+                      true});
+    savers.push_back({"animated GIF", "saved.gif", oldText,
+                      Reloading<TAnimation>(
+                          format("animated GIF"),
+                          [](TAnimation& animation, const std::string& path) {
+                              animation.LoadFromGif(path);
+                              if (animation.Count() == 0) throw std::runtime_error("no frames");
+                          },
+                          [](const TAnimation& animation, const std::string& path) { animation.SaveToGif(path); }),
+                      true});
+    savers.push_back({"image (.bmp)", "saved.bmp", oldText,
+                      Raising([](const std::string& path) { platform::BmpFile::Save(path, Picture()); }), true});
+    savers.push_back({"image (.png)", "saved.png", oldText,
+                      Raising([](const std::string& path) { SavePngFile(path, Picture()); }), true});
+    savers.push_back({"image (.gif)", "saved.gif", oldText,
+                      Raising([](const std::string& path) { SaveGifFile(path, Picture()); }), true});
+    savers.push_back({"image (.jpg)", "saved.jpg", oldText,
+                      Raising([](const std::string& path) { platform::JpegFile::Save(path, Picture()); }), true});
+    savers.push_back({"address book", "saved.dat", oldText,
+                      Reloading<TAddressBook>(
+                          format("address book"),
+                          [](TAddressBook& book, const std::string& path) { book.LoadFromFile(path); },
+                          [](TAddressBook& book, const std::string& path) { book.SaveToFile(path); }),
+                      true});
+    savers.push_back({"INI file, one key", "saved.ini", oldIni,
+                      Plain([](const std::string& path) {
+                          return Saving(platform::IniFile(path).WriteString("New", "key", "2"));
+                      }),
+                      false});
+    savers.push_back({"INI file, a batch", "saved.ini", oldIni,
+                      Plain([](const std::string& path) {
+                          platform::IniFile ini(path);
+                          ini.BeginUpdate();
+                          ini.WriteString("New", "key", "2");
+                          ini.WriteInteger("New", "number", 3);
+                          return Saving(ini.EndUpdate());
+                      }),
+                      false});
+    savers.push_back({"registry store", "HKEY_CURRENT_USER.reg",
+                      SavedBytes([](const std::string& path) { return SaveRegistry(path, "old"); },
+                                 "HKEY_CURRENT_USER.reg"),
+                      Plain([](const std::string& path) { return SaveRegistry(path, "new"); }), false});
+    savers.push_back({"card parameters to .bin", "saved.bin", oldText,
+                      Plain([=](const std::string& path) {
+                          return status(
+                              TransferStandardToBin(Zeroed<SystemConfigureParam>().get(), path.c_str(), version));
+                      }),
+                      false});
+    savers.push_back({"card extended parameters into a .bin", "saved.bin", oldImage,
+                      Plain([=](const std::string& path) {
+                          return status(TransferStandardExtendToBin(Zeroed<SystemConfigureParamExtend>().get(),
+                                                                    path.c_str(), version));
+                      }),
+                      false});
+    savers.push_back({"card Pro parameters into a .bin", "saved.bin", oldImage,
+                      Plain([=](const std::string& path) {
+                          return status(
+                              TransferStandardProToBin(Zeroed<SystemConfigureParamPro>().get(), path.c_str(), version));
+                      }),
+                      false});
+    savers.push_back({"card parameters to .ini", "saved.ini", oldIni,
+                      Plain([=](const std::string& path) {
+                          return status(
+                              TransferStandardToINI(Zeroed<SystemConfigureParam>().get(), path.c_str(), protocol));
+                      }),
+                      false});
+    savers.push_back({"card image to .ini", "saved.ini", oldIni,
+                      Plain([=](const std::string& path) {
+                          std::vector<uint8_t> image(kConfigImageSize, 0);
+                          return status(TransferRawToINI(image.data(), kConfigImageSize, path.c_str(), protocol));
+                      }),
+                      false});
+    savers.push_back({"card extended parameters to .ini", "saved.ini", oldIni,
+                      Plain([=](const std::string& path) {
+                          return status(TransferStandardExtendToINI(Zeroed<SystemConfigureParamExtend>().get(),
+                                                                    path.c_str(), protocol));
+                      }),
+                      false});
+    savers.push_back({"card Pro parameters to .ini", "saved.ini", oldIni,
+                      Plain([=](const std::string& path) {
+                          return status(
+                              TransferStandardProToINI(Zeroed<SystemConfigureParamPro>().get(), path.c_str(),
+                                                       protocol));
+                      }),
+                      false});
+    savers.push_back({"configuration tool's BIN export", "saved.bin", oldText,
+                      Plain([](const std::string& path) {
+                          configtool::ConfigMemoryImage image{};
+                          image.fill(0x42);
+                          return Saving(configtool::WriteConfigBinFile(path, image));
+                      }),
+                      false});
+    savers.push_back({"configuration tool's settings", "paramset.ini", oldIni,
+                      Plain([](const std::string& path) {
+                          const configtool::ToolFolders folders{Parent(path) + "/program/", Parent(path) + "/"};
+                          configtool::ToolSettings settings;
+                          configtool::ModuleSelection modules;
+                          return Saving(configtool::SettingsFiles(folders).SaveSettings(settings, modules));
+                      }),
+                      false});
+    savers.push_back({"configuration tool's built-in language file", "English.ini", oldText,
+                      Plain([](const std::string& path) {
+                          return Saving(configtool::LanguageTexts::WriteDefaultLanguageFile(path) == 1);
+                      }),
+                      false});
+    savers.push_back({"table file", "saved.gct", oldText,
+                      Plain([](const std::string& path) {
+                          return Saving(configtool::WriteTableFile(path, configtool::TableFileText({1, 2, 300})));
+                      }),
+                      false});
+    return savers;
+}
+
+// What a saver gives on plain files: over the old file, and as a new file (nothing when it
+// cannot make one, as the writers that patch a file).
+struct PlainSaves {
+    Bytes overOld;
+    std::optional<Bytes> fresh;
+};
+
+// One hostile target: path is "dir/<file name>"; real is another folder, for link targets.
+struct Place {
+    const TargetSaver& saver;
+    const PlainSaves& plain;
+    std::string dir, real, path;
+    std::string Real() const { return real + "/" + saver.fileName; }
+    std::string Save() const { return saver.prepare()(path); }
+};
+
+using Names = std::set<std::string>;
+Names NamesIn(const std::string& folder) {
+    Names names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct StatOf {
+    explicit StatOf(const std::string& path, bool follow = false) {
+        exists = (follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0;
+    }
+    bool Is(mode_t type) const { return exists && (st.st_mode & S_IFMT) == type; }
+    mode_t Mode() const { return st.st_mode & 07777; }
+    bool exists;
+    struct stat st {};
+};
+
+std::string LinkText(const std::string& path) {
+    std::error_code ec;
+    return fs::read_symlink(path, ec).string();
+}
+
+// A refusal or failure: the error names the file and the reason where the saver explains
+// (and wherever it gives a message at all), and no file or temporary file appeared.
+void ExpectRefused(const Place& at, const std::string& error, const std::string& reason, const Names& dirBefore,
+                   const Names& realBefore) {
+    ASSERT_NE(error, "") << "reported as saved";
+    if (at.saver.explains) {
+        EXPECT_NE(error, kNotSaved);
+    }
+    if (error != kNotSaved) {
+        EXPECT_NE(error.find(at.saver.fileName), std::string::npos) << error;
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+    }
+    EXPECT_EQ(NamesIn(at.dir), dirBefore);
+    EXPECT_EQ(NamesIn(at.real), realBefore);
+}
+
+void LinkChainToFile(const Place& at) {
+    // path -> hop (beside it) -> ../real/<name>: relative links, each read from its own folder.
+    WriteText(at.Real(), at.saver.old);
+    ::chmod(at.Real().c_str(), 0640);
+    fs::create_symlink("hop.lnk", at.path);
+    fs::create_symlink("../real/" + at.saver.fileName, at.dir + "/hop.lnk");
+    const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
+    EXPECT_EQ(at.Save(), "");
+    EXPECT_EQ(LinkText(at.path), "hop.lnk");
+    EXPECT_EQ(LinkText(at.dir + "/hop.lnk"), "../real/" + at.saver.fileName);
+    const StatOf target(at.Real());
+    EXPECT_TRUE(target.Is(S_IFREG));
+    EXPECT_EQ(target.Mode(), 0640u);
+    EXPECT_TRUE(ReadText(at.Real()) == at.plain.overOld) << "the target does not hold the save";
+    EXPECT_EQ(NamesIn(at.dir), dirBefore);
+    EXPECT_EQ(NamesIn(at.real), realBefore);
+}
+
+void DanglingLink(const Place& at) {
+    // Followed: the save creates the file the link names.
+    fs::create_symlink("../real/" + at.saver.fileName, at.path);
+    const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
+    const std::string error = at.Save();
+    EXPECT_EQ(LinkText(at.path), "../real/" + at.saver.fileName);
+    if (!at.plain.fresh) {
+        ExpectRefused(at, error, "", dirBefore, realBefore);
+        return;
+    }
+    EXPECT_EQ(error, "");
+    const StatOf target(at.Real());
+    EXPECT_TRUE(target.Is(S_IFREG));
+    EXPECT_EQ(target.Mode(), platform::NewFileMode());
+    EXPECT_TRUE(ReadText(at.Real()) == *at.plain.fresh) << "the new target does not hold the save";
+    EXPECT_EQ(NamesIn(at.dir), dirBefore);
+    Names realAfter = realBefore;
+    realAfter.insert(at.saver.fileName);
+    EXPECT_EQ(NamesIn(at.real), realAfter);
+}
+
+// path names (directly or through a link) something that is not a regular file: refused,
+// left as it was, nothing created.
+void NotRegular(const Place& at, const std::string& thing, const std::string& reason) {
+    const StatOf before(thing);
+    const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
+    const std::string error = at.Save();
+    ExpectRefused(at, error, reason, dirBefore, realBefore);
+    const StatOf after(thing);
+    EXPECT_TRUE(after.exists);
+    EXPECT_EQ(after.st.st_mode, before.st.st_mode);
+    EXPECT_EQ(after.st.st_rdev, before.st.st_rdev);
+    EXPECT_EQ(after.st.st_size, before.st.st_size);
+    if (thing != at.path) {
+        EXPECT_TRUE(StatOf(at.path).Is(S_IFLNK));
+    }
+}
+
+void LinkToDevice(const Place& at) {
+    fs::create_symlink("/dev/null", at.path);
+    NotRegular(at, "/dev/null", "Not a regular file");
+}
+
+void Fifo(const Place& at) {
+    ASSERT_EQ(::mkfifo(at.path.c_str(), 0644), 0);
+    NotRegular(at, at.path, "Not a regular file");
+}
+
+void LinkToFifo(const Place& at) {
+    ASSERT_EQ(::mkfifo(at.Real().c_str(), 0644), 0);
+    fs::create_symlink("../real/" + at.saver.fileName, at.path);
+    NotRegular(at, at.Real(), "Not a regular file");
+}
+
+void Folder(const Place& at) {
+    fs::create_directory(at.path);
+    NotRegular(at, at.path, "Is a directory");
+    EXPECT_TRUE(fs::is_empty(at.path));
+}
+
+// The old file in a folder this process cannot write: a read-only tmpfs mounted over the
+// folder where the process may mount (root writes through permissions), else the folder's
+// permissions. Ready() is false when neither stops this process.
+class ReadOnlyFolder {
+public:
+    ReadOnlyFolder(const std::string& folder, const std::string& file, const Bytes& old) : folder_(folder) {
+        if (::geteuid() == 0) {
+            if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") != 0) return;
+            mounted_ = true;
+            WriteText(file, old);
+            if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return;
+            reason_ = std::strerror(EROFS);
+        } else {
+            WriteText(file, old);
+            ::chmod(folder.c_str(), 0555);
+            if (::access(folder.c_str(), W_OK) != 0) reason_ = std::strerror(EACCES);
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+        ::chmod(folder_.c_str(), 0755);
+    }
+    bool Ready() const { return !reason_.empty(); }
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+bool readOnlySkipped = false;
+
+void ReadOnly(const Place& at) {
+    const ReadOnlyFolder readOnly(at.dir, at.path, at.saver.old);
+    if (!readOnly.Ready()) {
+        readOnlySkipped = true;
+        return;
+    }
+    const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
+    const std::string error = at.Save();
+    ExpectRefused(at, error, readOnly.Reason(), dirBefore, realBefore);
+    EXPECT_TRUE(ReadText(at.path) == at.saver.old) << "the old file changed";
+}
+
+// A file-size limit stands in for a full disk: writes beyond it fail with EFBIG (its
+// signal ignored, as a full disk raises none).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        ::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit before_{};
+    sighandler_t oldHandler_;
+};
+
+void FullDisk(const Place& at) {
+    WriteText(at.path, at.saver.old);
+    const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
+    const SaveTo save = at.saver.prepare();
+    std::string error;
+    {
+        const FileSizeLimit full(1);
+        error = save(at.path);
+    }
+    ExpectRefused(at, error, std::strerror(EFBIG), dirBefore, realBefore);
+    EXPECT_TRUE(ReadText(at.path) == at.saver.old) << "the old file changed";
+}
+
+struct HostileTarget {
+    const char* what;
+    void (*run)(const Place&);
+};
+
+const HostileTarget kHostileTargets[] = {
+    {"a chain of relative links to a file", LinkChainToFile},
+    {"a link that points nowhere", DanglingLink},
+    {"a link to a device", LinkToDevice},
+    {"a FIFO", Fifo},
+    {"a link to a FIFO", LinkToFifo},
+    {"a folder", Folder},
+    {"a file in a read-only folder", ReadOnly},
+    {"a file on a full disk", FullDisk},
+};
+
 }  // namespace
 
 TEST(SavedFiles, SecondSaveKeepsTheBytesOfTheFirst) {
@@ -369,4 +849,31 @@ TEST(SavedFiles, SecondSaveKeepsTheBytesOfTheFirst) {
         }
         EXPECT_GT(loaded, 0) << format.what << ": no input loaded";
     }
+}
+
+TEST(SavedFiles, HostileTargetsAreWrittenThroughOrRefused) {
+    for (const TargetSaver& saver : TargetSavers()) {
+        SCOPED_TRACE(saver.what);
+        PlainSaves plain;
+        {
+            TempDir scratch;
+            const std::string path = scratch / saver.fileName;
+            WriteText(path, saver.old);
+            ASSERT_EQ(saver.prepare()(path), "");
+            plain.overOld = ReadText(path);
+            ASSERT_FALSE(plain.overOld == saver.old) << "the save does not change the file";
+            fs::remove(path);
+            if (saver.prepare()(path).empty()) plain.fresh = ReadText(path);
+        }
+        for (const HostileTarget& target : kHostileTargets) {
+            SCOPED_TRACE(target.what);
+            TempDir folder;
+            const Place at{saver, plain, folder / "dir", folder / "real", folder / ("dir/" + saver.fileName)};
+            fs::create_directory(at.dir);
+            fs::create_directory(at.real);
+            target.run(at);
+        }
+    }
+    if (readOnlySkipped)
+        std::printf("Skipped the read-only folder: this process may neither mount nor is it stopped by permissions.\n");
 }

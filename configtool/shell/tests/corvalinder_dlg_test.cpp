@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <algorithm>
+#include <filesystem>
 #include <numeric>
 #include <thread>
 
@@ -16,6 +18,7 @@
 #include "configtool/pages/tests/page_pictures.h"
 #include "configtool/shell/about_dlg.h"
 #include "configtool/shell/corvalinder_dlg.h"
+#include "configtool/shell/custom_dlg.h"
 #include "configtool/shell/tests/shell_test_support.h"
 #include "platform/core/registry.h"
 #include "platform/io/serial_port_names.h"
@@ -261,6 +264,44 @@ TEST_F(CCorvalinderDlgTest, AnExportWritesThePagesValuesAsTheImage) {
         AnswerFile(data_ / "no/such/folder/export.bin");
         dialog.OnExportBin();
         EXPECT_EQ(dialog.StatusText(), "Export BIN configure parameters failed because of create file error!");
+    });
+}
+
+// The frame menu's Export BIN onto a link: a link to a file exports into the file, which
+// keeps its permissions, and the link stays; a link to a device is refused and said so.
+TEST_F(CCorvalinderDlgTest, AnExportOntoALinkWritesItsTargetAndADeviceIsRefused) {
+    namespace fs = std::filesystem;
+    Run([&](TestMainDialog& dialog) {
+        const auto exportTo = [&](const std::string& path) {
+            AnswerFile(path);
+            platform::SendMessage(dialog.Handle(), platform::WM_COMMAND, ID_MENU_SAVE_BIN, 0);
+            return dialog.StatusText();
+        };
+        fs::create_directories(data_ / "real");
+        WriteText(data_ / "real/target.bin", "old bytes");
+        fs::permissions(data_ / "real/target.bin", fs::perms(0640));
+        fs::create_symlink("real/target.bin", data_ / "link.bin");
+        EXPECT_EQ(exportTo(data_ / "link.bin"), "Export BIN configure parameters successfully!");
+        EXPECT_EQ(fs::read_symlink(data_ / "link.bin"), "real/target.bin");
+        const std::string written = ReadText(data_ / "real/target.bin");
+        ASSERT_EQ(written.size(), 4096u);
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), dialog.m_ConfigImage.begin(),
+                               [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
+        EXPECT_EQ(fs::status(data_ / "real/target.bin").permissions(), fs::perms(0640));
+
+        const auto files = [&] {
+            std::vector<fs::path> paths;
+            for (const auto& entry : fs::recursive_directory_iterator(data_.Path())) paths.push_back(entry.path());
+            std::sort(paths.begin(), paths.end());
+            return paths;
+        };
+        fs::create_symlink("/dev/full", data_ / "full.bin");
+        const std::vector<fs::path> before = files();
+        EXPECT_EQ(exportTo(data_ / "full.bin"), "Export BIN configure parameters failed because of create file error!");
+        EXPECT_EQ(fs::read_symlink(data_ / "full.bin"), "/dev/full");
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+        EXPECT_EQ(files(), before);
+        SaveShot(&dialog, "main_export_onto_device");
     });
 }
 

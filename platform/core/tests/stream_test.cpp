@@ -78,3 +78,48 @@ TEST(FileStream, OpenReadRegularRefusesDevicesAndFifos) {
     }
     EXPECT_THROW(FileStream(dir / "missing", FileMode::OpenReadRegular), EStreamError);
 }
+
+// A finished file put in a path's place: a link gets its target replaced (copied over when the
+// target lies on another file system), a device, a FIFO or a loop of links is refused, and the
+// finished file never stays behind.
+TEST(FileStream, ReplacingThroughLinksWritesTheTargetOrRefuses) {
+    TempDir dir, other;
+    const std::string shm = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : other.Path();
+    const std::string elsewhere = shm + "/stream_test_" + std::to_string(::getpid()) + ".bin";
+    WriteFileAtomically(elsewhere, std::vector<uint8_t>{1});
+    ::chmod(elsewhere.c_str(), 0604);
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(elsewhere, dir / "far.bin");
+    std::filesystem::create_symlink("/dev/null", dir / "device.bin");
+    std::filesystem::create_symlink("pipe", dir / "fifo.bin");
+    std::filesystem::create_symlink("loop2.bin", dir / "loop1.bin");
+    std::filesystem::create_symlink("loop1.bin", dir / "loop2.bin");
+    const auto finished = [&](uint8_t byte) {
+        const std::string temp = dir / "finished.tmp";
+        WriteFileAtomically(temp, std::vector<uint8_t>{byte, byte});
+        return temp;
+    };
+
+    ReplaceFileWith(dir / "far.bin", finished(7));
+    EXPECT_EQ(ReadFileBytes(elsewhere), (std::vector<uint8_t>{7, 7}));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "far.bin"));
+    struct stat st {};
+    ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    for (const char* name : {"device.bin", "fifo.bin", "loop1.bin"}) {
+        SCOPED_TRACE(name);
+        try {
+            ReplaceFileWith(dir / name, finished(8));
+            ADD_FAILURE() << "replaced";
+        } catch (const EStreamError& e) {
+            EXPECT_NE(std::string(e.what()).find(dir / name), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / name));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "finished.tmp"));
+    size_t entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.Path())) { (void)e; ++entries; }
+    EXPECT_EQ(entries, 6u);
+    std::filesystem::remove(elsewhere);
+}
