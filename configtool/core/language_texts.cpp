@@ -82,6 +82,21 @@ std::string RecordedLanguage(const std::string& settingPath) {
     return name.empty() ? kDefaultLanguage : name;
 }
 
+// Renames the file at path to "<stem>.kept.ini" (or ".kept2.ini" and so on, the first
+// free name) beside it; the new path, or empty when it could not be renamed.
+std::string MoveAside(const std::string& path) {
+    const std::filesystem::path from(path);
+    for (int n = 1; n < 1000; ++n) {
+        std::filesystem::path to = from;
+        to.replace_filename(from.stem().string() + ".kept" + (n == 1 ? std::string() : std::to_string(n)) + ".ini");
+        std::error_code ec;
+        if (std::filesystem::exists(to, ec) || ec) continue;
+        std::filesystem::rename(from, to, ec);
+        return ec ? std::string() : to.string();
+    }
+    return {};
+}
+
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
     if (prefix.size() > text.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
@@ -175,7 +190,7 @@ std::vector<std::string> LanguageTexts::LanguageFiles() const {
     return files;
 }
 
-void LanguageTexts::SelectLanguageFile(std::string name) {
+std::string LanguageTexts::SelectLanguageFile(std::string name) {
     if (name.empty()) name = RecordedLanguage(folders_.LanguageSettingPath());
 
     std::string chosen;
@@ -186,12 +201,18 @@ void LanguageTexts::SelectLanguageFile(std::string name) {
             break;
         }
     }
+    std::string movedAside;
     if (chosen.empty()) {
         // Without a usable folder the path still names the file: every lookup then finds
         // nothing and the program's own texts show.
         platform::ForceDirectories(folders_.DataLanguageFolder());
         chosen = folders_.DataLanguageFolder() + kBuiltInFileName;
-        WriteDefaultLanguageFile(chosen);
+        // A file of that name that is not the built-in one is the user's (edited, or naming
+        // another language): it is kept under a free name, and stays a language file.
+        std::string existing;
+        const bool keep = platform::ReadWholeFile(chosen, existing) == 0 && existing != BuiltInLanguageFile();
+        if (keep) movedAside = MoveAside(chosen);
+        if (!keep || !movedAside.empty()) WriteDefaultLanguageFile(chosen);
         name = kDefaultLanguage;
     }
     {
@@ -204,6 +225,7 @@ void LanguageTexts::SelectLanguageFile(std::string name) {
     platform::ForceDirectories(folders_.data);
     platform::IniFile settings(folders_.LanguageSettingPath());
     settings.WriteString(kSettingSection, kLanguageKey, name);
+    return movedAside;
 }
 
 LanguageTexts::LanguageList LanguageTexts::FillLanguageCombo() const {

@@ -52,8 +52,11 @@ public:
     // program's "Language" folder is searched before the data folder's, each in file-name
     // order; the first file naming the language wins. When none does, the built-in
     // English file is written to the data folder's "Language/Corvalin_eng.ini" and
-    // chosen, and the choice becomes "English".
-    void SelectLanguageFile(std::string name);
+    // chosen, and the choice becomes "English". A different file already there is not
+    // written over: it is renamed first ("Corvalin_eng.kept.ini", ...), and the new path
+    // is returned so that the user can be told; empty when nothing was moved. When it
+    // cannot be renamed it stays and is chosen as it is.
+    std::string SelectLanguageFile(std::string name);
 
     struct LanguageList {
         std::vector<std::string> names;  // every installed language once, in search order

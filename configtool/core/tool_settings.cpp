@@ -83,9 +83,10 @@ SettingsFiles::SettingsFiles(ToolFolders folders)
       settingsPath_(folders_.SettingsPath()),
       languageSettingPath_(folders_.LanguageSettingPath()) {}
 
-std::string SettingsFiles::InitSettingsPaths(LanguageTexts& language) const {
+std::string SettingsFiles::InitSettingsPaths(LanguageTexts& language, std::string* movedLanguageFile) const {
     WriteDefaultSettings();
-    language.SelectLanguageFile("");
+    std::string moved = language.SelectLanguageFile("");
+    if (movedLanguageFile) *movedLanguageFile = std::move(moved);
     return language.GetStringTableText(203);
 }
 

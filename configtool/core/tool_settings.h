@@ -36,8 +36,9 @@ public:
     const std::string& LanguageSettingPath() const { return languageSettingPath_; }
 
     // Writes the missing files' defaults, selects the language file of the recorded
-    // choice and returns the window title (string 203).
-    std::string InitSettingsPaths(LanguageTexts& language) const;
+    // choice and returns the window title (string 203). movedLanguageFile (when given)
+    // receives where a user's language file was moved aside (LanguageTexts::SelectLanguageFile).
+    std::string InitSettingsPaths(LanguageTexts& language, std::string* movedLanguageFile = nullptr) const;
     // A missing "paramset.ini" gets every key's default in table order, a missing
     // "LanguageSetting.ini" "English"; an existing file is never touched.
     void WriteDefaultSettings() const;

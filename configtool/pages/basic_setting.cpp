@@ -432,6 +432,10 @@ bool CDlgBasicSetting::SaveToConfig() {
     p.DisplayPositionMultiple = static_cast<uint8_t>(multiple);
     if (advanced_) advanced_->SetDisplayPositionMultiple(multiple);
     StoreWidthAndX();
+    // The sampling size is stored as typed (the field holds 1..65536); the virtual-pixel
+    // fix-up of a send starts from it.
+    p.SamplingWidth = static_cast<uint32_t>(std::clamp(m_nSamplingWidth, 1, 65536));
+    p.SamplingHeight = static_cast<uint32_t>(std::clamp(m_nSamplingHeight, 1, 65536));
 
     // The User shown after a load is no choice of the user's: the card keeps its temperature.
     if (m_bPresetPicked) p.BrightColorTemperature = static_cast<uint8_t>(m_nPreset);

@@ -15,7 +15,7 @@ namespace {
 
 class EnterEscapeFilter : public QObject {
 public:
-    explicit EnterEscapeFilter(QWidget* dialog) : QObject(dialog), dialog_(dialog) {}
+    EnterEscapeFilter(QWidget* dialog, EscapeKey escape) : QObject(dialog), dialog_(dialog), escape_(escape) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
@@ -31,17 +31,20 @@ public:
         // Enter still hands on what was typed into an edit.
         if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && key != Qt::Key_Escape) CommitEdit(edit);
         event->accept();
+        // Through close(), so that the dialog's close handling runs as for its close button.
+        if (key == Qt::Key_Escape && escape_ == EscapeKey::Closes) dialog_->close();
         return true;
     }
 
 private:
     QWidget* dialog_;
+    EscapeKey escape_;
 };
 
 }  // namespace
 
-void SwallowEnterAndEscape(QWidget* dialog) {
-    if (dialog) qApp->installEventFilter(new EnterEscapeFilter(dialog));
+void SwallowEnterAndEscape(QWidget* dialog, EscapeKey escape) {
+    if (dialog) qApp->installEventFilter(new EnterEscapeFilter(dialog, escape));
 }
 
 }  // namespace configtool

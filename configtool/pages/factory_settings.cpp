@@ -144,8 +144,10 @@ struct NumberEdit {
 
 int FieldNumber(const QLineEdit* edit) { return DecimalValue(edit->text().toStdString()); }
 
-// An edit kept within low..high: an empty one becomes low.
+// An edit kept within low..high: an empty one becomes low. A disabled edit is not the user's
+// to change: it keeps the card's value, whatever the range.
 void Clamp(QLineEdit* edit, int low, int high) {
+    if (!edit->isEnabled()) return;
     const int value = edit->text().trimmed().isEmpty() ? low : std::clamp(FieldNumber(edit), low, high);
     SetDlgItemIntQuietly(edit, value);
 }

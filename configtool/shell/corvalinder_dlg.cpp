@@ -130,8 +130,17 @@ int CCorvalinderDlg::DoModal() {
 void CCorvalinderDlg::OnCreate() { InitSettingsPaths(); }
 
 void CCorvalinderDlg::InitSettingsPaths() {
-    const std::string title = m_settingsFiles.InitSettingsPaths(m_language);
+    std::string moved;
+    const std::string title = m_settingsFiles.InitSettingsPaths(m_language, &moved);
     setWindowTitle(QString::fromStdString(title));
+    if (!moved.empty()) TellLanguageFileMoved(moved);
+}
+
+void CCorvalinderDlg::TellLanguageFileMoved(const std::string& movedTo) {
+    MessageBox(this,
+               "No language file names the chosen language, so the built-in English file " + m_language.LanguageFilePath() +
+                   " is used. The file that had its name is kept as " + movedTo + ".",
+               "", MB_OK | MB_ICONINFORMATION);
 }
 
 bool CCorvalinderDlg::OnInitDialog() {
@@ -339,7 +348,15 @@ void CCorvalinderDlg::LoadSettings() {
     ipPortEdit_->setText(QString::number(m_nIpPort));
 }
 
-void CCorvalinderDlg::SaveSettings() { m_settingsFiles.SaveSettings(*this, m_modules); }
+bool CCorvalinderDlg::SaveSettings() {
+    if (m_settingsFiles.SaveSettings(*this, m_modules)) return true;
+    // The program is ending: the user learns now that the next start will not have them.
+    MessageBox(this,
+               "The settings could not be saved to " + m_settingsFiles.SettingsPath() +
+                   ": the connection settings, the card address and the module choice of this session are lost.",
+               "", MB_OK | MB_ICONWARNING);
+    return false;
+}
 
 void CCorvalinderDlg::FillLanguageCombo() {
     const QSignalBlocker block(languageCombo_);
@@ -362,9 +379,15 @@ void CCorvalinderDlg::ReloadLanguageTexts(const std::string& name) {
     };
     QWidget* currentPage = m_nCurrentTab == 1 ? basicPage_ : m_nCurrentTab == 2 ? advancedPage_ : nullptr;
     const int pageText = shownId(currentPage, 203, 224);
-    const int statusText = m_language.FindStringTableId(statusText_, 203, 353);
+    int statusText = m_language.FindStringTableId(statusText_, 203, 353);
+    // A language file deleted meanwhile has no texts left to search: the id taken when
+    // the text was shown serves.
+    if (statusText == 0) statusText = statusStringId_;
 
-    m_language.SelectLanguageFile(name);
+    const std::string moved = m_language.SelectLanguageFile(name);
+    // The list shows the languages installed now, with the one in use (English after a
+    // fall-back) selected.
+    FillLanguageCombo();
     configtool::ApplyLanguageToDialog(m_language, this, kTemplateId);
     if (m_nCurrentTab == 1 && basicPage_) configtool::ApplyLanguageToDialog(m_language, basicPage_, 139);
     if (m_nCurrentTab == 2 && advancedPage_) configtool::ApplyLanguageToDialog(m_language, advancedPage_, 164);
@@ -377,6 +400,7 @@ void CCorvalinderDlg::ReloadLanguageTexts(const std::string& name) {
     setWindowTitle(QString::fromStdString(GetStringTableText(203)));
     if (sampleWindow_) sampleWindow_->SetTitle(GetStringTableText(363));
     update();
+    if (!moved.empty()) TellLanguageFileMoved(moved);
 }
 
 void CCorvalinderDlg::SetStatusText(const std::string& text) {
@@ -385,6 +409,7 @@ void CCorvalinderDlg::SetStatusText(const std::string& text) {
         return;
     }
     statusText_ = text;
+    statusStringId_ = m_language.FindStringTableId(text, 203, 353);
     statusLine_->setText(QString::fromStdString(text));
 }
 

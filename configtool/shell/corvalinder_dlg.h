@@ -90,8 +90,11 @@ public:
     // Settings and language texts.
     void InitSettingsPaths();
     void LoadSettings();
-    void SaveSettings();
+    // False when "paramset.ini" could not be written; the user has then been told.
+    bool SaveSettings();
     void FillLanguageCombo();
+    // Tells the user that their file at the built-in language file's place was moved to movedTo.
+    void TellLanguageFileMoved(const std::string& movedTo);
     std::string GetStringTableText(int id) const { return m_language.GetStringTableText(id); }
     void ReloadLanguageTexts(const std::string& name);
     void OnLanguageChange();
@@ -184,6 +187,9 @@ private:
     QLineEdit* ipPortEdit_ = nullptr;
     QLineEdit* moduleCodeEdit_ = nullptr;
     std::string statusText_;
+    // The string-table id of the status text when it was shown (0: none), so that it can be
+    // shown in the new language even when the old language file is gone.
+    int statusStringId_ = 0;
     bool idlePassQueued_ = false;
     bool destroyed_ = false;
     bool controlMissing_ = false;

@@ -10,6 +10,7 @@
 
 #include "configtool/controls/grid_ctrl.h"
 #include "configtool/core/main_dialog_state.h"
+#include "configtool/core/tool_text.h"
 #include "configtool/pages/language_widget_view.h"
 #include "configtool/pages/page_look.h"
 #include "configtool/shell/table_file.h"
@@ -172,9 +173,16 @@ bool CTableEditorDlg::CheckGrid() {
     return true;
 }
 
-std::string CTableEditorDlg::CellMessage(int row, int col, const std::string& text, const std::string& what) {
-    return "Row " + std::to_string(row) + ", column " + std::to_string(col) + ": " + QuotedText(text) + " is not " +
-           what + ".";
+std::string CTableEditorDlg::CellMessage(int row, int col, const std::string& text, const std::string& what) const {
+    // The grid's own index is no number the user sees: the first value row shows 0 (or a
+    // colour name) in its fixed column.
+    const auto label = [this](int labelRow, int labelCol, int index) {
+        std::string shown = TrimText(Utf16ToUtf8(m_Grid->GetItemText(labelRow, labelCol)));
+        return shown.empty() ? std::to_string(index) : shown;
+    };
+    const std::string rowLabel = m_Grid->GetFixedColumnCount() > 0 ? label(row, 0, row) : std::to_string(row);
+    const std::string colLabel = m_Grid->GetFixedRowCount() > 0 ? label(0, col, col) : std::to_string(col);
+    return "Row " + rowLabel + ", column " + colLabel + ": " + QuotedText(text) + " is not " + what + ".";
 }
 
 void CTableEditorDlg::ReadGrid() {

@@ -90,8 +90,9 @@ protected:
     virtual std::string CellProblem(int row, int col, const std::string& text) const = 0;
     // A value cell's text (that passed CellProblem) into its entry.
     virtual void StoreCell(int row, int col, const std::string& text) = 0;
-    // The message for a cell that is not what: "Row 3, column 1: "abc" is not <what>."
-    static std::string CellMessage(int row, int col, const std::string& text, const std::string& what);
+    // The message for a cell that is not what, naming the cell by the labels the grid shows
+    // in its fixed column and row: "Row 2, column Y: "abc" is not <what>."
+    std::string CellMessage(int row, int col, const std::string& text, const std::string& what) const;
 
     // The table as the file holds it (editors with Import and Export): its entries in order,
     // each at most EntryLimit.

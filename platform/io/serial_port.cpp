@@ -34,11 +34,34 @@ void SetAttributes(int fd, const termios2& tio) {
     if (ioctl(fd, TCSETS2, &tio) != 0) ThrowSystemError("Setting the line settings failed", errno);
 }
 
+// The line's speed code for a rate of the standard table, BOTHER for any other rate.
+tcflag_t SpeedCode(int baudRate) {
+    struct Entry {
+        int rate;
+        tcflag_t code;
+    };
+    static constexpr Entry kStandard[] = {
+        {50, B50},         {75, B75},         {110, B110},       {134, B134},
+        {150, B150},       {200, B200},       {300, B300},       {600, B600},
+        {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+        {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+        {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+        {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+        {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+        {3500000, B3500000}, {4000000, B4000000},
+    };
+    for (const Entry& e : kStandard)
+        if (e.rate == baudRate) return e.code;
+    return BOTHER;
+}
+
 void SetSpeed(termios2& tio, int baudRate) {
     if (baudRate <= 0) throw EIoError("Invalid baud rate " + std::to_string(baudRate));
-    // BOTHER takes any rate the driver can make, standard ones included.
+    // A standard rate goes in its own code: peers reading the line with plain termios
+    // (cfgetospeed, stty) see only the code and would read BOTHER as speed 0.
+    const tcflag_t code = SpeedCode(baudRate);
     tio.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
-    tio.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+    tio.c_cflag |= code | (code << IBSHIFT);
     tio.c_ispeed = static_cast<speed_t>(baudRate);
     tio.c_ospeed = static_cast<speed_t>(baudRate);
 }

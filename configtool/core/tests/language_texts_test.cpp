@@ -176,6 +176,34 @@ TEST_F(LanguageTextsTest, WithoutALanguageFolderTheBuiltInFileIsWrittenAndChosen
     EXPECT_EQ(RecordedLanguage(), "English");
 }
 
+// The fall-back to the built-in file never writes over a user's file of its name: that file
+// is moved aside, stays a language file, and the caller learns where it went.
+TEST_F(LanguageTextsTest, AUsersFileWhereTheBuiltInFileGoesIsKeptAside) {
+    const std::string builtIn = folders_.DataLanguageFolder() + "Corvalin_eng.ini";
+    const std::string edited = "[Setting]\r\nLanguage=Mine\r\n[String Table]\r\nIDS_STRINGTABLE_212=My words\r\n";
+    AddLanguageFile("Corvalin_eng.ini", edited, true);
+    LanguageTexts texts(folders_);
+
+    const std::string kept = texts.SelectLanguageFile("Klingon");
+    EXPECT_EQ(kept, folders_.DataLanguageFolder() + "Corvalin_eng.kept.ini");
+    EXPECT_EQ(ReadText(kept), edited);
+    EXPECT_EQ(texts.LanguageFilePath(), builtIn);
+    EXPECT_EQ(ReadText(builtIn), BuiltInLanguageFile());
+    EXPECT_EQ(RecordedLanguage(), "English");
+    // Still a language of the list, and chosen by its name.
+    EXPECT_EQ(texts.FillLanguageCombo().names, (std::vector<std::string>{"English", "Mine"}));
+    EXPECT_EQ(texts.SelectLanguageFile("Mine"), "");
+    EXPECT_EQ(texts.GetStringTableText(212), "My words");
+
+    // The built-in file itself is written again without a move; a second user's file goes
+    // to the next free name.
+    EXPECT_EQ(texts.SelectLanguageFile("Klingon"), "");
+    WriteText(builtIn, "[Setting]\r\nLanguage=Other\r\n");
+    EXPECT_EQ(texts.SelectLanguageFile("Klingon"), folders_.DataLanguageFolder() + "Corvalin_eng.kept2.ini");
+    EXPECT_EQ(ReadText(kept), edited);
+    EXPECT_EQ(ReadText(builtIn), BuiltInLanguageFile());
+}
+
 TEST_F(LanguageTextsTest, WithoutAWritableFolderTheProgramsTextsShow) {
     WriteText(dir_ / "file", "not a folder");
     const ToolFolders blocked{folders_.program, dir_ / "file/data/"};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 
 #include "configtool/pages/advanced_display_mode.h"
 #include "configtool/pages/advanced_other_settings.h"
@@ -541,6 +543,43 @@ TEST_F(CDlgAdvanced_OtherSettingsTest, CabinetBasicParametersReachTheCardAfterOk
     EXPECT_EQ(p.RatingFanSpeedRightBottom[7], 30);
     EXPECT_EQ(p.SamplingSpeed, 9);
     EXPECT_EQ(p.MaxBrightnessValue, 1000);
+}
+
+// The factory rows the dialog shows disabled are not the user's: OK keeps the card's values
+// there, zero included, and a dialog closed with OK untouched leaves the card's bytes as they were.
+TEST_F(CDlgAdvanced_OtherSettingsTest, CabinetBasicParametersKeepTheDisabledFactoryValues) {
+    Start([](configtool::ConfigRecord& r) {
+        std::memcpy(r.param.OrderNumber, "RT_20260101_A1", 14);
+        r.param.MaxFactoryBrightnessGreen = 7;
+        r.param.MaxBrightness0Value = 0;
+        r.param.MaxFactoryBrightness31Green = 9;
+        // The enabled fields within the ranges OK keeps them in.
+        r.param.ModuleWidth = 16;
+        r.param.ModuleHeight = 16;
+        r.param.CabinetTotalRow = 1;
+        r.param.CabinetTotalColumn = 1;
+        r.param.TransmittingCardAddr = 1;
+    });
+    const auto before = card_.WorkingImage();
+    QWidget* page = ShownPage(kOther);
+    WhenModal([](QWidget* dialog) {
+        for (int id : {1285, 1301, 1294, 1312}) EXPECT_FALSE(ControlAs<QLineEdit>(dialog, id)->isEnabled()) << id;
+        QTest::mouseClick(ControlAs<QPushButton>(dialog, platform::IDOK), Qt::LeftButton);
+    });
+    QTest::mouseClick(ControlAs<QPushButton>(page, 5241), Qt::LeftButton);
+    EXPECT_EQ(script_.Unexpected(), 0);
+    EXPECT_EQ(BaseSends(), 1);
+    const auto after = card_.WorkingImage();
+    configtool::ConfigRecord onCard{};
+    configtool::UnpackSystemConfigureParam(after.data(), &onCard);
+    const auto& p = onCard.param;
+    EXPECT_EQ(p.MaxFactoryBrightnessRed, 0);
+    EXPECT_EQ(p.MaxFactoryBrightness0Red, 0);
+    EXPECT_EQ(p.MaxFactoryBrightness31Red, 0);
+    EXPECT_EQ(p.MaxFactoryBrightness32Red, 0);
+    EXPECT_EQ(p.MaxFactoryBrightnessGreen, 7);
+    EXPECT_EQ(p.MaxFactoryBrightness31Green, 9);
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << "image byte " << i;
 }
 
 }  // namespace

@@ -520,6 +520,54 @@ TEST_F(CDlgBasicSettingTest, ATypedNumberIsSentOnceWhenTypingPausesOrEnds) {
     EXPECT_EQ(CardRequests(card_).front(), (CardRequest{'f', 0, 512}));
 }
 
+// The sampling size edits show what the card gets: a clamped value is the one sent, and
+// once saved a read from the card shows it again.
+TEST_F(CDlgBasicSettingTest, TheSamplingSizeTypedIsTheSizeTheCardKeeps) {
+    ConnectTcp();
+    ConfigRecord onCard{};
+    onCard.param.MaxBrightnessValue = 1000;
+    onCard.param.SamplingWidth = 320;
+    onCard.param.SamplingHeight = 160;
+    ConfigMemoryImage image{};
+    PackSystemConfigureParam(&onCard, image.data());
+    card_.SetStoredImage(image);
+    card_.SetWorkingImage(image);
+    Page().ReadFromLed();
+    ASSERT_EQ(Edit(1029)->text(), "320");
+    const auto cardSize = [&] {
+        ConfigRecord record{};
+        UnpackSystemConfigureParam(card_.WorkingImage().data(), &record);
+        return std::pair{record.param.SamplingWidth, record.param.SamplingHeight};
+    };
+    struct Case {
+        int id;
+        const char* typed;
+        const char* shown;
+        std::pair<uint32_t, uint32_t> kept;
+    };
+    const Case cases[] = {{1029, "70000", "65536", {65536, 160}},
+                          {1031, "1000", "1000", {65536, 1000}},
+                          {1029, "640", "640", {640, 1000}},
+                          {1031, "0", "1", {640, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
+        Edit(c.id)->setText(c.typed);
+        EXPECT_EQ(Edit(c.id)->text(), c.shown);
+        EXPECT_EQ(cardSize(), c.kept);
+        EXPECT_EQ(state_->Status(), state_->Text(535));
+    }
+    Edit(1029)->setText("123");
+    EXPECT_EQ(cardSize(), (std::pair<uint32_t, uint32_t>{123, 1}));
+    // Saved to the card's flash, a new page over an empty record reads it back.
+    Click(1051);
+    ASSERT_EQ(card_.StoredImage(), card_.WorkingImage());
+    page_.reset();
+    state_->m_Config = ConfigRecord{};
+    Page().ReadFromLed();
+    EXPECT_EQ(Edit(1029)->text(), "123");
+    EXPECT_EQ(Edit(1031)->text(), "1");
+}
+
 TEST_F(CDlgBasicSettingTest, AChangeDuringADelayedTransactionIsSentByThePendingSend) {
     ConnectTcp();
     Page().LoadFromConfig();

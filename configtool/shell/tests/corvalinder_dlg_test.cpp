@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "configtool/controls/png_button.h"
+#include "configtool/core/builtin_language.h"
 #include "configtool/pages/dialog_template.h"
 #include "configtool/pages/tests/page_pictures.h"
 #include "configtool/shell/about_dlg.h"
@@ -411,6 +412,72 @@ TEST_F(CCorvalinderDlgTest, TheLanguageSwitchShowsTheSameTextsInTheNewLanguage) 
         SaveShot(&dialog, "main_deutsch");
     });
     EXPECT_NE(ReadText(Folders().LanguageSettingPath()).find("Language=Deutsch"), std::string::npos);
+}
+
+// The chosen language's file deleted while the tool runs: at the next tab press the tool
+// falls back to English, and the language list and the status line say so too.
+TEST_F(CCorvalinderDlgTest, AChosenLanguageFileDeletedFallsBackToEnglishEverywhere) {
+    std::filesystem::create_directories(Folders().DataLanguageFolder());
+    const std::string deutsch = Folders().DataLanguageFolder() + "deutsch.ini";
+    WriteText(deutsch, "[Setting]\r\nLanguage=Deutsch\r\n[Dialog String]\r\nIDD102_3001=GRUNDLAGEN\r\n"
+                       "[String Table]\r\nIDS_STRINGTABLE_212=Parameter gelesen\r\n");
+    Run([&](TestMainDialog& dialog) {
+        auto* combo = qobject_cast<QComboBox*>(FindControl(&dialog, IDC_LANGUAGE_COMBO));
+        combo->setCurrentIndex(combo->findText("Deutsch"));
+        dialog.OnLanguageChange();
+        dialog.SetStatusString(212);
+        ASSERT_EQ(dialog.StatusText(), "Parameter gelesen");
+
+        std::filesystem::remove(deutsch);
+        dialog.OnPngButtonDown(dialog.m_nCurrentTab == 1 ? IDC_TAB_HOME : IDC_TAB_BASIC);
+        EXPECT_EQ(dialog.SkinButton(IDC_TAB_BASIC)->m_strCaption, "BASIC");
+        EXPECT_EQ(combo->currentText(), "English");
+        EXPECT_LT(combo->findText("Deutsch"), 0);
+        EXPECT_EQ(dialog.StatusText(), dialog.m_language.GetStringTableText(212));
+        EXPECT_NE(dialog.StatusText(), "Parameter gelesen");
+    });
+    EXPECT_EQ(script_.MessageBoxes().size(), 0u);
+    EXPECT_NE(ReadText(Folders().LanguageSettingPath()).find("Language=English"), std::string::npos);
+}
+
+// A user's own file where the built-in English file is written is kept under another name,
+// and the user is told where.
+TEST_F(CCorvalinderDlgTest, AUsersFileAtTheBuiltInLanguageFilesPlaceIsKeptAndTheUserTold) {
+    std::filesystem::create_directories(Folders().DataLanguageFolder());
+    const std::string builtIn = Folders().DataLanguageFolder() + "Corvalin_eng.ini";
+    const std::string mine = "[Setting]\r\nLanguage=Mine\r\n[String Table]\r\nIDS_STRINGTABLE_212=Read, mine\r\n";
+    WriteText(builtIn, mine);
+    WriteText(Folders().LanguageSettingPath(), "[Setting]\r\nLanguage=Klingon\r\n");
+    script_.AnswerMessageBox(platform::IDOK);
+    Run([&](TestMainDialog& dialog) {
+        auto* combo = qobject_cast<QComboBox*>(FindControl(&dialog, IDC_LANGUAGE_COMBO));
+        EXPECT_EQ(combo->currentText(), "English");
+        EXPECT_GE(combo->findText("Mine"), 0);
+    });
+    const std::string kept = Folders().DataLanguageFolder() + "Corvalin_eng.kept.ini";
+    ASSERT_EQ(script_.MessageBoxes().size(), 1u);
+    EXPECT_NE(script_.MessageBoxes()[0].text.find(kept), std::string::npos) << script_.MessageBoxes()[0].text;
+    EXPECT_EQ(ReadText(kept), mine);
+    EXPECT_EQ(ReadText(builtIn), BuiltInLanguageFile());
+}
+
+// Settings that cannot be written at exit (the settings folder's path taken by a regular
+// file, as a read-only folder would refuse them): the user is told that the changed card
+// address is lost, and the old file stays whole.
+TEST_F(CCorvalinderDlgTest, SettingsThatCannotBeSavedAtExitAreToldAndTheOldFileKept) {
+    const std::string folder = Folders().data.substr(0, Folders().data.size() - 1);
+    const std::string away = folder + ".away";
+    script_.AnswerMessageBox(platform::IDOK);
+    Run([&](TestMainDialog& dialog) {
+        qobject_cast<QLineEdit*>(FindControl(&dialog, IDC_ADDRESS_EDIT))->setText("9");
+        ASSERT_EQ(dialog.m_nCardAddress, 9);
+        std::filesystem::rename(folder, away);
+        WriteText(folder, "not a folder");
+    });
+    ASSERT_EQ(script_.MessageBoxes().size(), 1u);
+    EXPECT_NE(script_.MessageBoxes()[0].text.find("could not be saved"), std::string::npos);
+    EXPECT_NE(script_.MessageBoxes()[0].text.find("card address"), std::string::npos);
+    EXPECT_NE(ReadText(away + "/paramset.ini").find("addr=1"), std::string::npos);
 }
 
 TEST_F(CCorvalinderDlgTest, APendingChangeIsSentByTheIdlePassOnceTheCardIsFree) {

@@ -59,7 +59,7 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, AMistypedCellIsNamedAndTheCardGets
             static_cast<QPushButton*>(platform::FindControl(&editor, platform::IDOK))->click();
             EXPECT_TRUE(editor.isVisible());
             EXPECT_EQ(LastMessage(),
-                      "Row 3, column 1: \"" + std::string(text) + "\" is not a decimal number from 0 to 65535.");
+                      "Row 2, column Y: \"" + std::string(text) + "\" is not a decimal number from 0 to 65535.");
         }
         EXPECT_TRUE(card_.Frames().empty());
         EXPECT_EQ(host_->m_ConfigImage, image);

@@ -129,7 +129,7 @@ TEST_F(CDlgAdvanced_UnregularModulePixelMatrixTest, RegistersShowInHexAndCellsTa
         SetCell(grid, 2, 4, text);
         editor.OnOK();
         EXPECT_EQ(LastMessage(),
-                  "Row 2, column 4: \"" + std::string(text) + "\" is not a hexadecimal number from 00 to ff.");
+                  "Row green, column Register2_L: \"" + std::string(text) + "\" is not a hexadecimal number from 00 to ff.");
         EXPECT_TRUE(editor.isVisible());
         EXPECT_TRUE(grid.IsCellSelected(2, 4));
         EXPECT_EQ(fields, before);
@@ -239,7 +239,7 @@ TEST_F(OtherSettingsButtonsTest, AMistypedRegisterIsNamedAndNothingReachesTheCar
         false);
     OpenTableEditor(IDC_UNREGULAR_MATRIX, page_);
     ASSERT_TRUE(shown_);
-    EXPECT_EQ(LastMessage(), "Row 3, column 8: \"zz\" is not a hexadecimal number from 00 to ff.");
+    EXPECT_EQ(LastMessage(), "Row blue, column Register4_L: \"zz\" is not a hexadecimal number from 00 to ff.");
     EXPECT_EQ(host_->m_Config.param.UnRegularPixelTable, record);
     EXPECT_TRUE(card_.Frames().empty());
     EXPECT_EQ(card_.WorkingImage(), before);

@@ -42,7 +42,7 @@ TEST_F(CDlgAdvanced_RedundancyTest, BytesShowAsEightBinaryDigitsAndCellsTakeBina
         editor.OnOK();
         ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
         EXPECT_EQ(LastMessage(),
-                  "Row 4, column 1: \"" + std::string(text) +
+                  "Row 3, column Y: \"" + std::string(text) +
                       "\" is not a binary number of at most 8 digits (0 to 11111111).");
         EXPECT_TRUE(editor.isVisible());
         EXPECT_TRUE(grid.IsCellSelected(4, 1));
@@ -94,7 +94,7 @@ TEST_F(CDlgAdvanced_ScanMappingTest, CellsAndFilesTakeBytesOnlyAndItsFileButtons
         SetCell(*editor.m_Grid, 2, 1, text);
         editor.OnOK();
         EXPECT_EQ(LastMessage(),
-                  "Row 2, column 1: \"" + std::string(text) + "\" is not a decimal number from 0 to 255.");
+                  "Row 1, column Y: \"" + std::string(text) + "\" is not a decimal number from 0 to 255.");
         EXPECT_TRUE(editor.isVisible());
         EXPECT_EQ(host_->m_ScanMappingTable[1], 0);
     }
@@ -166,7 +166,7 @@ TEST_F(CDlgAdvanced_ScanMappingTest, AMistypedCellKeepsTheEditorOpenAndOnlyTheCo
             EXPECT_TRUE(editor.isVisible());
             EXPECT_TRUE(editor.m_Grid->IsCellSelected(200, 1));
             EXPECT_EQ(LastMessage(),
-                      "Row 200, column 1: \"" + std::string(text) + "\" is not a decimal number from 0 to 255.");
+                      "Row 199, column Y: \"" + std::string(text) + "\" is not a decimal number from 0 to 255.");
             EXPECT_EQ(card_.Frames().size(), frames);
         }
         SetCell(*editor.m_Grid, 200, 1, "231");
@@ -228,7 +228,7 @@ TEST_F(CDlgAdvanced_RedundancyTest, TheButtonEditsTheImagesTableAndSendsItOnOk) 
         false);
     RunRedundancyTable(*host_, button_, page_);
     EXPECT_EQ(LastMessage(),
-              "Row 2, column 1: \"12345678\" is not a binary number of at most 8 digits (0 to 11111111).");
+              "Row 1, column Y: \"12345678\" is not a binary number of at most 8 digits (0 to 11111111).");
     EXPECT_EQ(host_->m_ConfigImage[1249], 3);
     EXPECT_TRUE(card_.Frames().empty());
     EXPECT_EQ(card_.WorkingImage(), before);

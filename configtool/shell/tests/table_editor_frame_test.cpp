@@ -111,7 +111,7 @@ TEST_F(CTableEditorDlgTest, OkTakesDecimalNumbersInRangeAndRefusesTheRest) {
         // keeps every value, the good cells' too.
         ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
         EXPECT_EQ(LastMessage(),
-                  "Row 201, column 1: \"" + std::string(c.text) + "\" is not a decimal number from 0 to 65535.");
+                  "Row 200, column Y: \"" + std::string(c.text) + "\" is not a decimal number from 0 to 65535.");
         EXPECT_TRUE(editor->isVisible());
         EXPECT_EQ(editor->m_Grid->GetSelectedCount(), 1);
         EXPECT_TRUE(editor->m_Grid->IsCellSelected(201, 1));
@@ -247,7 +247,10 @@ TEST_F(CTableEditorDlgTest, AnExportWithACellThatIsNoEntrysValueWritesNothing) {
     AnswerFile(File("bad.gct"));
     editor->OnExport();
     ASSERT_EQ(script_.MessageBoxes().size(), 1u);
-    EXPECT_EQ(script_.MessageBoxes()[0].text, "Row 2, column 1: \"99999\" is not a decimal number from 0 to 65535.");
+    // Named by the labels on the screen: the fixed column and the header of the cell.
+    EXPECT_EQ(editor->m_Grid->GetItemText(2, 0), u"1");
+    EXPECT_EQ(editor->m_Grid->GetItemText(0, 1), u"Y");
+    EXPECT_EQ(script_.MessageBoxes()[0].text, "Row 1, column Y: \"99999\" is not a decimal number from 0 to 65535.");
     EXPECT_TRUE(script_.FileDialogs().empty());
     EXPECT_FALSE(std::filesystem::exists(File("bad.gct")));
     EXPECT_EQ(host_->m_GammaTableRed[0], 9);

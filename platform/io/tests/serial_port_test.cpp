@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/io/io_error.h"
@@ -35,6 +37,55 @@ TEST(SerialPort, BaudRatesStandardAndNonStandardReachTheLine) {
     port.SetBaudRate(57600);
     EXPECT_EQ(pty.SlaveBaudRate(), 57600);
     EXPECT_THROW(port.SetBaudRate(0), EIoError);
+}
+
+// A peer that reads the line with plain termios (stty, a serial bridge) sees a standard rate
+// in its standard code; only rates without one need the extended form.
+TEST(SerialPort, StandardRatesReadByPlainTermiosOnTheOtherEnd) {
+    testsupport::PtyPair pty;
+    SerialPort port;
+    // The kernel's code of the extended form, which <termios.h> does not name.
+    constexpr speed_t kOtherSpeed = 0010000;
+    const struct {
+        int baud;
+        speed_t code;
+    } cases[] = {{9600, B9600},     {19200, B19200},   {38400, B38400},     {57600, B57600},
+                 {115200, B115200}, {230400, B230400}, {14400, kOtherSpeed}, {28800, kOtherSpeed}};
+    for (const auto& c : cases) {
+        port.Open(pty.SlavePath(), c.baud);
+        termios tio{};
+        ASSERT_EQ(tcgetattr(pty.MasterFd(), &tio), 0);
+        EXPECT_EQ(cfgetospeed(&tio), c.code) << c.baud;
+        EXPECT_EQ(cfgetispeed(&tio), c.code) << c.baud;
+        EXPECT_EQ(pty.SlaveBaudRate(), c.baud);
+    }
+    port.Open(pty.SlavePath(), 9600);
+    port.SetBaudRate(115200);
+    termios tio{};
+    ASSERT_EQ(tcgetattr(pty.MasterFd(), &tio), 0);
+    EXPECT_EQ(cfgetospeed(&tio), speed_t{B115200});
+}
+
+// An outside program on the other end agrees: Python's termios reads the rate the port set.
+TEST(SerialPort, PythonTermiosReadsTheStandardRate) {
+    if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3";
+    testsupport::PtyPair pty;
+    SerialPort port;
+    port.Open(pty.SlavePath(), 57600);
+    // The port holds the line exclusively; only root opens it a second time.
+    if (geteuid() != 0) GTEST_SKIP() << "the exclusive line opens again only for root";
+    const std::string cmd =
+        "/usr/bin/python3 -c \"import os,sys,termios;"
+        " a=termios.tcgetattr(os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY));"
+        " print(a[4] == termios.B57600, a[5] == termios.B57600)\" " +
+        pty.SlavePath();
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[64] = {};
+    const bool read = fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(line), "True True\n");
 }
 
 TEST(SerialPort, OpenIsExclusive) {
