@@ -15,7 +15,7 @@ namespace {
 
 class EnterEscapeFilter : public QObject {
 public:
-    EnterEscapeFilter(QWidget* dialog, EscapeKey escape) : QObject(dialog), dialog_(dialog), escape_(escape) {}
+    explicit EnterEscapeFilter(QWidget* dialog) : QObject(dialog), dialog_(dialog) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
@@ -31,20 +31,17 @@ public:
         // Enter still hands on what was typed into an edit.
         if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && key != Qt::Key_Escape) CommitEdit(edit);
         event->accept();
-        // Through close(), so that the dialog's close handling runs as for its close button.
-        if (key == Qt::Key_Escape && escape_ == EscapeKey::Closes) dialog_->close();
         return true;
     }
 
 private:
     QWidget* dialog_;
-    EscapeKey escape_;
 };
 
 }  // namespace
 
-void SwallowEnterAndEscape(QWidget* dialog, EscapeKey escape) {
-    if (dialog) qApp->installEventFilter(new EnterEscapeFilter(dialog, escape));
+void SwallowEnterAndEscape(QWidget* dialog) {
+    if (dialog) qApp->installEventFilter(new EnterEscapeFilter(dialog));
 }
 
 }  // namespace configtool

@@ -33,7 +33,7 @@ CDlg_ProtocolVersion::CDlg_ProtocolVersion(MainDialogState& dlg, QWidget* parent
     setWindowTitle(QStringLiteral("Protocol version"));
     SetTemplateFont(this);
     CreateTemplateControls(this, kVersionTemplate);
-    SwallowEnterAndEscape(this, EscapeKey::Closes);
+    SwallowEnterAndEscape(this);
     for (size_t i = 0; i < m_nVersion.size(); ++i) {
         m_nVersion[i] = dlg_.m_nProtocolVersion[i];
         ControlAs<QLineEdit>(this, kVersionEdits[i])->setText(QString::number(m_nVersion[i]));

@@ -285,7 +285,7 @@ CDlg_Init::CDlg_Init(CCorvalinderDlg& main, FirmwareNumbers& firmware, QWidget* 
     connect(next_, &QPushButton::clicked, this, [this] { OnNext(); });
     connect(prev_, &QPushButton::clicked, this, [this] { OnPrev(); });
     connect(abort_, &QPushButton::clicked, this, [this] { OnAbort(); });
-    SwallowEnterAndEscape(this, EscapeKey::Closes);
+    SwallowEnterAndEscape(this);
 
     m_pageGetOrderNumber = new CDlg_Init_GetOrderNumber(*this, main_);
     m_pageSendIniParam = new CDlg_Init_SendIniParam(main_);

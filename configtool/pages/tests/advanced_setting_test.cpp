@@ -277,33 +277,6 @@ TEST_F(CDlgAdvancedSettingTest, AProtocolVersionSetInTheDialogStaysOnTheCardAfte
     EXPECT_EQ(version(card_.WorkingImage()), v422);
 }
 
-// Escape, from an edit or the dialog, ends the protocol-version dialog as its close button
-// does: what was typed is not taken and nothing reaches the card.
-TEST_F(CDlgAdvancedSettingTest, EscapeClosesTheProtocolVersionDialogWithoutTakingIt) {
-    Start([](ConfigRecord& r) {
-        r.param.ProtocolVersionNumber[0] = 4;
-        r.param.ProtocolVersionNumber[1] = 2;
-    });
-    const auto before = card_.WorkingImage();
-    const std::array<uint8_t, 4> version = state_->m_nProtocolVersion;
-    for (bool fromEdit : {true, false}) {
-        SCOPED_TRACE(fromEdit);
-        bool closed = false;
-        WhenShown<CDlg_ProtocolVersion>([&](CDlg_ProtocolVersion* dialog) {
-            auto* edit = ControlAs<QLineEdit>(dialog, 1463);
-            edit->setText("2");
-            QTest::keyClick(fromEdit ? static_cast<QWidget*>(edit) : dialog, Qt::Key_Escape);
-            closed = !dialog->isVisible() && dialog->result() == QDialog::Rejected;
-            if (!closed) dialog->reject();
-        });
-        Press(1375);
-        EXPECT_TRUE(closed);
-    }
-    EXPECT_EQ(state_->m_nProtocolVersion, version);
-    EXPECT_TRUE(card_.Frames().empty());
-    EXPECT_EQ(card_.WorkingImage(), before);
-}
-
 TEST_F(CDlgAdvancedSettingTest, AChangeDuringATransactionWaitsAndTheSettingOffWaitsForSendToLed) {
     Start();
     state_->m_bBusy = 1;
