@@ -36,9 +36,17 @@ void TSignJob::Cancel() {
 }
 
 void TSignJob::HoldLink(TCommunication* link) {
+    // A modem link outlives the job: it must not call back into it.
+    if (TCommunication* before = heldLink_.load(); before && before != link) before->OnRetry = nullptr;
     heldLink_ = link;
+    if (!link) return;
+    {
+        std::lock_guard lock(displayMutex_);
+        retrying_ = false;
+    }
+    link->OnRetry = [this](int attempt, int tries) { ShowRetry(attempt, tries); };
     // A cancel that came before the link was known here still reaches it.
-    if (link && Terminated()) link->UserBreak();
+    if (Terminated()) link->UserBreak();
 }
 
 TJobDisplay TSignJob::Display() const {
@@ -171,19 +179,11 @@ TCommunication& TSignJob::TakeLink(const TCommSign* sign) {
         taken = ActiveCommunication.Take(std::move(link), [this] { return Terminated(); });
         tookLink_ = true;
     }
-    retrying_ = false;
-    taken->OnRetry = [this](int attempt, int tries) { ShowRetry(attempt, tries); };
-    retryHooked_ = taken;
     HoldLink(taken);
     return *taken;
 }
 
 void TSignJob::ReleaseLink() {
-    // A modem link outlives the job: it must not call back into it.
-    if (retryHooked_) {
-        retryHooked_->OnRetry = nullptr;
-        retryHooked_ = nullptr;
-    }
     HoldLink(nullptr);
     if (!tookLink_ || ModemConnected) return;
     tookLink_ = false;
@@ -253,10 +253,6 @@ void TSignJob::HangUp() {
     }
     ModemConnected = false;
     tookLink_ = false;
-    if (retryHooked_) {
-        retryHooked_->OnRetry = nullptr;
-        retryHooked_ = nullptr;
-    }
     HoldLink(nullptr);
     ActiveCommunication.Free();
 }

@@ -95,7 +95,8 @@ protected:
     TCommunication& TakeLink(const TCommSign* sign);
     // Frees the link taken by TakeLink unless a modem call keeps it.
     void ReleaseLink();
-    // Notes the link this job holds (null: none) for its Cancel.
+    // Notes the link this job holds (null: none): its Cancel breaks it, and it reports its
+    // repeats of unanswered frames to the job's status line.
     void HoldLink(TCommunication* link);
 
     // Dials the modem of a modem entry; true when connected. The modem's line (or the
@@ -119,7 +120,6 @@ private:
     // The link this job holds (the one its Cancel breaks); null while it holds none.
     std::atomic<TCommunication*> heldLink_{nullptr};
     uint64_t errorTurn_ = 0;
-    TCommunication* retryHooked_ = nullptr;  // the link that reports its repeats to this job
     bool retrying_ = false;
     std::string statusBeforeRetry_;
 };
