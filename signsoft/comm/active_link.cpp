@@ -40,7 +40,7 @@ void TActiveLink::Free() {
     freed_.notify_all();
 }
 
-void TActiveLink::UserBreak() {
+void TActiveLink::UserBreak(const TCommunication* link) {
     std::lock_guard lock(mutex_);
-    if (link_) link_->UserBreak();
+    if (link_ && link_.get() == link) link_->UserBreak();
 }

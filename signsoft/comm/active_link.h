@@ -31,8 +31,9 @@ public:
     bool Held() const { return Get() != nullptr; }
     // Frees the link held now (nothing when none is held).
     void Free();
-    // Raises the user break of the link held now, if any. Safe from any thread.
-    void UserBreak();
+    // Raises the user break of link while it is the one held, so that a cancel never stops
+    // another job's exchange. Safe from any thread.
+    void UserBreak(const TCommunication* link);
 
 private:
     mutable std::mutex mutex_;

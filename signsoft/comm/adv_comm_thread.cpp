@@ -64,7 +64,17 @@ void TAdvCommThread::SetProgress(TTransferProgress progress) {
 void TAdvCommThread::Reset() {
     ClearQueue(qeUserBreak);
     failed_ = false;
-    cancel_ = false;
+    restart_ = true;
+}
+
+void TAdvCommThread::Cancel(const TCommunication* link) {
+    {
+        std::lock_guard lock(mutex_);
+        if (link && link_.load() != link) return;
+        ClearQueueLocked(qeUserBreak, false);
+    }
+    restart_ = true;
+    work_.Release();
 }
 
 void TAdvCommThread::ClearQueue(int code, bool fail) {
@@ -139,6 +149,8 @@ void TAdvCommThread::QueueOpen(std::unique_ptr<TCommPacket> packet) {
 }
 
 void TAdvCommThread::QueueSendFile(TCommunication& link, const TQVFile& file) {
+    // A cancelled job queues nothing more: its slots would hold up the next job's.
+    if (link.UserBreakPending()) throw EQvappException(qeUserBreak);
     if (failed_) return;
     auto copy = std::make_shared<TQVFile>();
     copy->Assign(file);
@@ -158,6 +170,7 @@ void TAdvCommThread::QueueSendFile(TCommunication& link, const TQVFile& file) {
 }
 
 void TAdvCommThread::QueueReadFile(TCommunication& link, const std::string& name, platform::Stream& target) {
+    if (link.UserBreakPending()) throw EQvappException(qeUserBreak);
     if (failed_ || !BeginTransfer(link, name)) throw EQvappException(qeTimeout);
     auto read = std::make_shared<TReadResult>();
     auto packet = std::make_unique<TCommPacket>();
@@ -346,8 +359,7 @@ void TAdvCommThread::Execute(platform::Thread& self) {
         }
     };
     while (!self.Terminated()) {
-        if (cancel_.exchange(false)) {
-            ClearQueue(qeUserBreak);
+        if (restart_.exchange(false)) {
             sending = true;
             index = 0;
         } else if (ClearQueueIfFailed()) {

@@ -109,11 +109,14 @@ public:
     void WaitTransferDone();
     // Waits until the queue has run empty; false on time-out.
     bool WaitAllDone(std::chrono::milliseconds timeout);
-    // Drops every queued transfer and clears the failed and cancel flags.
+    // Drops every queued transfer and clears the failed flag.
     void Reset();
 
     void SetProgress(TTransferProgress progress);
-    void Cancel() { cancel_ = true; }
+    // Drops the queued transfers at once (their reads fail with "User break."), when they
+    // are link's or link is null. Done here rather than flagged for the thread, so that
+    // the next job's Reset cannot take a cancel back before the thread saw it.
+    void Cancel(const TCommunication* link = nullptr);
     bool Failed() const { return failed_; }
     int FreeFileSlots() const { return fileSlots_.Count(); }
 
@@ -152,7 +155,7 @@ private:
     platform::Event allDone_{true, false};
     std::atomic<TCommunication*> link_{nullptr};
     TTransferProgress progress_;
-    std::atomic<bool> cancel_{false};
+    std::atomic<bool> restart_{false};  // the queue was emptied: the thread starts sending anew
     std::atomic<bool> failed_{false};
     platform::Thread thread_;
 };

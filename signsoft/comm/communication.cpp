@@ -319,14 +319,22 @@ void TCommunication::SendFrame() {
     if (ProtocolVersion < 2) Purge(0x100);
     const int tries = RepeatCount > 0 ? RepeatCount : kMaxTries;
     bool delivered = false;
+    bool retried = false;
     for (int attempt = 1; attempt <= tries && !delivered; ++attempt) {
         CheckUserBreak();
-        if (!SendFrameAndWait(false)) continue;
+        if (!SendFrameAndWait(false)) {
+            if (attempt < tries && OnRetry) {
+                retried = true;
+                OnRetry(attempt + 1, tries);
+            }
+            continue;
+        }
         if (RepeatCount == 0 || attempt == tries)
             delivered = true;
         else
             PauseUnlessBreak(100);
     }
+    if (delivered && retried && OnRetry) OnRetry(0, tries);
     if (!delivered) {
         CheckUserBreak();
         throw EQvappException(qeTimeout);

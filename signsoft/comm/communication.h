@@ -120,6 +120,10 @@ public:
     int Group = 0;
     // 0: send each frame until it is acknowledged (at most 60 tries); N: send it N times.
     int RepeatCount = 0;
+    // Told on the sending thread before a frame the peer did not acknowledge goes out again
+    // (attempt 2 up to tries), and with attempt 0 once such a frame got through, so that a
+    // job can say it is waiting for the sign rather than still connecting.
+    std::function<void(int attempt, int tries)> OnRetry;
     bool SequenceCheck = true;
 
 protected:

@@ -112,12 +112,14 @@ void ExchangePacket(TCommunication& link, uint8_t code, const std::vector<uint8_
             if (e.Code() == qeUserBreak) throw;
             if (link.GetPeerVersion() < link.GetProtocolVersionOfLink()) throw EQvappException(qeProtocolUnmatched);
             if (++failures >= kTries) throw EQvappException(qeTimeout);
+            if (link.OnRetry) link.OnRetry(failures + 1, kTries);
             continue;
         }
         if (!ours) {
             if (++foreign >= kMaxForeignReplies) throw EQvappException(qeTimeout);
             continue;
         }
+        if (failures > 0 && link.OnRetry) link.OnRetry(0, kTries);
         if (status != 0) throw platform::Exception(failText);
         return;
     }

@@ -62,8 +62,7 @@ TCommThread::~TCommThread() {
 void TCommThread::Execute() {
     AdvComm().Reset();
     AdvComm().SetProgress(TransferProgress());
-    SignErrorList.Clear();
-    FailedSigns.clear();
+    ClearFailures();
     MaxBrightness = 1000;
 
     const std::string group = TargetGroup();
@@ -101,7 +100,7 @@ void TCommThread::Execute() {
         if (ModemConnected) HangUp();
     }
 
-    if (!SignErrorList.Empty()) {
+    if (!FailedSigns.empty()) {
         SetState(2);
         std::string failed;
         for (const std::string& address : FailedSigns) failed += address + ",";

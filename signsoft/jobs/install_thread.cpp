@@ -91,8 +91,7 @@ TInstallThread::~TInstallThread() {
 void TInstallThread::Execute() {
     AdvComm().Reset();
     AdvComm().SetProgress(TransferProgress());
-    SignErrorList.Clear();
-    FailedSigns.clear();
+    ClearFailures();
 
     TCommSign sign;
     std::string group;
@@ -123,7 +122,7 @@ void TInstallThread::Execute() {
         if (ready) RunJob(&sign);
         if (ModemConnected) HangUp();
     }
-    if (SignErrorList.Empty()) {
+    if (FailedSigns.empty()) {
         DetachWindow(true);
     } else {
         SetState(2);

@@ -7,9 +7,15 @@ void TSignErrorList::Add(const std::string& line) {
     lines_.push_back(line);
 }
 
-void TSignErrorList::Clear() {
+void TSignErrorList::Add(const std::string& line, uint64_t turn) {
+    std::lock_guard lock(mutex_);
+    if (turn == turn_) lines_.push_back(line);
+}
+
+uint64_t TSignErrorList::Clear() {
     std::lock_guard lock(mutex_);
     lines_.clear();
+    return ++turn_;
 }
 
 bool TSignErrorList::Empty() const {

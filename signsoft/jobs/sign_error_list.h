@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -8,7 +9,11 @@
 class TSignErrorList {
 public:
     void Add(const std::string& line);
-    void Clear();
+    // Adds line for the job whose turn it is, unless a later job has cleared the list since:
+    // a job cancelled and let go while the next one runs does not fill that one's report.
+    void Add(const std::string& line, uint64_t turn);
+    // Empties the list for a new job; returns that job's turn.
+    uint64_t Clear();
     bool Empty() const;
     int Count() const;
     std::vector<std::string> Lines() const;
@@ -16,6 +21,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
+    uint64_t turn_ = 0;
 };
 
 // The program's error report.

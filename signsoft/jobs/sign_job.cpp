@@ -27,9 +27,26 @@ TSignJob::TSignJob()
 TSignJob::~TSignJob() = default;
 
 void TSignJob::Cancel() {
-    AdvComm().Cancel();
+    // Terminated first: a link taken from now on is broken by the job itself (HoldLink).
     thread_.Terminate();
-    ActiveCommunication.UserBreak();
+    if (TCommunication* link = heldLink_.load()) {
+        AdvComm().Cancel(link);
+        ActiveCommunication.UserBreak(link);
+    }
+}
+
+void TSignJob::HoldLink(TCommunication* link) {
+    // A modem link outlives the job: it must not call back into it.
+    if (TCommunication* before = heldLink_.load(); before && before != link) before->OnRetry = nullptr;
+    heldLink_ = link;
+    if (!link) return;
+    {
+        std::lock_guard lock(displayMutex_);
+        retrying_ = false;
+    }
+    link->OnRetry = [this](int attempt, int tries) { ShowRetry(attempt, tries); };
+    // A cancel that came before the link was known here still reaches it.
+    if (Terminated()) link->UserBreak();
 }
 
 TJobDisplay TSignJob::Display() const {
@@ -120,25 +137,54 @@ std::string TSignJob::FormatSignLine(const std::string& address, const std::stri
     return "Sign #" + address + ", " + name + ", " + group;
 }
 
+void TSignJob::ClearFailures() {
+    errorTurn_ = SignErrorList.Clear();
+    FailedSigns.clear();
+}
+
 void TSignJob::RecordFailure(const std::string& address, const std::string& message) {
-    SignErrorList.Add(SignErrorLine(address, message));
+    SignErrorList.Add(SignErrorLine(address, message), errorTurn_);
     FailedSigns.push_back(address);
 }
 
-TCommunication& TSignJob::TakeLink(const TCommSign* sign) {
-    if (ModemConnected) {
-        TCommunication* modem = ActiveCommunication.Get();
-        if (!modem) throw platform::Exception("The modem connection is gone.");
-        return *modem;
+std::string RetryStatus(int attempt, int tries) {
+    return "The sign does not answer: trying again (" + std::to_string(attempt) + " of " + std::to_string(tries) +
+           ")...";
+}
+
+void TSignJob::ShowRetry(int attempt, int tries) {
+    {
+        std::lock_guard lock(displayMutex_);
+        if (attempt == 0) {
+            if (!retrying_) return;
+            retrying_ = false;
+            display_.StatusText = statusBeforeRetry_;
+        } else {
+            if (!retrying_) statusBeforeRetry_ = display_.StatusText;
+            retrying_ = true;
+            display_.StatusText = RetryStatus(attempt, tries);
+        }
     }
-    // Built first, so that a bad entry fails without waiting for the link.
-    std::unique_ptr<TCommunication> link = CreateCommunication(sign);
-    TCommunication* taken = ActiveCommunication.Take(std::move(link), [this] { return Terminated(); });
-    tookLink_ = true;
+    Report();
+}
+
+TCommunication& TSignJob::TakeLink(const TCommSign* sign) {
+    TCommunication* taken = nullptr;
+    if (ModemConnected) {
+        taken = ActiveCommunication.Get();
+        if (!taken) throw platform::Exception("The modem connection is gone.");
+    } else {
+        // Built first, so that a bad entry fails without waiting for the link.
+        std::unique_ptr<TCommunication> link = CreateCommunication(sign);
+        taken = ActiveCommunication.Take(std::move(link), [this] { return Terminated(); });
+        tookLink_ = true;
+    }
+    HoldLink(taken);
     return *taken;
 }
 
 void TSignJob::ReleaseLink() {
+    HoldLink(nullptr);
     if (!tookLink_ || ModemConnected) return;
     tookLink_ = false;
     ActiveCommunication.Free();
@@ -163,6 +209,7 @@ bool TSignJob::DialSign(const TCommSign& sign) {
         // Another job's link is waited for, never freed under it.
         TCommunication* link = ActiveCommunication.Take(std::move(serial), [this] { return Terminated(); });
         took = true;
+        HoldLink(link);
         try {
             link->Open(false);
         } catch (const EQvappException& e) {
@@ -184,6 +231,7 @@ bool TSignJob::DialSign(const TCommSign& sign) {
         line = FailureMessage(e);
     }
     if (ModemConnected) return true;
+    HoldLink(nullptr);
     if (took) ActiveCommunication.Free();
     RecordFailure(sign.Address, line);
     return false;
@@ -205,6 +253,7 @@ void TSignJob::HangUp() {
     }
     ModemConnected = false;
     tookLink_ = false;
+    HoldLink(nullptr);
     ActiveCommunication.Free();
 }
 

@@ -44,8 +44,9 @@ public:
     // "Sign #%s, %s, %s"; just "Sign #%s" when name and group are both empty.
     static std::string FormatSignLine(const std::string& address, const std::string& name, const std::string& group);
 
-    // The user's Cancel: stops the windowed transfer, ends the worker at its next check
-    // and breaks the running exchange on the open link. Any thread.
+    // The user's Cancel: stops this job's windowed transfer, ends the worker at its next
+    // check and breaks the exchange on the link this job holds, never another job's. Any
+    // thread.
     void Cancel();
 
     // Shown by the window.
@@ -82,7 +83,11 @@ protected:
     // The progress callback of the file transfer: copies into the display and reports.
     TTransferProgress TransferProgress();
 
-    // Adds the sign's line to the error report and its address to FailedSigns.
+    // A job's start: empties the error report and FailedSigns, and makes the report this
+    // job's.
+    void ClearFailures();
+    // Adds the sign's line to the error report (while it is this job's) and its address to
+    // FailedSigns.
     void RecordFailure(const std::string& address, const std::string& message);
 
     // The link of a session: the open modem link while a call is up, else a new link for
@@ -90,6 +95,9 @@ protected:
     TCommunication& TakeLink(const TCommSign* sign);
     // Frees the link taken by TakeLink unless a modem call keeps it.
     void ReleaseLink();
+    // Notes the link this job holds (null: none): its Cancel breaks it, and it reports its
+    // repeats of unanswered frames to the job's status line.
+    void HoldLink(TCommunication* link);
 
     // Dials the modem of a modem entry; true when connected. The modem's line (or the
     // failure) is recorded as the sign's failure when the call does not connect.
@@ -100,12 +108,25 @@ protected:
     std::string TargetGroup() const;
 
 private:
+    // The link's repeats of a frame the sign did not acknowledge, shown in the status line;
+    // once the frame got through the status before them comes back.
+    void ShowRetry(int attempt, int tries);
+
     platform::Thread thread_;
     TJobWindow* window_ = nullptr;
     mutable std::mutex displayMutex_;
     TJobDisplay display_;
     bool tookLink_ = false;
+    // The link this job holds (the one its Cancel breaks); null while it holds none.
+    std::atomic<TCommunication*> heldLink_{nullptr};
+    uint64_t errorTurn_ = 0;
+    bool retrying_ = false;
+    std::string statusBeforeRetry_;
 };
+
+// The status line while the link sends a frame again: "The sign does not answer: trying
+// again (2 of 60)...".
+std::string RetryStatus(int attempt, int tries);
 
 // The text of a failure as the job records it.
 std::string FailureMessage(const std::exception& e);

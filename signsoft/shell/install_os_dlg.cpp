@@ -279,7 +279,13 @@ bool TInstallOSDlg::CheckFirmwareFile(const std::string& path, std::string& erro
             if (n == 0) break;
             got += n;
         }
-        if (got == sizeof head && std::memcmp(head, kFirmwareSignature, sizeof head) == 0) return true;
+        // A file shorter than the signature holds no firmware of any version: saying so
+        // points at the file rather than at the firmware's version.
+        if (got < sizeof head) {
+            error = "The file " + path + " is too short to be firmware (" + std::to_string(got) + " bytes).";
+            return false;
+        }
+        if (std::memcmp(head, kFirmwareSignature, sizeof head) == 0) return true;
         error = "QVOS v1.40 or later is required.";
     } catch (const platform::Exception& e) {
         error = e.what();

@@ -1,5 +1,6 @@
 #include "signsoft/shell/setup_comm_dlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -62,8 +63,16 @@ std::string Upper(std::string s) {
 }
 
 // A sign's address and group each travel as one byte of the link header: a larger number
-// would wrap onto another sign (256 onto 0, every sign), so it counts as no number.
+// would wrap onto another sign (256 onto 0, every sign).
 std::optional<int> HeaderByteOf(const QString& text) { return NumberInRange(text.toStdString(), 0, kLastHeaderByte); }
+
+// True when the focus has gone to one of the dialog's buttons (OK, Dial, ...): a box left
+// that way keeps what was typed, so that the button's check sees it rather than a default
+// the user never saw.
+bool FocusOnButtonOf(const QWidget* dialog) {
+    const QWidget* focus = QApplication::focusWidget();
+    return qobject_cast<const QPushButton*>(focus) && focus->window() == dialog;
+}
 
 bool SameText(const QString& a, const std::string& b) { return a.compare(Q(b), Qt::CaseInsensitive) == 0; }
 
@@ -335,6 +344,15 @@ bool TSetupCommDlg::Execute() {
 }
 
 std::string TSetupCommDlg::RefusedValue(QWidget*& box) const {
+    // An address or group the header's byte cannot carry would reach another sign.
+    if (!HeaderByteOf(edSignAddress->text())) {
+        box = edSignAddress;
+        return RangeMessage("Sign Address", 0, kLastHeaderByte);
+    }
+    if (!HeaderByteOf(edSignGroup->text())) {
+        box = edSignGroup;
+        return RangeMessage("Sign Group", 0, kLastHeaderByte);
+    }
     if (!NumberInRange(S(edRemotePort->text()), 1, kLastTcpPort)) {
         box = edRemotePort;
         return RangeMessage("Remote Port", 1, kLastTcpPort);
@@ -352,8 +370,8 @@ void TSetupCommDlg::SaveSettings() {
     if (const std::string refusal = RefusedValue(box); !refusal.empty()) throw platform::Exception(refusal);
     platform::Registry registry;
     if (!registry.OpenKey(RegistryRoot, true)) throw platform::Exception("The settings can not be opened.");
-    const int address = HeaderByteOf(edSignAddress->text()).value_or(1);
-    const int group = HeaderByteOf(edSignGroup->text()).value_or(0);
+    const int address = *HeaderByteOf(edSignAddress->text());
+    const int group = *HeaderByteOf(edSignGroup->text());
     registry.WriteString("ComPort", S(cbComPort->currentText()));
     registry.WriteInteger("BaudRate", WholeNumberOf(S(cbBaudRate->currentText())).value_or(9600));
     registry.WriteInteger("SignAddress", address);
@@ -527,12 +545,14 @@ void TSetupCommDlg::FillTargetList() {
 
 bool TSetupCommDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
-        auto resetUnlessNumber = [](auto* box, const QString& text, const char* fallback) {
-            if (!WholeNumberOf(S(text))) box->setText(fallback);
+        // A non-number becomes the default, in sight while the dialog stays; a number out
+        // of range stays as typed for OK to refuse with its range.
+        auto resetUnlessNumber = [this](auto* box, const QString& text, const char* fallback) {
+            if (!WholeNumberOf(S(text)) && !FocusOnButtonOf(this)) box->setText(fallback);
         };
         if (watched == cbComPort) PortExit();
-        if (watched == edSignAddress && !HeaderByteOf(edSignAddress->text())) edSignAddress->setText("1");
-        if (watched == edSignGroup && !HeaderByteOf(edSignGroup->text())) edSignGroup->setText("0");
+        if (watched == edSignAddress) resetUnlessNumber(edSignAddress, edSignAddress->text(), "1");
+        if (watched == edSignGroup) resetUnlessNumber(edSignGroup, edSignGroup->text(), "0");
         if (watched == cbBaudRate)
             resetUnlessNumber(cbBaudRate->lineEdit(), cbBaudRate->currentText(), "9600");
     }

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/core/exception.h"
 #include "platform/core/registry.h"
 #include "platform/core/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/instance_channel.h"
+#include "platform/ui/termination_signals.h"
 #include "signsoft/base/program_info.h"
 #include "signsoft/shell/desktop_file_types.h"
 #include "signsoft/shell/file_types.h"
@@ -131,6 +133,17 @@ int KvtsoftMain(int argc, char** argv, TShellServices services) {
         }
     }
 
+    // A termination signal (a desktop's logout) ends the program as its normal exit does,
+    // only without asking anything: nobody is left to answer. Open questions count as
+    // Cancel and a running job is cancelled; unsaved edits are lost as they would be to the
+    // signal itself; the windows are destroyed below, and with them their undo files and
+    // schedule working folders.
+    std::optional<int> signalled;
+    platform::TerminationSignals termination([&signalled](int signal) {
+        signalled = 128 + signal;
+        platform::EndAllMessageLoops(*signalled);
+    });
+
     const bool hasTextForm = static_cast<bool>(services.TextForm);
     const auto createForms = services.CreateForms;
     auto main = std::make_unique<TMainForm>(std::move(services));
@@ -144,7 +157,8 @@ int KvtsoftMain(int argc, char** argv, TShellServices services) {
         main->CloseAllDocuments();
         main->OpenFile(AbsolutePath(fileName));
     }
-    const int code = platform::Application::Run();
+    // A signal during start-up ended the modal windows of start-up; the loop is not begun.
+    const int code = signalled ? *signalled : platform::Application::Run();
     main.reset();
-    return code;
+    return signalled ? *signalled : code;
 }

@@ -69,11 +69,15 @@ TEST(TActiveLink, CancelledWaitIsAUserBreakAndBreakReachesTheHeldLink) {
     EXPECT_EQ(active.Get(), held);
 
     EXPECT_FALSE(held->UserBreakPending());
-    active.UserBreak();
+    NoteLink other;
+    active.UserBreak(&other);  // a link not held: the held one goes on
+    EXPECT_FALSE(held->UserBreakPending());
+    EXPECT_FALSE(other.UserBreakPending());
+    active.UserBreak(held);
     EXPECT_TRUE(held->UserBreakPending());
     TCommunication* modem = active.Replace(std::make_unique<NoteLink>());
     EXPECT_NE(modem, held);
     EXPECT_EQ(active.Get(), modem);
     active.Free();
-    active.UserBreak();  // nothing held: nothing happens
+    active.UserBreak(modem);  // nothing held: nothing happens
 }

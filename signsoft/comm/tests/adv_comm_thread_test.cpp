@@ -251,3 +251,27 @@ TEST(WindowedTransfer, SizeClaimedBeyondASignsDiskFailsWithoutAskingForIt) {
     adv.QueueReadFile(rig.Link(), "big.bin", target);
     EXPECT_EQ(target.Bytes(), PatternData(600));
 }
+
+// A job cancelled on its link queues nothing more: a packet on a broken link could only fail
+// until the thread counts as failed, and the next job's transfers would then be dropped. A
+// cancel of another link leaves this link's transfer alone.
+TEST(WindowedTransfer, ACancelReachesOnlyItsLinkAndLeavesTheTransferFitForTheNext) {
+    WindowedRig rig;
+    TAdvCommThread adv;
+    rig.Link().UserBreak();
+    EXPECT_EQ(QvappCodeOf([&] { adv.QueueSendFile(rig.Link(), MakeFile("a.bin", PatternData(3000))); }), qeUserBreak);
+    platform::MemoryStream target;
+    EXPECT_EQ(QvappCodeOf([&] { adv.QueueReadFile(rig.Link(), "a.bin", target); }), qeUserBreak);
+    ASSERT_TRUE(adv.WaitAllDone(10s));
+    EXPECT_FALSE(adv.Failed());
+    EXPECT_EQ(adv.FreeFileSlots(), TAdvCommThread::kFileSlots);
+    EXPECT_FALSE(rig.server.HasFile("a.bin"));
+
+    WindowedRig next;
+    next.server.PutFile("b.bin", PatternData(3000));
+    adv.QueueSendFile(next.Link(), MakeFile("c.bin", PatternData(2000)));
+    adv.Cancel(&rig.Link());  // the cancelled job's link: not this one
+    ASSERT_TRUE(adv.WaitAllDone(10s));
+    EXPECT_FALSE(adv.Failed());
+    EXPECT_EQ(next.server.File("c.bin").data, PatternData(2000));
+}

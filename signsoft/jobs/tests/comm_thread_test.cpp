@@ -13,7 +13,9 @@
 #include "job_test_support.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/io/gprs_server.h"
+#include "signsoft/comm/create_communication.h"
 #include "signsoft/comm/gprs_service.h"
+#include "signsoft/comm/sign_commands.h"
 #include "signsoft/jobs/emb_file.h"
 #include "signsoft/pictures/png_image.h"
 #include "signsoft/schedule/rdf_objects.h"
@@ -546,6 +548,29 @@ TEST(TCommThread, ASecondJobWaitsForTheLinkThenRuns) {
     ASSERT_TRUE(rig.job.WaitFor(std::chrono::seconds(10)));
     EXPECT_TRUE(SignErrorList.Empty());
     EXPECT_EQ(rig.server->Commands().size(), 1u);
+}
+
+// The user cancels a job that waits for the link another job holds: the cancelled job
+// ends with "User break.", and the holder's exchange with its sign goes on unbroken.
+TEST(TCommThread, ACancelNeverBreaksTheLinkOfAnotherJob) {
+    SendRig rig(Road::Serial, 3);
+    TCommunication* held = ActiveCommunication.Take(CreateCommunication(nullptr), {});
+    held->Open(true);
+    rig.job.JobType = TCommThread::jtAdjustTime;
+    platform::PlainDispatcher dispatcher;
+    rig.job.SetWindow(&rig.window);
+    rig.job.SleepHook = jobtest::FastSleep;
+    ASSERT_TRUE(rig.job.Start());
+    rig.job.Cancel();
+    ASSERT_TRUE(rig.job.WaitFor(std::chrono::seconds(10)));
+    EXPECT_EQ(SignErrorList.Lines(), std::vector<std::string>{"Sign#1:User break."});
+    EXPECT_TRUE(rig.server->Commands().empty());
+    // The holder reads the sign's information as if nothing happened; the sign saw no break.
+    EXPECT_FALSE(held->UserBreakPending());
+    EXPECT_NO_THROW(ReadSignInformation(*held));
+    rig.peer->WaitForTheLine();
+    for (const auto& frame : rig.peer->Sign()->FramesSeen()) EXPECT_EQ(frame.flags & 0x01, 0);
+    ActiveCommunication.Free();
 }
 
 TEST(TCommThread, SendThroughAGprsTerminalArrivesWholeAndAVanishedOneIsNamed) {

@@ -191,3 +191,44 @@ TEST(TCommThread, CancelWhileTheSignIsSilentEndsTheReadPromptly) {
         EXPECT_FALSE(ActiveCommunication.Held());
     }
 }
+
+// Once the link is open, a sign that does not acknowledge is no longer "connecting": the
+// status line says the frame is being sent again, and says what the job does once it got
+// through.
+TEST(TCommThread, RepeatsOfAnUnansweredFrameAreShownOnceTheLinkIsOpen) {
+    struct Case {
+        int version;
+        bool silent;  // else the first frame after opening is lost once
+    };
+    const Case cases[] = {{2, true}, {3, true}, {0, false}, {1, false}, {2, false}, {3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version) + (c.silent ? ", silent" : ", one frame lost"));
+        ReadRig rig(c.version);
+        DefaultTimeout = 100;
+        if (c.silent)
+            rig.peer.Sign()->SetSilent(true);
+        else
+            rig.peer.Sign()->DropIncomingFrames(1);
+        rig.window.onShow = [&](const TJobDisplay& d) {
+            if (c.silent && d.StatusText == RetryStatus(3, TCommunication::kMaxTries)) rig.job.Cancel();
+        };
+        ASSERT_TRUE(rig.Run(TCommThread::jtReadInfo));
+        std::vector<std::string> statuses;
+        for (const TJobDisplay& d : rig.window.shown)
+            if (d.State == 1) statuses.push_back(d.StatusText);
+        if (c.silent) {
+            const std::vector<std::string> expected = {"Reading sign info...",
+                                                       RetryStatus(2, TCommunication::kMaxTries),
+                                                       RetryStatus(3, TCommunication::kMaxTries)};
+            EXPECT_EQ(statuses, expected);
+            EXPECT_EQ(SignErrorList.Lines(), std::vector<std::string>{"Sign#1:User break."});
+        } else {
+            const std::vector<std::string> expected = {"Reading sign info...",
+                                                       RetryStatus(2, TCommunication::kMaxTries),
+                                                       "Reading sign info..."};
+            EXPECT_EQ(statuses, expected);
+            EXPECT_TRUE(SignErrorList.Empty());
+            EXPECT_FALSE(rig.job.InfoLines.empty());
+        }
+    }
+}

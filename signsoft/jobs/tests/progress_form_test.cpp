@@ -11,13 +11,17 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <set>
 
 #include "job_test_support.h"
 #include "signsoft/jobs/comm_thread.h"
 #include "signsoft/jobs/error_report_form.h"
 #include "signsoft/jobs/install_thread.h"
 #include "platform/io/tcp_socket.h"
+#include "signsoft/jobs/send_document.h"
 #include "signsoft/pictures/png_image.h"
+#include "signsoft/text/qv_edit_model.h"
+#include "signsoft/text/qvt_file.h"
 
 using jobtest::JobEnvironment;
 using jobtest::SignPeer;
@@ -194,6 +198,116 @@ TEST(TProgressForm, CancelDuringATransferEndsTheJobWithUserBreak) {
     EXPECT_LT(testsupport::MsSince(start), 2000);
     EXPECT_FALSE(peer.server.HasFile("f3.bin"));
     EXPECT_FALSE(ActiveCommunication.Held());
+}
+
+namespace {
+
+// The program's progress window, with a hook run after each display update of a job (the
+// job waits meanwhile).
+class THookedProgressForm : public TProgressForm {
+public:
+    void ShowJob(const TJobDisplay& display) override {
+        TProgressForm::ShowJob(display);
+        if (hook) hook(display);
+    }
+    std::function<void(const TJobDisplay&)> hook;
+};
+
+// A message of four pages.
+std::string WriteFourPages(const std::string& path) {
+    TQVEditModel model;
+    model.Fonts.Items(0).FaceName = "DejaVu Sans";
+    model.Fonts.Items(0).Size = 9;
+    model.PageProperties.Width = 48;
+    model.PageProperties.Height = 16;
+    for (char16_t page : std::u16string(u"ABCD")) {
+        if (page != u'A') model.Buffer().Store(qvcell::kPageBreak);
+        model.Buffer().Store(page);
+    }
+    qvt::SaveToFile(model, path);
+    return path;
+}
+
+}  // namespace
+
+// The user cancels a send and sends again at once: the next job starts (its start empties
+// the error report and resets the transfer) before the cancelled one reaches its next link
+// operation. The cancelled job still ends there with "User break.": the sign gets nothing
+// more of it (no file, no closing frame), and its failure is not the next job's.
+TEST(TProgressForm, ACancelEndsItsJobWhateverJobStartsNext) {
+    JobEnvironment env;
+    testsupport::UseProtocolVersion(3);
+    SignPeer peer(SignPeer::Serial, 3);
+    peer.UseAsSettings(env);
+    TAddressBook book;
+    TTextSendDocument document(WriteFourPages(env.Path("four.qvt")));
+    TCommThread cancelled, next;
+    for (TCommThread* job : {&cancelled, &next}) {
+        job->Book = &book;
+        job->JobType = TCommThread::jtSend;
+        job->Document = &document;
+        job->SleepHook = jobtest::FastSleep;
+    }
+    THookedProgressForm form;
+    size_t framesAtCancel = 0;
+    QString nextFailure;
+    form.hook = [&](const TJobDisplay& d) {
+        if (form.Worker() == &cancelled && d.StatusText == "sending file 0001.emb...") {
+            peer.Sign()->WaitForLineRead(5000);
+            framesAtCancel = peer.Sign()->FramesSeen().size();
+            QTest::mouseClick(form.Button1, Qt::LeftButton);
+            EXPECT_TRUE(cancelled.Terminated());
+            // The next send starts, and gets past its start, while the cancelled job still
+            // waits here.
+            SignErrorList.Add("before the next job");
+            form.SetWorker(&next);
+            next.SetWindow(&form);
+            ASSERT_TRUE(next.Start());
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!SignErrorList.Empty() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+            EXPECT_TRUE(SignErrorList.Empty());
+        }
+        if (form.Worker() == &next && d.State == 2) {
+            nextFailure = form.Label1->text();
+            form.SetWorker(nullptr);
+            form.reject();
+        }
+    };
+    form.SetWorker(&cancelled);
+    cancelled.SetWindow(&form);
+    ASSERT_TRUE(cancelled.Start());
+    EXPECT_FALSE(form.Execute());
+    // The next job's window: it closes by itself when that job ended well.
+    EXPECT_TRUE(form.Execute());
+    ASSERT_TRUE(cancelled.WaitFor(std::chrono::seconds(10)));
+    ASSERT_TRUE(next.WaitFor(std::chrono::seconds(30)));
+    peer.WaitForTheLine();
+
+    EXPECT_EQ(cancelled.FailedSigns, std::vector<std::string>{"1"});
+    EXPECT_TRUE(next.FailedSigns.empty());
+    EXPECT_EQ(nextFailure, "");
+    EXPECT_TRUE(SignErrorList.Empty()) << SignErrorList.Lines()[0];
+    // On the wire: after the cancel, the cancelled job sent nothing but frames flagged with the
+    // break, until the next job opened the link with its reset; then that job's whole send
+    // with the one closing frame.
+    const std::vector<testsupport::SignFrame> frames = peer.Sign()->FramesSeen();
+    ASSERT_GT(framesAtCancel, 0u);
+    size_t nextStart = framesAtCancel;
+    while (nextStart < frames.size() && frames[nextStart].payload != jobtest::Bytes{0xFF}) {
+        EXPECT_NE(frames[nextStart].flags & 0x01, 0) << "frame " << nextStart;
+        ++nextStart;
+    }
+    ASSERT_LT(nextStart, frames.size());
+    // The closing frame goes out five times, each with the same transaction id.
+    std::set<uint32_t> closings;
+    for (size_t i = framesAtCancel; i < frames.size(); ++i)
+        if (frames[i].payload == jobtest::Bytes{'z'} || frames[i].payload == jobtest::Bytes{'y'})
+            closings.insert(frames[i].transactionId);
+    EXPECT_EQ(closings.size(), 1u);
+    EXPECT_EQ(frames.back().payload, jobtest::Bytes{'z'});
+    for (const char* name : {"0000.emb", "0001.emb", "0002.emb", "0003.emb", "autorun.rdf"})
+        EXPECT_TRUE(peer.server.HasFile(name)) << name;
+    EXPECT_TRUE(document.Sent());
 }
 
 TEST(TErrorReportForm, ListsEveryFailedSign) {

@@ -417,7 +417,10 @@ TEST(TInstallOSDlg, OkChecksTheFirmwareSignature) {
         {"the signature", Firmware(100), ""},
         {"the signature alone", kSignature, ""},
         {"another signature", Firmware(100, wrong), "QVOS v1.40 or later is required."},
-        {"a short file", std::vector<uint8_t>{0x89, 0x50, 0x45}, "QVOS v1.40 or later is required."},
+        // A file too short to hold the signature is no firmware at all: said of the file.
+        {"an empty file", std::vector<uint8_t>{}, "too short"},
+        {"four bytes", std::vector<uint8_t>{0x89, 0x50, 0x45, 0x35}, "too short"},
+        {"seven bytes of the signature", std::vector<uint8_t>(kSignature.begin(), kSignature.end() - 1), "too short"},
         {"no file", std::nullopt, "Cannot open file"},
     };
     for (const Case& c : cases) {
@@ -448,7 +451,12 @@ TEST(TInstallOSDlg, OkChecksTheFirmwareSignature) {
         } else {
             ASSERT_EQ(script.MessageBoxes().size(), 1u);
             EXPECT_EQ(script.MessageBoxes()[0].caption, "Error");
-            EXPECT_EQ(script.MessageBoxes()[0].text.find(c.message), 0u) << script.MessageBoxes()[0].text;
+            const std::string& text = script.MessageBoxes()[0].text;
+            if (c.message == "too short")
+                EXPECT_EQ(text, "The file " + path + " is too short to be firmware (" +
+                                    std::to_string(c.file->size()) + " bytes).");
+            else
+                EXPECT_EQ(text.find(c.message), 0u) << text;
             EXPECT_FALSE(ShellEnvironment::ReadRoot("UpdateOS", "\\Config"));
         }
     }

@@ -39,6 +39,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     // The exit code once it ended (-1 for a signal); nullopt while it runs.
     std::optional<int> Poll() {
         if (status_ || pid_ <= 0) return status_;

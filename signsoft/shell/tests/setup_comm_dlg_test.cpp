@@ -247,37 +247,90 @@ TEST_F(TSetupCommDlgTest, TheSignAddressFillsTheLinkFromTheAddressBook) {
     });
 }
 
-TEST_F(TSetupCommDlgTest, AnAddressOrGroupBeyondOneByteNeverReachesTheLinkHeader) {
-    // Leaving the box: what fits the header's byte stays, anything else is reset.
+TEST_F(TSetupCommDlgTest, AnAddressOrGroupBeyondOneByteIsRefusedAtOkAndNeverStored) {
+    // The header carries each in one byte: 256 would become 0, the address every sign
+    // accepts, and 999 another sign. Such a number is refused, naming its field and range,
+    // whether OK comes by Enter (the box not left), by a click or after leaving the box; a
+    // non-number left by Tab becomes the default in sight, but reaching OK straight from the
+    // box it is refused too.
+    enum How { Enter, Click, TabThenClick };
     struct Case {
-        const char* typed;
-        const char* addressAfter;
-        const char* groupAfter;
+        const char* address;
+        const char* group;
+        How how;
+        const char* refusal;  // nullptr: stored
     };
-    const Case cases[] = {{"256", "1", "0"}, {"-1", "1", "0"}, {"300", "1", "0"}, {"255", "255", "255"},
-                          {"0", "0", "0"}};
-    Run([&](TSetupCommDlg& d) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-        for (const Case& c : cases) {
-            for (auto [box, after] : {std::pair{d.edSignAddress, c.addressAfter}, {d.edSignGroup, c.groupAfter}}) {
-                box->setFocus();
-                box->setText(c.typed);
-                Leave(box);
-                EXPECT_EQ(box->text().toStdString(), after) << c.typed;
+    const char* const addressRange = "Sign Address must be a number from 0 to 255.";
+    const char* const groupRange = "Sign Group must be a number from 0 to 255.";
+    const Case cases[] = {
+        {"999", "0", Enter, addressRange},
+        {"999", "0", Click, addressRange},
+        {"999", "0", TabThenClick, addressRange},
+        {"256", "0", TabThenClick, addressRange},
+        {"-1", "0", Click, addressRange},
+        {"12a", "0", Enter, addressRange},
+        {"12a", "0", Click, addressRange},
+        {"", "0", Click, addressRange},
+        {"7", "257", Enter, groupRange},
+        {"7", "-1", TabThenClick, groupRange},
+        {"7", "g", Click, groupRange},
+        {"255", "255", Click, nullptr},
+        {"0", "0", Enter, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.address) + " / " + c.group + " / " + std::to_string(c.how));
+        env_.Set([](platform::Registry& r) {
+            r.WriteInteger("SignAddress", 5);
+            r.WriteInteger("SignGroup", 6);
+        });
+        const size_t boxes = script_.MessageBoxes().size();
+        const bool ok = Run([&](TSetupCommDlg& d) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            QLineEdit* typedIn = c.refusal == groupRange ? d.edSignGroup : d.edSignAddress;
+            d.edSignAddress->setText(c.address);
+            d.edSignGroup->setText(c.group);
+            typedIn->setFocus();
+            if (c.how == TabThenClick) {
+                QTest::keyClick(typedIn, Qt::Key_Tab);
+                EXPECT_EQ(typedIn->text(), typedIn == d.edSignGroup ? c.group : c.address) << "a number stays";
             }
+            if (c.how == Enter)
+                QTest::keyClick(typedIn, Qt::Key_Return);
+            else
+                QTest::mouseClick(d.Button1, Qt::LeftButton);
+            if (!d.isVisible()) return;
+            ASSERT_TRUE(c.refusal);
+            // Refused: the dialog stays with the box to correct, still showing what was typed.
+            EXPECT_TRUE(typedIn->hasFocus());
+            EXPECT_EQ(typedIn->text(), typedIn == d.edSignGroup ? c.group : c.address);
+            d.Button2->click();
+        });
+        if (c.refusal) {
+            EXPECT_FALSE(ok);
+            ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(script_.MessageBoxes().back().text, c.refusal);
+            EXPECT_EQ(shelltest::ShellEnvironment::ReadRoot("SignAddress"), 5);
+            EXPECT_EQ(shelltest::ShellEnvironment::ReadRoot("SignGroup"), 6);
+        } else {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(script_.MessageBoxes().size(), boxes);
+            const std::unique_ptr<TCommunication> link = CreateCommunication(nullptr);
+            EXPECT_EQ(std::to_string(link->Address), c.address);
+            EXPECT_EQ(std::to_string(link->Group), c.group);
         }
+    }
+
+    // Dial saves first: an address the link cannot take stops it there, in the status line.
+    env_.Set([](platform::Registry& r) { r.WriteInteger("SignAddress", 5); });
+    Run([](TSetupCommDlg& d) {
+        d.edSignAddress->setText("999");
+        d.cbPhoneNumbers->setEditText("5551234");
+        d.btnDial->click();
+        EXPECT_EQ(d.labDialStatus->text(), "Sign Address must be a number from 0 to 255.");
+        EXPECT_EQ(d.DialThread(), nullptr);
         d.Button2->click();
     });
-    // OK straight from the box (Enter, no leaving): the link never gets 256, which the
-    // header would carry as 0, the address every sign accepts.
-    Run([](TSetupCommDlg& d) {
-        d.edSignAddress->setText("256");
-        d.edSignGroup->setText("257");
-        d.Button1->click();
-    });
-    const std::unique_ptr<TCommunication> link = CreateCommunication(nullptr);
-    EXPECT_EQ(link->Address, 1);
-    EXPECT_EQ(link->Group, 0);
+    EXPECT_EQ(shelltest::ShellEnvironment::ReadRoot("SignAddress"), 5);
     EXPECT_FALSE(IsBroadcastAddress());
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/ui/instance_channel.h"
+#include "signsoft/schedule/rdf_schedule.h"
 #include "signsoft/shell/desktop_file_types.h"
 #include "signsoft/shell/file_types.h"
 #include "signsoft/shell/main_form.h"
@@ -222,4 +223,55 @@ TEST(Kvtsoft, ClosesWhenItsMainWindowIsAskedTo) {
     // Its window settings went to the registry as it ended.
     EXPECT_TRUE(ShellEnvironment::ReadRoot("Width", "\\Main").has_value());
     EXPECT_TRUE(ShellEnvironment::ReadRoot("SoftwareVersion").has_value());
+}
+
+// Ended by SIGTERM or SIGHUP (a desktop's logout, a closed terminal), the program ends as it
+// does when closed: its undo files and schedule working folders leave the temporary folder
+// and its window settings are stored. It asks nothing on the way: a modal window open then
+// (here the default sign dialog of the first start) does not hold it up.
+TEST(Kvtsoft, ATerminationSignalEndsItAsClosingDoesAndLeavesNoTemporaryFiles) {
+    struct Case {
+        int signal;
+        bool dialogUp;
+    };
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(std::string(c.signal == SIGTERM ? "SIGTERM" : "SIGHUP") + (c.dialogUp ? ", dialog up" : ""));
+        ShellEnvironment env;
+        env.Set("QT_QPA_PLATFORM", "offscreen");
+        const std::string temp = env.Root() + "program-tmp/";
+        std::filesystem::create_directories(temp);
+        const std::string schedule = env.Root() + "plan.rdf";
+        TRdfSchedule().SaveToFile(schedule);
+        env.Set("TMPDIR", temp);
+        if (!c.dialogUp) ShellEnvironment::WriteRoot("HideSignSpec", 1);
+        auto entries = [&temp] {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(temp))
+                names.push_back(entry.path().filename().string());
+            return names;
+        };
+        auto holds = [&](const std::string& prefix) {
+            for (const std::string& name : entries())
+                if (name.rfind(prefix, 0) == 0) return true;
+            return false;
+        };
+
+        ChildProcess program(KVTSOFT_PROGRAM, {});
+        ASSERT_TRUE(program.Started());
+        const platform::InstanceChannelClient client("kvtsoft", 2000);
+        ASSERT_TRUE(PumpUntil(
+            [&] { return client.SendRegisteredMessage("QVWinCommMsg", 0, TMainForm::kIdentify).has_value(); },
+            20000));
+        if (!c.dialogUp) {
+            // The start-up text window's undo file, and the schedule's working folder.
+            ASSERT_TRUE(client.SendCopyDataText("open=" + schedule).has_value());
+            ASSERT_TRUE(PumpUntil([&] { return holds("qvundo") && holds("RdfSources"); }, 10000))
+                << "in the temporary folder: " << testing::PrintToString(entries());
+        }
+        ASSERT_FALSE(program.Poll().has_value());
+        ASSERT_EQ(::kill(program.Pid(), c.signal), 0);
+        EXPECT_EQ(WaitServing(program), 128 + c.signal);
+        EXPECT_EQ(entries(), std::vector<std::string>{});
+        EXPECT_TRUE(ShellEnvironment::ReadRoot("Width", "\\Main").has_value());
+    }
 }

@@ -1,0 +1,79 @@
+#include "platform/ui/termination_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP};
+
+int g_signalPipe[2] = {-1, -1};
+struct sigaction g_previous[2];
+
+extern "C" void WriteTerminationSignal(int signal) {
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    // Nothing else is safe here; a full pipe already holds a signal to act on.
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &number, 1);
+    errno = saved;
+}
+
+void RestoreDefaultActions() {
+    for (int signal : kTerminationSignals) ::signal(signal, SIG_DFL);
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals(std::function<void(int signal)> onSignal) : onSignal_(std::move(onSignal)) {
+    if (g_signalPipe[0] >= 0) throw std::logic_error("TerminationSignals: one at a time");
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("TerminationSignals: no pipe");
+    notifier_ = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Take(); });
+    struct sigaction action = {};
+    action.sa_handler = WriteTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kTerminationSignals); ++i)
+        ::sigaction(kTerminationSignals[i], &action, &g_previous[i]);
+}
+
+TerminationSignals::~TerminationSignals() {
+    for (size_t i = 0; i < std::size(kTerminationSignals); ++i)
+        ::sigaction(kTerminationSignals[i], &g_previous[i], nullptr);
+    notifier_.reset();
+    for (int& fd : g_signalPipe) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+void TerminationSignals::Take() {
+    unsigned char number = 0;
+    if (::read(g_signalPipe[0], &number, 1) != 1) return;
+    RestoreDefaultActions();
+    notifier_->setEnabled(false);
+    if (onSignal_) onSignal_(number);
+}
+
+void EndAllMessageLoops(int exitCode) {
+    // Each rejection may uncover the modal window below it; a window that refuses to close
+    // is left to the loops' end.
+    for (int i = 0; i < 32; ++i) {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) break;
+        dialog->reject();
+        if (dialog->isVisible()) break;
+    }
+    QCoreApplication::exit(exitCode);
+}
+
+}  // namespace platform
