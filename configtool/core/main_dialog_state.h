@@ -111,7 +111,7 @@ public:
     // 1 from a change of the link's target (port, Serial/Lan, host and port, card address)
     // until the new target's image has been read whole: until then the pages hold the
     // previous card's parameters, and a change sent would write them onto this card.
-    int m_bPagesOfOtherCard = 0;
+    std::atomic<int> m_bPagesOfOtherCard{0};
     std::string m_strPageFilePath;  // the file the Send page dialog chose
 };
 

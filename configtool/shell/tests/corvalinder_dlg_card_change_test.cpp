@@ -284,6 +284,34 @@ TEST_F(CCorvalinderDlgCardChangeTest, UntilTheNewCardIsReadNoChangeIsSent) {
     });
 }
 
+// A change of port while a transaction runs: nothing of the change handlers reaches the new
+// card meanwhile, and the new card is read once the transaction has ended.
+TEST_F(CCorvalinderDlgCardChangeTest, ATargetChangedDuringATransactionIsReadOnceItEnds) {
+    StartCards();
+    WriteSettings(0, "COM" + std::to_string(kComA), portB_);
+    Run([&](TwoCardDialog& dialog) {
+        dialog.m_bBusy = 1;
+        auto* combo = ControlAs<QComboBox>(&dialog, IDC_PORT_COMBO);
+        combo->setCurrentIndex(combo->findText("COM" + QString::number(kComB)));
+        dialog.OnComPortChange();
+        EXPECT_EQ(dialog.m_bPagesOfOtherCard, 1);
+        EXPECT_EQ(ShownWidth(dialog), "320");
+        cardB_->ClearLogs();
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        // Sent as a pending change once the transaction ends, the tick must not carry A's
+        // values to B either.
+        QTest::mouseClick(ControlAs<QCheckBox>(BasicPage(dialog), 1077), Qt::LeftButton);
+        PumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(cardB_->Frames().empty());
+
+        dialog.m_bBusy = 0;
+        EXPECT_TRUE(PumpUntil([&] { return dialog.m_bPagesOfOtherCard == 0; }, 10000));
+        EXPECT_EQ(ShownWidth(dialog), "640");
+        EXPECT_EQ(WriteRequests(*cardB_), 0);
+        EXPECT_EQ(cardB_->WorkingImage(), imageB_);
+    });
+}
+
 // Change Transmitting Card: card B answers the firmware, protocol, base block and two
 // areas, then fails. The tool's image stays card A's whole; once the wizard is closed
 // on card A again, A is read, and Send To LED writes none of B's bytes to it.
