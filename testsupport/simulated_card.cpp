@@ -89,12 +89,15 @@ std::vector<std::vector<uint8_t>> SimulatedCard::Session::Feed(const uint8_t* by
             ++card_.badSums_;
             continue;
         }
+        // A frame for the card that shares the line goes to that card.
+        SimulatedCard* neighbour = card_.neighbour_;
+        const bool forNeighbour = neighbour && frame[3] == neighbour->address_ && frame[3] != card_.address_;
+        SimulatedCard& card = forNeighbour ? *neighbour : card_;
         {
-            std::lock_guard lock(card_.mutex_);
-            card_.frames_.push_back(frame);
+            std::lock_guard lock(card.mutex_);
+            card.frames_.push_back(frame);
         }
-        auto reply = card_.Handle(frame[3], frame[6],
-                                  std::vector<uint8_t>(frame.begin() + 7, frame.end() - 1));
+        auto reply = card.Handle(frame[3], frame[6], std::vector<uint8_t>(frame.begin() + 7, frame.end() - 1));
         if (!reply.empty()) replies.push_back(std::move(reply));
     }
     return replies;
@@ -107,6 +110,11 @@ std::vector<uint8_t> SimulatedCard::Handle(uint8_t address, uint8_t command,
         if (ignoreFrames.compare_exchange_weak(ignored, ignored - 1)) return {};
     for (int refused = address != 0 ? refuseFrames.load() : 0; refused > 0;)
         if (refuseFrames.compare_exchange_weak(refused, refused - 1)) return BuildFrame(address_, 'R', {});
+    if (address != 0 && refuseCommand != 0 && command == refuseCommand) return BuildFrame(address_, 'R', {});
+    for (int left = address != 0 ? framesBeforeRefusal.load() : -1; left >= 0;) {
+        if (left == 0) return BuildFrame(address_, 'R', {});
+        if (framesBeforeRefusal.compare_exchange_weak(left, left - 1)) break;
+    }
     uint8_t type = 'C';
     std::vector<uint8_t> reply;
     {

@@ -64,6 +64,16 @@ public:
     // Refuses the next n frames addressed to it (broadcasts aside): answers each with type
     // 'R' without acting on it (they still count among Frames()).
     std::atomic<int> refuseFrames{0};
+    // Refuses every frame of this command as refuseFrames does (0: none).
+    std::atomic<uint8_t> refuseCommand{0};
+    // Answers this many more frames addressed to it and then refuses every later one as
+    // refuseFrames does, as a card that failed halfway (-1: no limit).
+    std::atomic<int> framesBeforeRefusal{-1};
+
+    // Puts another card on this card's line (serial and TCP), as cards chained by address:
+    // frames addressed to it reach it (its Frames() and images), its replies go back on this
+    // line. nullptr takes it off again.
+    void ShareLine(SimulatedCard* other) { neighbour_ = other; }
 
     // Every byte the card received, per transport, and the frames it took.
     RawByteLog& SerialLog() { return serialLog_; }
@@ -108,6 +118,7 @@ private:
     std::vector<std::vector<uint8_t>> frames_;
     std::atomic<int> badSums_{0};
     std::atomic<int> serialReplies_{0};
+    std::atomic<SimulatedCard*> neighbour_{nullptr};
 
     FaultSwitches faults_;
     RawByteLog serialLog_;

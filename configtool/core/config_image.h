@@ -14,6 +14,8 @@ constexpr size_t kBaseBlockSize = 1024;
 // The image bytes that every base send puts back as they were read (1152-1247).
 constexpr size_t kPreservedImageStart = 1152;
 constexpr size_t kPreservedImageSize = 96;
+// Where the image holds the card's protocol version (major, minor, build, 0).
+constexpr size_t kProtocolVersionStart = 234;
 
 // Whether the path names a .bin image by its extension, in any letter case.
 bool HasBinExtension(const std::string& path);

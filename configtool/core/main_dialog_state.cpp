@@ -49,6 +49,29 @@ void MainDialogState::RestorePreservedBytes() {
     std::copy(m_PreservedImageBytes.begin(), m_PreservedImageBytes.end(), m_ConfigImage.begin() + kPreservedImageStart);
 }
 
+bool MainDialogState::ReadWholeImage(ConfigMemoryImage& image) {
+    uint16_t count = 0;
+    return m_wndCardControl.ReadSystemConfigureParamExtra(m_nCardAddress, 0, static_cast<int16_t>(image.size()),
+                                                          image.data(), &count) == 1 &&
+           count == image.size();
+}
+
+void MainDialogState::TakeCardImage(const ConfigMemoryImage& image) {
+    m_ConfigImage = image;
+    UpdatePositionTableValid();
+    std::copy_n(m_ConfigImage.begin() + kProtocolVersionStart, m_nProtocolVersion.size(), m_nProtocolVersion.begin());
+    UnpackSystemConfigureParam(m_ConfigImage.data(), &m_Config);
+    RefreshPreservedBytes();
+    m_bConfigRead = 1;
+    m_bPagesOfOtherCard = 0;
+}
+
+bool MainDialogState::ChangeMayReachCard() {
+    if (m_bPagesOfOtherCard == 0) return true;
+    SetStatusText(std::string(kChangeNotSent) + kPagesOfOtherCard);
+    return false;
+}
+
 void MainDialogState::UpdatePositionTableValid() {
     m_bPositionTableValid = PositionTableCheck(m_ConfigImage.data()) == m_ConfigImage[kPositionTableCheckByte] ? 1 : 0;
 }

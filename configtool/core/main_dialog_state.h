@@ -55,6 +55,23 @@ public:
     void RestorePreservedBytes();
     // m_bPositionTableValid from the image's position-table check byte.
     void UpdatePositionTableValid();
+    // Reads the card's whole image into image, a scratch copy: true only when all 4,096
+    // bytes arrived. The link must be open.
+    bool ReadWholeImage(ConfigMemoryImage& image);
+    // Takes an image that was read whole from the card (into a scratch copy, so that a
+    // failed read leaves everything as it was): the image, the position-table flag, the
+    // protocol version of bytes 234-237, the record and the preserved bytes. The pages then
+    // show the connected card's parameters again; they still have to load from the record.
+    void TakeCardImage(const ConfigMemoryImage& image);
+    // Whether a control's change may go to the card: not while the pages show another
+    // card's parameters (the status line then says so and nothing is sent).
+    bool ChangeMayReachCard();
+
+    // What the status line says while the pages are not the connected card's.
+    static constexpr const char* kPagesOfOtherCard =
+        "The pages do not show the connected card's parameters: no change is sent to it until Read From LED "
+        "succeeds.";
+    static constexpr const char* kChangeNotSent = "Not sent: ";
 
     const ToolFolders m_folders;  // m_strAppDir is m_folders.program
     SettingsFiles m_settingsFiles;
@@ -91,6 +108,10 @@ public:
     std::array<uint8_t, 4> m_nProtocolVersion{};
     int m_bPositionTableValid = 1;
     int m_bSendPending = 0;
+    // 1 from a change of the link's target (port, Serial/Lan, host and port, card address)
+    // until the new target's image has been read whole: until then the pages hold the
+    // previous card's parameters, and a change sent would write them onto this card.
+    std::atomic<int> m_bPagesOfOtherCard{0};
     std::string m_strPageFilePath;  // the file the Send page dialog chose
 };
 

@@ -5,6 +5,7 @@
 namespace configtool {
 
 void WriteBaseBlockNow(MainDialogState& dlg) {
+    if (!dlg.ChangeMayReachCard()) return;
     if (dlg.m_bBusy.exchange(1) != 0) return;
     dlg.SetStatusString(214);
     // A port that does not open makes the write fail, which the status line reports.

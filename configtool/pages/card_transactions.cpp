@@ -25,7 +25,6 @@ constexpr ExtendedBlock kExtendedBlocks[] = {
     {1280, 256, false}, {1024, 256, false}, {1536, 512, false}, {2048, 512, true},
     {2560, 512, true},  {3072, 512, false}, {3584, 512, false},
 };
-constexpr int kProtocolVersionOffset = 234;
 
 // A request that got no answer in its time: nothing came or the link failed (over TCP also
 // a refused frame), a frame stopped short, only noise came, there is no channel, or the
@@ -75,6 +74,12 @@ CardTransactions::CardTransactions(MainDialogState& dlg, TransactionOwner& owner
 
 bool CardTransactions::SendAllowed() const { return dlg_.m_bSendChangedImmediately == 1 || dlg_.m_bExplicitSend == 1; }
 
+bool CardTransactions::ConfigSendAllowed() const {
+    // An explicit send writes what the pages show, wherever they came from; a change does
+    // not while they hold another card's parameters.
+    return dlg_.m_bExplicitSend == 1 || (dlg_.m_bSendChangedImmediately == 1 && dlg_.ChangeMayReachCard());
+}
+
 bool CardTransactions::TryTakeBusy() { return dlg_.m_bBusy.exchange(1) == 0; }
 
 void CardTransactions::ConnectionLost() {
@@ -87,20 +92,16 @@ bool CardTransactions::ReadFromLed() {
     const LinkBracket link(dlg_);
     // Read into a copy: a failed read leaves the image as it was.
     ConfigMemoryImage image = dlg_.m_ConfigImage;
-    uint16_t count = 0;
-    if (dlg_.m_wndCardControl.ReadSystemConfigureParamExtra(dlg_.m_nCardAddress, 0, kConfigImageSize, image.data(),
-                                                            &count) != 1) {
-        dlg_.SetStatusString(213);
+    if (!dlg_.ReadWholeImage(image)) {
+        if (dlg_.m_bPagesOfOtherCard)
+            dlg_.SetStatusText(dlg_.m_language.GetStringTableText(213) + " " + MainDialogState::kPagesOfOtherCard);
+        else
+            dlg_.SetStatusString(213);
         ConnectionLost();
         return false;
     }
-    dlg_.m_ConfigImage = image;
-    dlg_.UpdatePositionTableValid();
-    std::copy_n(image.begin() + kProtocolVersionOffset, dlg_.m_nProtocolVersion.size(), dlg_.m_nProtocolVersion.begin());
-    UnpackSystemConfigureParam(image.data(), &dlg_.m_Config);
-    dlg_.RefreshPreservedBytes();
+    dlg_.TakeCardImage(image);
     owner_.ReloadPages();
-    dlg_.m_bConfigRead = 1;
     dlg_.SetStatusString(212);
     return true;
 }
@@ -116,7 +117,7 @@ void CardTransactions::SendExtendedConfig() {
 }
 
 void CardTransactions::SendBaseConfig(Change& change) {
-    if (!SendAllowed() || change.Stopped()) return;
+    if (change.Stopped() || !ConfigSendAllowed()) return;
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SendToLed));
     // A refused store sends nothing: the record goes back to what it held before.
     const ConfigRecord before = dlg_.m_Config;
@@ -149,7 +150,7 @@ void CardTransactions::SendBaseConfig(Change& change) {
 }
 
 void CardTransactions::SendExtendedConfig(Change& change) {
-    if (!SendAllowed() || change.Stopped()) return;
+    if (change.Stopped() || !ConfigSendAllowed()) return;
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SendToLed));
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
     dlg_.RestorePreservedBytes();

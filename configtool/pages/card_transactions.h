@@ -98,6 +98,9 @@ public:
 private:
     // Whether a send runs: the setting is on or the send was asked for explicitly.
     bool SendAllowed() const;
+    // The same for the sends of the record, which no change makes while the pages show
+    // another card's parameters.
+    bool ConfigSendAllowed() const;
     // Takes the busy flag when it is free; false (and nothing set) when a transaction runs.
     bool TryTakeBusy();
     void ConnectionLost();

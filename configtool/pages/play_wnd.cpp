@@ -254,6 +254,8 @@ int CPlayWnd::SendDisplayArea() {
         m_pBasicPage->LoadFromConfig();
         return 0;
     }
+    // The area stays in the record for a later send.
+    if (!dlg_.ChangeMayReachCard()) return 0;
     dlg_.SetStatusString(214);
     dlg_.OpenTransaction();
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());

@@ -114,6 +114,14 @@ public:
     void OnExportBin();
     void OnKickIdle();
     void OnModuleCodeChange();
+    // After a change of the link's target (port, Serial/Lan, host and port, card address):
+    // the pages read the new target's image as Read From LED does before any change is sent.
+    // While that read has not succeeded, no change is sent (m_bPagesOfOtherCard).
+    // doneText: the status string once the read succeeded.
+    void OnLinkTargetChanged(int doneText = 212);
+    // The read of the new target (later, by the idle pass, when a transaction runs); true
+    // when the image arrived whole and the pages show it.
+    bool ReadFromNewTarget();
 
     // The module and pixel-spacing selectors under buttons 3011 and 3016 (created once).
     void OpenModuleSelector();
@@ -154,6 +162,10 @@ private:
     void AfterImport();
     void WorkerThreadProc();
     void ImportAndSendBin();
+    // Whether the .bin file of m_strBinPath may be imported: a file made for another
+    // protocol version than the card's would rewrite the card's version bytes, so the user
+    // is asked first.
+    bool ConfirmBinProtocol();
     void ExportBin();
     void WaitForWorker();
     void ScheduleIdlePass();
@@ -191,6 +203,9 @@ private:
     // shown in the new language even when the old language file is gone.
     int statusStringId_ = 0;
     bool idlePassQueued_ = false;
+    bool targetReadPending_ = false;  // a new target's read waits for a transaction to end
+    int targetReadDoneText_ = 212;
+    bool cardChangeRunning_ = false;  // the wizard of Change Transmitting Card is open
     bool destroyed_ = false;
     bool controlMissing_ = false;
     int result_ = 0;

@@ -136,6 +136,7 @@ void CCorvalinderDlg::OnPngButtonDown(int id) {
                 m_wndCardControl.StartCom(static_cast<int16_t>(ComPortNumber()), m_nBaudRate);
                 m_bDeviceConnected = 0;
                 UpdateConnectionModeControls();
+                OnLinkTargetChanged();
             }
             break;
         case IDC_MODE_LAN:
@@ -144,6 +145,7 @@ void CCorvalinderDlg::OnPngButtonDown(int id) {
                 m_wndCardControl.SetIPAddress(m_strIpAddress, static_cast<int16_t>(m_nIpPort));
                 m_bDeviceConnected = 0;
                 UpdateConnectionModeControls();
+                OnLinkTargetChanged();
             }
             break;
         default: break;
@@ -157,12 +159,22 @@ void CCorvalinderDlg::OnPngButtonDown(int id) {
 
 void CCorvalinderDlg::OnPngButtonClick(int id) {
     switch (id) {
-        case IDC_CHANGE_CARD:
+        case IDC_CHANGE_CARD: {
+            cardChangeRunning_ = true;
+            const bool changed = RunStartupWizard() == platform::IDOK;
+            cardChangeRunning_ = false;
+            if (changed) {
+                // The wizard read the card (or initialised it) and the pages show it.
+                m_bPagesOfOtherCard = 0;
+                break;
+            }
             // An aborted or closed wizard drops the link; a LAN link is the dialog's own and
             // stays shown as connected, so it is opened again (a serial port opens per request).
-            if (RunStartupWizard() != platform::IDOK && m_nCommMode == 1)
-                m_wndCardControl.SetIPAddress(m_strIpAddress, static_cast<int16_t>(m_nIpPort));
+            if (m_nCommMode == 1) m_wndCardControl.SetIPAddress(m_strIpAddress, static_cast<int16_t>(m_nIpPort));
+            // The wizard may have left the link on another card, read in part or not at all.
+            OnLinkTargetChanged();
             break;
+        }
         case IDC_MODULE_SELECTOR: OpenModuleSelector(); break;
         case IDC_PIXEL_SPACING_SELECTOR: OpenPixelSpacingSelector(); break;
         default: break;
@@ -227,6 +239,7 @@ void CCorvalinderDlg::OnComPortChange() {
     m_wndCardControl.StopCom();
     const int16_t opened = m_wndCardControl.StartCom(static_cast<int16_t>(ComPortNumber()), m_nBaudRate);
     SetStatusString(opened == 0 ? 339 : 358);
+    OnLinkTargetChanged(358);
 }
 
 void CCorvalinderDlg::OnBaudChange() {
@@ -246,7 +259,9 @@ void CCorvalinderDlg::OnAddressChange() {
         WriteBack(addressEdit_, clamped);
         return;
     }
+    if (clamped == m_nCardAddress) return;
     m_nCardAddress = clamped;
+    OnLinkTargetChanged();
 }
 
 void CCorvalinderDlg::OnIpPortChange() {
@@ -269,7 +284,7 @@ void CCorvalinderDlg::OnCancelCommunication() {
 }
 
 void CCorvalinderDlg::ScheduleIdlePass() {
-    if (idlePassQueued_ || m_bSendPending != 1 || QThread::currentThread() != thread()) return;
+    if (idlePassQueued_ || (m_bSendPending != 1 && !targetReadPending_) || QThread::currentThread() != thread()) return;
     idlePassQueued_ = true;
     QTimer::singleShot(0, this, [this] {
         idlePassQueued_ = false;
@@ -277,7 +292,45 @@ void CCorvalinderDlg::ScheduleIdlePass() {
     });
 }
 
+void CCorvalinderDlg::OnLinkTargetChanged(int doneText) {
+    // The start-up wizard reads the target itself.
+    if (m_bStartingUp == 1) return;
+    // Until the new target is read, the pages hold the previous card's parameters.
+    m_bPagesOfOtherCard = 1;
+    // Change Transmitting Card reads it when its wizard ends.
+    if (cardChangeRunning_) return;
+    targetReadDoneText_ = doneText;
+    ReadFromNewTarget();
+}
+
+bool CCorvalinderDlg::ReadFromNewTarget() {
+    if (m_bBusy.exchange(1) != 0) {
+        targetReadPending_ = true;
+        return false;
+    }
+    targetReadPending_ = false;
+    SetStatusString(211);
+    const bool opened = OpenTransaction() != 0;
+    // Into a copy: the tool's image and pages change only when the whole image arrived.
+    ConfigMemoryImage image = m_ConfigImage;
+    const bool read = opened && ReadWholeImage(image);
+    CloseTransaction();
+    if (read) {
+        TakeCardImage(image);
+        IdentifyModule();
+        LoadPagesFromRecord();
+        // A change that waited for a send was made on the previous card's pages.
+        m_bSendPending = 0;
+        SetStatusString(targetReadDoneText_);
+    } else {
+        SetStatusText(GetStringTableText(opened ? 213 : 339) + " " + kPagesOfOtherCard);
+    }
+    EndGuarded();
+    return read;
+}
+
 void CCorvalinderDlg::OnKickIdle() {
+    if (targetReadPending_ && m_bBusy == 0) ReadFromNewTarget();
     if (m_bSendPending != 1) return;
     m_bExplicitSend = 0;
     if (m_bBusy == 1) {

@@ -3,7 +3,9 @@
 // keeps serving its messages.
 #include <QCoreApplication>
 #include <QEvent>
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "configtool/shell/corvalinder_dlg.h"
@@ -22,6 +24,14 @@ constexpr int kExportState = 2;
 constexpr char kBinFilter[] = "Bin Files (*.bin)|*.bin||";
 constexpr char kInvalidBinFile[] = "Invalid Bin configure file, please check and try again!";
 constexpr char kExportCreateFailed[] = "Export BIN configure parameters failed because of create file error!";
+constexpr char kImportPartlyWritten[] =
+    "The card holds the file's first 1,024 bytes but not all the rest; the pages show the file: Send To LED "
+    "writes it again.";
+constexpr char kImportNotConfirmed[] = "The BIN file was not imported; nothing was sent.";
+
+std::string VersionText(const uint8_t* version) {
+    return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]);
+}
 
 FileDialogRequest BinFileRequest(FileDialogRequest::Kind kind) {
     FileDialogRequest request;
@@ -64,6 +74,11 @@ void CCorvalinderDlg::OnImportBin() {
         return;
     }
     m_strBinPath = chosen.files.front();
+    if (!ConfirmBinProtocol()) {
+        SetStatusText(kImportNotConfirmed);
+        EndGuarded();
+        return;
+    }
     SetStatusString(546);
     if (!m_pWorkerThread) {  // no worker yet: the work runs here
         m_nWorkerState = kImportState;
@@ -74,6 +89,22 @@ void CCorvalinderDlg::OnImportBin() {
     }
     EndGuarded();
     AfterImport();
+}
+
+bool CCorvalinderDlg::ConfirmBinProtocol() {
+    ConfigMemoryImage file{};
+    // A file the import refuses needs no question.
+    if (ReadConfigBinFile(m_strBinPath, file) < static_cast<long>(kBaseBlockSize)) return true;
+    const uint8_t* fileVersion = file.data() + kProtocolVersionStart;
+    // Unknown until a read or an import gave it.
+    if (std::all_of(m_nProtocolVersion.begin(), m_nProtocolVersion.end(), [](uint8_t b) { return b == 0; }) ||
+        std::equal(m_nProtocolVersion.begin(), m_nProtocolVersion.end(), fileVersion))
+        return true;
+    const std::string text = "This file was made for protocol version " + VersionText(fileVersion) +
+                             ", the card uses " + VersionText(m_nProtocolVersion.data()) +
+                             ". Importing it sets the card's protocol version to " + VersionText(fileVersion) +
+                             ".\n\nImport it anyway?";
+    return MessageBox(this, text, "", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 void CCorvalinderDlg::ImportAndSendBin() {
@@ -90,13 +121,18 @@ void CCorvalinderDlg::ImportAndSendBin() {
     OpenTransaction();
     if (m_wndCardControl.SetSystemConfigureParam(m_nCardAddress, buffer.data(), kBaseBlockSize) != 0) {
         SetStatusString(216);
-    } else if (m_wndCardControl.SetSystemConfigureParamExtra(m_nCardAddress, kBaseBlockSize,
-                                                             kConfigImageSize - kBaseBlockSize, extended) == 0) {
+    } else {
+        // The card took the file's base block: the tool takes the whole file, so that the
+        // pages never show a base block the card no longer holds, and a later send writes
+        // the rest when the extended write fails.
         m_ConfigImage = buffer;
         RefreshPreservedBytes();
-        SetStatusString(481);
-    } else {
-        SetStatusString(536);
+        m_bPagesOfOtherCard = 0;
+        if (m_wndCardControl.SetSystemConfigureParamExtra(m_nCardAddress, kBaseBlockSize,
+                                                          kConfigImageSize - kBaseBlockSize, extended) == 0)
+            SetStatusString(481);
+        else
+            SetStatusText(GetStringTableText(536) + " " + kImportPartlyWritten);
     }
     CloseTransaction();
     m_nWorkerState = 0;

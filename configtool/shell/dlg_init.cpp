@@ -469,16 +469,22 @@ void CDlg_Init::RunVerification() {
         const int32_t address = main_.m_nCardAddress;
         std::array<uint8_t, 4> version{};
         const int16_t versionStatus = card.GetCommProtocolVersion(address, version.data(), 4);
-        const int16_t blockStatus =
-            card.ReadMemSystemConfigureParam(address, main_.m_ConfigImage.data(), kBaseBlockSize);
-        bool areasRead = true;
+        // Into a scratch image: the tool's image takes the card's only when every block
+        // arrived, so that a card lost halfway leaves none of its bytes to be sent elsewhere.
+        ConfigMemoryImage scratch{};
+        const int16_t blockStatus = card.ReadMemSystemConfigureParam(address, scratch.data(), kBaseBlockSize);
+        // A block without its marker (status 3) still lets the areas be read for the
+        // initialisation; any other failure makes them pointless.
+        bool areasRead = blockStatus == 1 || blockStatus == 3;
         for (const auto& [start, length] : kImageAreas) {
+            if (!areasRead) break;
             uint16_t count = 0;
-            if (card.ReadMemSystemConfigParamExtra(address, start, length, main_.m_ConfigImage.data() + start,
-                                                   &count) != 1)
-                areasRead = false;
+            areasRead =
+                card.ReadMemSystemConfigParamExtra(address, start, length, scratch.data() + start, &count) == 1 &&
+                count == length;
         }
         if (blockStatus == 1 && versionStatus == 1 && areasRead) {
+            main_.m_ConfigImage = scratch;
             main_.UpdatePositionTableValid();
             main_.m_nProtocolVersion = version;
             main_.m_bConfigRead = 1;
@@ -489,6 +495,9 @@ void CDlg_Init::RunVerification() {
             if (main_.m_nCommMode == 0) card.StopCom();
             EndWithOk();
         } else if (blockStatus == 3) {
+            // The card sent no base block; its areas, when all arrived, are the card's.
+            const auto areas = scratch.begin() + kBaseBlockSize;
+            if (areasRead) std::copy(areas, scratch.end(), main_.m_ConfigImage.begin() + kBaseBlockSize);
             cardVersion_ = versionStatus == 1 ? version : std::array<uint8_t, 4>{};
             SetStatusString(330);
             m_nStep = kInitialisation;

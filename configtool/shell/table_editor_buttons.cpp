@@ -288,10 +288,12 @@ void RunUnregularMatrix(MainDialogState& dlg, QWidget* page) {
 }
 
 void RegisterTableEditorOpeners() {
-    // Each button runs its handler on the main dialog that holds the page.
+    // Each button runs its handler on the main dialog that holds the page. The editors
+    // start from the tool's tables and send what they end with: not while those are another
+    // card's.
     const auto opener = [](auto run) {
         return [run](QWidget* page) {
-            if (MainDialogState* dlg = MainDialogOf(page)) run(*dlg, page);
+            if (MainDialogState* dlg = MainDialogOf(page); dlg && dlg->ChangeMayReachCard()) run(*dlg, page);
         };
     };
     const auto withButton = [&](int id, auto run) {

@@ -120,6 +120,40 @@ TEST(SimulatedCard, IgnoredFramesAreCountedButNeitherActedOnNorAnswered) {
     EXPECT_EQ(card.Frames().size(), 4u);
 }
 
+TEST(SimulatedCard, RefusalsByCommandAndAfterSomeFrames) {
+    SimulatedCard card;
+    const Bytes write = Frame(1, 'f', Join(CardArea(0, 2), {7, 8}));
+    card.refuseCommand = 'f';
+    EXPECT_EQ(TypeOf(Ask(card, write)), 'R');
+    EXPECT_EQ(TypeOf(Ask(card, Frame(1, 'd'))), 'E');
+    card.refuseCommand = 0;
+    card.framesBeforeRefusal = 1;
+    EXPECT_EQ(TypeOf(Ask(card, Frame(1, 'd'))), 'E');
+    EXPECT_EQ(TypeOf(Ask(card, write)), 'R');
+    EXPECT_EQ(TypeOf(Ask(card, Frame(1, 'd'))), 'R');
+    EXPECT_EQ(card.WorkingImage()[0], 0);
+    card.framesBeforeRefusal = -1;
+    EXPECT_EQ(TypeOf(Ask(card, write)), 'C');
+    EXPECT_EQ(card.WorkingImage()[1], 8);
+}
+
+TEST(SimulatedCard, ACardOnTheSameLineTakesTheFramesAddressedToIt) {
+    SimulatedCard first(1);
+    SimulatedCard second(2);
+    first.ShareLine(&second);
+    SimulatedCard::Session session(first);
+    const Bytes frames = Join(Frame(2, 'f', Join(CardArea(0, 1), {9})), Frame(1, 'd'));
+    const auto replies = session.Feed(frames.data(), frames.size());
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0][3], 2);
+    EXPECT_EQ(TypeOf(replies[0]), 'C');
+    EXPECT_EQ(replies[1][3], 1);
+    EXPECT_EQ(second.WorkingImage()[0], 9);
+    EXPECT_EQ(first.WorkingImage()[0], 0);
+    EXPECT_EQ(first.Frames().size(), 1u);
+    EXPECT_EQ(second.Frames().size(), 1u);
+}
+
 TEST(FaultSwitches, ShapeWhatIsDelivered) {
     FaultSwitches faults;
     faults.noiseBytes = 3;

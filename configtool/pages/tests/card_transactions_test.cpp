@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "configtool/core/tool_param_codec.h"
+#include "configtool/pages/base_block_write.h"
 #include "configtool/pages/card_transactions.h"
 #include "configtool/pages/tests/pages_test_support.h"
 
@@ -139,6 +140,33 @@ TEST_F(CardTransactionsTest, AReadThatGetsNoAnswerChangesNothing) {
     EXPECT_EQ(owner_.reloads, 0);
     EXPECT_EQ(state_->m_bConfigRead, 0);
     state_->m_wndCardControl.ResetSerialCmdTimeout();
+}
+
+// While the pages hold another card's parameters, no change reaches the card (neither the
+// change pattern nor the dialogs' immediate base-block write); Send To LED still writes, and
+// a read that succeeds lets changes through again.
+TEST_F(CardTransactionsTest, WhileThePagesAreAnotherCardsOnlyExplicitSendsWrite) {
+    ConnectTcp();
+    const std::string notSent = std::string(MainDialogState::kChangeNotSent) + MainDialogState::kPagesOfOtherCard;
+    state_->m_bPagesOfOtherCard = 1;
+    card_.ClearLogs();
+    Container().OnControlChanged();
+    EXPECT_EQ(state_->Status(), notSent);
+    WriteBaseBlockNow(*state_);
+    EXPECT_EQ(state_->Status(), notSent);
+    EXPECT_TRUE(card_.Frames().empty());
+    EXPECT_EQ(state_->m_bBusy, 0);
+
+    Container().OnSendToLed();
+    EXPECT_EQ(state_->Status(), state_->Text(535));
+    EXPECT_FALSE(Writes().empty());
+
+    Basic().OnReadFromLed();
+    EXPECT_EQ(state_->m_bPagesOfOtherCard, 0);
+    card_.ClearLogs();
+    Container().OnControlChanged();
+    EXPECT_EQ(state_->Status(), state_->Text(535));
+    EXPECT_FALSE(Writes().empty());
 }
 
 TEST_F(CardTransactionsTest, SendToLedWritesTheBaseBlockThenTheExtendedAreasInOrder) {

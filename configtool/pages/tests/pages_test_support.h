@@ -66,6 +66,14 @@ public:
             const auto* bytes = reinterpret_cast<const uint8_t*>(address);
             call.data.assign(bytes, bytes + length);
         }
+        // A read that answers 1 reports every byte asked for, as the control does.
+        if ((id == 36 || id == 37) && args.size() == 5 && Result(id) == 1) {
+            intptr_t count = 0;
+            int16_t length = 0;
+            args[4].ToIntPtr(count);
+            args[2].ToShort(length);
+            if (count) *reinterpret_cast<uint16_t*>(count) = static_cast<uint16_t>(length);
+        }
         calls.push_back(std::move(call));
         if (onCall) onCall(id);
         if (result) *result = Variant(Result(id));

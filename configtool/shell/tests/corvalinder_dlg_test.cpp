@@ -139,11 +139,14 @@ TEST_F(CCorvalinderDlgTest, ImportedBinFilesGoToTheCardWhole) {
         EXPECT_EQ(dialog.m_ConfigImage, expected);
         EXPECT_EQ(dialog.m_bBusy, 0);
 
-        // 4,096 bytes: the card's working image equals the file.
+        // 4,096 bytes: the card's working image equals the file. The file names another
+        // protocol version than the first one gave the card, which the user accepts.
         const ConfigMemoryImage other = Pattern(9);
         ASSERT_TRUE(WriteConfigBinFile(data_ / "full.bin", other));
         AnswerFile(data_ / "full.bin");
+        script_.AnswerMessageBox(platform::IDYES);
         dialog.OnImportBin();
+        EXPECT_EQ(script_.MessageBoxes().size(), 1u);
         EXPECT_EQ(card_.WorkingImage(), other);
         EXPECT_EQ(dialog.m_ConfigImage, other);
         EXPECT_TRUE(std::equal(dialog.m_PreservedImageBytes.begin(), dialog.m_PreservedImageBytes.end(),

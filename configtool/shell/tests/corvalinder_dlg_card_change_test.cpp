@@ -1,0 +1,420 @@
+// The main dialog between two simulated cards holding different images: after every change
+// of the link's target the pages are read from the new card before a change is sent, a read
+// is taken whole or not at all, and BIN imports that end halfway or were made for another
+// protocol.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cstring>
+#include <memory>
+
+#include "configtool/core/tool_param_codec.h"
+#include "configtool/pages/advanced_setting.h"
+#include "configtool/pages/basic_setting.h"
+#include "configtool/pages/dialog_template.h"
+#include "configtool/shell/corvalinder_dlg.h"
+#include "configtool/shell/settings_parts.h"
+#include "configtool/shell/tests/shell_test_support.h"
+#include "platform/core/registry.h"
+#include "platform/io/serial_port_names.h"
+#include "platform/ui/message_window.h"
+
+using namespace configtool;
+using namespace shelltest;
+using Image = testsupport::SimulatedCard::Image;
+
+namespace {
+
+constexpr int kComA = 7;
+constexpr int kComB = 8;
+
+// The main dialog whose start-up opens the link of its settings and reads the card there as
+// the wizard does; Change Transmitting Card runs the real wizard.
+class TwoCardDialog : public CCorvalinderDlg {
+public:
+    explicit TwoCardDialog(ToolFolders folders) : CCorvalinderDlg(std::move(folders)) { Firmware() = {15, 13, 0}; }
+
+    int RunStartupWizard() override {
+        if (m_bStartingUp == 0) return CCorvalinderDlg::RunStartupWizard();
+        if (m_nCommMode == 1) m_wndCardControl.SetIPAddress(m_strIpAddress, static_cast<int16_t>(m_nIpPort));
+        OpenTransaction();
+        ConfigMemoryImage image{};
+        const bool read = ReadWholeImage(image);
+        CloseTransaction();
+        if (!read) return platform::IDCANCEL;
+        TakeCardImage(image);
+        return platform::IDOK;
+    }
+};
+
+// A card's image: the sizes, order number and protocol version (4.2.build) in the base
+// block, every byte of the extended areas from seed.
+Image CardImage(int width, int height, const char* order, uint8_t build, uint8_t seed) {
+    Image image{};
+    for (size_t i = kBaseBlockSize; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i + seed);
+    ConfigRecord record{};
+    UnpackSystemConfigureParam(image.data(), &record);
+    record.param.SignWidth = static_cast<uint16_t>(width);
+    record.param.SignHeight = static_cast<uint16_t>(height);
+    record.param.MaxBrightnessValue = 1000;
+    std::memset(record.param.OrderNumber, 0, sizeof record.param.OrderNumber);
+    std::strncpy(record.param.OrderNumber, order, sizeof record.param.OrderNumber - 1);
+    const uint8_t version[4] = {4, 2, build, 0};
+    std::memcpy(record.param.ProtocolVersionNumber, version, 4);
+    PackSystemConfigureParam(&record, image.data());
+    return image;
+}
+
+ConfigRecord RecordOf(const Image& image) {
+    ConfigRecord record{};
+    UnpackSystemConfigureParam(image.data(), &record);
+    return record;
+}
+
+// The bytes of after that changed from before to what other holds there.
+std::vector<size_t> BytesTakenFrom(const Image& other, const Image& before, const Image& after) {
+    std::vector<size_t> taken;
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != before[i] && after[i] == other[i]) taken.push_back(i);
+    return taken;
+}
+
+// The requests that write the card's parameters.
+int WriteRequests(const testsupport::SimulatedCard& card) {
+    int count = 0;
+    for (const auto& frame : card.Frames()) count += frame[6] == 'A' || frame[6] == 'f' || frame[6] == 'B';
+    return count;
+}
+
+// Card A (address 1) on COM7 and on TCP, card B on COM8 and TCP, or on A's line at address 2.
+class CCorvalinderDlgCardChangeTest : public ToolTest {
+protected:
+    const Image imageA_ = CardImage(320, 160, "RT-A-0001", 0, 0);
+    const Image imageB_ = CardImage(640, 96, "RT-B-0002", 2, 128);
+
+    void SetUp() override {
+        ToolTest::SetUp();
+        RegisterSettingsParts();
+    }
+    void TearDown() override {
+        card_.ShareLine(nullptr);
+        if (cardB_) cardB_->Stop();
+        RegisterToolParts({});
+        ToolTest::TearDown();
+    }
+
+    // Starts both cards with their images; B at address 2 shares A's line.
+    void StartCards(bool bOnALine = false) {
+        cardB_ = std::make_unique<testsupport::SimulatedCard>(bOnALine ? 2 : 1);
+        StartSerialCard(kComA);
+        portA_ = StartTcpCard();
+        if (bOnALine) {
+            card_.ShareLine(cardB_.get());
+            portB_ = portA_;
+        } else {
+            const std::string device = cardB_->StartSerial();
+            platform::Registry registry(platform::RegRoot::LocalMachine);
+            EXPECT_TRUE(registry.OpenKey(platform::kSerialCommKey, true));
+            registry.WriteString("COM" + std::to_string(kComB), device);
+            portB_ = cardB_->StartTcp();
+        }
+        for (auto [card, image] : {std::pair{&card_, imageA_}, std::pair{cardB_.get(), imageB_}}) {
+            card->SetStoredImage(image);
+            card->SetWorkingImage(image);
+        }
+    }
+
+    void Run(std::function<void(TwoCardDialog&)> body) {
+        bool ran = false;
+        TwoCardDialog dialog(Folders());
+        WhenShown<TwoCardDialog>([&](TwoCardDialog* shown) {
+            body(*shown);
+            ran = true;
+            platform::PostMessage(shown->Handle(), platform::WM_CLOSE);
+        });
+        dialog.DoModal();
+        EXPECT_TRUE(ran);
+    }
+
+    template <class W>
+    static W* Child(QWidget& dialog) {
+        for (QWidget* child : dialog.findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<W*>(child)) return found;
+        return nullptr;
+    }
+    static QWidget* BasicPage(QWidget& dialog) { return Child<CDlgBasicSetting>(dialog); }
+    static std::string ShownWidth(TwoCardDialog& dialog) {
+        return ControlAs<QLineEdit>(BasicPage(dialog), 1021)->text().toStdString();
+    }
+    // Ticks (or clears) Locked on the BASIC tab: a change sent at once.
+    static void ClickLocked(TwoCardDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        QTest::mouseClick(ControlAs<QCheckBox>(BasicPage(dialog), 1077), Qt::LeftButton);
+    }
+    static void SetEdit(TwoCardDialog& dialog, int id, int value) {
+        ControlAs<QLineEdit>(&dialog, id)->setText(QString::number(value));
+    }
+    // The change sent to card B took nothing of card A: B keeps its own sizes, order number
+    // and protocol, and holds Locked.
+    void ExpectBKeptItsOwn(const Image& before) {
+        const Image after = cardB_->WorkingImage();
+        EXPECT_EQ(BytesTakenFrom(imageA_, before, after), std::vector<size_t>{});
+        const ConfigRecord record = RecordOf(after);
+        EXPECT_EQ(record.param.SignWidth, 640);
+        EXPECT_EQ(record.param.SignHeight, 96);
+        EXPECT_STREQ(record.param.OrderNumber, "RT-B-0002");
+        EXPECT_EQ(record.param.ProtocolVersionNumber[2], 2);
+        EXPECT_EQ(record.param.Locked, 1);
+        EXPECT_TRUE(std::equal(after.begin() + 1536, after.begin() + 2048, imageB_.begin() + 1536));
+    }
+
+    std::unique_ptr<testsupport::SimulatedCard> cardB_;
+    uint16_t portA_ = 0;
+    uint16_t portB_ = 0;
+};
+
+// Each way the HOME view moves the link from card A to card B.
+enum class Retarget { PortList, SerialToLan, LanToSerial, HostAndPort, CardAddress };
+
+struct RetargetCase {
+    const char* name;
+    Retarget kind;
+    int startMode;  // 0 serial, 1 LAN to card A's port
+    int com;        // the serial port of the settings
+};
+
+class CCorvalinderDlgRetargetTest : public CCorvalinderDlgCardChangeTest,
+                                    public ::testing::WithParamInterface<RetargetCase> {
+protected:
+    void Move(TwoCardDialog& dialog, Retarget kind) {
+        switch (kind) {
+            case Retarget::PortList: {
+                auto* combo = ControlAs<QComboBox>(&dialog, IDC_PORT_COMBO);
+                combo->setCurrentIndex(combo->findText("COM" + QString::number(kComB)));
+                dialog.OnComPortChange();
+                break;
+            }
+            case Retarget::SerialToLan: dialog.OnPngButtonDown(IDC_MODE_LAN); break;
+            case Retarget::LanToSerial: dialog.OnPngButtonDown(IDC_MODE_SERIAL); break;
+            case Retarget::HostAndPort:
+                // The port is B's; the link moves there when Lan connects again.
+                SetEdit(dialog, IDC_IP_PORT_EDIT, portB_);
+                dialog.OnPngButtonDown(IDC_MODE_SERIAL);
+                ASSERT_EQ(ShownWidth(dialog), "320");  // COM7: card A again
+                dialog.OnPngButtonDown(IDC_MODE_LAN);
+                break;
+            case Retarget::CardAddress: SetEdit(dialog, IDC_ADDRESS_EDIT, 2); break;
+        }
+    }
+};
+
+TEST_P(CCorvalinderDlgRetargetTest, TheNewCardIsReadBeforeAChangeReachesIt) {
+    const RetargetCase& c = GetParam();
+    StartCards(c.kind == Retarget::CardAddress);
+    WriteSettings(c.startMode, "COM" + std::to_string(c.com), c.startMode == 1 ? portA_ : portB_);
+    Run([&](TwoCardDialog& dialog) {
+        ASSERT_EQ(ShownWidth(dialog), "320");
+        Move(dialog, c.kind);
+        EXPECT_EQ(dialog.m_bPagesOfOtherCard, 0);
+        EXPECT_EQ(ShownWidth(dialog), "640");
+        EXPECT_EQ(dialog.m_nProtocolVersion[2], 2);
+        SaveShot(&dialog, std::string("retarget_") + c.name);
+
+        const Image before = cardB_->WorkingImage();
+        ClickLocked(dialog);
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
+        ExpectBKeptItsOwn(before);
+        EXPECT_EQ(card_.WorkingImage(), imageA_);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, CCorvalinderDlgRetargetTest,
+                         ::testing::Values(RetargetCase{"PortList", Retarget::PortList, 0, kComA},
+                                           RetargetCase{"SerialToLan", Retarget::SerialToLan, 0, kComA},
+                                           RetargetCase{"LanToSerial", Retarget::LanToSerial, 1, kComB},
+                                           RetargetCase{"HostAndPort", Retarget::HostAndPort, 1, kComA},
+                                           RetargetCase{"CardAddress", Retarget::CardAddress, 1, kComA}),
+                         [](const ::testing::TestParamInfo<RetargetCase>& info) { return info.param.name; });
+
+// A new target that fails the read: the status line says the pages are another card's, and
+// no change goes anywhere until a read succeeds; Send To LED still writes what is shown.
+TEST_F(CCorvalinderDlgCardChangeTest, UntilTheNewCardIsReadNoChangeIsSent) {
+    StartCards();
+    WriteSettings(0, "COM" + std::to_string(kComA), portB_);
+    cardB_->framesBeforeRefusal = 0;
+    Run([&](TwoCardDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_MODE_LAN);
+        EXPECT_EQ(dialog.m_bPagesOfOtherCard, 1);
+        EXPECT_NE(dialog.StatusText().find(MainDialogState::kPagesOfOtherCard), std::string::npos);
+        EXPECT_EQ(ShownWidth(dialog), "320");
+        SaveShot(&dialog, "retarget_read_failed");
+
+        // B works again, but the pages are still A's.
+        cardB_->framesBeforeRefusal = -1;
+        cardB_->ClearLogs();
+        ClickLocked(dialog);
+        EXPECT_EQ(dialog.StatusText(), std::string(MainDialogState::kChangeNotSent) + MainDialogState::kPagesOfOtherCard);
+        EXPECT_TRUE(cardB_->Frames().empty());
+        EXPECT_EQ(cardB_->WorkingImage(), imageB_);
+        SaveShot(&dialog, "retarget_change_not_sent");
+
+        // Read From LED takes B's image; a change then reaches B with B's values.
+        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1049), Qt::LeftButton);
+        EXPECT_EQ(dialog.m_bPagesOfOtherCard, 0);
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(212));
+        EXPECT_EQ(ShownWidth(dialog), "640");
+        ClickLocked(dialog);
+        ExpectBKeptItsOwn(imageB_);
+
+        // Send To LED is an explicit write of what the pages show, read or not.
+        cardB_->framesBeforeRefusal = 0;
+        dialog.OnPngButtonDown(IDC_MODE_SERIAL);
+        dialog.OnPngButtonDown(IDC_MODE_LAN);
+        ASSERT_EQ(dialog.m_bPagesOfOtherCard, 1);
+        cardB_->framesBeforeRefusal = -1;
+        cardB_->ClearLogs();
+        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+        EXPECT_GT(WriteRequests(*cardB_), 0);
+        EXPECT_EQ(RecordOf(cardB_->WorkingImage()).param.SignWidth, 320);
+    });
+}
+
+// A change of port while a transaction runs: nothing of the change handlers reaches the new
+// card meanwhile, and the new card is read once the transaction has ended.
+TEST_F(CCorvalinderDlgCardChangeTest, ATargetChangedDuringATransactionIsReadOnceItEnds) {
+    StartCards();
+    WriteSettings(0, "COM" + std::to_string(kComA), portB_);
+    Run([&](TwoCardDialog& dialog) {
+        dialog.m_bBusy = 1;
+        auto* combo = ControlAs<QComboBox>(&dialog, IDC_PORT_COMBO);
+        combo->setCurrentIndex(combo->findText("COM" + QString::number(kComB)));
+        dialog.OnComPortChange();
+        EXPECT_EQ(dialog.m_bPagesOfOtherCard, 1);
+        EXPECT_EQ(ShownWidth(dialog), "320");
+        cardB_->ClearLogs();
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        // Sent as a pending change once the transaction ends, the tick must not carry A's
+        // values to B either.
+        QTest::mouseClick(ControlAs<QCheckBox>(BasicPage(dialog), 1077), Qt::LeftButton);
+        PumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(cardB_->Frames().empty());
+
+        dialog.m_bBusy = 0;
+        EXPECT_TRUE(PumpUntil([&] { return dialog.m_bPagesOfOtherCard == 0; }, 10000));
+        EXPECT_EQ(ShownWidth(dialog), "640");
+        EXPECT_EQ(WriteRequests(*cardB_), 0);
+        EXPECT_EQ(cardB_->WorkingImage(), imageB_);
+    });
+}
+
+// Change Transmitting Card: card B answers the firmware, protocol, base block and two
+// areas, then fails. The tool's image stays card A's whole; once the wizard is closed
+// on card A again, A is read, and Send To LED writes none of B's bytes to it.
+TEST_F(CCorvalinderDlgCardChangeTest, AReadCutShortLeavesTheImageAsItWas) {
+    StartCards();
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    Run([&](TwoCardDialog& dialog) {
+        // The port edit names B; the link stays on A until it connects again.
+        SetEdit(dialog, IDC_IP_PORT_EDIT, portB_);
+        cardB_->framesBeforeRefusal = 5;
+        bool failed = false;
+        WhenShown<CDlg_Init>([&](CDlg_Init* wizard) {
+            failed = PumpUntil([&] { return wizard->StatusText() == dialog.GetStringTableText(331); }, 60000);
+            EXPECT_EQ(dialog.m_ConfigImage, imageA_);
+            SaveShot(wizard, "card_change_cut_short");
+            wizard->m_pageGetOrderNumber->m_editPort->setText(QString::number(portA_));
+            wizard->close();
+        });
+        dialog.OnPngButtonClick(IDC_CHANGE_CARD);
+        EXPECT_TRUE(failed);
+        // B did answer the base block and the first two areas (and refused the third).
+        int areaReads = 0;
+        for (const auto& frame : cardB_->Frames()) areaReads += frame[6] == 'h';
+        EXPECT_GE(areaReads, 4);  // the protocol version and (at least) three areas
+
+        EXPECT_EQ(dialog.m_bPagesOfOtherCard, 0);
+        EXPECT_EQ(dialog.m_ConfigImage, imageA_);
+        EXPECT_EQ(ShownWidth(dialog), "320");
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        const Image before = card_.WorkingImage();
+        QTest::mouseClick(ControlAs<QPushButton>(Child<CDlgAdvancedSetting>(dialog), 1050), Qt::LeftButton);
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
+        EXPECT_EQ(BytesTakenFrom(imageB_, before, card_.WorkingImage()), std::vector<size_t>{});
+        EXPECT_EQ(RecordOf(card_.WorkingImage()).param.SignWidth, 320);
+    });
+}
+
+// A BIN import whose extended write fails: the card took the file's base block, so
+// the pages show the file and the status line says the card holds only part of it; Send To
+// LED then writes the rest.
+TEST_F(CCorvalinderDlgCardChangeTest, AnImportCutShortShowsTheFileAndSaysTheCardHoldsPart) {
+    StartCards();
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    const Image file = CardImage(256, 128, "RT-FILE-0003", 0, 64);
+    ASSERT_TRUE(WriteConfigBinFile(data_ / "file.bin", file));
+    Run([&](TwoCardDialog& dialog) {
+        card_.refuseCommand = 'f';
+        script_.AnswerFileDialog({true, {data_ / "file.bin"}, 1});
+        dialog.OnImportBin();
+        card_.refuseCommand = 0;
+        EXPECT_EQ(dialog.StatusText().rfind(dialog.GetStringTableText(536), 0), 0u);
+        EXPECT_NE(dialog.StatusText().find("holds the file's first 1,024 bytes"), std::string::npos);
+        const Image onCard = card_.WorkingImage();
+        EXPECT_TRUE(std::equal(file.begin(), file.begin() + kBaseBlockSize, onCard.begin()));
+        EXPECT_EQ(dialog.m_ConfigImage, file);
+        EXPECT_EQ(ShownWidth(dialog), "256");
+        SaveShot(&dialog, "import_cut_short");
+
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        QTest::mouseClick(ControlAs<QPushButton>(Child<CDlgAdvancedSetting>(dialog), 1050), Qt::LeftButton);
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
+        const Image sent = card_.WorkingImage();
+        EXPECT_EQ(RecordOf(sent).param.SignWidth, 256);
+        EXPECT_TRUE(std::equal(sent.begin() + 1536, sent.end(), file.begin() + 1536));
+    });
+}
+
+// A file made for protocol 4.2.1 onto a card of 4.2.0: the user is told and asked; No
+// writes nothing, Yes writes the file. A file for the card's protocol asks nothing.
+TEST_F(CCorvalinderDlgCardChangeTest, AFileForAnotherProtocolIsWrittenOnlyWhenTheUserSaysSo) {
+    StartCards();
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    const Image file = CardImage(256, 128, "RT-FILE-0004", 1, 64);
+    ASSERT_TRUE(WriteConfigBinFile(data_ / "newer.bin", file));
+    Run([&](TwoCardDialog& dialog) {
+        ASSERT_EQ(dialog.m_nProtocolVersion, (std::array<uint8_t, 4>{4, 2, 0, 0}));
+        card_.ClearLogs();
+        script_.AnswerFileDialog({true, {data_ / "newer.bin"}, 1});
+        script_.AnswerMessageBox(platform::IDNO);
+        dialog.OnImportBin();
+        ASSERT_EQ(script_.MessageBoxes().size(), 1u);
+        const platform::MessageBoxRequest& question = script_.MessageBoxes()[0];
+        EXPECT_NE(question.text.find("made for protocol version 4.2.1"), std::string::npos) << question.text;
+        EXPECT_NE(question.text.find("the card uses 4.2.0"), std::string::npos) << question.text;
+        EXPECT_EQ(platform::MessageBoxButtons(question.style), platform::MB_YESNO);
+        EXPECT_EQ(dialog.StatusText(), "The BIN file was not imported; nothing was sent.");
+        EXPECT_EQ(WriteRequests(card_), 0);
+        EXPECT_EQ(card_.WorkingImage(), imageA_);
+        EXPECT_EQ(ShownWidth(dialog), "320");
+        EXPECT_EQ(dialog.m_bBusy, 0);
+
+        script_.AnswerFileDialog({true, {data_ / "newer.bin"}, 1});
+        script_.AnswerMessageBox(platform::IDYES);
+        dialog.OnImportBin();
+        EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
+        EXPECT_EQ(card_.WorkingImage(), file);
+        EXPECT_EQ(dialog.m_nProtocolVersion, (std::array<uint8_t, 4>{4, 2, 1, 0}));
+
+        script_.AnswerFileDialog({true, {data_ / "newer.bin"}, 1});
+        dialog.OnImportBin();
+        EXPECT_EQ(script_.MessageBoxes().size(), 2u);
+        EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
+    });
+}
+
+}  // namespace
