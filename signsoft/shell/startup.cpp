@@ -10,6 +10,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/instance_channel.h"
+#include "platform/ui/ui_application.h"
 #include "signsoft/base/program_info.h"
 #include "signsoft/shell/desktop_file_types.h"
 #include "signsoft/shell/file_types.h"
@@ -109,8 +110,9 @@ int KvtsoftMain(int argc, char** argv, TShellServices services) {
     case TStartupSwitch::None: break;
     }
 
-    QApplication application(argc, argv);
+    platform::UiApplication application(argc, argv);
     application.setApplicationName("kvtsoft");
+    platform::UiApplication::SetExceptionBox(true, GetAppTitle());
     platform::Application::Instance();  // also the dispatcher of the jobs' synchronised calls
     std::vector<std::string> arguments;
     for (const QString& argument : QCoreApplication::arguments().mid(1)) arguments.push_back(argument.toStdString());
