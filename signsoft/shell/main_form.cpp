@@ -382,7 +382,14 @@ void TMainForm::OpenFile(const std::string& path) {
         ErrorBox(this, "Unrecognized file type.");
         return;
     }
-    TDocumentForm* document = NewDocument(kind, path);
+    TDocumentForm* document = nullptr;
+    try {
+        document = NewDocument(kind, path);
+    } catch (const std::exception& e) {
+        // A window that cannot be made (no temporary folder to write in) says why.
+        ErrorBox(this, e.what());
+        return;
+    }
     if (!document) {
         ErrorBox(this, std::string(KindName(kind)) + " documents can not be opened: their window is not part of this "
                                                      "program yet.");

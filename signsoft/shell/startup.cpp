@@ -141,10 +141,16 @@ int KvtsoftMain(int argc, char** argv, TShellServices services) {
     main->show();
     ApplyStartupSignSpec(*main);
     if (createForms) createForms(main.get());
-    if (hasTextForm) main->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
-    if (!fileName.empty()) {
-        main->CloseAllDocuments();
-        main->OpenFile(AbsolutePath(fileName));
+    // The first documents are opened as a command would open them: one that cannot be made
+    // (no temporary folder to write in) is shown in the program's box, and the program runs.
+    try {
+        if (hasTextForm) main->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
+        if (!fileName.empty()) {
+            main->CloseAllDocuments();
+            main->OpenFile(AbsolutePath(fileName));
+        }
+    } catch (...) {
+        platform::UiApplication::ShowException(std::current_exception());
     }
     const int code = platform::Application::Run();
     main.reset();
