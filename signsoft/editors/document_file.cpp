@@ -17,7 +17,6 @@ bool TDocumentFile::Read(const std::string& path, TState& state) {
     state.inode = st.st_ino;
     state.size = st.st_size;
     state.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    state.changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
     return true;
 }
 

@@ -13,8 +13,8 @@ class TDocumentFile {
 public:
     // After a load or a save: the file at path, as it is now.
     void Remember(const std::string& path);
-    // True when path names the remembered file and that file is no longer as it was (other
-    // contents, time or file). A file gone since counts as unchanged: nothing is lost.
+    // True when path names the remembered file and that file is no longer as it was (another
+    // size, write time or file). A file gone since counts as unchanged: nothing is lost.
     bool ChangedOnDisk(const std::string& path) const;
     // True to go on with a save to path: the file did not change since, or the user answers
     // Yes to replacing it.
@@ -26,7 +26,6 @@ private:
         ino_t inode = 0;
         off_t size = 0;
         long long modified = 0;  // nanoseconds
-        long long changed = 0;   // nanoseconds
         bool operator==(const TState&) const = default;
     };
     static bool Read(const std::string& path, TState& state);
