@@ -3,9 +3,11 @@
 #include <cxxabi.h>
 
 #include <QMetaObject>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <typeinfo>
 
@@ -36,7 +38,17 @@ std::string BoxCaption() {
     return QCoreApplication::applicationName().toStdString();
 }
 
+// Set while the box is up (user-interface thread only).
+bool g_boxShown = false;
+
 void ShowExceptionText(const std::string& text) {
+    // A handler that fails each time it runs (a paint) would fail again under the box's own
+    // message loop, and each box would open the next: one box at a time, the rest is logged.
+    if (g_boxShown) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
+    const QScopedValueRollback<bool> shown(g_boxShown, true);
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent) parent = QApplication::activeWindow();
     MessageBox(parent, text, BoxCaption(), MB_OK | MB_ICONERROR);

@@ -91,3 +91,26 @@ TEST(UiApplication, AnExceptionLeftByAHandlerIsShownAndTheLoopGoesOn) {
     worker.quit();
     worker.wait();
 }
+
+// A handler that fails again while the box is up (a paint under the box's own message loop)
+// opens no second box over the first.
+TEST(UiApplication, OneBoxAtATime) {
+    const ExceptionBoxOn box;
+    class FailingAgain : public DialogHook {
+    public:
+        int OnMessageBox(const MessageBoxRequest& request) override {
+            texts.push_back(request.text);
+            QTimer::singleShot(0, [] { throw Exception("again"); });
+            Application::ProcessMessages();
+            return IDOK;
+        }
+        FileDialogResult OnFileDialog(const FileDialogRequest&) override { return {}; }
+        std::vector<std::string> texts;
+    } hook;
+    DialogHook* previous = SetDialogHook(&hook);
+    QTimer::singleShot(0, [] { throw Exception("first"); });
+    uitest::PumpUntil([&] { return !hook.texts.empty(); });
+    Application::ProcessMessages();
+    SetDialogHook(previous);
+    EXPECT_EQ(hook.texts, std::vector<std::string>{"first"});
+}
