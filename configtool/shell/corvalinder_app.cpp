@@ -5,6 +5,7 @@
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/settings_parts.h"
 #include "platform/ui/application.h"
+#include "platform/ui/ui_application.h"
 
 namespace configtool {
 
@@ -23,7 +24,7 @@ int CorvalinderMain(int argc, char** argv) {
     // The program's own QApplication, with its real arguments.
     // QApplication keeps a reference to argc for its whole life.
     static int arguments = argc;
-    if (!QCoreApplication::instance()) new QApplication(arguments, argv);
+    if (!QCoreApplication::instance()) new platform::UiApplication(arguments, argv);
     QApplication::setApplicationName(QStringLiteral("Corvalinder"));
     RegisterSettingsParts();
     CCorvalinderApp app;

@@ -142,4 +142,17 @@ bool ForceDirectories(const std::string& path) {
     return DirectoryExists(path);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    struct stat first {}, second {};
+    const bool firstExists = ::stat(a.c_str(), &first) == 0;
+    const bool secondExists = ::stat(b.c_str(), &second) == 0;
+    if (firstExists && secondExists) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (firstExists != secondExists) return false;
+    std::error_code ec1, ec2;
+    const std::filesystem::path left = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec1), ec1);
+    const std::filesystem::path right = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec2), ec2);
+    return !ec1 && !ec2 && left == right;
+}
+
 }  // namespace platform

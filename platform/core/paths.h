@@ -46,4 +46,9 @@ bool DirectoryExists(const std::string& path);
 // Creates the folder and its missing parents; true when the folder exists afterwards.
 bool ForceDirectories(const std::string& path);
 
+// True when both paths lead to one file: the same file on disk (through links, relative
+// parts or other names of it) or, for a path that names nothing, the same absolute path
+// once its links and "." and ".." parts are resolved. Letter case counts.
+bool SameFile(const std::string& a, const std::string& b);
+
 }  // namespace platform

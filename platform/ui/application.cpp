@@ -9,6 +9,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/key_stroke_filter.h"
 #include "platform/ui/qt_dispatcher.h"
+#include "platform/ui/ui_application.h"
 
 namespace platform {
 
@@ -20,7 +21,7 @@ QApplication& Application::Instance() {
         static char name[] = "ledsuite";
         static char* argv[] = {name, nullptr};
         // Never destroyed: widgets and statics that outlive main must still find it.
-        app = new QApplication(argc, argv);
+        app = new UiApplication(argc, argv);
     }
     QtDispatcher::Install();
     InstallKeyStrokeFilter();

@@ -11,8 +11,8 @@ namespace platform {
 // message loop around it.
 class Application {
 public:
-    // The process's QApplication; created (with the program's name as its only argument)
-    // when none exists yet. Must first be called on the thread that becomes the
+    // The process's QApplication; created (a UiApplication with the program's name as its
+    // only argument) when none exists yet. Must first be called on the thread that becomes the
     // user-interface thread. Installs the Qt dispatcher of Synchronize when no dispatcher
     // is installed.
     static QApplication& Instance();

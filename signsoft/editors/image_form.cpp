@@ -29,6 +29,7 @@
 #include "signsoft/editors/anim_preview_dlg.h"
 #include "signsoft/editors/centred_scroll_box.h"
 #include "signsoft/editors/document_geometry.h"
+#include "signsoft/editors/document_file.h"
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/drag_frames.h"
 #include "signsoft/editors/image_tools.h"
@@ -347,12 +348,27 @@ platform::LRESULT TImageForm::SaveAs() {
     }
     const platform::FileDialogResult result = platform::ShowFileDialog(this, request);
     if (!result.accepted || result.files.empty()) return 0;
-    SetFileName(result.files.front());
+    const std::string name = result.files.front();
+    // The window takes the name only once the file is written: a failed save leaves its
+    // name and the recent files as they were.
+    if (!SaveTo(name)) return 0;
+    SetFileName(name);
     mainForm_.AddRecentFile(fileName_);
-    SaveToFile(fileName_);
+    return 1;
+}
+
+bool TImageForm::SaveTo(const std::string& name) {
+    if (!file_.ConfirmSave(this, name)) return false;
+    try {
+        SaveToFile(name);
+    } catch (const std::exception& error) {
+        ShowSaveError(this, name, error);
+        return false;
+    }
+    file_.Remember(name);
     modified_ = false;
     platform::PostMessage(mainForm_.MainWindowHandle(), WM_MAIN_REFRESHMENU);
-    return 1;
+    return true;
 }
 
 void TImageForm::Load() {
@@ -378,6 +394,7 @@ void TImageForm::Load() {
     SelectFrame(0);
     journal_->WriteBase(current_, image_);
     modified_ = false;
+    file_.Remember(fileName_);
     mainForm_.AddRecentFile(fileName_);
     sent_ = false;
     Layout();
@@ -395,10 +412,7 @@ platform::LRESULT TImageForm::WndProc(platform::UINT message, platform::WPARAM w
     case WM_DOC_QUERYMODIFIED: return modified_ ? 1 : 0;
     case WM_DOC_SAVE:
         if (IsUntitled()) return SaveAs();
-        SaveToFile(fileName_);
-        modified_ = false;
-        platform::PostMessage(mainForm_.MainWindowHandle(), WM_MAIN_REFRESHMENU);
-        return 1;
+        return SaveTo(fileName_) ? 1 : 0;
     case WM_DOC_SAVEAS: return SaveAs();
     case WM_DOC_LOAD: Load(); return 1;
     case WM_DOC_GETFILENAME: return reinterpret_cast<platform::LRESULT>(fileName_.c_str());

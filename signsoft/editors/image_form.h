@@ -12,6 +12,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/ui/message_window.h"
 #include "signsoft/editors/animation.h"
+#include "signsoft/editors/document_file.h"
 #include "signsoft/editors/image_journal.h"
 
 class QAction;
@@ -213,6 +214,8 @@ private:
     void ApplyColorType();
     bool IsUntitled() const;
     platform::LRESULT SaveAs();
+    // Writes the picture to name; false, after saying why, when it was not written.
+    bool SaveTo(const std::string& name);
     void ReadSettings();
     void WriteSettings();
     void BuildMenus();
@@ -223,6 +226,7 @@ private:
 
     TMainFormHooks& mainForm_;
     std::string fileName_ = "Untitled.png";
+    TDocumentFile file_;
     bool modified_ = false;
     bool sent_ = false;
     bool animation_ = false;

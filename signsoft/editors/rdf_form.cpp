@@ -387,13 +387,15 @@ void TRdfForm::Changed(bool clearSent) {
 
 void TRdfForm::PostRefreshMenu() { platform::PostMessage(mainForm_.MainWindowHandle(), WM_MAIN_REFRESHMENU); }
 
-bool TRdfForm::SaveUnderFileName() {
+bool TRdfForm::SaveTo(const std::string& fileName) {
+    if (!file_.ConfirmSave(this, fileName)) return false;
     try {
-        SaveToFile(fileName_);
+        SaveToFile(fileName);
     } catch (const std::exception& e) {
-        MessageBox(this, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
+        ShowSaveError(this, fileName, e);
         return false;
     }
+    file_.Remember(fileName);
     modified_ = false;
     partial_ = false;
     PostRefreshMenu();
@@ -406,7 +408,7 @@ platform::LRESULT TRdfForm::WndProc(platform::UINT message, platform::WPARAM wPa
         case WM_DOC_SAVE: {
             if (IsUntitledFileName(fileName_) || partial_)
                 return platform::SendMessage(Handle(), WM_DOC_SAVEAS);
-            return SaveUnderFileName() ? 1 : 0;
+            return SaveTo(fileName_) ? 1 : 0;
         }
         case WM_DOC_SAVEAS: {
             platform::FileDialogRequest request;
@@ -416,12 +418,17 @@ platform::LRESULT TRdfForm::WndProc(platform::UINT message, platform::WPARAM wPa
             request.defaultExtension = "rdf";
             const platform::FileDialogResult result = platform::ShowFileDialog(this, request);
             if (!result.accepted || result.files.empty()) return 0;
-            SetFileName(result.files.front());
+            // The window takes the name only once the file is written: a failed save
+            // leaves its name and the recent files as they were.
+            const std::string name = result.files.front();
+            if (!SaveTo(name)) return 0;
+            SetFileName(name);
             mainForm_.AddRecentFile(fileName_);
-            return SaveUnderFileName() ? 1 : 0;
+            return 1;
         }
         case WM_DOC_LOAD:
             LoadFromFile(fileName_);
+            file_.Remember(fileName_);
             mainForm_.AddRecentFile(fileName_);
             Select(&schedule_.Root());
             RefreshFromSources();

@@ -8,6 +8,7 @@
 
 #include "platform/core/stream.h"
 #include "platform/ui/message_window.h"
+#include "signsoft/editors/document_file.h"
 #include "signsoft/schedule/rdf_schedule.h"
 
 class QAction;
@@ -257,8 +258,8 @@ private:
     // Every change: the modified flag, the sent flag (unless kept) and the main window's menu.
     void Changed(bool clearSent = true);
     void PostRefreshMenu();
-    // Saves under the window's file name; a failure is shown and answers false.
-    bool SaveUnderFileName();
+    // Writes the schedule to fileName; a failure is shown and answers false.
+    bool SaveTo(const std::string& fileName);
     // After a text task's frames were made again: the change, the previews going on and
     // the frame at position (or the last) selected.
     void FinishTextFrames(TRdfNode& task, int position);
@@ -296,6 +297,7 @@ private:
     TMainFormHooks& mainForm_;
     TRdfSchedule schedule_;
     std::string fileName_;
+    TDocumentFile file_;
     std::string workDir_;
     TRdfNode* container_ = nullptr;
     TRdfNode* task_ = nullptr;

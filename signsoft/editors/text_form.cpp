@@ -657,9 +657,23 @@ bool TTextForm::SaveAs() {
     const FileDialogResult chosen = ShowFileDialog(this, request);
     if (!chosen.accepted || chosen.files.empty()) return false;
     const std::string name = chosen.files.front();
+    // The window takes the name only once the file is written: a failed save leaves its
+    // name and the recent files as they were.
+    if (!SaveTo(name)) return false;
     SetFileName(name);
     mainForm_.AddRecentFile(name);
-    QVEdit1->SaveToFile(name);
+    return true;
+}
+
+bool TTextForm::SaveTo(const std::string& name) {
+    if (!file_.ConfirmSave(this, name)) return false;
+    try {
+        QVEdit1->SaveToFile(name);
+    } catch (const std::exception& error) {
+        ShowSaveError(this, name, error);
+        return false;
+    }
+    file_.Remember(name);
     return true;
 }
 
@@ -668,11 +682,11 @@ LRESULT TTextForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DOC_QUERYMODIFIED: return QVEdit1->Modified() ? 1 : 0;
         case WM_DOC_SAVE:
             if (IsUntitledFileName(fileName_)) return SendMessage(Handle(), WM_DOC_SAVEAS);
-            QVEdit1->SaveToFile(fileName_);
-            return 1;
+            return SaveTo(fileName_) ? 1 : 0;
         case WM_DOC_SAVEAS: return SaveAs() ? 1 : 0;
         case WM_DOC_LOAD:
             QVEdit1->LoadFromFile(fileName_);
+            file_.Remember(fileName_);
             mainForm_.AddRecentFile(fileName_);
             return 1;
         case WM_DOC_GETFILENAME: return reinterpret_cast<LRESULT>(fileName_.c_str());

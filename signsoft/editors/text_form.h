@@ -8,6 +8,7 @@
 #include "platform/core/stream.h"
 #include "platform/gdi/color.h"
 #include "platform/ui/message_window.h"
+#include "signsoft/editors/document_file.h"
 #include "signsoft/text/page_properties.h"
 
 class QAction;
@@ -144,6 +145,8 @@ private:
     void ShowAlignment(const TPageProperties& pageProp);
     void StatusChange(const TQVEditStatus& status);
     bool SaveAs();
+    // Writes the message to name; false, after saying why, when it was not written.
+    bool SaveTo(const std::string& name);
     void SaveWindowState();
     void SubWindowChanged(QMdiSubWindow* sub);
     // A bitmap of the page (1-based) in the sign's pixel format, saved as a BMP file.
@@ -153,6 +156,7 @@ private:
 
     TMainFormHooks& mainForm_;
     std::string fileName_;
+    TDocumentFile file_;
     int currentPage_ = 1;
     int pageCount_ = 1;
     int storedWidth_ = 0;  // from "\Text", for the window when it is placed

@@ -19,7 +19,6 @@
 #include <functional>
 #include <chrono>
 #include <cstdio>
-#include <strings.h>
 
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
@@ -28,6 +27,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/conversions.h"
+#include "signsoft/base/file_routines.h"
 #include "signsoft/base/program_info.h"
 #include "signsoft/editors/document_geometry.h"
 #include "signsoft/editors/document_messages.h"
@@ -351,7 +351,21 @@ TDocumentForm* TMainForm::NewDocument(TDocumentForm::TKind kind, const std::stri
     return document;
 }
 
+TDocumentForm* TMainForm::DocumentOfFile(const std::string& path) const {
+    for (TDocumentForm* document : Documents()) {
+        const std::string name = DocumentFileName(document);
+        if (!IsUntitledFileName(name) && platform::SameFile(name, path)) return document;
+    }
+    return nullptr;
+}
+
 void TMainForm::OpenFile(const std::string& path) {
+    // A file open already comes to the front in its window: two windows on one file would
+    // each save over the other's work.
+    if (TDocumentForm* open = DocumentOfFile(path)) {
+        ActivateDocument(open);
+        return;
+    }
     if (!platform::FileExists(path)) {
         ErrorBox(this, "File not found.");
         return;
@@ -368,7 +382,14 @@ void TMainForm::OpenFile(const std::string& path) {
         ErrorBox(this, "Unrecognized file type.");
         return;
     }
-    TDocumentForm* document = NewDocument(kind, path);
+    TDocumentForm* document = nullptr;
+    try {
+        document = NewDocument(kind, path);
+    } catch (const std::exception& e) {
+        // A window that cannot be made (no temporary folder to write in) says why.
+        ErrorBox(this, e.what());
+        return;
+    }
     if (!document) {
         ErrorBox(this, std::string(KindName(kind)) + " documents can not be opened: their window is not part of this "
                                                      "program yet.");
@@ -483,14 +504,7 @@ void TMainForm::InstallFontsClick() {
     }
 }
 
-void TMainForm::OpenRecentFile(const std::string& path) {
-    for (TDocumentForm* document : Documents())
-        if (strcasecmp(DocumentFileName(document).c_str(), path.c_str()) == 0) {
-            ActivateDocument(document);
-            return;
-        }
-    OpenFile(path);
-}
+void TMainForm::OpenRecentFile(const std::string& path) { OpenFile(path); }
 
 void TMainForm::RefreshFileMenu() {
     try {

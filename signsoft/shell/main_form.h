@@ -62,7 +62,10 @@ public:
     const TShellServices& Services() const { return services_; }
 
     // ---- documents
+    // Opens the file in a new window; a file open already comes to the front in its window.
     void OpenFile(const std::string& path);
+    // The window that has the file (under any name that leads to it); null when none has.
+    TDocumentForm* DocumentOfFile(const std::string& path) const;
     // Makes a document window of a kind; nullptr when the kind is not available.
     TDocumentForm* NewDocument(TDocumentForm::TKind kind, const std::string& fileName, bool animation = false);
     void CloseAllDocuments();

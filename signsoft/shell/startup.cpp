@@ -12,6 +12,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/instance_channel.h"
 #include "platform/ui/termination_signals.h"
+#include "platform/ui/ui_application.h"
 #include "signsoft/base/program_info.h"
 #include "signsoft/shell/desktop_file_types.h"
 #include "signsoft/shell/file_types.h"
@@ -111,8 +112,9 @@ int KvtsoftMain(int argc, char** argv, TShellServices services) {
     case TStartupSwitch::None: break;
     }
 
-    QApplication application(argc, argv);
+    platform::UiApplication application(argc, argv);
     application.setApplicationName("kvtsoft");
+    platform::UiApplication::SetExceptionBox(true, GetAppTitle());
     platform::Application::Instance();  // also the dispatcher of the jobs' synchronised calls
     std::vector<std::string> arguments;
     for (const QString& argument : QCoreApplication::arguments().mid(1)) arguments.push_back(argument.toStdString());
@@ -152,10 +154,16 @@ int KvtsoftMain(int argc, char** argv, TShellServices services) {
     main->show();
     ApplyStartupSignSpec(*main);
     if (createForms) createForms(main.get());
-    if (hasTextForm) main->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
-    if (!fileName.empty()) {
-        main->CloseAllDocuments();
-        main->OpenFile(AbsolutePath(fileName));
+    // The first documents are opened as a command would open them: one that cannot be made
+    // (no temporary folder to write in) is shown in the program's box, and the program runs.
+    try {
+        if (hasTextForm) main->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
+        if (!fileName.empty()) {
+            main->CloseAllDocuments();
+            main->OpenFile(AbsolutePath(fileName));
+        }
+    } catch (...) {
+        platform::UiApplication::ShowException(std::current_exception());
     }
     // A signal during start-up ended the modal windows of start-up; the loop is not begun.
     const int code = signalled ? *signalled : platform::Application::Run();

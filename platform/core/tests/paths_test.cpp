@@ -156,3 +156,36 @@ TEST(Paths, LowerCaseExtensionOfTheLastPart) {
     };
     for (const auto& [path, extension] : cases) EXPECT_EQ(LowerCaseExtension(path), extension) << path;
 }
+
+TEST(Paths, SameFileThroughLinksRelativePartsAndOtherNames) {
+    TempDir dir;
+    WriteText(dir / "a.qvt", "a");
+    WriteText(dir / "b.qvt", "b");
+    WriteText(dir / "A.QVT", "other");
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink(dir / "a.qvt", dir / "link.qvt");
+    std::filesystem::create_directory_symlink(dir.Path(), dir / "sub/up");
+    std::filesystem::create_hard_link(dir / "a.qvt", dir / "hard.qvt");
+    struct Case {
+        std::string other;
+        bool same;
+    };
+    const Case cases[] = {
+        {dir / "a.qvt", true},         {dir / "link.qvt", true},  {dir / "sub/../a.qvt", true},
+        {dir / "./sub/up/a.qvt", true}, {dir / "hard.qvt", true},  {dir / "b.qvt", false},
+        {dir / "A.QVT", false},         {dir / "gone.qvt", false}, {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SameFile(dir / "a.qvt", c.other), c.same) << c.other;
+
+    // A relative path names the file in the working folder.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "sub");
+    EXPECT_TRUE(SameFile("../a.qvt", dir / "a.qvt"));
+    EXPECT_TRUE(SameFile("up/b.qvt", dir / "b.qvt"));
+    std::filesystem::current_path(before);
+
+    // Paths that name nothing are the same when they resolve to one place.
+    EXPECT_TRUE(SameFile(dir / "sub/../gone.qvt", dir / "gone.qvt"));
+    EXPECT_TRUE(SameFile(dir / "sub/up/gone.qvt", dir / "gone.qvt"));
+    EXPECT_FALSE(SameFile(dir / "gone.qvt", dir / "Gone.qvt"));
+}

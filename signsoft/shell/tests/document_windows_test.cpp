@@ -14,6 +14,8 @@
 
 #include "platform/core/stream.h"
 #include "platform/ui/dialog_hook.h"
+#include "platform/ui/ui_application.h"
+#include "signsoft/base/program_info.h"
 #include "signsoft/editors/document_geometry.h"
 #include "signsoft/editors/image_form.h"
 #include "signsoft/editors/paint_box.h"
@@ -26,6 +28,7 @@
 #include "signsoft/pictures/png_image.h"
 #include "signsoft/shell/document_windows.h"
 #include "signsoft/shell/main_form.h"
+#include "signsoft/shell/new_file_dlg.h"
 #include "signsoft/shell/tests/shell_test_support.h"
 
 using namespace shelltest;
@@ -84,6 +87,19 @@ class TTextDocumentTest : public DocumentWindowFixture {};
 class TImageDocumentTest : public DocumentWindowFixture {};
 class TScheduleDocumentTest : public DocumentWindowFixture {};
 class TMainFormPreviewTest : public DocumentWindowFixture {};
+
+// The exception box on, as the program has it.
+class TMainFormExceptionBoxTest : public DocumentWindowFixture {
+protected:
+    void SetUp() override {
+        DocumentWindowFixture::SetUp();
+        platform::UiApplication::SetExceptionBox(true, GetAppTitle());
+    }
+    void TearDown() override {
+        platform::UiApplication::SetExceptionBox(false);
+        DocumentWindowFixture::TearDown();
+    }
+};
 
 QMdiSubWindow* WindowOf(TDocumentForm* document) {
     return qobject_cast<QMdiSubWindow*>(document->FormWidget()->parentWidget());
@@ -626,4 +642,48 @@ TEST_F(TMainFormDocumentsTest, TheStatusBarShowsThePagesOfTheActiveMessage) {
     form_->ApplySignColorType();
     Drain();
     EXPECT_EQ(form_->sbTextPanels[0]->text(), "Page 1/1");
+}
+
+// A command that fails where nothing else catches it (here a new image window, whose undo
+// journal cannot be made in a temporary folder that is a file) says why in the program's
+// box, and the program goes on with its windows as they were.
+TEST_F(TMainFormExceptionBoxTest, ACommandThatFailsSaysWhyAndTheProgramGoesOn) {
+    TDocumentForm* text = form_->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
+    ASSERT_NE(text, nullptr);
+    TQVEdit* edit = dynamic_cast<TTextForm*>(text->FormWidget())->QVEdit1;
+    edit->setFocus();
+    QTest::keyClicks(edit, "kept");
+    Drain();
+    const std::string notAFolder = env_.Root() + "tmp";
+    env_.WriteFile(notAFolder, "a file");
+    env_.Set("TMPDIR", notAFolder);
+    auto newImage = [&] {
+        WhenShown<TNewFileDlg>([](TNewFileDlg& d) {
+            d.ListView1->setCurrentRow(TNewFileDlg::nkImage);
+            d.OKButton->click();
+        });
+        form_->activateWindow();  // Ctrl+N is the main window's
+        Drain();
+        QTest::keyClick(form_.get(), Qt::Key_N, Qt::ControlModifier);
+        Drain();
+    };
+    platform::DialogScript script;
+    script.AnswerMessageBox(platform::IDOK);
+    newImage();
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_NE(script.MessageBoxes()[0].text.find(notAFolder), std::string::npos) << script.MessageBoxes()[0].text;
+    EXPECT_NE(script.MessageBoxes()[0].text.find("Not a directory"), std::string::npos);
+    EXPECT_EQ(script.MessageBoxes()[0].caption, GetAppTitle());
+    EXPECT_EQ(form_->MdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(ActiveDocument(), text);
+    EXPECT_TRUE(edit->Modified());
+
+    // With a temporary folder again, the same command makes its window.
+    env_.Set("TMPDIR", env_.Root());
+    newImage();
+    EXPECT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(form_->MdiArea->subWindowList().size(), 2);
+    ASSERT_NE(ActiveDocument(), nullptr);
+    EXPECT_EQ(ActiveDocument()->DocumentKind(), TDocumentForm::dkImage);
+    edit->SetModified(false);
 }

@@ -275,3 +275,31 @@ TEST(Kvtsoft, ATerminationSignalEndsItAsClosingDoesAndLeavesNoTemporaryFiles) {
         EXPECT_TRUE(ShellEnvironment::ReadRoot("Width", "\\Main").has_value());
     }
 }
+
+// A command that fails where nothing else catches it is shown in the program's box and the
+// program stays up: here no document window can be made, for the temporary folder is a
+// file, neither the first one nor one for a file that a second start hands over.
+TEST(Kvtsoft, ADocumentThatCannotBeMadeIsShownAndTheProgramStaysUp) {
+    ShellEnvironment env;
+    env.Set("QT_QPA_PLATFORM", "offscreen");
+    ShellEnvironment::WriteRoot("HideSignSpec", 1);
+    const std::string message = env.Root() + "m.qvt";
+    std::filesystem::copy_file(std::string(LEDSUITE_SOURCE_DIR) + "/fuzz/corpus/qvt_reader/rich.qvt", message);
+    const std::string notAFolder = env.Root() + "tmp";
+    env.WriteFile(notAFolder, "a file");
+    env.Set("TMPDIR", notAFolder);
+    ChildProcess program(KVTSOFT_PROGRAM, {});
+    const platform::InstanceChannelClient client("kvtsoft", 2000);
+    auto answers = [&] {
+        return PumpUntil(
+            [&] { return client.SendRegisteredMessage("QVWinCommMsg", 0, TMainForm::kIdentify).has_value(); },
+            20000);
+    };
+    ASSERT_TRUE(answers());
+    EXPECT_FALSE(program.Poll().has_value());
+    EXPECT_TRUE(client.SendCopyDataText("open=" + message).has_value());
+    EXPECT_TRUE(answers());
+    EXPECT_FALSE(program.Poll().has_value());
+    EXPECT_TRUE(client.SendClose().has_value());
+    EXPECT_EQ(WaitServing(program), 0);
+}

@@ -1,0 +1,403 @@
+// Document files through the main window: a save the file system refuses, a file that is
+// open already, and a file that another window or program changed since it was read.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "platform/core/stream.h"
+#include "platform/ui/dialog_hook.h"
+#include "signsoft/editors/image_form.h"
+#include "signsoft/editors/paint_box.h"
+#include "signsoft/editors/qv_edit.h"
+#include "signsoft/editors/rdf_form.h"
+#include "signsoft/editors/text_form.h"
+#include "signsoft/shell/document_windows.h"
+#include "signsoft/shell/main_form.h"
+#include "signsoft/shell/recent_files.h"
+#include "signsoft/shell/tests/shell_test_support.h"
+
+using namespace shelltest;
+
+namespace {
+
+// A disk that takes no more than a few bytes per file, as a full one takes none: a write
+// past the limit fails ("File too large") instead of ending the process.
+class FullDisk {
+public:
+    FullDisk() {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = 8;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_;
+};
+
+// The working folder for a while.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& folder) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(old_); }
+
+private:
+    std::filesystem::path old_;
+};
+
+struct FileKind {
+    const char* name;
+    TDocumentForm::TKind kind;
+    const char* untitled;
+    bool animation;
+    const char* extension;
+};
+
+const FileKind kFileKinds[] = {
+    {"text", TDocumentForm::dkText, "Untitled.qvt", false, ".qvt"},
+    {"image", TDocumentForm::dkImage, "Untitled.png", false, ".png"},
+    {"animation", TDocumentForm::dkImage, "Untitled.gif", true, ".gif"},
+    {"schedule", TDocumentForm::dkSchedule, "Untitled.rdf", false, ".rdf"},
+};
+
+std::set<std::string> FolderListing(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+std::vector<std::string> RecentList() {
+    std::vector<std::string> files;
+    ReadRecentFiles(files);
+    return files;
+}
+
+class DocumentFilesFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TShellServices services = recording_.Make();
+        services.TextForm = MakeTextDocument;
+        services.ImageForm = MakeImageDocument;
+        services.ScheduleForm = MakeScheduleDocument;
+        form_ = std::make_unique<TMainForm>(services);
+        form_->show();
+    }
+    void TearDown() override {
+        for (QMdiSubWindow* window : form_->MdiArea->subWindowList()) {
+            if (TDocumentForm* document = form_->DocumentOf(window)) SetUnmodified(document);
+            window->close();
+        }
+        Drain();
+        form_.reset();
+    }
+
+    std::string Folder(const std::string& name) {
+        const std::string folder = env_.Root() + name + "/";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+    int WindowCount() const { return static_cast<int>(form_->MdiArea->subWindowList().size()); }
+    bool Modified(TDocumentForm* document) const {
+        return form_->SendToDocument(document, WM_DOC_QUERYMODIFIED) != 0;
+    }
+    static void SetUnmodified(TDocumentForm* document) {
+        if (auto* text = dynamic_cast<TTextForm*>(document->FormWidget())) text->QVEdit1->SetModified(false);
+        if (auto* image = dynamic_cast<TImageForm*>(document->FormWidget())) image->SetModified(false);
+        if (auto* rdf = dynamic_cast<TRdfForm*>(document->FormWidget())) rdf->SetModified(false);
+    }
+
+    // One change as the user makes it; step makes each change differ from the last.
+    void Edit(TDocumentForm* document, int step) {
+        form_->ActivateDocument(document);
+        Drain();
+        QWidget* widget = document->FormWidget();
+        if (auto* text = dynamic_cast<TTextForm*>(widget)) {
+            text->QVEdit1->setFocus();
+            QTest::keyClicks(text->QVEdit1, QString("step %1 ").arg(step));
+        } else if (auto* image = dynamic_cast<TImageForm*>(widget)) {
+            form_->DrawTools[dtPencil]->click();
+            const platform::Point p = image->ImageToBox(step, step);
+            const QPoint at(p.x + image->Scale() / 2, p.y + image->Scale() / 2);
+            QTest::mousePress(image->pbImage, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(image->pbImage, Qt::LeftButton, {}, at);
+        } else if (auto* rdf = dynamic_cast<TRdfForm*>(widget)) {
+            rdf->actAddSequence->trigger();
+        }
+        Drain();
+        ASSERT_TRUE(Modified(document));
+    }
+
+    // A new document of the kind, changed and saved as path through File > Save As.
+    TDocumentForm* NewSaved(const FileKind& kind, const std::string& path) {
+        TDocumentForm* document = form_->NewDocument(kind.kind, kind.untitled, kind.animation);
+        EXPECT_NE(document, nullptr);
+        if (!document) return nullptr;
+        Edit(document, 1);
+        platform::DialogScript script;
+        script.AnswerFileDialog({true, {path}, 1});
+        form_->miFileSaveAs->trigger();
+        Drain();
+        EXPECT_TRUE(script.MessageBoxes().empty());
+        EXPECT_TRUE(std::filesystem::exists(path));
+        EXPECT_FALSE(Modified(document));
+        return document;
+    }
+
+    ShellEnvironment env_;
+    RecordingServices recording_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+class TMainFormSaveTest : public DocumentFilesFixture {};
+class TMainFormOpenTest : public DocumentFilesFixture {};
+
+}  // namespace
+
+// Save and Save As of every kind, refused by the file system: the program goes on, the user
+// reads which file and why, and the window, the file on disk, the folder and the recent
+// files are as they were, the document still to be saved.
+TEST_F(TMainFormSaveTest, AFailedSaveSaysWhyAndLeavesEverythingAsItWas) {
+    for (const FileKind& kind : kFileKinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string folder = Folder(kind.name);
+        const std::string saved = folder + "doc" + kind.extension;
+        env_.WriteFile(folder + "a file", "not a folder");
+        TDocumentForm* document = NewSaved(kind, saved);
+        ASSERT_NE(document, nullptr);
+        Edit(document, 2);
+        const std::vector<uint8_t> bytes = platform::ReadFileBytes(saved);
+        const std::vector<std::string> recent = RecentList();
+        const std::set<std::string> listing = FolderListing(folder);
+        const QString caption = document->FormWidget()->windowTitle();
+        const int windows = WindowCount();
+
+        struct Case {
+            const char* what;
+            std::string target;
+            const char* reason;
+            std::function<void(platform::DialogScript&)> run;
+        };
+        const std::string elsewhere = folder + "a file/new" + kind.extension;
+        const std::string beside = folder + "other" + kind.extension;
+        const Case cases[] = {
+            {"Save on a full disk", saved, "File too large",
+             [&](platform::DialogScript&) {
+                 const FullDisk full;
+                 form_->miFileSave->trigger();
+             }},
+            {"Save As into a folder that cannot be written", elsewhere, "Not a directory",
+             [&](platform::DialogScript& script) {
+                 script.AnswerFileDialog({true, {elsewhere}, 1});
+                 form_->miFileSaveAs->trigger();
+             }},
+            {"Save As on a full disk", beside, "File too large",
+             [&](platform::DialogScript& script) {
+                 script.AnswerFileDialog({true, {beside}, 1});
+                 const FullDisk full;
+                 form_->miFileSaveAs->trigger();
+             }},
+            {"Yes to saving when the window closes, on a full disk", saved, "File too large",
+             [&](platform::DialogScript& script) {
+                 script.AnswerMessageBox(platform::IDYES);
+                 const FullDisk full;
+                 form_->MdiArea->currentSubWindow()->close();
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            form_->ActivateDocument(document);
+            Drain();
+            platform::DialogScript script;
+            c.run(script);
+            Drain();
+            ASSERT_FALSE(script.MessageBoxes().empty());
+            const platform::MessageBoxRequest& report = script.MessageBoxes().back();
+            EXPECT_NE(report.text.find(c.target), std::string::npos) << report.text;
+            EXPECT_NE(report.text.find(c.reason), std::string::npos) << report.text;
+            EXPECT_EQ(report.style & 0xF0, platform::MB_ICONERROR);
+
+            EXPECT_EQ(WindowCount(), windows);
+            EXPECT_EQ(form_->ActiveDocument(), document);
+            EXPECT_TRUE(Modified(document));
+            form_->RefreshFileMenu();
+            EXPECT_TRUE(form_->miFileSave->isEnabled());
+            EXPECT_EQ(form_->DocumentFileName(document), saved);
+            EXPECT_EQ(document->FormWidget()->windowTitle(), caption);
+            EXPECT_EQ(RecentList(), recent);
+            EXPECT_EQ(platform::ReadFileBytes(saved), bytes);
+            EXPECT_EQ(FolderListing(folder), listing);
+        }
+
+        // With room on the disk again, Save writes the changes.
+        platform::DialogScript script;
+        form_->ActivateDocument(document);
+        form_->miFileSave->trigger();
+        Drain();
+        EXPECT_TRUE(script.MessageBoxes().empty());
+        EXPECT_FALSE(Modified(document));
+        EXPECT_NE(platform::ReadFileBytes(saved), bytes);
+        EXPECT_EQ(FolderListing(folder), listing);
+    }
+}
+
+// A save over a file that changed on disk since this window read or saved it asks first: No
+// keeps the other's file and the document to be saved, Yes saves over it.
+TEST_F(TMainFormSaveTest, ASaveOverAFileChangedSinceItWasReadAsksFirst) {
+    for (const FileKind& kind : kFileKinds) {
+        const std::string folder = Folder(kind.name);
+        struct Writer {
+            const char* what;
+            std::function<void(const std::string& path)> write;
+        };
+        const Writer writers[] = {
+            {"another program replaces it",
+             [](const std::string& path) { platform::WriteFileAtomically(path, std::vector<uint8_t>{1, 2, 3}); }},
+            {"another program writes into it",
+             [](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::trunc) << "changed"; }},
+            {"another window saves as it",
+             [&](const std::string& path) {
+                 TDocumentForm* other = NewSaved(kind, path);
+                 ASSERT_NE(other, nullptr);
+                 form_->MdiArea->currentSubWindow()->close();
+                 Drain();
+             }},
+        };
+        for (const Writer& writer : writers) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + writer.what);
+            const std::string path = folder + writer.what + kind.extension;
+            TDocumentForm* document = NewSaved(kind, path);
+            ASSERT_NE(document, nullptr);
+            const int windows = WindowCount();
+            writer.write(path);
+            const std::vector<uint8_t> theirs = platform::ReadFileBytes(path);
+            Edit(document, 2);
+
+            platform::DialogScript script;
+            script.AnswerMessageBox(platform::IDNO);
+            form_->miFileSave->trigger();
+            Drain();
+            ASSERT_EQ(script.MessageBoxes().size(), 1u);
+            EXPECT_NE(script.MessageBoxes()[0].text.find(path), std::string::npos);
+            EXPECT_EQ(platform::MessageBoxButtons(script.MessageBoxes()[0].style), platform::MB_YESNO);
+            EXPECT_EQ(platform::ReadFileBytes(path), theirs);
+            EXPECT_TRUE(Modified(document));
+            EXPECT_EQ(WindowCount(), windows);
+
+            script.AnswerMessageBox(platform::IDYES);
+            form_->miFileSave->trigger();
+            Drain();
+            EXPECT_EQ(script.MessageBoxes().size(), 2u);
+            EXPECT_NE(platform::ReadFileBytes(path), theirs);
+            EXPECT_FALSE(Modified(document));
+
+            // The file is this window's own again: the next save does not ask.
+            Edit(document, 3);
+            form_->miFileSave->trigger();
+            Drain();
+            EXPECT_EQ(script.MessageBoxes().size(), 2u);
+            EXPECT_FALSE(Modified(document));
+            form_->MdiArea->currentSubWindow()->close();
+            Drain();
+        }
+    }
+}
+
+// Every way of opening a file that is open already brings its window to the front, under
+// whatever name leads to the file; only another file opens a window.
+TEST_F(TMainFormOpenTest, AFileOpenAlreadyComesToTheFrontInItsWindow) {
+    for (const FileKind& kind : kFileKinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string folder = Folder(kind.name);
+        const std::string path = folder + "doc" + kind.extension;
+        NewSaved(kind, path);
+        form_->MdiArea->currentSubWindow()->close();
+        Drain();
+        std::filesystem::create_directory(folder + "sub");
+        std::filesystem::create_symlink(path, folder + "link" + kind.extension);
+        const int before = WindowCount();
+        form_->OpenFile(path);
+        Drain();
+        ASSERT_EQ(WindowCount(), before + 1);
+        TDocumentForm* document = form_->ActiveDocument();
+        ASSERT_NE(document, nullptr);
+
+        struct Way {
+            const char* what;
+            std::function<void()> open;
+        };
+        const Way ways[] = {
+            {"File > Open",
+             [&] {
+                 platform::DialogScript script;
+                 script.AnswerFileDialog({true, {path}, 1});
+                 form_->miFileOpen->trigger();
+             }},
+            {"File > Open of a link to it",
+             [&] {
+                 platform::DialogScript script;
+                 script.AnswerFileDialog({true, {folder + "link" + kind.extension}, 1});
+                 form_->miFileOpen->trigger();
+             }},
+            {"a relative path",
+             [&] {
+                 const WorkingFolder working(folder + "sub");
+                 form_->OpenFile(std::string("../doc") + kind.extension);
+             }},
+            {"Open Recent",
+             [&] {
+                 form_->RefreshFileMenu();
+                 for (QAction* item : form_->miOpenRecent->actions())
+                     if (RecentFilePath(item->text().toStdString()) == path) {
+                         item->trigger();
+                         return;
+                     }
+                 ADD_FAILURE() << "not in Open Recent";
+             }},
+            {"a second start's hand-over",
+             [&] { form_->HandleCommand("open=" + folder + "sub/../link" + kind.extension); }},
+        };
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.what);
+            // Another window in front first.
+            TDocumentForm* other = form_->NewDocument(TDocumentForm::dkText, "Untitled.qvt");
+            ASSERT_NE(other, nullptr);
+            Drain();
+            ASSERT_EQ(form_->ActiveDocument(), other);
+            const int windows = WindowCount();
+            way.open();
+            Drain();
+            EXPECT_EQ(WindowCount(), windows);
+            EXPECT_EQ(form_->ActiveDocument(), document);
+            form_->ActivateDocument(other);
+            form_->MdiArea->currentSubWindow()->close();
+            Drain();
+        }
+
+        // Another file of the same name elsewhere is another document.
+        std::filesystem::copy_file(path, folder + "sub/doc" + kind.extension);
+        const int windows = WindowCount();
+        form_->OpenFile(folder + "sub/doc" + kind.extension);
+        Drain();
+        EXPECT_EQ(WindowCount(), windows + 1);
+        EXPECT_NE(form_->ActiveDocument(), document);
+    }
+}
