@@ -428,7 +428,8 @@ void CDlgAdvanced_DepictTable::OnExport() {
         values.push_back(m_ColumnTable[i]);
         values.push_back(m_RowTable[i]);
     }
-    WriteTableFile(chosen.files.front(), TableFileText(values));
+    if (const std::string failure = WriteTableFile(chosen.files.front(), TableFileText(values)); !failure.empty())
+        MessageBox(this, failure, "");
 }
 
 // Scrolling and layout.

@@ -232,7 +232,9 @@ void CTableEditorDlg::OnExport() {
     ReadGrid();
     std::vector<uint32_t> values(static_cast<size_t>(EntryCount()));
     for (size_t i = 0; i < values.size(); ++i) values[i] = EntryValue(static_cast<int>(i));
-    WriteTableFile(chosen.files.front(), TableFileText(values));
+    // A file that cannot be written is told: the user would otherwise take the table as kept.
+    if (const std::string failure = WriteTableFile(chosen.files.front(), TableFileText(values)); !failure.empty())
+        MessageBox(this, failure, "");
 }
 
 void CTableEditorDlg::resizeEvent(QResizeEvent* event) {

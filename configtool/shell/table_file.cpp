@@ -64,13 +64,13 @@ std::string TableFileText(const std::vector<uint32_t>& values) {
     return text;
 }
 
-bool WriteTableFile(const std::string& path, const std::string& text) {
+std::string WriteTableFile(const std::string& path, const std::string& text) {
     try {
         const std::string ansi = platform::Utf8ToAnsi(text);
         platform::WriteFileAtomically(path, ansi.data(), ansi.size());
-        return true;
-    } catch (const platform::Exception&) {
-        return false;
+        return {};
+    } catch (const platform::Exception& e) {
+        return e.what();
     }
 }
 

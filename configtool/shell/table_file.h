@@ -40,8 +40,8 @@ std::string QuotedText(const std::string& text);
 // The file text of the values.
 std::string TableFileText(const std::vector<uint32_t>& values);
 
-// Writes the text through a temporary file and a rename, so no half file is ever left;
-// false when it cannot be written.
-bool WriteTableFile(const std::string& path, const std::string& text);
+// Writes the text through a temporary file and a rename, so no half file is ever left.
+// Returns why the file could not be written (naming it), empty when it was.
+std::string WriteTableFile(const std::string& path, const std::string& text);
 
 }  // namespace configtool

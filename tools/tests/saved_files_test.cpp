@@ -326,7 +326,7 @@ std::optional<Bytes> ResaveTable(const Bytes& input, const std::string& name, co
     std::vector<uint32_t> table(editor->entries);
     std::copy(read.values.begin(), read.values.end(), table.begin());
     const std::string out = Output(folder, name);
-    EXPECT_TRUE(WriteTableFile(out, TableFileText(table)));
+    EXPECT_EQ(WriteTableFile(out, TableFileText(table)), "");
     return Saved(out);
 }
 
@@ -594,9 +594,9 @@ std::vector<TargetSaver> TargetSavers() {
                       false});
     savers.push_back({"table file", "saved.gct", oldText,
                       Plain([](const std::string& path) {
-                          return Saving(configtool::WriteTableFile(path, configtool::TableFileText({1, 2, 300})));
+                          return configtool::WriteTableFile(path, configtool::TableFileText({1, 2, 300}));
                       }),
-                      false});
+                      true});
     return savers;
 }
 

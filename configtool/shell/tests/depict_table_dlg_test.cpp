@@ -181,6 +181,14 @@ TEST_F(CDlgAdvanced_DepictTableTest, ExportsNeedEveryPointAndHoldColumnRowPairs)
     EXPECT_EQ(text.substr(text.size() - 5), ",15,7");
     EXPECT_EQ(std::count(text.begin(), text.end(), ','), 255);
     EXPECT_EQ(host_->m_nDepictCount, 128) << "the export hands the points to the main dialog";
+
+    // A place that cannot be written is told, naming the file.
+    const size_t boxes = Boxes();
+    AnswerFile(File("no/such/folder/late.dmt"));
+    editor->OnExport();
+    ASSERT_EQ(Boxes(), boxes + 1);
+    EXPECT_NE(script_.MessageBoxes().back().text.find("late.dmt"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(File("no")));
 }
 
 TEST_F(CDlgAdvanced_DepictTableTest, ImportsTakeAtMostTheUnitsCellsAndReachTheMainDialogAtOnce) {

@@ -5,6 +5,8 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 #include <optional>
@@ -162,11 +164,14 @@ TEST_F(CTableEditorDlgTest, AnExportWritesWhatTheGridShowsAndTheTableTakesIt) {
     EXPECT_EQ(parts.back(), "65535");
     EXPECT_EQ(host_->m_GammaTableRed[0], 513) << "the export read the grid into the table";
 
-    // A place that cannot be written gets nothing and says nothing.
+    // A place that cannot be written gets nothing, and the editor says which file and why.
     AnswerFile(File("no/such/folder/x.gct"));
     editor->OnExport();
     EXPECT_FALSE(std::filesystem::exists(File("no")));
-    EXPECT_TRUE(script_.MessageBoxes().empty());
+    ASSERT_EQ(script_.MessageBoxes().size(), 1u);
+    EXPECT_NE(script_.MessageBoxes()[0].text.find("x.gct"), std::string::npos) << script_.MessageBoxes()[0].text;
+    EXPECT_NE(script_.MessageBoxes()[0].text.find(std::strerror(ENOENT)), std::string::npos)
+        << script_.MessageBoxes()[0].text;
 }
 
 TEST_F(CTableEditorDlgTest, AnImportChangesAsManyEntriesAsTheFileHoldsValues) {
