@@ -20,7 +20,8 @@ bool HasBinExtension(const std::string& path) {
 long ReadConfigBinFile(const std::string& path, ConfigMemoryImage& image) {
     image.fill(0);
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return -1;
+    // Only a regular file: a FIFO would hold the read up, a device would never end.
+    if (!std::filesystem::is_regular_file(path, ec)) return -1;
     std::ifstream file(path, std::ios::binary);
     if (!file) return -1;
     file.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));

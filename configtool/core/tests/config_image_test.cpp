@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "configtool/core/config_image.h"
@@ -38,6 +40,10 @@ TEST(ReadConfigBinFile, ReadsAtMostTheImageAndZeroesTheRest) {
 
     EXPECT_EQ(ReadConfigBinFile(dir / "missing.bin", image), -1);
     EXPECT_EQ(ReadConfigBinFile(dir.Path(), image), -1);
+    // A FIFO or a device is no image: refused at once, never waited on.
+    ASSERT_EQ(::mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
+    EXPECT_EQ(ReadConfigBinFile(dir / "fifo.bin", image), -1);
+    EXPECT_EQ(ReadConfigBinFile("/dev/zero", image), -1);
 }
 
 TEST(WriteConfigBinFile, ReplacesAFileWholeAndKeepsItWhenTheWriteFails) {
