@@ -270,6 +270,8 @@ void TCommThread::PrepareDocument() {
     prepared_ = false;
     TSendDocument::TKind kind = TSendDocument::dkText;
     OnMainThread([&] { kind = Document->Kind(); });
+    // Shown with its progress: a long message takes a while to compile.
+    SetState(1);
     SetStatus("preparing...");
     SetProgress(0, 100);
     Report();
