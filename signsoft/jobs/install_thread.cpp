@@ -113,6 +113,7 @@ void TInstallThread::Execute() {
         return;
     }
     if (!refusal.empty()) {
+        // Nothing reached the sign: the failure is the first sign's.
         if (first) {
             SetSignLine(FormatSignLine(sign.Address, sign.Name, sign.Group));
             FailJob(&sign, refusal);
