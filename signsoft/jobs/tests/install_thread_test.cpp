@@ -691,6 +691,18 @@ TEST(TInstallThread, JobsRefuseTheirOwnBadInputBeforeTheLink) {
             EXPECT_TRUE(rig.peer.Sign()->RawReceived().empty());
         }
     }
+    // Under a target group the refusal is the first sign's, which was not reached either.
+    InstallRig rig(3);
+    rig.book.AddRow(rig.peer.Entry("Two", "Door"));
+    rig.env.UseTargetGroup("Two");
+    rig.job.BaudRate = -5;
+    ASSERT_TRUE(rig.Run(TInstallThread::jtChangeBaudRate));
+    EXPECT_EQ(rig.job.FailedSigns, std::vector<std::string>{"1"});
+    ASSERT_EQ(SignErrorList.Count(), 1);
+    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#1:The baud rate must be a number of at least 1.");
+    EXPECT_EQ(rig.window.Last().StatusText, "1,");
+    EXPECT_FALSE(rig.window.closed);
+    EXPECT_TRUE(rig.peer.Sign()->RawReceived().empty());
 }
 
 TEST(TInstallThread, TargetGroupServesItsFirstSignAndRecordsAFailure) {
