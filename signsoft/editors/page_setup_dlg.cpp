@@ -9,11 +9,14 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
+#include <string>
 
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/editors/color_pickers.h"
 #include "signsoft/editors/dialog_parts.h"
 #include "signsoft/editors/picture_picker.h"
+#include "signsoft/pages/page_compiler.h"
 #include "signsoft/sign/sign_colors.h"
 
 namespace {
@@ -60,12 +63,18 @@ QGroupBox* Group(const char* title, std::initializer_list<std::pair<const char*,
     return group;
 }
 
-// A trimmed decimal integer; false when the text is none.
+// A trimmed decimal integer; false when the text is none. A number too large for an int
+// gives the largest int, so that it is refused as too large rather than as no number.
 bool TextToInt(const QString& text, int& value) {
     bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (ok) value = v;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (ok) value = static_cast<int>(std::clamp<qlonglong>(v, INT_MIN, INT_MAX));
     return ok;
+}
+
+std::string SizeRange(const char* side, int most) {
+    return std::string("The page ") + side + " must be a whole number from " + std::to_string(TPageSetupDlg::kMinSide) +
+           " to " + std::to_string(most) + ".";
 }
 
 }  // namespace
@@ -211,8 +220,24 @@ bool TPageSetupDlg::CloseQuery() {
         ComboBox1->setFocus();
         return false;
     }
+    // The page compiler takes no larger page: each side is a u16 field of the page stream,
+    // and the page is drawn into one bitmap of bounded area.
+    if (p.Width > kMaxPageSide) {
+        platform::MessageBox(this, SizeRange("width", kMaxPageSide), "Invalid input", platform::MB_OK);
+        ComboBox1->setFocus();
+        return false;
+    }
     if (p.Height < 8) {
         platform::MessageBox(this, "Invalid page height. Minimum size 8 is required.", "Invalid input", platform::MB_OK);
+        ComboBox2->setFocus();
+        return false;
+    }
+    const int maxHeight = static_cast<int>(std::min<int64_t>(kMaxPageSide, kMaxPageArea / p.Width));
+    if (p.Height > maxHeight) {
+        std::string text = SizeRange("height", maxHeight);
+        if (maxHeight < kMaxPageSide)
+            text.insert(text.size() - 1, " for a page width of " + std::to_string(p.Width));
+        platform::MessageBox(this, text, "Invalid input", platform::MB_OK);
         ComboBox2->setFocus();
         return false;
     }

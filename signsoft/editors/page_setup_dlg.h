@@ -35,13 +35,17 @@ class TPageSetupDlg : public QDialog {
 public:
     explicit TPageSetupDlg(QWidget* owner = nullptr);
 
+    // The smallest page side the dialog takes.
+    static constexpr int kMinSide = 8;
+
     // Fills the controls from PageProp and Background and shows the dialog modally; true
     // when it was closed with OK, PageProp and Background then holding the result.
     bool Execute();
     // The controls from PageProp (Execute does it first).
     void LoadControls();
     // Closing with OK: reads the controls into PageProp; false, after saying why, when
-    // the page size is too small (the dialog then stays open).
+    // the page size is too small or too large for the page compiler (the dialog then
+    // stays open).
     bool CloseQuery();
 
     void SetColorClick();

@@ -16,6 +16,8 @@
 #include "signsoft/jobs/emb_file.h"
 #include "signsoft/jobs/modem_dialer.h"
 #include "signsoft/jobs/sign_error_list.h"
+#include "signsoft/jobs/sign_file_checks.h"
+#include "signsoft/pages/page_compiler.h"
 #include "signsoft/schedule/play_list.h"
 #include "signsoft/sign/sign_address.h"
 #include "signsoft/sign/sign_colors.h"
@@ -66,7 +68,20 @@ void TCommThread::Execute() {
     MaxBrightness = 1000;
 
     const std::string group = TargetGroup();
-    if (group.empty()) {
+    // Everything the job can check it checks before the first command that changes a sign
+    // (clear, clock, a file): a page or source that cannot go leaves every sign as it was.
+    bool ready = true;
+    if ((JobType == jtQuickSend || JobType == jtSend) && Document) {
+        try {
+            PrepareDocument();
+        } catch (const std::exception& e) {
+            FailUntouched(group, FailureMessage(e));
+            ready = false;
+        }
+    }
+    if (!ready) {
+        // Nothing more to do: the summary below reports the failure.
+    } else if (group.empty()) {
         RunSession(nullptr);
     } else {
         if (ModemConnected) HangUp();
@@ -196,12 +211,7 @@ void TCommThread::RunJob(TCommunication& link) {
         break;
     case jtQuickSend:
     case jtSend:
-        if (!Document) break;
-        switch (Document->Kind()) {
-        case TSendDocument::dkText: SendText(link); break;
-        case TSendDocument::dkImage: SendImage(link); break;
-        case TSendDocument::dkSchedule: SendSchedule(link); break;
-        }
+        if (Document && prepared_) SendDocument(link);
         break;
     default:
         break;
@@ -230,36 +240,75 @@ double TCommThread::AdjustTimeValue() const {
     return platform::NowDateTime();
 }
 
-void TCommThread::SendNamed(TCommunication& link, const std::string& name, std::vector<uint8_t> data,
-                            double dateTime) {
-    CheckTerminated();
-    TQVFile file;
-    file.Name = name;
-    file.Time.SetFromDateTime(dateTime);
-    file.SetData(std::move(data));
-    file.Size = static_cast<uint32_t>(file.DataSize());
-    SendFile(link, file, TransferProgress());
+void TCommThread::FailUntouched(const std::string& group, const std::string& message) {
+    SetState(2);
+    SetStatus(message);
+    InfoLines.clear();
+    if (group.empty()) {
+        const std::string address = std::to_string(TLinkSettings::Read().SignAddress);
+        SetSignLine(FormatSignLine(address, "", ""));
+        Report();
+        RecordFailure(address, message);
+        return;
+    }
+    Report();
+    TCommSignList signs;
+    Book->GetSigns(group, signs);
+    for (int i = 0; i < signs.Count(); ++i) RecordFailure(signs.Items(i).Address, message);
 }
 
-void TCommThread::SendPages(TCommunication& link, TSendPages& pages, int count, const std::string& prefix) {
+void TCommThread::AddReady(std::vector<TReadyFile>& files, std::string name, std::vector<uint8_t> data,
+                           double time) {
+    CheckSignFileFits(name, data.size());
+    files.push_back({std::move(name), std::move(data), time});
+}
+
+void TCommThread::PrepareDocument() {
+    readyFiles_.clear();
+    readySources_.clear();
+    playList_ = {};
+    prepared_ = false;
+    TSendDocument::TKind kind = TSendDocument::dkText;
+    OnMainThread([&] { kind = Document->Kind(); });
+    // Shown with its progress: a long message takes a while to compile.
+    SetState(1);
+    SetStatus("preparing...");
+    SetProgress(0, 100);
+    Report();
+    switch (kind) {
+    case TSendDocument::dkText: PrepareText(); break;
+    case TSendDocument::dkImage: PrepareImage(); break;
+    case TSendDocument::dkSchedule: PrepareSchedule(); break;
+    }
+    prepared_ = true;
+}
+
+void TCommThread::PreparePages(TSendPages& pages, int count, const std::string& prefix,
+                               std::vector<TReadyFile>& files) {
     TPageProperties props;
     bool background = false;
     OnMainThread([&] {
         pages.GetPageProperties(props);
         background = pages.HasBackground();
     });
+    // Refused at once, not after the first page: the page file's header holds each side
+    // in 16 bits.
+    CheckPageSize(props.Width, props.Height);
     for (int page = 0; page < count; ++page) {
         CheckTerminated();
         platform::MemoryStream stream;
         OnMainThread([&] { pages.CompilePage(page, stream); });
-        auto emb = MakeEmbFile(props.Width, props.Height, SignColorType, background, stream);
-        SendNamed(link, prefix + FourDigits(page) + ".emb", std::move(emb), platform::NowDateTime());
+        AddReady(files, prefix + FourDigits(page) + ".emb",
+                 MakeEmbFile(props.Width, props.Height, SignColorType, background, stream), 0);
+        SetProgress(page + 1, count);
+        Report();
     }
 }
 
-void TCommThread::SendText(TCommunication& link) {
+void TCommThread::PrepareText() {
     bool sent = false;
     OnMainThread([&] { sent = Document->Sent(); });
+    // Quick Send leaves a sent document alone: nothing to make.
     if (JobType == jtQuickSend && sent) return;
     TSendPages* pages = nullptr;
     int count = 0;
@@ -268,15 +317,13 @@ void TCommThread::SendText(TCommunication& link) {
         if (pages) count = pages->GetPageCount();
     });
     if (!pages) throw platform::Exception("The document has no pages to send.");
-    SendPages(link, *pages, count, "");
+    PreparePages(*pages, count, "", readyFiles_);
     platform::MemoryStream rdf;
     OnMainThread([&] { Document->WritePlayList(rdf, ""); });
-    SendNamed(link, "autorun.rdf", std::move(rdf.Bytes()), platform::NowDateTime());
-    OnMainThread([&] { Document->MarkSent(); });
-    DataSent = true;
+    playList_ = {"autorun.rdf", std::move(rdf.Bytes()), 0};
 }
 
-void TCommThread::SendImage(TCommunication& link) {
+void TCommThread::PrepareImage() {
     bool sent = false;
     std::string fileName;
     OnMainThread([&] {
@@ -287,17 +334,14 @@ void TCommThread::SendImage(TCommunication& link) {
     const std::string ext = SignPictureExtension(fileName, ConvertBmpToPng);
     TempFile temp{platform::CreateExclusiveTempFile("kvtsend", ext)};
     OnMainThread([&] { Document->SavePicture(temp.path); });
-    std::vector<uint8_t> bytes = platform::ReadFileBytes(temp.path);
     const std::string name = "0000" + ext;
-    SendNamed(link, name, std::move(bytes), platform::NowDateTime());
+    AddReady(readyFiles_, name, platform::ReadFileBytes(temp.path), 0);
     platform::MemoryStream rdf;
     OnMainThread([&] { Document->WritePlayList(rdf, name); });
-    SendNamed(link, "autorun.rdf", std::move(rdf.Bytes()), platform::NowDateTime());
-    OnMainThread([&] { Document->MarkSent(); });
-    DataSent = true;
+    playList_ = {"autorun.rdf", std::move(rdf.Bytes()), 0};
 }
 
-void TCommThread::SendSchedule(TCommunication& link) {
+void TCommThread::PrepareSchedule() {
     bool sent = false;
     TRdfSchedule* schedule = nullptr;
     OnMainThread([&] {
@@ -311,13 +355,16 @@ void TCommThread::SendSchedule(TCommunication& link) {
         CheckTerminated();
         TRdfSource* source = sources.GetSource(i);
         if (!source->Used || (JobType == jtQuickSend && source->Sent)) continue;
+        TReadySource ready;
+        ready.Index = i;
         const std::string path = sources.GetWorkingPath(i);
         const std::string prefix = FourDigits(static_cast<int>(i));
         const double stamp = FileDateTime(source->FileName);
         if (SignPictureExtension(source->FileName, false) != ".qvt") {
             std::vector<uint8_t> bytes;
             OnMainThread([&] { bytes = PrepareSignPicture(path, ConvertBmpToPng); });
-            SendNamed(link, prefix + SignPictureExtension(source->FileName, ConvertBmpToPng), std::move(bytes), stamp);
+            AddReady(ready.Files, prefix + SignPictureExtension(source->FileName, ConvertBmpToPng), std::move(bytes),
+                     stamp);
         } else {
             // The editor lives on the user-interface thread, from loading to freeing.
             std::unique_ptr<TTextPages> pages;
@@ -331,21 +378,62 @@ void TCommThread::SendSchedule(TCommunication& link) {
                 pages = std::move(loaded);
             });
             try {
-                SendPages(link, *pages, count, prefix);
+                PreparePages(*pages, count, prefix, ready.Files);
             } catch (...) {
                 OnMainThread([&] { pages.reset(); });
                 throw;
             }
             OnMainThread([&] { pages.reset(); });
+            for (TReadyFile& file : ready.Files) file.Time = stamp;
         }
+        readySources_.push_back(std::move(ready));
+    }
+    if (JobType == jtSend || !sent) {
+        platform::MemoryStream rdf;
+        OnMainThread([&] { Document->WritePlayList(rdf, ""); });
+        playList_ = {"autorun.rdf", std::move(rdf.Bytes()), 0};
+    }
+}
+
+void TCommThread::SendReady(TCommunication& link, const TReadyFile& ready) {
+    CheckTerminated();
+    TQVFile file;
+    file.Name = ready.Name;
+    file.Time.SetFromDateTime(ready.Time != 0 ? ready.Time : platform::NowDateTime());
+    file.Size = static_cast<uint32_t>(ready.Data.size());
+    file.BorrowData(ready.Data.data(), file.Size);
+    SendFile(link, file, TransferProgress());
+}
+
+void TCommThread::SendDocument(TCommunication& link) {
+    bool sent = false;
+    TSendDocument::TKind kind = TSendDocument::dkText;
+    OnMainThread([&] {
+        kind = Document->Kind();
+        sent = Document->Sent();
+    });
+    if (kind != TSendDocument::dkSchedule) {
+        // A group's later signs under Quick Send find the document sent, as they did when
+        // each session made its own files.
+        if (JobType == jtQuickSend && sent) return;
+        for (const TReadyFile& file : readyFiles_) SendReady(link, file);
+        SendReady(link, playList_);
+        OnMainThread([&] { Document->MarkSent(); });
+        DataSent = true;
+        return;
+    }
+    TRdfSources& sources = Document->Schedule()->Sources();
+    for (const TReadySource& ready : readySources_) {
+        CheckTerminated();
+        TRdfSource* source = sources.GetSource(ready.Index);
+        if (JobType == jtQuickSend && source->Sent) continue;
+        for (const TReadyFile& file : ready.Files) SendReady(link, file);
         source->Sent = true;
     }
     if (JobType == jtSend || !sent) {
         SetStatus("preparing...");
         Report();
-        platform::MemoryStream rdf;
-        OnMainThread([&] { Document->WritePlayList(rdf, ""); });
-        SendNamed(link, "autorun.rdf", std::move(rdf.Bytes()), platform::NowDateTime());
+        SendReady(link, playList_);
         OnMainThread([&] { Document->MarkSent(); });
         DataSent = true;
     }

@@ -47,16 +47,44 @@ protected:
     void Execute() override;
 
 private:
+    // A file of the document made ready for the signs: a page, a picture or a source.
+    struct TReadyFile {
+        std::string Name;
+        std::vector<uint8_t> Data;
+        double Time = 0;  // 0: the time it is sent
+    };
+    // The files of one schedule source.
+    struct TReadySource {
+        size_t Index = 0;
+        std::vector<TReadyFile> Files;
+    };
+
+    // Makes every file of the document ready before the first sign is touched: compiles
+    // every page, reads every picture and schedule source and writes the play list, each
+    // checked against what a sign holds. Raises the first failure.
+    void PrepareDocument();
+    void PrepareText();
+    void PrepareImage();
+    void PrepareSchedule();
+    // Compiles count pages on the user-interface thread as prefix + page number + ".emb".
+    void PreparePages(TSendPages& pages, int count, const std::string& prefix, std::vector<TReadyFile>& files);
+    void AddReady(std::vector<TReadyFile>& files, std::string name, std::vector<uint8_t> data, double time);
+    // A failure of the preparation: every sign the job would have served is recorded, none
+    // was touched.
+    void FailUntouched(const std::string& group, const std::string& message);
+
     // One session for sign (the registry's link settings when null).
     void RunSession(const TCommSign* sign);
     void RunJob(TCommunication& link);
-    void SendText(TCommunication& link);
-    void SendImage(TCommunication& link);
-    void SendSchedule(TCommunication& link);
-    // Compiles every page on the user-interface thread and sends it as prefix + page
-    // number + ".emb"; count pages are sent.
-    void SendPages(TCommunication& link, TSendPages& pages, int count, const std::string& prefix);
-    void SendNamed(TCommunication& link, const std::string& name, std::vector<uint8_t> data, double dateTime);
+    // Sends what PrepareDocument made ready, as the document's kind and the job ask.
+    void SendDocument(TCommunication& link);
+    void SendReady(TCommunication& link, const TReadyFile& file);
+
+    // What PrepareDocument made ready.
+    std::vector<TReadyFile> readyFiles_;     // text pages or the picture
+    std::vector<TReadySource> readySources_;  // schedule sources
+    TReadyFile playList_;
+    bool prepared_ = false;
     // The clock to set for Adjust Time: the registry's choice (now when missing).
     double AdjustTimeValue() const;
 };

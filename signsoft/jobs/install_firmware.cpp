@@ -21,6 +21,7 @@
 #include "signsoft/comm/packet_io.h"
 #include "signsoft/comm/sign_commands.h"
 #include "signsoft/jobs/install_thread.h"
+#include "signsoft/jobs/sign_file_checks.h"
 #include "signsoft/sign/sign_font.h"
 
 namespace {
@@ -76,6 +77,46 @@ void PutWords(uint8_t* out, const uint32_t* words, size_t count) {
 
 std::string TInstallThread::ConfigPath() const {
     return ConfigIniPath.empty() ? platform::InstallFolder() + "config.ini" : ConfigIniPath;
+}
+
+void TInstallThread::PrepareInstall() {
+    firmware_.clear();
+    fonts_.clear();
+    if (FormatDisk) {
+        // The disk image is built from the firmware, the boot sector and the fonts: built
+        // once here, for the largest disk, a missing or bad file fails before the target
+        // is stopped. The sign's own disk size is known only once its installer runs.
+        if (!BootLoader) {
+            TQVFileManager probe(ConfigPath());
+            probe.DiskSize = static_cast<int64_t>(TQVFileManager::kMaxSectors) * TQVFileManager::kSectorSize;
+            probe.Build(FirmwareFile);
+        }
+        return;
+    }
+    if (UpdateOS) {
+        // Read whole before the sign is asked into programming mode: a sign left in its boot
+        // loader without its firmware no longer shows anything.
+        firmware_ = ReadLocalSignFile(FirmwareFile);
+    }
+    if (UpdateFonts) {
+        // Every font is read and checked before the first goes: a bad line refuses them all.
+        for (const TFontListEntry& entry : ReadFontList(GetAppDataDir())) {
+            CheckTerminated();
+            TQVSignFont font;
+            if (!font.LoadFromFile(entry.Path)) {
+                if (!font.ErrorText().empty()) throw platform::EStreamError(font.ErrorText());
+                throw platform::Exception("The font file " + entry.Path + " is not a sign font.");
+            }
+            if (!platform::EqualIgnoringAsciiCase(platform::AnsiToUtf8(entry.Name), font.Name())) continue;
+            CheckFontFileName(entry, entry.Name);
+            TReadyFont ready;
+            ready.Name = entry.Name;
+            platform::FileTime time;
+            if (platform::GetFileWriteTime(entry.Path, time)) ready.Time.SetFromFileTime(time);
+            ready.Data = ReadLocalSignFile(entry.Path);
+            fonts_.push_back(std::move(ready));
+        }
+    }
 }
 
 void TInstallThread::Install(TCommunication& link) {
@@ -182,10 +223,10 @@ void TInstallThread::SendBootCommand(TCommunication& link, const std::string& co
 
 void TInstallThread::WriteFirmwareBlocks(TCommunication& link) {
     SetStatus("sending file " + FileNameOf(FirmwareFile) + "...");
-    const int32_t size = GetFileSizeChecked(FirmwareFile);
+    const int64_t size = static_cast<int64_t>(firmware_.size());
     SetProgress(0, size);
     Report();
-    platform::FileStream file(FirmwareFile, platform::FileMode::OpenRead);
+    platform::MemoryStream file(firmware_);
     uint32_t position = 0;
     for (;;) {
         uint8_t block[kBlockSize] = {};
@@ -202,7 +243,7 @@ void TInstallThread::WriteFirmwareBlocks(TCommunication& link) {
 }
 
 void TInstallThread::SendProgramCommand(TCommunication& link) {
-    const int64_t size = GetFileSizeChecked(FirmwareFile);
+    const int64_t size = static_cast<int64_t>(firmware_.size());
     WriteRaw(link, BootAddressPart(link.Address) + BootCommandPart("program " + std::to_string((size + 255) / 256)));
 }
 
@@ -297,7 +338,10 @@ void TInstallThread::InstallDiskImage(TCommunication& link) {
 void TInstallThread::SendFirmware(TCommunication& link) {
     const std::string name = ReadOSFileName(link);
     if (name.empty()) throw platform::Exception("The sign did not name its operating-system file.");
-    SendLocalFile(link, FirmwareFile, name, TQVFile::kSystemAttribute);
+    TQVFileTime time;
+    platform::FileTime written;
+    if (platform::GetFileWriteTime(FirmwareFile, written)) time.SetFromFileTime(written);
+    SendBytes(link, name, TQVFile::kSystemAttribute, time, firmware_);
 }
 
 // ---- Fonts ----
@@ -308,17 +352,10 @@ void TInstallThread::InstallFonts(TCommunication& link) {
     Report();
     const std::string folder = GetAppDataDir();
     std::string list;
-    for (const TFontListEntry& entry : ReadFontList(folder)) {
+    for (const TReadyFont& font : fonts_) {
         CheckTerminated();
-        TQVSignFont font;
-        if (!font.LoadFromFile(entry.Path)) {
-            if (!font.ErrorText().empty()) throw platform::EStreamError(font.ErrorText());
-            throw platform::Exception("The font file " + entry.Path + " is not a sign font.");
-        }
-        if (!platform::EqualIgnoringAsciiCase(platform::AnsiToUtf8(entry.Name), font.Name())) continue;
-        CheckFontFileName(entry, entry.Name);
-        list += entry.Name + "\r\n";
-        SendLocalFile(link, entry.Path, entry.Name + ".qvf", TQVFile::kSystemAttribute);
+        list += font.Name + "\r\n";
+        SendBytes(link, font.Name + ".qvf", TQVFile::kSystemAttribute, font.Time, font.Data);
     }
     TQVFile fonts;
     fonts.Name = "fonts.lst";

@@ -20,6 +20,7 @@
 #include "signsoft/jobs/config_texts.h"
 #include "signsoft/jobs/modem_dialer.h"
 #include "signsoft/jobs/sign_error_list.h"
+#include "signsoft/jobs/sign_file_checks.h"
 #include "signsoft/sign/sign_address.h"
 
 namespace {
@@ -97,13 +98,30 @@ void TInstallThread::Execute() {
     std::string group;
     // A maintenance job serves the first sign of the group only.
     const bool first = Book && FirstSignOfTargetGroup(*Book, sign, group);
+    std::string refusal;
+    try {
+        PrepareJob();
+    } catch (const std::exception& e) {
+        refusal = FailureMessage(e);
+    }
     if (group.empty()) {
-        RunJob(nullptr);
+        if (refusal.empty())
+            RunJob(nullptr);
+        else
+            FailJob(nullptr, refusal);
         AdvComm().SetProgress({});
         return;
     }
-    if (ModemConnected) HangUp();
-    if (first) {
+    if (!refusal.empty()) {
+        // Nothing reached the sign: the failure is the first sign's.
+        if (first) {
+            SetSignLine(FormatSignLine(sign.Address, sign.Name, sign.Group));
+            FailJob(&sign, refusal);
+        }
+    } else if (ModemConnected) {
+        HangUp();
+    }
+    if (first && refusal.empty()) {
         SetSignLine(FormatSignLine(sign.Address, sign.Name, sign.Group));
         Report();
         bool ready = true;
@@ -153,18 +171,73 @@ void TInstallThread::RunJob(const TCommSign* sign) {
         EndSession(link);
         if (!sign) DetachWindow(true);
     } catch (const std::exception& e) {
-        const std::string message = FailureMessage(e);
-        SetState(2);
-        SetStatus(message);
-        Report();
-        // With a target group the failure goes to the error report, so that the window
-        // stays open with it.
-        if (sign)
-            RecordFailure(sign->Address, message);
-        else
-            DetachWindow(false);
+        FailJob(sign, FailureMessage(e));
     }
     ReleaseLink();
+}
+
+void TInstallThread::FailJob(const TCommSign* sign, const std::string& message) {
+    if (!sign && Display().SignLine.empty())
+        SetSignLine(FormatSignLine(std::to_string(TLinkSettings::Read().SignAddress), "", ""));
+    SetState(2);
+    SetStatus(message);
+    Report();
+    // With a target group the failure goes to the error report, so that the window
+    // stays open with it.
+    if (sign)
+        RecordFailure(sign->Address, message);
+    else
+        DetachWindow(false);
+}
+
+void TInstallThread::PrepareJob() {
+    preparedText_.clear();
+    switch (JobType) {
+    case jtInstall:
+        PrepareInstall();
+        break;
+    case jtChangeBaudRate:
+        if (BaudRate < 1) throw platform::Exception("The baud rate must be a number of at least 1.");
+        break;
+    case jtClearMemory:
+    case jtRestart:
+    case jtReadDirectory:
+        break;
+    case jtPowerOn:
+    case jtPowerOff:
+        preparedText_ = PowerText(JobType == jtPowerOff);
+        break;
+    case jtSendFiles:
+        // Every file is checked before the first is sent: one that cannot go refuses all.
+        for (const std::string& path : FileNames)
+            if (const std::string problem = LocalFileProblem(path); !problem.empty()) throw platform::Exception(problem);
+        break;
+    case jtReadFiles:
+        for (const std::string& name : FileNames) CheckSignFileName(name);
+        break;
+    case jtRename:
+        CheckNoBlank(OldName);
+        CheckNoBlank(NewName);
+        // A longer name would be cut in the 12-byte field of the byte command.
+        if (const std::string problem = SignFileNameProblem(NewName); !problem.empty())
+            throw platform::Exception(platform::AnsiToUtf8(problem));
+        break;
+    case jtRemove:
+        for (const std::string& name : FileNames) CheckNoBlank(name);
+        break;
+    case jtBrightness:
+        preparedText_ = BrightnessText();
+        break;
+    case jtTemperatureOffset:
+        preparedText_ = TemperatureOffsetText();
+        break;
+    case jtScanBrightness:
+        preparedText_ = ScanBrightnessCommand();
+        break;
+    default:
+        preparedText_ = ConfigurationText(ProductLevel, ConfigColourType);
+        break;
+    }
 }
 
 void TInstallThread::DoJob(TCommunication& link) {
@@ -188,7 +261,7 @@ void TInstallThread::DoJob(TCommunication& link) {
         SetStatus(JobType == jtPowerOn ? "Turning power ON..." : "Turning power OFF...");
         Report();
         // A broadcast is answered by nobody.
-        SendConfiguration(link, PowerText(JobType == jtPowerOff), link.Address != 0);
+        SendConfiguration(link, preparedText_, link.Address != 0);
         break;
     case jtSendFiles:
         SendFiles(link);
@@ -208,21 +281,21 @@ void TInstallThread::DoJob(TCommunication& link) {
     case jtBrightness:
         SetStatus("Writing Brightness...");
         Report();
-        SendConfiguration(link, BrightnessText());
+        SendConfiguration(link, preparedText_);
         break;
     case jtTemperatureOffset:
-        SendConfiguration(link, TemperatureOffsetText());
+        SendConfiguration(link, preparedText_);
         break;
     case jtScanBrightness:
         SetStatus("Writing Brightness...");
         Report();
         if (link.GetProtocolVersionOfLink() >= 3)
-            SendCommandFile(link, "$CMD$", ScanBrightnessCommand(), TransferProgress());
+            SendCommandFile(link, "$CMD$", preparedText_, TransferProgress());
         break;
     default:
         SetStatus("Writing configuration...");
         Report();
-        SendConfiguration(link, ConfigurationText(ProductLevel, ConfigColourType));
+        SendConfiguration(link, preparedText_);
         break;
     }
 }
@@ -334,37 +407,38 @@ void TInstallThread::ChangeBaudRate(TCommunication& link) {
 void TInstallThread::SendFiles(TCommunication& link) {
     for (const std::string& path : FileNames) {
         CheckTerminated();
-        const std::string local = std::filesystem::path(path).filename().string();
-        // The sign keeps its names in the ANSI code page, 12 bytes at most: a name it cannot
-        // hold whole is refused, not cut or changed.
-        const std::string name = platform::Utf8ToAnsi(local);
-        if (platform::AnsiToUtf8(name) != local)
-            throw platform::Exception("The file name \"" + local + "\" cannot be written in the sign's code page.");
-        if (name.size() > kSignNameSize)
-            throw platform::Exception("The file name \"" + local + "\" is longer than 12 characters.");
+        // The name was checked with the others before the link was taken (PrepareJob).
+        const std::string name = platform::Utf8ToAnsi(std::filesystem::path(path).filename().string());
         SendLocalFile(link, path, name, platform::LowerCaseExtension(name) == ".sys" ? TQVFile::kSystemAttribute : 0);
     }
 }
 
 void TInstallThread::SendLocalFile(TCommunication& link, const std::string& path, const std::string& name,
                                    uint8_t attribute) {
+    TQVFileTime time;
+    platform::FileTime written;
+    if (platform::GetFileWriteTime(path, written)) time.SetFromFileTime(written);
+    SendBytes(link, name, attribute, time, ReadLocalSignFile(path));
+}
+
+void TInstallThread::SendBytes(TCommunication& link, const std::string& name, uint8_t attribute,
+                               const TQVFileTime& time, const std::vector<uint8_t>& data) {
     SetStatus("Transfering " + platform::AnsiToUtf8(name) + "...");
     Report();
+    CheckSignFileFits(name, data.size());
     TQVFile file;
     file.Name = name;
     file.Attribute = attribute;
-    platform::FileTime time;
-    if (platform::GetFileWriteTime(path, time)) file.Time.SetFromFileTime(time);
+    file.Time = time;
     file.KeepCase = true;
-    file.SetData(platform::ReadFileBytes(path));
-    file.Size = static_cast<uint32_t>(file.DataSize());
+    file.Size = static_cast<uint32_t>(data.size());
+    file.BorrowData(data.data(), file.Size);
     SendFile(link, file, TransferProgress());
 }
 
 void TInstallThread::ReadFiles(TCommunication& link) {
     for (const std::string& name : FileNames) {
         CheckTerminated();
-        CheckSignFileName(name);
         // The sign's names are ANSI; the local file takes the name as this system spells it.
         const std::string local = platform::AnsiToUtf8(name);
         const std::string target = (std::filesystem::path(LocalFolder) / local).string();
@@ -442,14 +516,11 @@ void TInstallThread::ReadDirectoryByCommand(TCommunication& link) {
 void TInstallThread::Rename(TCommunication& link) {
     SetStatus("Renaming " + OldName + " to " + NewName);
     Report();
-    CheckNoBlank(OldName);
-    CheckNoBlank(NewName);
     LastError = RenameSignFile(link, OldName, NewName);
 }
 
 void TInstallThread::Remove(TCommunication& link) {
     SetStatus("Removing files...");
     Report();
-    for (const std::string& name : FileNames) CheckNoBlank(name);
     RemoveSignFiles(link, FileNames);
 }

@@ -76,6 +76,12 @@ protected:
     void Execute() override;
 
 private:
+    // Checks and makes ready everything the job can before the link is taken, so that a
+    // job that would fail on its own input leaves the sign as it was. Raises the failure.
+    void PrepareJob();
+    // The job failed (before or during its session) for sign (null: the sign of the
+    // communication settings).
+    void FailJob(const TCommSign* sign, const std::string& message);
     void RunJob(const TCommSign* sign);
     void DoJob(TCommunication& link);
     void SendConfiguration(TCommunication& link, const std::string& text, bool awaitAnswer = true);
@@ -90,8 +96,14 @@ private:
     void EndSession(TCommunication& link);
     // Sends a local file under name with the file's time, keeping the name's case.
     void SendLocalFile(TCommunication& link, const std::string& path, const std::string& name, uint8_t attribute);
+    // Sends data under name with the given time, keeping the name's case.
+    void SendBytes(TCommunication& link, const std::string& name, uint8_t attribute, const TQVFileTime& time,
+                   const std::vector<uint8_t>& data);
 
     // Job 1 (install_firmware.cpp).
+    // Reads the firmware file and every font to install, and builds the disk image once
+    // from its files, before the sign is touched.
+    void PrepareInstall();
     void Install(TCommunication& link);
     void EnterProgrammingMode(TCommunication& link);
     void SynchronizeBootLoader(TCommunication& link);
@@ -109,6 +121,16 @@ private:
     std::string ConfigPath() const;
 
     TBootReplyParser BootReply;
+    // Made ready by PrepareJob: the configuration or command text of jobs 0, 4, 5, 13, 14
+    // and 15; the firmware's bytes and the fonts of job 1.
+    std::string preparedText_;
+    std::vector<uint8_t> firmware_;
+    struct TReadyFont {
+        std::string Name;  // the sign's name of the font, without ".qvf"
+        std::vector<uint8_t> Data;
+        TQVFileTime Time;
+    };
+    std::vector<TReadyFont> fonts_;
     // The fonts step of job 1 ran (the boot-loader road closes the session only then).
     bool FontsInstalled = false;
 };

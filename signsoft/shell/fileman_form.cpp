@@ -47,19 +47,6 @@ std::string RowTime(const TQVFileTime& time) {
 
 }  // namespace
 
-std::string SignFileNameProblem(const std::string& name) {
-    if (name.size() > static_cast<size_t>(TFilemanForm::kMaxNameLength))
-        return "File name \"" + name + "\" is longer than " + std::to_string(TFilemanForm::kMaxNameLength) +
-               " characters.";
-    if (name.empty()) return "A sign file needs a name.";
-    bool bad = name.find_first_of(" /\\") != std::string::npos || name.find("..") != std::string::npos;
-    for (char c : name) bad |= static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    if (bad)
-        return "File name \"" + name + "\" can not be a sign file name: it may not hold a blank, \"/\", \"\\\", "
-                                       "\"..\" or control characters.";
-    return {};
-}
-
 TFilemanForm::TFilemanForm(TRunSignJob runJob, QWidget* parent) : QDialog(parent), runJob_(std::move(runJob)) {
     setWindowTitle("Sign File Manager");
     resize(480, 360);
@@ -239,11 +226,13 @@ void TFilemanForm::AddClick() {
     request.filter = "All File(*.*)|*.*";
     const platform::FileDialogResult result = platform::ShowFileDialog(this, request);
     if (!result.accepted || result.files.empty()) return;
-    std::vector<std::string> names;
-    // Checked as the sign will hold them: in the ANSI code page.
+    // Every file is checked before the first is sent: one that cannot go refuses the whole
+    // selection, and the sign is not even reached.
     for (const std::string& path : result.files)
-        names.push_back(platform::Utf8ToAnsi(std::filesystem::path(path).filename().string()));
-    if (!CheckNames(names)) return;
+        if (const std::string problem = LocalFileProblem(path); !problem.empty()) {
+            ErrorBox(problem);
+            return;
+        }
     TInstallThread job;
     job.JobType = TInstallThread::jtSendFiles;
     job.FileNames = result.files;

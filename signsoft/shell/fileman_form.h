@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "signsoft/jobs/sign_file_checks.h"
 #include "signsoft/shell/sign_job_run.h"
 
 class QLabel;
@@ -81,8 +82,3 @@ private:
     QTreeWidgetItem* renameRow_ = nullptr;
     QTimer* renameTimer_;
 };
-
-// Why a name can not be a sign file name: longer than 12 characters, empty, or holding
-// what an 8.3 name may not hold (a blank, which would split the command that names it,
-// "/", "\", "..", control characters). Empty when it can.
-std::string SignFileNameProblem(const std::string& name);

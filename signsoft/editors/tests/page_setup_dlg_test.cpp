@@ -16,7 +16,7 @@ using namespace platform;
 
 namespace {
 
-TEST(TPageSetupDlg, PageSizesBelowEightAreRefusedWithTheirMessage) {
+TEST(TPageSetupDlg, PageSizesThePageCompilerCannotTakeAreRefusedWithTheirMessage) {
     struct Case {
         const char* width;
         const char* height;
@@ -28,6 +28,18 @@ TEST(TPageSetupDlg, PageSizesBelowEightAreRefusedWithTheirMessage) {
         {"160", "7", "Invalid page height. Minimum size 8 is required."},
         {"abc", "32", "Invalid page width. Minimum size 8 is required."},
         {"160", "", "Invalid page height. Minimum size 8 is required."},
+        // Sizes the page compiler cannot take: a side past a u16 field, or an area past
+        // what one page bitmap holds.
+        {"70000", "8", "The page width must be a whole number from 8 to 32767."},
+        {"33000", "16", "The page width must be a whole number from 8 to 32767."},
+        {"99999999999", "16", "The page width must be a whole number from 8 to 32767."},
+        {"32767", "8", nullptr},
+        {"160", "32768", "The page height must be a whole number from 8 to 32767."},
+        {"512", "32767", nullptr},
+        {"32767", "512", nullptr},
+        {"32767", "513", "The page height must be a whole number from 8 to 512 for a page width of 32767."},
+        {"4096", "4097", "The page height must be a whole number from 8 to 4096 for a page width of 4096."},
+        {"70000", "7", "The page width must be a whole number from 8 to 32767."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.width) + " x " + c.height);

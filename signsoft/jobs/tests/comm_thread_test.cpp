@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -332,6 +333,124 @@ TEST(TCommThread, ASendTakesNodesOutOfPlaceInItsStride) {
     } catch (const platform::Exception& e) {
         EXPECT_EQ(e.Message(), "Bad .rdf file format. Unknown node kind 9.");
     }
+}
+
+namespace {
+
+// A message of one page of the given size.
+std::string WriteMessageOfSize(const std::string& path, int32_t width, int32_t height) {
+    TQVEditModel model;
+    model.Fonts.Items(0).FaceName = "DejaVu Sans";
+    model.Fonts.Items(0).Size = 9;
+    model.PageProperties.Width = width;
+    model.PageProperties.Height = height;
+    for (char16_t ch : std::u16string(u"Hi")) model.Buffer().Store(ch);
+    qvt::SaveToFile(model, path);
+    return path;
+}
+
+// What a sign holds and was told, to compare before and after a send.
+struct SignState {
+    std::vector<std::string> names;
+    std::vector<Bytes> data;
+    std::vector<std::string> commands, rawCommands;
+    std::vector<char> codes;
+
+    explicit SignState(const testsupport::SignFileServer& server)
+        : names(server.FileNames()), commands(server.Commands()), rawCommands(server.RawCommands()),
+          codes(server.ByteCommandCodes()) {
+        for (const std::string& name : names) data.push_back(server.File(name).data);
+    }
+    bool operator==(const SignState&) const = default;
+};
+
+}  // namespace
+
+// A send that would fail on a page, a source or a file it could have checked fails before
+// the first command that changes a sign: no clear, no clock, no file; the sign keeps what
+// it showed, at every version and for every sign of a group.
+TEST(TCommThread, ASendThatCannotBeMadeLeavesTheSignAsItWas) {
+    struct Case {
+        const char* what;
+        // Makes the document; the message names what is wrong.
+        std::function<std::unique_ptr<TSendDocument>(JobEnvironment&)> make;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"a page too wide for a page file",
+         [](JobEnvironment& env) {
+             return std::make_unique<TTextSendDocument>(WriteMessageOfSize(env.Path("wide.qvt"), 70000, 8));
+         },
+         "The page size 70000 x 8 is not valid for a sign page."},
+        {"a page of more area than a page bitmap holds",
+         [](JobEnvironment& env) {
+             return std::make_unique<TTextSendDocument>(WriteMessageOfSize(env.Path("big.qvt"), 8192, 4096));
+         },
+         "The page size 8192 x 4096 is not valid for a sign page."},
+        {"a schedule whose last source is gone",
+         [](JobEnvironment& env) {
+             auto document = std::make_unique<TScheduleSendDocument>(WriteSchedule(env));
+             document->BeforeSend();
+             fs::remove(document->Schedule()->Sources().GetWorkingPath(2));
+             return document;
+         },
+         "Photo"},
+        {"a schedule whose message source has a page too wide",
+         [](JobEnvironment& env) {
+             auto document = std::make_unique<TScheduleSendDocument>(WriteSchedule(env));
+             document->BeforeSend();
+             WriteMessageOfSize(document->Schedule()->Sources().GetWorkingPath(0), 33000, 16);
+             return document;
+         },
+         "The page size 33000 x 16 is not valid for a sign page."},
+    };
+    for (int version : {1, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(version) + ": " + c.what);
+            SendRig rig(Road::Serial, version);
+            rig.server->PutFile("0000.emb", Bytes(40, 3));
+            rig.server->PutFile("autorun.rdf", Bytes(20, 4));
+            const SignState before(*rig.server);
+            auto document = c.make(rig.env.env);
+            rig.job.JobType = TCommThread::jtSend;
+            rig.job.Document = document.get();
+            ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+            ASSERT_EQ(SignErrorList.Count(), 1);
+            EXPECT_NE(SignErrorList.Lines()[0].find(c.failure), std::string::npos) << SignErrorList.Lines()[0];
+            EXPECT_EQ(rig.job.FailedSigns, std::vector<std::string>{"1"});
+            EXPECT_TRUE(SignState(*rig.server) == before);
+            // Not even the link was opened.
+            EXPECT_TRUE(rig.peer->Sign()->RawReceived().empty());
+            EXPECT_FALSE(document->Sent());
+            EXPECT_FALSE(rig.window.closed);
+            EXPECT_EQ(rig.window.Last().State, 2);
+        }
+    }
+    // A group: the first sign is not touched either, and every sign is reported.
+    JobEnvironment env;
+    testsupport::UseProtocolVersion(3);
+    SignPeer first(SignPeer::Serial, 3, 1);
+    SignPeer second(SignPeer::Tcp, 3, 2);
+    first.server.PutFile("0000.emb", Bytes(40, 3));
+    const SignState before(first.server);
+    TAddressBook book;
+    book.AddRow(first.Entry("Shop", "Door"));
+    book.AddRow(second.Entry("Shop", "Roof"));
+    env.UseTargetGroup("Shop");
+    TTextSendDocument document(WriteMessageOfSize(env.Path("wide.qvt"), 33000, 16));
+    TCommThread job;
+    job.Book = &book;
+    job.JobType = TCommThread::jtSend;
+    job.Document = &document;
+    RecordingWindow window;
+    ASSERT_TRUE(RunToEnd(job, window));
+    EXPECT_EQ(job.FailedSigns, (std::vector<std::string>{"1", "2"}));
+    ASSERT_EQ(SignErrorList.Count(), 2);
+    EXPECT_EQ(SignErrorList.Lines()[1], "Sign#2:The page size 33000 x 16 is not valid for a sign page.");
+    EXPECT_TRUE(SignState(first.server) == before);
+    EXPECT_TRUE(first.Sign()->RawReceived().empty());
+    EXPECT_EQ(second.Connections(), 0);
+    EXPECT_EQ(window.Last().StatusText, "1,2,");
 }
 
 TEST(TCommThread, QuickSendOfASentDocumentSendsNothingAndEndsWithY) {

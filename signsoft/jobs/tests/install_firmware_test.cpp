@@ -347,6 +347,19 @@ TEST(TInstallThread, DiskImageFailures) {
         EXPECT_EQ(rig.jtagSign->target.ReadWord(0xFFE00020), 0u);
         EXPECT_TRUE(rig.jtagSign->target.RunAddresses().empty());
     }
+    for (const char* missing : {"boot.bin", "qvos.sys"}) {
+        // A file of the image that cannot be read fails before the target is stopped too.
+        SCOPED_TRACE(missing);
+        ImageRig rig(true);
+        rig.job.FormatDisk = true;
+        fs::remove(rig.env.Path(missing));
+        ASSERT_TRUE(rig.Run());
+        EXPECT_NE(rig.Failure().find(missing), std::string::npos) << rig.Failure();
+        EXPECT_FALSE(rig.jtagSign->target.InDebug());
+        EXPECT_EQ(rig.jtagSign->target.ReadWord(0xFFE00020), 0u);
+        EXPECT_TRUE(rig.jtagSign->target.RunAddresses().empty());
+        EXPECT_TRUE(rig.server->Sectors().empty());
+    }
 }
 
 // Without the boot loader the firmware goes as an ordinary file under the name the sign
@@ -426,7 +439,7 @@ TEST(TInstallThread, FontListFailures) {
     const Case cases[] = {
         // The sign's names have 12 characters: a cut name could meet another font's.
         {"a name too long for the sign", "SF7\r\nLONGNAME9\r\n", "Line 2 of fontlist.txt"},
-        {"a missing font file", "MISSING\r\n", "MISSING.qvf"},
+        {"a missing font file", "SF7\r\nMISSING\r\n", "MISSING.qvf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -437,5 +450,25 @@ TEST(TInstallThread, FontListFailures) {
         ASSERT_TRUE(rig.Run());
         EXPECT_NE(rig.Failure().find(c.expected), std::string::npos) << rig.Failure();
         EXPECT_FALSE(rig.server->HasFile("fonts.lst"));
+        // Every font is checked before the first goes: not even the good one on line 1.
+        EXPECT_FALSE(rig.server->HasFile("SF7.qvf"));
+        EXPECT_TRUE(rig.server->Commands().empty());
+    }
+}
+
+// A firmware file that cannot be read fails before the sign is asked into programming mode:
+// the sign's firmware runs on and its boot loader was never reached.
+TEST(TInstallThread, AnUnreadableFirmwareFileLeavesTheSignRunning) {
+    for (int version : {1, 3}) {
+        SCOPED_TRACE(version);
+        BootRig rig(true, version);
+        rig.job.UpdateOS = true;
+        rig.job.IapNumber = [] { return 0x00ABCDEFu; };
+        ASSERT_TRUE(rig.Run());
+        EXPECT_NE(rig.Failure().find("qvos.sys"), std::string::npos) << rig.Failure();
+        EXPECT_TRUE(rig.loader.Firmware().Commands().empty());
+        EXPECT_EQ(rig.loader.Firmware().ProgrammingRequests(), 0);
+        EXPECT_FALSE(rig.loader.InBootLoader());
+        EXPECT_TRUE(rig.loader.Flash().empty());
     }
 }

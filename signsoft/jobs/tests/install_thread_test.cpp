@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 #include <atomic>
@@ -577,7 +579,7 @@ TEST(TInstallThread, SendFiles) {
     platform::WriteFileAtomically(longName, Bytes{1});
     other.job.FileNames = {longName};
     ASSERT_TRUE(other.Run(TInstallThread::jtSendFiles));
-    EXPECT_EQ(other.Failure(), "The file name \"thirteen.char\" is longer than 12 characters.");
+    EXPECT_EQ(other.Failure(), "File name \"thirteen.char\" is longer than 12 characters.");
     EXPECT_FALSE(other.peer.server.HasFile("thirteen.cha"));
 }
 
@@ -608,6 +610,99 @@ TEST(TInstallThread, FileNamesGoToTheSignInItsCodePageAndComeBackAsTheyWere) {
     ASSERT_TRUE(other.Run(TInstallThread::jtSendFiles));
     EXPECT_EQ(other.Failure(), "The file name \"\u0436.txt\" cannot be written in the sign's code page.");
     EXPECT_FALSE(other.peer.server.HasFile("?.txt"));
+}
+
+// Every file of a send is checked before the link is taken: one that cannot go refuses
+// the whole list, and the sign sees nothing at all, at every protocol version.
+TEST(TInstallThread, SendFilesChecksEveryFileBeforeTheFirstGoes) {
+    struct Case {
+        const char* what;
+        std::string name;  // the third file, after two good ones
+        std::function<void(const std::string& path)> make;
+        std::string failure;  // a part of the failure
+    };
+    const auto plain = [](const std::string& path) { platform::WriteFileAtomically(path, Bytes{7}); };
+    const Case cases[] = {
+        {"a name the code page cannot hold", "\u5b57.png", plain, "cannot be written in the sign's code page"},
+        {"a blank", "a b.png", plain, "may not hold a blank"},
+        {"a name too long", "abcdefghi.png", plain, "is longer than 12 characters"},
+        {"more than a sign holds", "big.png",
+         [](const std::string& path) {
+             platform::WriteFileAtomically(path, Bytes{1});
+             fs::resize_file(path, kMaxSignFileSize + 1);
+         },
+         "more than a sign holds"},
+        {"no file any more", "gone.png", [](const std::string&) {}, "gone.png"},
+        {"a folder", "dir.png", [](const std::string& path) { fs::create_directories(path); }, "Not a regular file"},
+    };
+    for (int version : {1, 2, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(version) + ": " + c.what);
+            InstallRig rig(version);
+            rig.peer.server.PutFile("old.png", Bytes{9, 9});
+            const auto before = rig.peer.server.FileNames();
+            const std::string ok1 = rig.env.Path("ok1.png"), ok2 = rig.env.Path("ok2.png");
+            platform::WriteFileAtomically(ok1, Bytes{1});
+            platform::WriteFileAtomically(ok2, Bytes{2});
+            const std::string bad = rig.env.Path(c.name);
+            c.make(bad);
+            rig.job.FileNames = {ok1, ok2, bad};
+            ASSERT_TRUE(rig.Run(TInstallThread::jtSendFiles));
+            EXPECT_NE(rig.Failure().find(c.failure), std::string::npos) << rig.Failure();
+            EXPECT_EQ(rig.peer.server.FileNames(), before);
+            EXPECT_EQ(rig.peer.server.File("old.png").data, (Bytes{9, 9}));
+            // Not even the link was opened.
+            EXPECT_TRUE(rig.peer.Sign()->RawReceived().empty());
+            EXPECT_FALSE(ActiveCommunication.Held());
+        }
+    }
+}
+
+// The other maintenance jobs check what they were given before the link is taken too.
+TEST(TInstallThread, JobsRefuseTheirOwnBadInputBeforeTheLink) {
+    struct Case {
+        const char* what;
+        int job;
+        std::function<void(TInstallThread&)> set;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"baud rate 0", TInstallThread::jtChangeBaudRate, [](TInstallThread& j) { j.BaudRate = 0; },
+         "The baud rate must be a number of at least 1."},
+        {"a new name the byte command would cut", TInstallThread::jtRename,
+         [](TInstallThread& j) {
+             j.OldName = "a.emb";
+             j.NewName = "abcdefghi.emb";
+         },
+         "File name \"abcdefghi.emb\" is longer than 12 characters."},
+        {"a blank in the second name to remove", TInstallThread::jtRemove,
+         [](TInstallThread& j) { j.FileNames = {"a.emb", "x y"}; }, "contains a blank"},
+    };
+    for (int version : {1, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(version) + ": " + c.what);
+            InstallRig rig(version);
+            rig.peer.server.PutFile("a.emb", Bytes{1});
+            c.set(rig.job);
+            ASSERT_TRUE(rig.Run(c.job));
+            EXPECT_NE(rig.Failure().find(c.failure), std::string::npos) << rig.Failure();
+            EXPECT_TRUE(rig.peer.server.HasFile("a.emb"));
+            EXPECT_EQ(rig.peer.server.BaudRate(), 0u);
+            EXPECT_TRUE(rig.peer.Sign()->RawReceived().empty());
+        }
+    }
+    // Under a target group the refusal is the first sign's, which was not reached either.
+    InstallRig rig(3);
+    rig.book.AddRow(rig.peer.Entry("Two", "Door"));
+    rig.env.UseTargetGroup("Two");
+    rig.job.BaudRate = -5;
+    ASSERT_TRUE(rig.Run(TInstallThread::jtChangeBaudRate));
+    EXPECT_EQ(rig.job.FailedSigns, std::vector<std::string>{"1"});
+    ASSERT_EQ(SignErrorList.Count(), 1);
+    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#1:The baud rate must be a number of at least 1.");
+    EXPECT_EQ(rig.window.Last().StatusText, "1,");
+    EXPECT_FALSE(rig.window.closed);
+    EXPECT_TRUE(rig.peer.Sign()->RawReceived().empty());
 }
 
 TEST(TInstallThread, TargetGroupServesItsFirstSignAndRecordsAFailure) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/ui/dialog_hook.h"
@@ -188,6 +189,67 @@ TEST(TFilemanForm, AddRefusesASelectionHoldingALongNameAndSendsNothing) {
     EXPECT_EQ(script.MessageBoxes()[0].text, "File name \"abcdefghi.txt\" is longer than 12 characters.");
     EXPECT_EQ(rig.jobsRun, 0);
     EXPECT_FALSE(rig.peer.server.HasFile("ok.txt"));
+}
+
+// Every check that can refuse a chosen file runs before the first file goes: a selection
+// with one file that cannot go is refused whole with a message naming that file and why;
+// no job runs, the link is not opened and the sign's files stay as they were, at the
+// versions of the byte commands and of the packets.
+TEST(TFilemanForm, AddRefusesTheWholeSelectionWhenOneFileCannotGo) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::function<void(const std::string& path)> make;
+        std::string message;  // the path in it as %s
+    };
+    const auto plain = [](const std::string& path) { WriteFileBytes(path, {5}); };
+    const Case cases[] = {
+        {"a name the code page cannot hold", "\u5b57.png", plain,
+         "The file name \"\u5b57.png\" cannot be written in the sign's code page."},
+        {"a blank", "a b.png", plain,
+         "File name \"a b.png\" can not be a sign file name: it may not hold a blank, \"/\", \"\\\", \"..\" or "
+         "control characters."},
+        {"a name too long", "abcdefghi.png", plain, "File name \"abcdefghi.png\" is longer than 12 characters."},
+        {"more than a sign holds", "big.png",
+         [](const std::string& path) {
+             WriteFileBytes(path, {1});
+             std::filesystem::resize_file(path, kMaxSignFileSize + 1);
+         },
+         "File \"big.png\" has 16777217 bytes, more than a sign holds (at most 16777216)."},
+        {"a file gone since it was chosen", "gone.png", [](const std::string&) {},
+         "Cannot open file \"%s\". No such file or directory"},
+        {"a folder", "dir.png", [](const std::string& path) { std::filesystem::create_directories(path); },
+         "Cannot open file \"%s\". Not a regular file"},
+    };
+    for (int version : {1, 2, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(version) + ": " + c.what);
+            signdlgtest::SignRig rig(version);
+            signdlgtest::ProgressCloser closer;
+            rig.peer.server.PutFile("old.png", {9, 9});
+            const auto before = rig.peer.server.FileNames();
+            const std::string ok1 = rig.env.Path("ok1.png"), ok2 = rig.env.Path("ok2.png");
+            WriteFileBytes(ok1, {1});
+            WriteFileBytes(ok2, {2});
+            const std::string bad = rig.env.Path(c.name);
+            c.make(bad);
+            TFilemanForm form(rig.Jobs(), &rig.owner);
+            platform::DialogScript script;
+            script.AnswerFileDialog({true, {ok1, ok2, bad}, 1});
+            script.AnswerMessageBox(platform::IDOK);
+            form.BnAdd->click();
+            ASSERT_EQ(script.MessageBoxes().size(), 1u);
+            EXPECT_EQ(script.MessageBoxes()[0].caption, "Error");
+            std::string expected = c.message;
+            if (const size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, bad);
+            EXPECT_EQ(script.MessageBoxes()[0].text, expected);
+            EXPECT_EQ(rig.jobsRun, 0);
+            EXPECT_TRUE(closer.failures.empty());
+            EXPECT_EQ(rig.peer.server.FileNames(), before);
+            EXPECT_EQ(rig.peer.server.File("old.png").data, (Bytes{9, 9}));
+            EXPECT_TRUE(rig.peer.Sign()->RawReceived().empty());
+        }
+    }
 }
 
 TEST(TFilemanForm, FilesSentAndReadBackArriveByteIdentical) {

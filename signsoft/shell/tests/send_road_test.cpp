@@ -43,6 +43,7 @@
 #include "signsoft/text/qvt_file.h"
 #include "testsupport/page_stream_walker.h"
 #include "testsupport/play_list_reader.h"
+#include "signsoft/shell/tests/sign_dialog_test_support.h"
 
 namespace fs = std::filesystem;
 using jobtest::Bytes;
@@ -578,5 +579,95 @@ TEST_F(TMainFormSendTest, AMessageSavedAfterItsScheduleWasSentGoesOutWithAllItsP
         EXPECT_EQ(testsupport::ReadPlayList(peer.server.File("autorun.rdf").data).FrameNames(),
                   (std::vector<std::string>{"00000000.emb", "00000001.emb", "00000002.emb", "00000003.emb"}));
         for (const std::string name : {"00000002.emb", "00000003.emb"}) EXPECT_TRUE(peer.server.HasFile(name)) << name;
+    }
+}
+
+namespace {
+
+// What a sign holds and was told, to compare before and after a send.
+struct HeldBySign {
+    std::vector<std::string> names;
+    std::vector<Bytes> data;
+    std::vector<std::string> commands, rawCommands;
+    std::vector<char> codes;
+
+    explicit HeldBySign(const testsupport::SignFileServer& server)
+        : names(server.FileNames()), commands(server.Commands()), rawCommands(server.RawCommands()),
+          codes(server.ByteCommandCodes()) {
+        for (const std::string& name : names) data.push_back(server.File(name).data);
+    }
+    bool operator==(const HeldBySign&) const = default;
+};
+
+}  // namespace
+
+// A message whose page the page compiler cannot take (written by another program, say), and
+// a schedule one of whose sources is gone with its working copy: Ctrl+D in the text window,
+// or Send from the main window, refuses before the sign is touched; the sign keeps its
+// files, and neither clear nor clock went on the wire.
+TEST_F(TMainFormSendTest, ASendItCouldHaveRefusedFirstLeavesTheSignAsItWas) {
+    TQVEditModel model;
+    model.PageProperties.Width = 70000;
+    model.PageProperties.Height = 8;
+    model.Buffer().Store(u'A');
+    const std::string wide = env_.Path("wide.qvt");
+    qvt::SaveToFile(model, wide);
+    for (int version : {1, 3}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        testsupport::UseProtocolVersion(version);
+        SignPeer peer(SignPeer::Serial, version);
+        peer.UseAsSettings(env_);
+        peer.server.PutFile("0000.emb", Bytes(40, 3));
+        peer.server.PutFile("autorun.rdf", Bytes(20, 4));
+        const HeldBySign before(peer.server);
+        signdlgtest::ProgressCloser closer;
+        {
+            // The user types into the message, then Ctrl+D.
+            form_->OpenFile(wide);
+            auto* text = dynamic_cast<TTextForm*>(form_->ActiveDocument()->FormWidget());
+            ASSERT_NE(text, nullptr);
+            form_->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+            text->Edit()->setFocus();
+            QApplication::processEvents();
+            QTest::keyClicks(QApplication::focusWidget(), "bc");
+            form_->RefreshCommMenu();
+            QTest::keySequence(QApplication::focusWidget(), QKeySequence("Ctrl+D"));
+            ASSERT_EQ(closer.failures, std::vector<std::string>{"Fail with signs: 1,"});
+            ASSERT_EQ(closer.reports.back().size(), 1u);
+            EXPECT_EQ(closer.reports.back()[0], "Sign#1:The page size 70000 x 8 is not valid for a sign page.");
+            EXPECT_TRUE(HeldBySign(peer.server) == before);
+            EXPECT_TRUE(peer.Sign()->RawReceived().empty());
+            form_->ActiveDocument()->FormWidget()->setWindowModified(false);
+            form_->MdiArea->closeAllSubWindows();
+            QTest::qWait(10);
+        }
+        {
+            const std::string first = env_.Path("first.png"), second = env_.Path("second.png");
+            SavePngFile(first, Picture(16, 8, 0));
+            SavePngFile(second, Picture(16, 8, 1));
+            TDocumentForm* document = form_->NewDocument(TDocumentForm::dkSchedule, "Untitled.rdf");
+            auto* rdf = dynamic_cast<TRdfForm*>(document->FormWidget());
+            ASSERT_NE(rdf, nullptr);
+            ASSERT_TRUE(rdf->AddTaskFromFile(first));
+            ASSERT_TRUE(rdf->AddTaskFromFile(second));
+            rdf->Selected()->Data->Left = 16;
+            // The source and its working copy are gone: nothing can bring it back.
+            TRdfSources& sources = rdf->Schedule().Sources();
+            ASSERT_EQ(sources.Count(), 2u);
+            fs::remove(second);
+            fs::remove(sources.GetWorkingPath(1));
+            Run(form_->miCommSendAll);
+            ASSERT_EQ(closer.failures.size(), 2u);
+            EXPECT_EQ(closer.failures[1], "Fail with signs: 1,");
+            ASSERT_EQ(closer.reports.back().size(), 1u);
+            EXPECT_NE(closer.reports.back()[0].find("second"), std::string::npos) << closer.reports.back()[0];
+            EXPECT_TRUE(HeldBySign(peer.server) == before);
+            EXPECT_TRUE(peer.Sign()->RawReceived().empty());
+            EXPECT_FALSE(rdf->Sent());
+            rdf->setWindowModified(false);
+            form_->MdiArea->closeAllSubWindows();
+            QTest::qWait(10);
+        }
     }
 }
