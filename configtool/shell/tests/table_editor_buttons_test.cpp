@@ -284,7 +284,7 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonRefusesAGridWhosePointsDoNotFitThe
     struct Case {
         const char* name;
         int unitWidth, unitHeight;                      // DisplayUnitWidth and DisplayUnitHeight
-        std::vector<std::pair<int, int>> clicks;        // (column, row) from 0, as the cells
+        std::vector<std::pair<int, int>> clicks;        // (column, row) from 0
         const char* refusal;                            // empty: the editor opens
         std::vector<uint8_t> sent;                      // image bytes 1280.. when it opens
     };
