@@ -130,24 +130,11 @@ protected:
     }
 
     void Run(std::function<void(TwoCardDialog&)> body) {
-        bool ran = false;
         TwoCardDialog dialog(Folders());
-        WhenShown<TwoCardDialog>([&](TwoCardDialog* shown) {
-            body(*shown);
-            ran = true;
-            platform::PostMessage(shown->Handle(), platform::WM_CLOSE);
-        });
-        dialog.DoModal();
-        EXPECT_TRUE(ran);
+        RunShown(dialog, body);
     }
 
-    template <class W>
-    static W* Child(QWidget& dialog) {
-        for (QWidget* child : dialog.findChildren<QWidget*>())
-            if (auto* found = dynamic_cast<W*>(child)) return found;
-        return nullptr;
-    }
-    static QWidget* BasicPage(QWidget& dialog) { return Child<CDlgBasicSetting>(dialog); }
+    static QWidget* BasicPage(QWidget& dialog) { return ChildOfClass<CDlgBasicSetting>(dialog); }
     static std::string ShownWidth(TwoCardDialog& dialog) {
         return ControlAs<QLineEdit>(BasicPage(dialog), 1021)->text().toStdString();
     }
@@ -342,7 +329,7 @@ TEST_F(CCorvalinderDlgCardChangeTest, AReadCutShortLeavesTheImageAsItWas) {
         EXPECT_EQ(ShownWidth(dialog), "320");
         dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
         const Image before = card_.WorkingImage();
-        QTest::mouseClick(ControlAs<QPushButton>(Child<CDlgAdvancedSetting>(dialog), 1050), Qt::LeftButton);
+        QTest::mouseClick(ControlAs<QPushButton>(ChildOfClass<CDlgAdvancedSetting>(dialog), 1050), Qt::LeftButton);
         EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
         EXPECT_EQ(BytesTakenFrom(imageB_, before, card_.WorkingImage()), std::vector<size_t>{});
         EXPECT_EQ(RecordOf(card_.WorkingImage()).param.SignWidth, 320);
@@ -371,7 +358,7 @@ TEST_F(CCorvalinderDlgCardChangeTest, AnImportCutShortShowsTheFileAndSaysTheCard
         SaveShot(&dialog, "import_cut_short");
 
         dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
-        QTest::mouseClick(ControlAs<QPushButton>(Child<CDlgAdvancedSetting>(dialog), 1050), Qt::LeftButton);
+        QTest::mouseClick(ControlAs<QPushButton>(ChildOfClass<CDlgAdvancedSetting>(dialog), 1050), Qt::LeftButton);
         EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
         const Image sent = card_.WorkingImage();
         EXPECT_EQ(RecordOf(sent).param.SignWidth, 256);

@@ -96,15 +96,8 @@ protected:
 
     // Runs the dialog; body acts on it once it shows, then it closes.
     void Run(std::function<void(TestMainDialog&)> body) {
-        bool ran = false;
         TestMainDialog dialog(Folders(), port_);
-        WhenShown<TestMainDialog>([&](TestMainDialog* shown) {
-            body(*shown);
-            ran = true;
-            platform::PostMessage(shown->Handle(), platform::WM_CLOSE);
-        });
-        dialog.DoModal();
-        EXPECT_TRUE(ran);
+        RunShown(dialog, body);
     }
     void AnswerFile(const std::string& path) { script_.AnswerFileDialog({true, {path}, 1}); }
     int CountRequests(std::initializer_list<char> commands) {

@@ -158,15 +158,8 @@ protected:
 
     // Runs the main dialog; body acts on it once it shows, then it closes.
     void Run(std::function<void(HomeDialog&)> body) {
-        bool ran = false;
         HomeDialog dialog(Folders(), port_);
-        WhenShown<HomeDialog>([&](HomeDialog* shown) {
-            body(*shown);
-            ran = true;
-            platform::PostMessage(shown->Handle(), platform::WM_CLOSE);
-        });
-        dialog.DoModal();
-        EXPECT_TRUE(ran);
+        RunShown(dialog, body);
     }
 
     // Clicks a selector button as a user does and waits for its list.

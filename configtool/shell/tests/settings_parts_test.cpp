@@ -86,25 +86,11 @@ protected:
     }
 
     void Run(std::function<void(LanMainDialog&)> body) {
-        bool ran = false;
         LanMainDialog dialog(Folders(), port_);
         dialog.m_ConfigImage = card_.StoredImage();
-        WhenShown<LanMainDialog>([&](LanMainDialog* shown) {
-            body(*shown);
-            ran = true;
-            platform::PostMessage(shown->Handle(), platform::WM_CLOSE);
-        });
-        dialog.DoModal();
-        EXPECT_TRUE(ran);
+        RunShown(dialog, body);
     }
-    // The child of class W (the tool's widgets declare no Qt meta-object of their own).
-    template <class W>
-    static W* Child(QWidget& dialog) {
-        for (QWidget* child : dialog.findChildren<QWidget*>())
-            if (auto* found = dynamic_cast<W*>(child)) return found;
-        return nullptr;
-    }
-    static CDlgBasicSetting* BasicPage(QWidget& dialog) { return Child<CDlgBasicSetting>(dialog); }
+    static CDlgBasicSetting* BasicPage(QWidget& dialog) { return ChildOfClass<CDlgBasicSetting>(dialog); }
 
     uint16_t port_ = 0;
 };
@@ -114,7 +100,7 @@ TEST_F(CDlgBasicSettingProgramTest, TheBasicTabShowsThePageItsDialogAndTheFrame)
         CDlgBasicSetting* page = BasicPage(dialog);
         ASSERT_NE(page, nullptr);
         EXPECT_FALSE(page->isVisible());
-        auto* frame = Child<CPlayWnd>(dialog);
+        auto* frame = ChildOfClass<CPlayWnd>(dialog);
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->isVisible());
         EXPECT_EQ(frame->geometry(), QRect(59, 43, 266, 138));
@@ -203,7 +189,7 @@ protected:
         });
     }
 
-    static CDlgAdvancedSetting* Container(QWidget& dialog) { return Child<CDlgAdvancedSetting>(dialog); }
+    static CDlgAdvancedSetting* Container(QWidget& dialog) { return ChildOfClass<CDlgAdvancedSetting>(dialog); }
     // Presses a tab of the container as the mouse does; the press reaches the container as
     // a posted message.
     static void PressTab(CDlgAdvancedSetting& container, int index) {

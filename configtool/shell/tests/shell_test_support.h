@@ -17,6 +17,7 @@
 #include "platform/core/tests/temp_dir.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_hook.h"
+#include "platform/ui/message_window.h"
 
 namespace shelltest {
 
@@ -63,6 +64,28 @@ void WhenShown(std::function<void(W*)> body, int timeoutMs = 20000) {
         if (window) body(window);
     });
     timer->start(20);
+}
+
+// Runs the dialog modally; body acts on it once it shows, then it closes. Fails the test when
+// the dialog never showed.
+template <class D>
+void RunShown(D& dialog, const std::function<void(D&)>& body) {
+    bool ran = false;
+    WhenShown<D>([&](D* shown) {
+        body(*shown);
+        ran = true;
+        platform::PostMessage(shown->Handle(), platform::WM_CLOSE);
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(ran);
+}
+
+// The first child of class W (the tool's widgets declare no Qt meta-object of their own).
+template <class W>
+W* ChildOfClass(QWidget& parent) {
+    for (QWidget* child : parent.findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<W*>(child)) return found;
+    return nullptr;
 }
 
 // When CFG_SHELL_SHOT_DIR names a folder, saves a picture of the widget there (to look at
