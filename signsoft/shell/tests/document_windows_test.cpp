@@ -40,11 +40,7 @@ const std::string kMessage = std::string(LEDSUITE_SOURCE_DIR) + "/fuzz/corpus/qv
 class DocumentWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        TShellServices services = recording_.Make();
-        services.TextForm = MakeTextDocument;
-        services.ImageForm = MakeImageDocument;
-        services.ScheduleForm = MakeScheduleDocument;
-        form_ = std::make_unique<TMainForm>(services);
+        form_ = std::make_unique<TMainForm>(recording_.MakeWithDocumentWindows());
         form_->show();
     }
     void TearDown() override {

@@ -116,11 +116,7 @@ const KindCase kKinds[] = {
 class TMainFormShortcutsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TShellServices services = recording_.Make();
-        services.TextForm = MakeTextDocument;
-        services.ImageForm = MakeImageDocument;
-        services.ScheduleForm = MakeScheduleDocument;
-        form_ = std::make_unique<TMainForm>(services);
+        form_ = std::make_unique<TMainForm>(recording_.MakeWithDocumentWindows());
         form_->show();
         form_->activateWindow();
     }

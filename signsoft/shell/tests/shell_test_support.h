@@ -25,6 +25,7 @@
 #include "signsoft/editors/main_form_hooks.h"
 #include "signsoft/shell/shell_services.h"
 #include "signsoft/shell/shell_settings.h"
+#include "signsoft/shell/document_windows.h"
 #include "signsoft/sign/sign_address.h"
 #include "signsoft/sign/sign_colors.h"
 #include "testsupport/scoped_environment.h"
@@ -234,6 +235,14 @@ struct RecordingServices {
             dialogs.push_back("clock");
             return dialogAnswer;
         };
+        return s;
+    }
+    // The same, with the program's own document windows in place of the test documents.
+    TShellServices MakeWithDocumentWindows() {
+        TShellServices s = Make();
+        s.TextForm = MakeTextDocument;
+        s.ImageForm = MakeImageDocument;
+        s.ScheduleForm = MakeScheduleDocument;
         return s;
     }
 };
