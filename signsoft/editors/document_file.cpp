@@ -39,6 +39,19 @@ bool TDocumentFile::ConfirmSave(QWidget* parent, const std::string& path) const 
            platform::IDYES;
 }
 
+bool TDocumentFile::Save(QWidget* parent, const std::string& path,
+                         const std::function<void(const std::string&)>& write) {
+    if (!ConfirmSave(parent, path)) return false;
+    try {
+        write(path);
+    } catch (const std::exception& error) {
+        ShowSaveError(parent, path, error);
+        return false;
+    }
+    Remember(path);
+    return true;
+}
+
 void ShowSaveError(QWidget* parent, const std::string& path, const std::exception& error) {
     std::string text = error.what();
     // The file writers name the file; the others (a format the picture cannot take) do not.

@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <exception>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -19,6 +20,9 @@ public:
     // True to go on with a save to path: the file did not change since, or the user answers
     // Yes to replacing it.
     bool ConfirmSave(QWidget* parent, const std::string& path) const;
+    // Saves with write(path) once ConfirmSave allows it, then remembers the file. A write that
+    // throws is told to the user (ShowSaveError); false when nothing was saved.
+    bool Save(QWidget* parent, const std::string& path, const std::function<void(const std::string&)>& write);
 
 private:
     struct TState {

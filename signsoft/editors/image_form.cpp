@@ -358,14 +358,7 @@ platform::LRESULT TImageForm::SaveAs() {
 }
 
 bool TImageForm::SaveTo(const std::string& name) {
-    if (!file_.ConfirmSave(this, name)) return false;
-    try {
-        SaveToFile(name);
-    } catch (const std::exception& error) {
-        ShowSaveError(this, name, error);
-        return false;
-    }
-    file_.Remember(name);
+    if (!file_.Save(this, name, [this](const std::string& path) { SaveToFile(path); })) return false;
     modified_ = false;
     platform::PostMessage(mainForm_.MainWindowHandle(), WM_MAIN_REFRESHMENU);
     return true;

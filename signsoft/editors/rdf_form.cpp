@@ -388,14 +388,7 @@ void TRdfForm::Changed(bool clearSent) {
 void TRdfForm::PostRefreshMenu() { platform::PostMessage(mainForm_.MainWindowHandle(), WM_MAIN_REFRESHMENU); }
 
 bool TRdfForm::SaveTo(const std::string& fileName) {
-    if (!file_.ConfirmSave(this, fileName)) return false;
-    try {
-        SaveToFile(fileName);
-    } catch (const std::exception& e) {
-        ShowSaveError(this, fileName, e);
-        return false;
-    }
-    file_.Remember(fileName);
+    if (!file_.Save(this, fileName, [this](const std::string& path) { SaveToFile(path); })) return false;
     modified_ = false;
     partial_ = false;
     PostRefreshMenu();

@@ -666,15 +666,7 @@ bool TTextForm::SaveAs() {
 }
 
 bool TTextForm::SaveTo(const std::string& name) {
-    if (!file_.ConfirmSave(this, name)) return false;
-    try {
-        QVEdit1->SaveToFile(name);
-    } catch (const std::exception& error) {
-        ShowSaveError(this, name, error);
-        return false;
-    }
-    file_.Remember(name);
-    return true;
+    return file_.Save(this, name, [this](const std::string& path) { QVEdit1->SaveToFile(path); });
 }
 
 LRESULT TTextForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
