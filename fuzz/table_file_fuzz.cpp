@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const uint32_t value : read.values)
             if (value > table.limit) abort();
         const std::string path = FuzzPath("output.gct");
-        if (!configtool::WriteTableFile(path, configtool::TableFileText(read.values))) abort();
+        if (!configtool::WriteTableFile(path, configtool::TableFileText(read.values)).empty()) abort();
         const std::optional<std::string> written = configtool::ReadTableFileText(path);
         if (!written || configtool::ParseTableFile(*written, table.entries, table.limit).values != read.values) abort();
     }
