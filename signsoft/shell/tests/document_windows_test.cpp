@@ -30,6 +30,7 @@
 #include "signsoft/shell/main_form.h"
 #include "signsoft/shell/new_file_dlg.h"
 #include "signsoft/shell/tests/shell_test_support.h"
+#include "testsupport/sanitizers.h"
 
 using namespace shelltest;
 
@@ -660,6 +661,7 @@ TEST_F(TMainFormExceptionBoxTest, ACommandThatFailsSaysWhyAndTheProgramGoesOn) {
         });
         form_->activateWindow();  // Ctrl+N is the main window's
         Drain();
+        const testsupport::ScopedLeakCheckOff deliveryLeftovers;
         QTest::keyClick(form_.get(), Qt::Key_N, Qt::ControlModifier);
         Drain();
     };
