@@ -427,7 +427,8 @@ int ReadFieldNumber(const platform::IniFile& ini, const IniKey& k, const std::st
                     std::vector<IniFieldNumber>* log) {
     const int value = ReadNumber(ini, key, defaultValue);
     // Two different defaults give one answer only when the file's value is a number.
-    if (log && ReadNumber(ini, key, 0) == ReadNumber(ini, key, 1)) log->push_back({key, k.field, k.index, value, ini.ReadString(kParamSection, key, "")});
+    if (log && ReadNumber(ini, key, 0) == ReadNumber(ini, key, 1))
+        log->push_back({key, k.field, k.index, value, ini.ReadString(kParamSection, key, "")});
     return value;
 }
 

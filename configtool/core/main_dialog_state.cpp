@@ -72,6 +72,13 @@ bool MainDialogState::ChangeMayReachCard() {
     return false;
 }
 
+void MainDialogState::SayReadFailed(int id) {
+    if (m_bPagesOfOtherCard)
+        SetStatusText(m_language.GetStringTableText(id) + " " + kPagesOfOtherCard);
+    else
+        SetStatusString(id);
+}
+
 void MainDialogState::UpdatePositionTableValid() {
     m_bPositionTableValid = PositionTableCheck(m_ConfigImage.data()) == m_ConfigImage[kPositionTableCheckByte] ? 1 : 0;
 }

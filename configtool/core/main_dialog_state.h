@@ -66,6 +66,9 @@ public:
     // Whether a control's change may go to the card: not while the pages show another
     // card's parameters (the status line then says so and nothing is sent).
     bool ChangeMayReachCard();
+    // Shows string id for a read that failed, saying too that the pages are not the
+    // connected card's while they are not.
+    void SayReadFailed(int id);
 
     // What the status line says while the pages are not the connected card's.
     static constexpr const char* kPagesOfOtherCard =

@@ -93,10 +93,7 @@ bool CardTransactions::ReadFromLed() {
     // Read into a copy: a failed read leaves the image as it was.
     ConfigMemoryImage image = dlg_.m_ConfigImage;
     if (!dlg_.ReadWholeImage(image)) {
-        if (dlg_.m_bPagesOfOtherCard)
-            dlg_.SetStatusText(dlg_.m_language.GetStringTableText(213) + " " + MainDialogState::kPagesOfOtherCard);
-        else
-            dlg_.SetStatusString(213);
+        dlg_.SayReadFailed(213);
         ConnectionLost();
         return false;
     }

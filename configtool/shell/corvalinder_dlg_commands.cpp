@@ -323,7 +323,7 @@ bool CCorvalinderDlg::ReadFromNewTarget() {
         m_bSendPending = 0;
         SetStatusString(targetReadDoneText_);
     } else {
-        SetStatusText(GetStringTableText(opened ? 213 : 339) + " " + kPagesOfOtherCard);
+        SayReadFailed(opened ? 213 : 339);
     }
     EndGuarded();
     return read;

@@ -56,8 +56,6 @@ constexpr int IDC_BAUD_LABEL = 1391;
 constexpr int IDC_ADDRESS_LABEL = 1392;
 constexpr int IDC_HOST_LABEL = 1393;
 constexpr int IDC_PORT_LABEL = 1394;
-// Where the card keeps its protocol version in the parameter image (major, minor, build, 0).
-constexpr int kProtocolVersionOffset = 234;
 
 constexpr COLORREF kPageBrush = 0xD88322;
 constexpr int kInitDefaultIpPort = 8055;
@@ -555,7 +553,7 @@ void CDlg_Init::RunInitialisation() {
             MessageBox(this, std::string(kInitInvalidBinFile) + "\n" + ProblemLines(problems), "", MB_OK);
             return;
         }
-        if (cardVersionKnown) std::copy(cardVersion_.begin(), cardVersion_.end(), image.begin() + kProtocolVersionOffset);
+        if (cardVersionKnown) std::copy(cardVersion_.begin(), cardVersion_.end(), image.begin() + kProtocolVersionStart);
     }
     prev_->hide();
     next_->show();
@@ -587,7 +585,7 @@ void CDlg_Init::RunInitialisation() {
         }
         // The file also set the card's protocol version bytes; the next extended send
         // writes m_nProtocolVersion, so it must not keep zeros or the previous card's.
-        std::copy_n(main_.m_ConfigImage.begin() + kProtocolVersionOffset, main_.m_nProtocolVersion.size(),
+        std::copy_n(main_.m_ConfigImage.begin() + kProtocolVersionStart, main_.m_nProtocolVersion.size(),
                     main_.m_nProtocolVersion.begin());
         // After start-up (Change Transmitting Card) the pages still show the previous
         // card: they take the new card's parameters as after a verification.

@@ -47,9 +47,7 @@ std::string LocalFileProblem(const std::string& path) {
 }
 
 void CheckSignFileFits(const std::string& name, uint64_t size) {
-    if (name.size() > static_cast<size_t>(kSignNameSize))
-        throw platform::Exception("File name \"" + name + "\" is longer than " + std::to_string(kSignNameSize) +
-                                  " characters.");
+    if (name.size() > static_cast<size_t>(kSignNameSize)) throw platform::Exception(SignFileNameProblem(name));
     if (size > kMaxSignFileSize) throw platform::Exception(TooLarge(name, size));
 }
 

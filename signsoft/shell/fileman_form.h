@@ -18,8 +18,6 @@ class QTreeWidgetItem;
 // window; the window collects the names and shows the result. One lives for the whole run.
 class TFilemanForm : public QDialog {
 public:
-    // The longest name a sign keeps (8.3 names).
-    static constexpr int kMaxNameLength = 12;
     // How long Restart waits for a link another job holds.
     static constexpr int kLinkWaitMs = 10000;
 
