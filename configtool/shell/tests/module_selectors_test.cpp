@@ -518,9 +518,7 @@ TEST_F(CCorvalinderDlgModulesTest, AChosenModuleWaitsForSendToLedAndTheStatusLin
         EXPECT_EQ(dialog.StatusText(), CCorvalinderDlg::kModuleChoiceNotSent);
 
         dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
-        CDlgAdvancedSetting* container = nullptr;
-        for (QWidget* child : dialog.findChildren<QWidget*>())
-            if (auto* found = dynamic_cast<CDlgAdvancedSetting*>(child)) container = found;
+        CDlgAdvancedSetting* container = ChildOfClass<CDlgAdvancedSetting>(dialog);
         ASSERT_NE(container, nullptr);
         dialog.m_Config.param.MaxBrightnessValue = 1000;  // a record the basic page stores
         QTest::mouseClick(ControlAs<QPushButton>(container, 1050), Qt::LeftButton);
@@ -563,9 +561,7 @@ TEST_F(CCorvalinderDlgModulesTest, AChosenModuleClearsOutput32RowsOnTheCard) {
         EXPECT_EQ(dialog.StatusText(), CCorvalinderDlg::kModuleChoiceNotSent);
 
         dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
-        CDlgAdvancedSetting* container = nullptr;
-        for (QWidget* child : dialog.findChildren<QWidget*>())
-            if (auto* found = dynamic_cast<CDlgAdvancedSetting*>(child)) container = found;
+        CDlgAdvancedSetting* container = ChildOfClass<CDlgAdvancedSetting>(dialog);
         ASSERT_NE(container, nullptr);
         QTest::mouseClick(ControlAs<QPushButton>(container, 1050), Qt::LeftButton);
         EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));

@@ -32,6 +32,14 @@ protected:
         for (int id : kButtons) SetTableEditorOpener(id, nullptr);
         ButtonTest::TearDown();
     }
+    // A click on a point of the depict editor, scrolled into view first (30-pixel rows).
+    static void ClickPoint(CDlgAdvanced_DepictTable& editor, int column, int row) {
+        editor.OnVScroll(platform::SB_THUMBPOSITION, row * 30);
+        const platform::Point p = editor.CellCentre(column, row);
+        platform::SendMessage(editor.Canvas()->Handle(), platform::WM_LBUTTONDOWN, platform::MK_LBUTTON,
+                              platform::MAKELPARAM(p.x, p.y));
+        platform::SendMessage(editor.Canvas()->Handle(), platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(p.x, p.y));
+    }
 };
 
 TEST_F(TableEditorOpenersTest, EachButtonOpensItsEditorOnTheMainDialogOfItsPage) {
@@ -143,13 +151,6 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonSendsThePointsUndoLeftOnTheScreen)
     host_->m_Config.param.DisplayUnitHeight = 7;
     host_->m_Config.param.ScanType = 0;  // 8 rows: 32 points
     for (int i = 0; i < 32; ++i) host_->m_ConfigImage[1280 + i] = static_cast<uint8_t>((i / 4) << 3 | (i % 4));
-    const auto click = [](CDlgAdvanced_DepictTable& editor, int column, int row) {
-        editor.OnVScroll(platform::SB_THUMBPOSITION, row * 30);  // the row in view (30-pixel rows)
-        const platform::Point p = editor.CellCentre(column, row);
-        platform::SendMessage(editor.Canvas()->Handle(), platform::WM_LBUTTONDOWN, platform::MK_LBUTTON,
-                              platform::MAKELPARAM(p.x, p.y));
-        platform::SendMessage(editor.Canvas()->Handle(), platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(p.x, p.y));
-    };
     struct Case {
         const char* name;
         std::function<void(CDlgAdvanced_DepictTable&)> edit;
@@ -158,14 +159,14 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonSendsThePointsUndoLeftOnTheScreen)
     const Case cases[] = {
         {"four clicks and one Undo",
          [&](CDlgAdvanced_DepictTable& editor) {
-             for (int column = 0; column < 4; ++column) click(editor, column, 0);
+             for (int column = 0; column < 4; ++column) ClickPoint(editor, column, 0);
              ASSERT_EQ(editor.Count(), 4);
              editor.OnUndo();
          },
          {0x00, 0x01, 0x02}},
         {"Undo after Clear and a click, then Undo again",
          [&](CDlgAdvanced_DepictTable& editor) {
-             click(editor, 2, 5);
+             ClickPoint(editor, 2, 5);
              editor.OnUndo();
              EXPECT_EQ(editor.Count(), 0);
              editor.OnUndo();
@@ -274,13 +275,6 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonRefusesAUnitOfMoreThan255Points) {
 TEST_F(TableEditorOpenersTest, TheDepictButtonRefusesAGridWhosePointsDoNotFitTheirByte) {
     ConnectTcp();
     platform::SetControlId(button_, IDC_DEPICT_MAPPING_TABLE);
-    const auto click = [](CDlgAdvanced_DepictTable& editor, int column, int row) {
-        editor.OnVScroll(platform::SB_THUMBPOSITION, row * 30);  // the row in view (30-pixel rows)
-        const platform::Point p = editor.CellCentre(column, row);
-        platform::SendMessage(editor.Canvas()->Handle(), platform::WM_LBUTTONDOWN, platform::MK_LBUTTON,
-                              platform::MAKELPARAM(p.x, p.y));
-        platform::SendMessage(editor.Canvas()->Handle(), platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(p.x, p.y));
-    };
     struct Case {
         const char* name;
         int unitWidth, unitHeight;                      // DisplayUnitWidth and DisplayUnitHeight
@@ -313,7 +307,7 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonRefusesAGridWhosePointsDoNotFitThe
         WhenEditorShows<CDlgAdvanced_DepictTable>([&](CDlgAdvanced_DepictTable& editor) {
             editor.resize(700, 500);
             editor.OnClear();
-            for (const auto& [column, row] : c.clicks) click(editor, column, row);
+            for (const auto& [column, row] : c.clicks) ClickPoint(editor, column, row);
             EXPECT_EQ(editor.Count(), static_cast<int>(c.clicks.size()));
         });
         OpenTableEditor(IDC_DEPICT_MAPPING_TABLE, page_);
