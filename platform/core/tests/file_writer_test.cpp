@@ -92,11 +92,11 @@ void OpenToAll(const std::string& folder, mode_t mode = 0755) { ASSERT_EQ(::chmo
 // the saver or the folder's owner; otherwise the save is refused, naming the link, and
 // nothing is written or created where the link points.
 TEST(SaveTarget, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnerMayBeTrusted) {
-    const uid_t self = ::geteuid();
+    enum Owner { kSaver, kOther };  // of the shared folder and of the link
     struct Case {
         const char* what;
         mode_t folderMode;
-        uid_t folderOwner, linkOwner;
+        Owner folderOwner, linkOwner;
         const char* linkName;   // in the shared folder
         const char* linkText;   // relative to the shared folder
         const char* saved;      // the path saved, relative to the test folder
@@ -104,26 +104,27 @@ TEST(SaveTarget, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnerMayBeTrusted) {
         bool followed;
     };
     const Case cases[] = {
-        {"another user's link in a shared folder", 01777, self, kOtherUser, "report.txt", "../home/bashrc",
+        {"another user's link in a shared folder", 01777, kSaver, kOther, "report.txt", "../home/bashrc",
          "shared/report.txt", "home/bashrc", false},
-        {"another user's link that points nowhere", 01777, self, kOtherUser, "report.txt", "../home/created",
+        {"another user's link that points nowhere", 01777, kSaver, kOther, "report.txt", "../home/created",
          "shared/report.txt", "home/created", false},
-        {"another user's link to a folder on the way", 01777, self, kOtherUser, "settings", "../home",
+        {"another user's link to a folder on the way", 01777, kSaver, kOther, "settings", "../home",
          "shared/settings/bashrc", "home/bashrc", false},
-        {"another user's link reached through the saver's own link", 01777, self, kOtherUser, "report.txt",
+        {"another user's link reached through the saver's own link", 01777, kSaver, kOther, "report.txt",
          "../home/bashrc", "home/hop", "home/bashrc", false},
-        {"the saver's own link", 01777, self, self, "report.txt", "../home/bashrc", "shared/report.txt",
+        {"the saver's own link", 01777, kSaver, kSaver, "report.txt", "../home/bashrc", "shared/report.txt",
          "home/bashrc", true},
-        {"a link of the folder's owner", 01777, kOtherUser, kOtherUser, "report.txt", "../home/bashrc",
+        {"a link of the folder's owner", 01777, kOther, kOther, "report.txt", "../home/bashrc", "shared/report.txt",
+         "home/bashrc", true},
+        {"another user's link in a folder that is not sticky", 0777, kSaver, kOther, "report.txt", "../home/bashrc",
          "shared/report.txt", "home/bashrc", true},
-        {"another user's link in a folder that is not sticky", 0777, self, kOtherUser, "report.txt",
-         "../home/bashrc", "shared/report.txt", "home/bashrc", true},
-        {"another user's link in a sticky folder only its owner writes", 01755, self, kOtherUser, "report.txt",
+        {"another user's link in a sticky folder only its owner writes", 01755, kSaver, kOther, "report.txt",
          "../home/bashrc", "shared/report.txt", "home/bashrc", true},
     };
+    const auto uid = [](Owner owner) { return owner == kSaver ? ::geteuid() : kOtherUser; };
     int skipped = 0;
     for (const Case& c : cases) {
-        if ((c.folderOwner != self || c.linkOwner != self) && !CanActAsOtherUser()) {
+        if ((c.folderOwner == kOther || c.linkOwner == kOther) && !CanActAsOtherUser()) {
             ++skipped;
             continue;
         }
@@ -142,10 +143,10 @@ TEST(SaveTarget, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnerMayBeTrusted) {
             fs::create_directory(home);
             fs::create_directory(shared);
             WriteText(home + "/bashrc", "mine\n");
-            ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+            ASSERT_EQ(::chown(shared.c_str(), uid(c.folderOwner), static_cast<gid_t>(-1)), 0);
             ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
             fs::create_symlink(c.linkText, link);
-            ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+            ASSERT_EQ(::lchown(link.c_str(), uid(c.linkOwner), static_cast<gid_t>(-1)), 0);
             fs::create_symlink("../shared/report.txt", home + "/hop");
             const Names homeBefore = NamesIn(home), sharedBefore = NamesIn(shared);
 
