@@ -777,8 +777,8 @@ void ReadOnly(const Place& at) {
     EXPECT_TRUE(ReadText(at.path) == at.saver.old) << "the old file changed";
 }
 
-void FullDisk(const Place& at) {
-    WriteText(at.path, at.saver.old);
+// The save made on a full disk: refused, and the old file is kept.
+void SaveOnFullDisk(const Place& at) {
     const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
     const SaveTo save = at.saver.prepare();
     std::string error;
@@ -788,6 +788,11 @@ void FullDisk(const Place& at) {
     }
     ExpectRefused(at, error, std::strerror(EFBIG), dirBefore, realBefore);
     EXPECT_TRUE(ReadText(at.path) == at.saver.old) << "the old file changed";
+}
+
+void FullDisk(const Place& at) {
+    WriteText(at.path, at.saver.old);
+    SaveOnFullDisk(at);
 }
 
 // Targets that need root (to plant another user's link, give a file to another user or save
@@ -847,15 +852,7 @@ void HardLinked(const Place& at) {
 void HardLinkedOnFullDisk(const Place& at) {
     WriteText(at.Real(), at.saver.old);
     ASSERT_EQ(::link(at.Real().c_str(), at.path.c_str()), 0);
-    const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
-    const SaveTo save = at.saver.prepare();
-    std::string error;
-    {
-        const FileSizeLimit full(1);
-        error = save(at.path);
-    }
-    ExpectRefused(at, error, std::strerror(EFBIG), dirBefore, realBefore);
-    EXPECT_TRUE(ReadText(at.path) == at.saver.old) << "the old file changed";
+    SaveOnFullDisk(at);
     EXPECT_EQ(StatOf(at.path).st.st_nlink, 2u);
 }
 

@@ -85,6 +85,26 @@ std::string Code(const Outcome& outcome) { return std::to_string(outcome.code) +
 // A folder that other users may enter, as the files of another user need.
 void OpenToAll(const std::string& folder, mode_t mode = 0755) { ASSERT_EQ(::chmod(folder.c_str(), mode), 0); }
 
+// "report.txt" holding "old bytes" in dir, which everyone may write; root gives it to owner
+// and group. Gives its path.
+std::string OldReport(const TempDir& dir, uid_t owner, gid_t group, mode_t mode) {
+    OpenToAll(dir.Path(), 0777);
+    const std::string path = dir / "report.txt";
+    WriteText(path, "old bytes\n");
+    if (CanActAsOtherUser()) {
+        EXPECT_EQ(::chown(path.c_str(), owner, group), 0);
+    }
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+    return path;
+}
+
+// The writer's save of "new" to path, made by kOtherUser or by the tests' user: the
+// SystemError() and the error text ("0 " when it saved).
+std::string SaveNew(const Writer& writer, const std::string& path, bool byOtherUser) {
+    const auto save = [&] { return Code(Trying([&] { writer.save(path, "new\n"); })); };
+    return byOtherUser ? AsOtherUser(save) : save();
+}
+
 }  // namespace
 
 // The kernel's protected-symlinks rule, kept by the writer whatever the machine's setting: in
@@ -318,13 +338,8 @@ TEST(WriteFileAtomically, AnotherUsersFileKeepsItsOwnerGroupAndMode) {
         for (const Writer& writer : kWriters) {
             SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
             TempDir dir;
-            OpenToAll(dir.Path(), 0777);
-            const std::string path = dir / "report.txt";
-            WriteText(path, "old bytes\n");
-            ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
-            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-            const auto save = [&] { return Code(Trying([&] { writer.save(path, "new\n"); })); };
-            EXPECT_EQ(c.byOtherUser ? AsOtherUser(save) : save(), "0 ");
+            const std::string path = OldReport(dir, c.owner, c.group, c.mode);
+            EXPECT_EQ(SaveNew(writer, path, c.byOtherUser), "0 ");
             const struct stat st = StatOf(path);
             EXPECT_EQ(st.st_uid, c.owner);
             EXPECT_EQ(st.st_gid, c.group);
@@ -359,15 +374,8 @@ TEST(WriteFileAtomically, AFileTheSaverMayNotWriteIsRefused) {
         for (const Writer& writer : kWriters) {
             SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
             TempDir dir;
-            OpenToAll(dir.Path(), 0777);
-            const std::string path = dir / "report.txt";
-            WriteText(path, "old bytes\n");
-            if (CanActAsOtherUser()) {
-                ASSERT_EQ(::chown(path.c_str(), c.owner, kOtherGroup), 0);
-            }
-            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-            const auto save = [&] { return Code(Trying([&] { writer.save(path, "new\n"); })); };
-            const std::string outcome = c.byOtherUser ? AsOtherUser(save) : save();
+            const std::string path = OldReport(dir, c.owner, kOtherGroup, c.mode);
+            const std::string outcome = SaveNew(writer, path, c.byOtherUser);
             if (!refused) {
                 EXPECT_EQ(outcome, "0 ");
                 EXPECT_EQ(ReadText(path), "new\n");
