@@ -22,7 +22,8 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // False when the file could not be opened (or created) or locked, or is no regular file.
+    // False when the file could not be opened (or created) or locked, is no regular file, or
+    // lies behind a link that SaveTarget does not follow (another user's, in a shared folder).
     bool Held() const { return fd_ >= 0; }
 
 private:
