@@ -97,7 +97,10 @@ std::string Up(const std::string& walked) {
 void RequireFollowable(const std::string& path, const std::string& link, const struct stat& linkStat,
                        const std::string& folder) {
     struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0) throw Failure(CannotWrite(path, link), errno);
+    if (::stat(folder.c_str(), &dir) != 0) {
+        const int error = errno;
+        throw Failure(CannotWrite(path, link), error);
+    }
     if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return;
     if (linkStat.st_uid == ::geteuid() || linkStat.st_uid == dir.st_uid) return;
     throw EStreamError(CannotWrite(path, path) + "The link \"" + link + "\" in the shared folder \"" + folder +
@@ -263,7 +266,8 @@ std::string SaveTarget(const std::string& path) {
         }
         const std::string next = Join(walked, name);
         if (::lstat(next.c_str(), &st) != 0) {
-            if (errno != ENOENT) throw Failure(CannotWrite(path, next), errno);
+            const int error = errno;
+            if (error != ENOENT) throw Failure(CannotWrite(path, next), error);
             // Missing: a new file (a link that points nowhere creates its target). A folder
             // that is missing on the way is reported by the write.
             exists = false;
@@ -281,7 +285,10 @@ std::string SaveTarget(const std::string& path) {
         if (++links > kMaxLinks) throw Failure(CannotWrite(path, next), ELOOP);
         RequireFollowable(path, next, st, walked.empty() ? "." : walked);
         const std::string text = LinkText(next, static_cast<size_t>(st.st_size));
-        if (text.empty()) throw Failure(CannotWrite(path, next), errno);
+        if (text.empty()) {
+            const int error = errno;
+            throw Failure(CannotWrite(path, next), error);
+        }
         // A relative link is read from the folder the link lies in, as the kernel does.
         if (text[0] == '/') walked = "/";
         PushNames(text, names);
@@ -506,8 +513,9 @@ size_t FileStream::Read(void* buffer, size_t count) {
     while (total < count) {
         ssize_t n = ::read(fd_, out + total, count - total);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            throw Failure("Read error on \"" + path_ + "\". ", errno);
+            const int error = errno;
+            if (error == EINTR) continue;
+            throw Failure("Read error on \"" + path_ + "\". ", error);
         }
         if (n == 0) break;
         total += static_cast<size_t>(n);
@@ -521,8 +529,9 @@ void FileStream::Write(const void* buffer, size_t count) {
     while (total < count) {
         ssize_t n = ::write(fd_, in + total, count - total);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            throw Failure("Write error on \"" + path_ + "\". ", errno);
+            const int error = errno;
+            if (error == EINTR) continue;
+            throw Failure("Write error on \"" + path_ + "\". ", error);
         }
         total += static_cast<size_t>(n);
     }
@@ -531,13 +540,19 @@ void FileStream::Write(const void* buffer, size_t count) {
 uint64_t FileStream::Seek(int64_t offset, SeekOrigin origin) {
     int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
     off_t r = ::lseek(fd_, offset, whence);
-    if (r < 0) throw Failure("Seek error on \"" + path_ + "\". ", errno);
+    if (r < 0) {
+        const int error = errno;
+        throw Failure("Seek error on \"" + path_ + "\". ", error);
+    }
     return static_cast<uint64_t>(r);
 }
 
 uint64_t FileStream::Size() const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw Failure("Cannot read the size of \"" + path_ + "\". ", errno);
+    if (::fstat(fd_, &st) != 0) {
+        const int error = errno;
+        throw Failure("Cannot read the size of \"" + path_ + "\". ", error);
+    }
     return static_cast<uint64_t>(st.st_size);
 }
 
