@@ -5,11 +5,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace platform {
 
 namespace {
+
+// The files held by a FileLock, and the threads that hold them: a thread that writes a file
+// it holds must not wait for its own lock.
+struct HeldFile {
+    std::thread::id thread;
+    uint64_t device;
+    uint64_t inode;
+    bool operator==(const HeldFile&) const = default;
+};
+std::mutex heldMutex;
+std::vector<HeldFile> held;
+
+HeldFile HeldHere(const struct stat& st) { return {std::this_thread::get_id(), st.st_dev, st.st_ino}; }
 
 bool LockExclusive(int fd) {
     int rc;
@@ -52,6 +69,12 @@ FileLock::FileLock(const std::string& path) {
         if (NamesFile(path_, fd)) {
             fd_ = fd;
             created_ = created;
+            const HeldFile here = HeldHere(st);
+            holder_ = here.thread;
+            device_ = here.device;
+            inode_ = here.inode;
+            const std::lock_guard<std::mutex> guard(heldMutex);
+            held.push_back(here);
             return;
         }
         ::close(fd);  // replaced or removed while we waited: lock what the path names now
@@ -60,9 +83,24 @@ FileLock::FileLock(const std::string& path) {
 
 FileLock::~FileLock() {
     if (fd_ < 0) return;
+    {
+        const std::lock_guard<std::mutex> guard(heldMutex);
+        const auto it = std::find(held.begin(), held.end(), HeldFile{holder_, device_, inode_});
+        if (it != held.end()) held.erase(it);
+    }
     struct stat st {};
     if (created_ && ::fstat(fd_, &st) == 0 && st.st_size == 0 && NamesFile(path_, fd_)) ::unlink(path_.c_str());
     ::close(fd_);  // closing releases the lock
+}
+
+bool LockForWriting(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    {
+        const std::lock_guard<std::mutex> guard(heldMutex);
+        if (std::find(held.begin(), held.end(), HeldHere(st)) != held.end()) return true;
+    }
+    return LockExclusive(fd);
 }
 
 FileStamp FileStamp::Of(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "platform/core/stream.h"
 
@@ -21,14 +22,23 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // False when the file could not be opened (or created) or locked, or is no regular file.
+    // False when the file could not be opened (or created) or locked, is no regular file, or
+    // lies behind a link that SaveTarget does not follow (another user's, in a shared folder).
     bool Held() const { return fd_ >= 0; }
 
 private:
     std::string path_;
     int fd_ = -1;
     bool created_ = false;
+    std::thread::id holder_;  // the thread that took the lock
+    uint64_t device_ = 0, inode_ = 0;
 };
+
+// Waits for the exclusive lock on the open file fd, as FileLock takes it, so that writers of
+// a file in place (WriteFileAtomically where a rename would split its links) wait for each
+// other and for the file's FileLock. A thread that holds the file's FileLock itself does not
+// wait. The lock goes with fd. False (errno set) when it cannot be taken.
+bool LockForWriting(int fd);
 
 // What identifies one version of a file on disk, so a parsed copy can be kept until the
 // file is replaced or changed.

@@ -58,8 +58,6 @@ std::string SafeNamePart(std::string part) {
     return part;
 }
 
-std::string Reason() { return std::strerror(errno); }
-
 }  // namespace
 
 std::string ProgramFolder() {
@@ -105,7 +103,10 @@ std::string CreateExclusiveTempFile(const std::string& prefix, const std::string
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     int fd = ::mkostemps(buffer.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (fd < 0) throw EStreamError("Cannot create a temporary file in \"" + name + "\". " + Reason());
+    if (fd < 0) {
+        const int error = errno;
+        throw EStreamError("Cannot create a temporary file in \"" + name + "\". " + std::strerror(error), error);
+    }
     ::close(fd);
     return std::string(buffer.data());
 }
@@ -114,7 +115,10 @@ std::string CreatePrivateTempFolder(const std::string& prefix) {
     std::string name = TempFolder() + SafeNamePart(prefix) + "XXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) throw EStreamError("Cannot create a temporary folder \"" + name + "\". " + Reason());
+    if (!::mkdtemp(buffer.data())) {
+        const int error = errno;
+        throw EStreamError("Cannot create a temporary folder \"" + name + "\". " + std::strerror(error), error);
+    }
     return WithSlash(buffer.data());
 }
 

@@ -41,7 +41,8 @@ std::string MakeNumberedTempName(const std::string& suffix) {
             ::close(fd);
             return name;
         }
-        if (errno != EEXIST) throw platform::EStreamError("Cannot create " + name);
+        const int error = errno;
+        if (error != EEXIST) throw platform::EStreamError("Cannot create " + name, error);
     }
 }
 

@@ -69,10 +69,11 @@ void SetTcpBoxCredential(const std::string& credential) {
     // regular file a save replaces is opened (a link's target; never a device or a FIFO).
     const std::string target = platform::SaveTarget(path);
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    const int error = fd < 0 ? errno : 0;
     struct stat st {};
     const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (regular) ::fchmod(fd, 0600);
     if (fd >= 0) ::close(fd);
-    if (!regular) throw platform::EStreamError("Cannot create " + path);
+    if (!regular) throw platform::EStreamError("Cannot create " + path, error != 0 ? error : EINVAL);
     platform::WriteFileAtomically(path, credential.data(), credential.size());
 }

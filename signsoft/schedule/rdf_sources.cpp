@@ -364,8 +364,9 @@ void TRdfSources::SwapIn(const std::string& checked, const std::string& working)
     std::error_code ec;
     fs::rename(checked, working, ec);
     if (ec) {
+        const int error = ec.value();
         fs::remove(checked, ec);
-        throw platform::EStreamError("Cannot write file \"" + working + "\".");
+        throw platform::EStreamError("Cannot write file \"" + working + "\".", error);
     }
 }
 

@@ -29,24 +29,24 @@ std::string LocalPath(std::string path) {
 }
 
 // Copies through the atomic writer, so a failed copy leaves no half font that fontconfig
-// would find, and a target that is a link gets the font where it leads. errno tells why it
-// failed.
-bool CopyFile(const std::string& from, const std::string& to) {
+// would find, and a target that is a link gets the font where it leads. Returns 0, else why
+// the copy failed: the errno of the write, kUnreadSource when the source could not be read.
+constexpr int kUnreadSource = -1;
+int CopyFile(const std::string& from, const std::string& to) {
     std::vector<uint8_t> bytes;
     try {
         platform::FileStream in(from, platform::FileMode::OpenReadRegular);
         bytes.resize(static_cast<size_t>(in.Size()));
         in.ReadExact(bytes.data(), bytes.size());
     } catch (const platform::Exception&) {
-        return false;
+        return kUnreadSource;
     }
     try {
         platform::WriteFileAtomically(to, bytes);
     } catch (const platform::EStreamError& e) {
-        errno = e.SystemError();
-        return false;
+        return e.SystemError() != 0 ? e.SystemError() : EIO;
     }
-    return true;
+    return 0;
 }
 
 }  // namespace
@@ -90,8 +90,8 @@ TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<
             continue;
         }
         const std::string target = fontFolder + fileName;
-        if (!CopyFile(source, target)) {
-            if (errno == EACCES || errno == EPERM || errno == EROFS) {
+        if (const int error = CopyFile(source, target); error != 0) {
+            if (error == EACCES || error == EPERM || error == EROFS) {
                 result.Failed.push_back(entry.Name);
                 result.Error = "Can not copy files to " + fontFolder + ", access denied.";
                 break;

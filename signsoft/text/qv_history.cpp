@@ -133,8 +133,10 @@ TQVHistory::~TQVHistory() {
 }
 
 void TQVHistory::Truncate(uint64_t size) {
-    if (::truncate(fileName_.c_str(), static_cast<off_t>(size)) != 0)
-        throw platform::EStreamError("Cannot cut the undo file " + fileName_ + ": " + std::strerror(errno));
+    if (::truncate(fileName_.c_str(), static_cast<off_t>(size)) != 0) {
+        const int error = errno;
+        throw platform::EStreamError("Cannot cut the undo file " + fileName_ + ": " + std::strerror(error), error);
+    }
 }
 
 TQVOperation TQVHistory::ReadRecord(size_t index) {

@@ -5,9 +5,7 @@
 // readers and writers lie in libraries of both programs and of the card control, which only
 // this folder may use together.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +32,8 @@
 #include "platform/core/profile_ini.h"
 #include "platform/core/registry.h"
 #include "platform/core/stream.h"
+#include "platform/core/tests/file_size_limit.h"
+#include "platform/core/tests/other_user.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/gdi/jpeg_file.h"
@@ -777,29 +777,8 @@ void ReadOnly(const Place& at) {
     EXPECT_TRUE(ReadText(at.path) == at.saver.old) << "the old file changed";
 }
 
-// A file-size limit stands in for a full disk: writes beyond it fail with EFBIG (its
-// signal ignored, as a full disk raises none).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &before_);
-        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = before_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &before_);
-        ::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit before_{};
-    sighandler_t oldHandler_;
-};
-
-void FullDisk(const Place& at) {
-    WriteText(at.path, at.saver.old);
+// The save made on a full disk: refused, and the old file is kept.
+void SaveOnFullDisk(const Place& at) {
     const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
     const SaveTo save = at.saver.prepare();
     std::string error;
@@ -809,6 +788,126 @@ void FullDisk(const Place& at) {
     }
     ExpectRefused(at, error, std::strerror(EFBIG), dirBefore, realBefore);
     EXPECT_TRUE(ReadText(at.path) == at.saver.old) << "the old file changed";
+}
+
+void FullDisk(const Place& at) {
+    WriteText(at.path, at.saver.old);
+    SaveOnFullDisk(at);
+}
+
+// Targets that need root (to plant another user's link, give a file to another user or save
+// as one) are left out otherwise, and named at the end.
+std::set<std::string> skippedTargets;
+
+bool NeedsRoot(const char* target) {
+    if (CanActAsOtherUser()) return false;
+    skippedTargets.insert(target);
+    return true;
+}
+
+// The save of at's saver made by kOtherUser, in a folder that user may write.
+std::string SaveAsOtherUser(const Place& at) {
+    const SaveTo save = at.saver.prepare();
+    return AsOtherUser([&] { return save(at.path); });
+}
+
+// A link to the old file, planted by another user in a shared folder (as /tmp is): refused,
+// naming the link, and nothing is written where it points. A planted link that points
+// nowhere creates nothing.
+void PlantedLink(const Place& at, bool dangling) {
+    if (NeedsRoot("a link another user planted in a shared folder")) return;
+    ASSERT_EQ(::chmod(at.dir.c_str(), 01777), 0);
+    if (!dangling) WriteText(at.Real(), at.saver.old);
+    fs::create_symlink("../real/" + at.saver.fileName, at.path);
+    ASSERT_EQ(::lchown(at.path.c_str(), kOtherUser, kOtherGroup), 0);
+    const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
+    const std::string error = at.Save();
+    ExpectRefused(at, error, "belongs to another user", dirBefore, realBefore);
+    EXPECT_EQ(LinkText(at.path), "../real/" + at.saver.fileName);
+    if (!dangling) {
+        EXPECT_TRUE(ReadText(at.Real()) == at.saver.old) << "the link's target changed";
+    }
+}
+void PlantedLinkToFile(const Place& at) { PlantedLink(at, false); }
+void PlantedLinkToNothing(const Place& at) { PlantedLink(at, true); }
+
+// The old file under two names: both hold the save, as one file with its mode.
+void HardLinked(const Place& at) {
+    WriteText(at.Real(), at.saver.old);
+    ASSERT_EQ(::chmod(at.Real().c_str(), 0640), 0);
+    ASSERT_EQ(::link(at.Real().c_str(), at.path.c_str()), 0);
+    const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
+    const StatOf before(at.path);
+    EXPECT_EQ(at.Save(), "");
+    const StatOf after(at.path);
+    EXPECT_EQ(after.st.st_ino, before.st.st_ino);
+    EXPECT_EQ(after.st.st_nlink, 2u);
+    EXPECT_EQ(after.Mode(), 0640u);
+    EXPECT_TRUE(ReadText(at.Real()) == at.plain.overOld) << "the other name does not hold the save";
+    EXPECT_EQ(NamesIn(at.dir), dirBefore);
+    EXPECT_EQ(NamesIn(at.real), realBefore);
+}
+
+// The same on a full disk: the save fails and both names keep the old bytes.
+void HardLinkedOnFullDisk(const Place& at) {
+    WriteText(at.Real(), at.saver.old);
+    ASSERT_EQ(::link(at.Real().c_str(), at.path.c_str()), 0);
+    SaveOnFullDisk(at);
+    EXPECT_EQ(StatOf(at.path).st.st_nlink, 2u);
+}
+
+// A file of another user, saved by root and by a user its group lets write it: it keeps its
+// owner, group and mode.
+void AnotherUsersFile(const Place& at) {
+    if (NeedsRoot("another user's file")) return;
+    ASSERT_EQ(::chmod(at.dir.c_str(), 0777), 0);
+    struct Owner {
+        bool byOtherUser;
+        uid_t uid;
+        gid_t gid;
+    };
+    for (const Owner owner : {Owner{false, kOtherUser, kOtherGroup}, Owner{true, 1, kOtherGroup}}) {
+        SCOPED_TRACE(owner.byOtherUser ? "saved by a user of the file's group" : "saved by root");
+        WriteText(at.path, at.saver.old);
+        ASSERT_EQ(::chown(at.path.c_str(), owner.uid, owner.gid), 0);
+        ASSERT_EQ(::chmod(at.path.c_str(), 0664), 0);
+        const Names dirBefore = NamesIn(at.dir);
+        EXPECT_EQ(owner.byOtherUser ? SaveAsOtherUser(at) : at.Save(), "");
+        const StatOf after(at.path);
+        EXPECT_EQ(after.st.st_uid, owner.uid);
+        EXPECT_EQ(after.st.st_gid, owner.gid);
+        EXPECT_EQ(after.Mode(), 0664u);
+        EXPECT_TRUE(ReadText(at.path) == at.plain.overOld) << "the file does not hold the save";
+        EXPECT_EQ(NamesIn(at.dir), dirBefore);
+    }
+}
+
+// A read-only file in a folder the saver may write: refused as an open for writing refuses
+// it; root, whom an open lets write it, saves it and it stays read-only.
+void ReadOnlyFile(const Place& at) {
+    ASSERT_EQ(::chmod(at.dir.c_str(), 0777), 0);
+    WriteText(at.path, at.saver.old);
+    if (CanActAsOtherUser()) {
+        ASSERT_EQ(::chown(at.path.c_str(), kOtherUser, kOtherGroup), 0);
+    }
+    ASSERT_EQ(::chmod(at.path.c_str(), 0444), 0);
+    const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
+    const std::string error = CanActAsOtherUser() ? SaveAsOtherUser(at) : at.Save();
+    ExpectRefused(at, error, std::strerror(EACCES), dirBefore, realBefore);
+    EXPECT_TRUE(ReadText(at.path) == at.saver.old) << "the old file changed";
+    if (CanActAsOtherUser()) {
+        EXPECT_EQ(at.Save(), "");
+        EXPECT_TRUE(ReadText(at.path) == at.plain.overOld) << "root's save is not in the file";
+        EXPECT_EQ(StatOf(at.path).Mode(), 0444u);
+    }
+}
+
+void LinkLoop(const Place& at) {
+    fs::create_symlink("loop.lnk", at.path);
+    fs::create_symlink(at.saver.fileName, at.dir + "/loop.lnk");
+    const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
+    ExpectRefused(at, at.Save(), std::strerror(ELOOP), dirBefore, realBefore);
+    EXPECT_EQ(LinkText(at.path), "loop.lnk");
 }
 
 struct HostileTarget {
@@ -825,6 +924,13 @@ const HostileTarget kHostileTargets[] = {
     {"a folder", Folder},
     {"a file in a read-only folder", ReadOnly},
     {"a file on a full disk", FullDisk},
+    {"a link another user planted in a shared folder", PlantedLinkToFile},
+    {"a link another user planted in a shared folder that points nowhere", PlantedLinkToNothing},
+    {"a hard-linked file", HardLinked},
+    {"a hard-linked file on a full disk", HardLinkedOnFullDisk},
+    {"another user's file", AnotherUsersFile},
+    {"a read-only file", ReadOnlyFile},
+    {"a loop of links", LinkLoop},
 };
 
 }  // namespace
@@ -868,6 +974,7 @@ TEST(SavedFiles, HostileTargetsAreWrittenThroughOrRefused) {
         for (const HostileTarget& target : kHostileTargets) {
             SCOPED_TRACE(target.what);
             TempDir folder;
+            ::chmod(folder.Path().c_str(), 0755);  // for the saves of another user
             const Place at{saver, plain, folder / "dir", folder / "real", folder / ("dir/" + saver.fileName)};
             fs::create_directory(at.dir);
             fs::create_directory(at.real);
@@ -876,4 +983,5 @@ TEST(SavedFiles, HostileTargetsAreWrittenThroughOrRefused) {
     }
     if (readOnlySkipped)
         std::printf("Skipped the read-only folder: this process may neither mount nor is it stopped by permissions.\n");
+    for (const std::string& target : skippedTargets) std::printf("Skipped %s: it needs root.\n", target.c_str());
 }

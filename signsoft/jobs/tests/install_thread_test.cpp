@@ -526,6 +526,45 @@ TEST(TInstallThread, ReadFilesKeepTheOldFileUntilANewOneIsWhole) {
     }
 }
 
+// A file read from the sign over a local one keeps what that file is: its other names (hard
+// links) get the new bytes too. A link another user planted in a shared folder is not
+// followed: the read stops, naming the link, and the file it points to stays as it was.
+TEST(TInstallThread, ReadFilesKeepHardLinksAndRefuseAnotherUsersLink) {
+    {
+        InstallRig rig(3);
+        const std::string folder = rig.env.Path("local");
+        fs::create_directories(folder);
+        platform::WriteFileAtomically(folder + "/a.emb", Bytes{9, 9});
+        fs::create_hard_link(folder + "/a.emb", folder + "/copy.emb");
+        rig.peer.server.PutFile("a.emb", Bytes(700, 5));
+        rig.job.FileNames = {"a.emb"};
+        rig.job.LocalFolder = folder;
+        ASSERT_TRUE(rig.Run(TInstallThread::jtReadFiles));
+        EXPECT_EQ(rig.Failure(), "");
+        EXPECT_EQ(platform::ReadFileBytes(folder + "/copy.emb"), Bytes(700, 5));
+        EXPECT_EQ(fs::hard_link_count(folder + "/a.emb"), 2u);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can plant another user's link";
+    InstallRig rig(3);
+    const std::string shared = rig.env.Path("shared"), mine = rig.env.Path("mine.emb");
+    fs::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    platform::WriteFileAtomically(mine, Bytes{9, 9});
+    fs::create_symlink(mine, shared + "/a.emb");
+    ASSERT_EQ(::lchown((shared + "/a.emb").c_str(), 65534, 65534), 0);
+    rig.peer.server.PutFile("a.emb", Bytes(700, 5));
+    rig.job.FileNames = {"a.emb"};
+    rig.job.LocalFolder = shared;
+    ASSERT_TRUE(rig.Run(TInstallThread::jtReadFiles));
+    EXPECT_NE(rig.Failure().find("The link \"" + shared + "/a.emb\" in the shared folder \"" + shared +
+                                 "\" belongs to another user and is not followed."),
+              std::string::npos)
+        << rig.Failure();
+    EXPECT_EQ(platform::ReadFileBytes(mine), (Bytes{9, 9}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+}
+
 TEST(TInstallThread, AFileReadFromTheSignGetsTheModeADocumentSaveGives) {
     // A new file takes the permissions the user's umask gives, as a saved message does; a
     // file read over an older copy keeps that copy's permissions.

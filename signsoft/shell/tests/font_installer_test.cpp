@@ -1,6 +1,9 @@
 // Installing the installation's screen fonts for the user.
 #include <QListWidget>
 #include <QPushButton>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -108,6 +111,31 @@ TEST_F(TWindowsFontInstallerTest, AFontFolderThatCannotBeMadeStopsWithTheError) 
     ASSERT_EQ(script.MessageBoxes().size(), 1u);
     EXPECT_EQ(script.MessageBoxes()[0].caption, "Error");
     EXPECT_EQ(script.MessageBoxes()[0].text, "Can not copy files to " + env_.Root() + "plain/fonts/, access denied.");
+}
+
+// A copy refused for lack of rights stops the installation with the error: the writer's
+// errno tells it, for a link another user planted in a shared font folder (root) or a font
+// folder that cannot be searched (anyone else, whom permissions bind).
+TEST_F(TWindowsFontInstallerTest, ACopyRefusedForLackOfRightsStopsWithTheError) {
+    const std::string fonts = env_.Root() + "shared-fonts/";
+    std::filesystem::create_directories(fonts);
+    const std::string victim = env_.Root() + "victim.ttf";
+    env_.WriteFile(victim, "mine");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(fonts.c_str(), 01777), 0);
+        std::filesystem::create_symlink(victim, fonts + "mono.ttf");
+        ASSERT_EQ(::lchown((fonts + "mono.ttf").c_str(), 65534, 65534), 0);
+    } else {
+        ASSERT_EQ(::chmod(fonts.c_str(), 0600), 0);
+    }
+    const TWindowsFontInstaller::TResult result =
+        TWindowsFontInstaller::Install({{"Mono Sign", "Fonts\\mono.ttf"}, {"Later", "Fonts\\mono.ttf"}},
+                                       env_.Install(), fonts);
+    ::chmod(fonts.c_str(), 0755);
+    EXPECT_EQ(result.Error, "Can not copy files to " + fonts + ", access denied.");
+    EXPECT_EQ(result.Failed, std::vector<std::string>{"Mono Sign"});
+    EXPECT_TRUE(result.Installed.empty());
+    EXPECT_EQ(ReadAll(victim), "mine");
 }
 
 TEST(TWindowsFontInstaller, NoListedFontsSaySo) {
