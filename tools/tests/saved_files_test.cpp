@@ -320,9 +320,9 @@ std::optional<Bytes> ResaveTable(const Bytes& input, const std::string& name, co
     if (!editor) return std::nullopt;
     const std::optional<std::string> text = ReadTableFileText(PutInput(folder, input, name));
     if (!text) return std::nullopt;
-    // A file with a token that is no entry's value is refused.
+    // A file with a token that is no entry's value, or more values than entries, is refused.
     const TableFileValues read = ParseTableFile(*text, editor->entries, editor->entryLimit);
-    if (read.badToken != 0) return std::nullopt;
+    if (Refused(read)) return std::nullopt;
     std::vector<uint32_t> table(editor->entries);
     std::copy(read.values.begin(), read.values.end(), table.begin());
     const std::string out = Output(folder, name);
