@@ -276,13 +276,12 @@ std::optional<Bytes> ResaveConfigImage(const Bytes& input, const std::string&, c
     using namespace configtool;
     if (input.empty()) return std::nullopt;
     ConfigMemoryImage image{};
-    if (ReadConfigBinFile(PutInput(folder, input.substr(1), "image.bin"), image) < static_cast<long>(kBaseBlockSize))
-        return std::nullopt;
+    if (!ReadImportedBinFile(PutInput(folder, input.substr(1), "image.bin"), image).empty()) return std::nullopt;
     auto record = std::make_unique<ConfigRecord>();
     UnpackSystemConfigureParam(image.data(), record.get());
     PackSystemConfigureParam(record.get(), image.data());
     const std::string out = Output(folder, "image.bin");
-    EXPECT_TRUE(WriteConfigBinFile(out, image));
+    EXPECT_EQ(WriteConfigBinFile(out, image), "");
     const std::optional<Bytes> saved = Saved(out);
     return saved ? std::optional<Bytes>(input.substr(0, 1) + *saved) : std::nullopt;
 }
@@ -576,9 +575,9 @@ std::vector<TargetSaver> TargetSavers() {
                       Plain([](const std::string& path) {
                           configtool::ConfigMemoryImage image{};
                           image.fill(0x42);
-                          return Saving(configtool::WriteConfigBinFile(path, image));
+                          return configtool::WriteConfigBinFile(path, image);
                       }),
-                      false});
+                      true});
     savers.push_back({"configuration tool's settings", "paramset.ini", oldIni,
                       Plain([](const std::string& path) {
                           const configtool::ToolFolders folders{Parent(path) + "/program/", Parent(path) + "/"};
