@@ -88,10 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RoundTrip<SystemConfigureParam>(
             path, [&](const char* p, SystemConfigureParam* r) { return TransferINIToStandard(p, r, protocol); },
             [&](const SystemConfigureParam* r, const char* p) { return TransferStandardToINI(r, p, protocol); });
-        // The file's own numbers come from the same reading: refused exactly when the file is.
-        std::vector<IniFieldNumber> numbers;
+        // The file's own values come from the same reading: refused exactly when the file is.
+        std::vector<IniFieldValue> values;
         auto record = std::make_unique<SystemConfigureParam>();
-        if ((ReadINIFieldNumbers(path.c_str(), protocol, &numbers) == kStatusDone) !=
+        if ((ReadINIFieldValues(path.c_str(), protocol, &values) == kStatusDone) !=
             (TransferINIToStandard(path.c_str(), record.get(), protocol) == kStatusDone))
             abort();
         break;

@@ -82,6 +82,7 @@ void ArrayKeys(std::vector<IniKey>& keys, const char* name, int count, Getter ge
 void TextKey(std::vector<IniKey>& keys, const char* name, KeyKind kind) {
     IniKey k;
     k.key = name;
+    k.field = name;
     k.kind = kind;
     keys.push_back(k);
 }
@@ -421,15 +422,27 @@ int ReadNumber(const platform::IniFile& ini, const std::string& key, uint32_t de
     return ini.ReadInteger(kParamSection, key, static_cast<int>(defaultValue));
 }
 
-// Reads a field's number; when a log is given and the file holds a number for the key, that
-// number goes there as the file gives it, before the field's type cuts it.
+// What the file holds for a key the reader reads, for a log.
+IniFieldValue LoggedValue(const platform::IniFile& ini, const IniKey& k, const std::string& key) {
+    IniFieldValue logged{key, k.field, k.index, IniValueKind::Missing, 0, {}};
+    if (!ini.ValueExists(kParamSection, key)) return logged;
+    logged.text = ini.ReadString(kParamSection, key, "");
+    if (k.kind != KeyKind::Number) {
+        logged.kind = IniValueKind::Text;
+    } else if (ReadNumber(ini, key, 0) == ReadNumber(ini, key, 1)) {  // two defaults, one answer: a number
+        logged.kind = IniValueKind::Number;
+        logged.value = ReadNumber(ini, key, 0);
+    } else {
+        logged.kind = IniValueKind::NotNumber;
+    }
+    return logged;
+}
+
+// Reads a field's number; when a log is given, what the file holds for the key goes there.
 int ReadFieldNumber(const platform::IniFile& ini, const IniKey& k, const std::string& key, uint32_t defaultValue,
-                    std::vector<IniFieldNumber>* log) {
-    const int value = ReadNumber(ini, key, defaultValue);
-    // Two different defaults give one answer only when the file's value is a number.
-    if (log && ReadNumber(ini, key, 0) == ReadNumber(ini, key, 1))
-        log->push_back({key, k.field, k.index, value, ini.ReadString(kParamSection, key, "")});
-    return value;
+                    std::vector<IniFieldValue>* log) {
+    if (log) log->push_back(LoggedValue(ini, k, key));
+    return ReadNumber(ini, key, defaultValue);
 }
 
 // The file's verify text is present.
@@ -463,7 +476,7 @@ private:
 };
 
 void ReadRecord(const platform::IniFile& ini, int version, ProtocolVersion protocol, P& record,
-                std::vector<IniFieldNumber>* log = nullptr) {
+                std::vector<IniFieldValue>* log = nullptr) {
     for (const IniKey& k : IniKeys()) {
         if (k.writeOnly) continue;
         if (k.above420Only && !protocol.Above420()) continue;
@@ -479,6 +492,7 @@ void ReadRecord(const platform::IniFile& ini, int version, ProtocolVersion proto
         switch (k.kind) {
         case KeyKind::Number: k.set(record, k.index, ReadFieldNumber(ini, k, k.key, k.defaultValue, log)); break;
         case KeyKind::OrderText: {
+            if (log) log->push_back(LoggedValue(ini, k, k.key));
             const std::string text = ini.ReadString(kParamSection, k.key, "");
             std::memset(record.OrderNumber, 0, sizeof record.OrderNumber);
             std::memcpy(record.OrderNumber, text.data(), std::min(text.size(), sizeof record.OrderNumber));
@@ -486,6 +500,7 @@ void ReadRecord(const platform::IniFile& ini, int version, ProtocolVersion proto
         }
         case KeyKind::ProtocolText: {
             // Three digits: major, minor, build. Missing characters count as 0.
+            if (log) log->push_back(LoggedValue(ini, k, k.key));
             const std::string text = ini.ReadString(kParamSection, k.key, "");
             for (int i = 0; i < 3; ++i)
                 record.ProtocolVersionNumber[i] =
@@ -660,15 +675,15 @@ ParamStatus TransferINIToStandard(const char* iniFilePath, SystemConfigureParam*
     return kStatusDone;
 }
 
-ParamStatus ReadINIFieldNumbers(const char* iniFilePath, const ParamProtocol& protocol,
-                                std::vector<IniFieldNumber>* numbers) {
-    if (!iniFilePath || !numbers) return kStatusNullArgument;
+ParamStatus ReadINIFieldValues(const char* iniFilePath, const ParamProtocol& protocol,
+                               std::vector<IniFieldValue>* values) {
+    if (!iniFilePath || !values) return kStatusNullArgument;
     const platform::IniFile ini(iniFilePath);
     const platform::IniFile::ReadBatch batch(ini);
     if (!Verified(ini)) return kStatusBadFile;
     SystemConfigureParam scratch{};
-    numbers->clear();
-    ReadRecord(ini, FormatVersion(ini), protocol.version, scratch, numbers);
+    values->clear();
+    ReadRecord(ini, FormatVersion(ini), protocol.version, scratch, values);
     return kStatusDone;
 }
 

@@ -18,22 +18,30 @@ namespace cardparams {
 // versions; fields that an old version does not carry keep or take the values those rules give.
 ParamStatus TransferINIToStandard(const char* iniFilePath, SystemConfigureParam* record, const ParamProtocol& protocol);
 
-// One number of a parameter file as the file gives it, before the reader stores it into its
-// field (which keeps only what the field's type holds).
-struct IniFieldNumber {
+// One key that TransferINIToStandard reads for a SystemConfigureParam field, with what the
+// file holds for it before the reader stores it into the field (which keeps only what the
+// field's type holds, and takes the key's default when the file gives no number).
+enum class IniValueKind {
+    Missing,    // the file lacks the key
+    Number,     // a number key whose value starts with a number
+    NotNumber,  // a number key whose value does not
+    Text        // a text key (OrderNumber, ProtocolVersionNumber)
+};
+struct IniFieldValue {
     std::string key;    // the file's key
     std::string field;  // the SystemConfigureParam member, as BaseFieldLayouts names it
     int index;          // the array element; 0 for a scalar
-    int value;          // the file's number, limited to the range of int
+    IniValueKind kind;
+    int value;          // a Number's number, limited to the range of int; else 0
     std::string text;   // the value as the file writes it
 };
 
-// The numbers that TransferINIToStandard takes from the file for the SystemConfigureParam
-// fields (the keys the file's format version and the protocol carry, where the file holds
-// them), in reading order; nothing is stored anywhere else. Lets a caller judge the file's
-// own values, which the record holds only cut to each field's type.
-ParamStatus ReadINIFieldNumbers(const char* iniFilePath, const ParamProtocol& protocol,
-                                std::vector<IniFieldNumber>* numbers);
+// Every key that TransferINIToStandard reads for the SystemConfigureParam fields (the keys
+// the file's format version and the protocol carry), in reading order, with what the file
+// holds for each; nothing is stored anywhere else. Lets a caller judge the file itself,
+// which the record shows only through each field's type and the reader's defaults.
+ParamStatus ReadINIFieldValues(const char* iniFilePath, const ParamProtocol& protocol,
+                               std::vector<IniFieldValue>* values);
 
 // Writes verify, version and every SystemConfigureParam key.
 ParamStatus TransferStandardToINI(const SystemConfigureParam* record, const char* iniFilePath,

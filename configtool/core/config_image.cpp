@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/core/exception.h"
 #include "platform/core/stream.h"
@@ -17,24 +16,32 @@ bool HasBinExtension(const std::string& path) {
     return extension == ".bin";
 }
 
-long ReadConfigBinFile(const std::string& path, ConfigMemoryImage& image) {
+std::string ReadImportedBinFile(const std::string& path, ConfigMemoryImage& image) {
     image.fill(0);
-    std::error_code ec;
-    // Only a regular file: a FIFO would hold the read up, a device would never end.
-    if (!std::filesystem::is_regular_file(path, ec)) return -1;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return -1;
-    file.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (file.bad()) return -1;
-    return static_cast<long>(file.gcount());
+    try {
+        // Only a regular file: a FIFO would hold the read up, a device would never end.
+        platform::FileStream file(path, platform::FileMode::OpenReadRegular);
+        // A byte more than an image: a longer file is refused for its size, never cut.
+        std::array<uint8_t, kConfigImageSize + 1> bytes{};
+        const size_t size = file.Read(bytes.data(), bytes.size());
+        if (size != kBaseBlockSize && size != kConfigImageSize) {
+            const uint64_t whole = std::max<uint64_t>(file.Size(), size);
+            return "\"" + path + "\" holds " + std::to_string(whole) + " bytes; a BIN parameter file holds " +
+                   std::to_string(kBaseBlockSize) + " or " + std::to_string(kConfigImageSize) + ".";
+        }
+        std::copy_n(bytes.begin(), size, image.begin());
+        return {};
+    } catch (const platform::Exception& e) {
+        return e.what();
+    }
 }
 
-bool WriteConfigBinFile(const std::string& path, const ConfigMemoryImage& image) {
+std::string WriteConfigBinFile(const std::string& path, const ConfigMemoryImage& image) {
     try {
         platform::WriteFileAtomically(path, image.data(), image.size());
-        return true;
-    } catch (const platform::Exception&) {
-        return false;
+        return {};
+    } catch (const platform::Exception& e) {
+        return e.what();
     }
 }
 

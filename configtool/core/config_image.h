@@ -20,12 +20,15 @@ constexpr size_t kProtocolVersionStart = 234;
 // Whether the path names a .bin image by its extension, in any letter case.
 bool HasBinExtension(const std::string& path);
 
-// Reads at most 4,096 bytes of a .bin file into image, which is zeroed first. Returns the
-// number of bytes read, or -1 when the file cannot be opened or read.
-long ReadConfigBinFile(const std::string& path, ConfigMemoryImage& image);
+// Reads a .bin file to import: a regular file of exactly 1,024 bytes (the base block; the
+// image is zero after it) or 4,096 bytes (the whole image). Returns why it is refused,
+// naming the file and its size or why it cannot be read; empty when it was read. The image
+// is zero when the file is refused.
+std::string ReadImportedBinFile(const std::string& path, ConfigMemoryImage& image);
 
 // Writes the image as a 4,096-byte .bin file through a temporary file beside it and a
-// rename, so that a failure leaves an existing file whole. False when it failed.
-bool WriteConfigBinFile(const std::string& path, const ConfigMemoryImage& image);
+// rename, so that a failure leaves an existing file whole. Returns why the file could not be
+// written (naming it), empty when it was.
+std::string WriteConfigBinFile(const std::string& path, const ConfigMemoryImage& image);
 
 }  // namespace configtool

@@ -5,6 +5,7 @@
 
 #include "cardcontrol/params/param_ini_file.h"
 #include "cardcontrol/params/param_layout.h"
+#include "configtool/core/tool_text.h"
 
 namespace configtool {
 
@@ -77,8 +78,36 @@ std::string RangeText(const ParamRange& range) {
     return std::to_string(range.low) + ".." + std::to_string(range.high);
 }
 
-constexpr int kMarkerOffset = 128;
+// A text key's longest value: the bytes of its field (the version as three digits).
+size_t TextFieldLength(const std::string& field) {
+    return field == "OrderNumber" ? sizeof(cardparams::SystemConfigureParam::OrderNumber) : 3;
+}
+
+// What is wrong with a text key's value; empty when nothing is.
+std::string TextProblem(const cardparams::IniFieldValue& value) {
+    const size_t most = TextFieldLength(value.field);
+    if (value.text.size() > most)
+        return value.key + " is " + std::to_string(value.text.size()) + " characters long; its field holds " +
+               std::to_string(most);
+    if (value.field != "ProtocolVersionNumber") return {};
+    // Each character is one number of the version: a missing one or another sign would give
+    // the card a version no firmware speaks.
+    const bool digits = std::all_of(value.text.begin(), value.text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return value.text.size() == most && digits ? std::string() : value.key + "=" + QuotedText(value.text) + " is not three digits";
+}
+
+// How many problems, or missing keys, a message names.
 constexpr size_t kProblemLinesShown = 8;
+
+// The keys a file lacks, the first few by name.
+std::string MissingKeysLine(const std::vector<std::string>& keys) {
+    std::string line = "The file lacks " + std::to_string(keys.size()) + (keys.size() == 1 ? " key: " : " keys: ");
+    for (size_t i = 0; i < keys.size() && i < kProblemLinesShown; ++i) line += (i ? ", " : "") + keys[i];
+    if (keys.size() > kProblemLinesShown) line += " and " + std::to_string(keys.size() - kProblemLinesShown) + " more";
+    return line;
+}
+
+constexpr int kMarkerOffset = 128;
 
 int SameImageOffset(int offset) { return offset; }
 
@@ -97,20 +126,35 @@ std::optional<ParamRange> ParamFieldRange(std::string_view field, int index) {
     return range;
 }
 
-std::vector<std::string> IniFileRangeProblems(const std::string& path, cardparams::ProtocolVersion protocol) {
+std::vector<std::string> IniFileProblems(const std::string& path, cardparams::ProtocolVersion protocol) {
     cardparams::ParamProtocol reading;
     reading.version = protocol;
-    std::vector<cardparams::IniFieldNumber> numbers;
+    std::vector<cardparams::IniFieldValue> values;
     std::vector<std::string> problems;
-    if (cardparams::ReadINIFieldNumbers(path.c_str(), reading, &numbers) != cardparams::kStatusDone) return problems;
-    for (const cardparams::IniFieldNumber& number : numbers) {
-        if (number.value == 0 && std::find(std::begin(kIniZeroMeansOne), std::end(kIniZeroMeansOne), number.key) !=
-                                     std::end(kIniZeroMeansOne))
-            continue;
-        const std::optional<ParamRange> range = ParamFieldRange(number.field, number.index);
-        if (range && (number.value < range->low || number.value > range->high))
-            problems.push_back(number.key + "=" + number.text + " is not within " + RangeText(*range));
+    if (cardparams::ReadINIFieldValues(path.c_str(), reading, &values) != cardparams::kStatusDone) return problems;
+    std::vector<std::string> missing;
+    for (const cardparams::IniFieldValue& value : values) {
+        switch (value.kind) {
+            case cardparams::IniValueKind::Missing: missing.push_back(value.key); break;
+            case cardparams::IniValueKind::NotNumber:
+                problems.push_back(value.key + "=" + QuotedText(value.text) + " is not a number");
+                break;
+            case cardparams::IniValueKind::Text:
+                if (const std::string problem = TextProblem(value); !problem.empty()) problems.push_back(problem);
+                break;
+            case cardparams::IniValueKind::Number: {
+                if (value.value == 0 && std::find(std::begin(kIniZeroMeansOne), std::end(kIniZeroMeansOne),
+                                                  value.key) != std::end(kIniZeroMeansOne))
+                    break;
+                const std::optional<ParamRange> range = ParamFieldRange(value.field, value.index);
+                if (range && (value.value < range->low || value.value > range->high))
+                    problems.push_back(value.key + "=" + value.text + " is not within " + RangeText(*range));
+                break;
+            }
+        }
     }
+    // A missing key would give the card the reader's default, which no card was made with.
+    if (!missing.empty()) problems.insert(problems.begin(), MissingKeysLine(missing));
     return problems;
 }
 

@@ -21,11 +21,13 @@ struct ParamRange {
 // it: "_16PixelReverse", "CabinetPosX") and array element; nullopt for a name it does not know.
 std::optional<ParamRange> ParamFieldRange(std::string_view field, int index);
 
-// The numbers of a parameter INI file, as the file gives them, that lie outside their
-// fields' ranges, each as "Key=value is not within low..high"; the keys read are those the
-// card control reads at that protocol. Empty when every number fits (or the file is no
-// parameter file, which its reader refuses by itself).
-std::vector<std::string> IniFileRangeProblems(const std::string& path, cardparams::ProtocolVersion protocol);
+// What keeps a parameter INI file from being a card's whole parameter block, as the card
+// control reads it at that protocol: keys it reads that the file lacks (one line naming the
+// first few and counting the rest), values that are no number, texts longer than their
+// fields, and numbers outside their fields' ranges ("Key=value is not within low..high"),
+// all as the file gives them. Empty when there is none (or the file is no parameter file,
+// which its reader refuses by itself).
+std::vector<std::string> IniFileProblems(const std::string& path, cardparams::ProtocolVersion protocol);
 
 // What keeps a 4,096-byte image from being a card's parameter image as the tool's own .bin
 // exports hold it: the "RT" marker missing at bytes 128-129, or fields outside their ranges.

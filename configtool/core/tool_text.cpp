@@ -65,6 +65,12 @@ std::string CutUtf16Units(std::string_view utf8, size_t units) {
     return std::string(utf8.substr(0, at));
 }
 
+std::string QuotedText(const std::string& text) {
+    constexpr size_t kShown = 24;
+    const std::string shown = CutUtf16Units(text, kShown);
+    return "\"" + shown + (shown.size() < text.size() ? "...\"" : "\"");
+}
+
 int DecimalValue(std::string_view text) {
     size_t at = 0;
     while (at < text.size() && IsBlank(text[at])) ++at;

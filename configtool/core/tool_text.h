@@ -16,6 +16,9 @@ std::string TrimText(std::string_view text);
 // or left out.
 std::string CutUtf16Units(std::string_view utf8, size_t units);
 
+// Text as a message quotes it: at most 24 characters, a longer text cut and ending in "...".
+std::string QuotedText(const std::string& text);
+
 // The leading decimal number of text, as the C library's atoi reads it: blanks, an
 // optional sign, digits; 0 when there is none. Values beyond 32 bits stop at the limits.
 int DecimalValue(std::string_view text);

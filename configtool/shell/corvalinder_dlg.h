@@ -162,10 +162,10 @@ private:
     void AfterImport();
     void WorkerThreadProc();
     void ImportAndSendBin();
-    // Whether the .bin file of m_strBinPath may be imported: a file made for another
-    // protocol version than the card's would rewrite the card's version bytes, so the user
-    // is asked first.
-    bool ConfirmBinProtocol();
+    // Whether the .bin file of m_strBinPath, which holds file, may be imported: a file made
+    // for another protocol version than the card's would rewrite the card's version bytes, so
+    // the user is asked first.
+    bool ConfirmBinProtocol(const ConfigMemoryImage& file);
     void ExportBin();
     void WaitForWorker();
     void ScheduleIdlePass();

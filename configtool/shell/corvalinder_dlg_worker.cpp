@@ -29,6 +29,9 @@ constexpr char kImportPartlyWritten[] =
     "writes it again.";
 constexpr char kImportNotConfirmed[] = "The BIN file was not imported; nothing was sent.";
 
+// The status text that refuses a .bin file for the reason its reader gave.
+std::string BinFileRefusal(const std::string& reason) { return std::string(kInvalidBinFile) + " " + reason; }
+
 std::string VersionText(const uint8_t* version) {
     return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]);
 }
@@ -74,7 +77,15 @@ void CCorvalinderDlg::OnImportBin() {
         return;
     }
     m_strBinPath = chosen.files.front();
-    if (!ConfirmBinProtocol()) {
+    // A file that is no parameter image is refused before any question and before the worker
+    // starts: nothing is sent.
+    ConfigMemoryImage file{};
+    if (const std::string refused = ReadImportedBinFile(m_strBinPath, file); !refused.empty()) {
+        SetStatusText(BinFileRefusal(refused));
+        EndGuarded();
+        return;
+    }
+    if (!ConfirmBinProtocol(file)) {
         SetStatusText(kImportNotConfirmed);
         EndGuarded();
         return;
@@ -91,10 +102,7 @@ void CCorvalinderDlg::OnImportBin() {
     AfterImport();
 }
 
-bool CCorvalinderDlg::ConfirmBinProtocol() {
-    ConfigMemoryImage file{};
-    // A file the import refuses needs no question.
-    if (ReadConfigBinFile(m_strBinPath, file) < static_cast<long>(kBaseBlockSize)) return true;
+bool CCorvalinderDlg::ConfirmBinProtocol(const ConfigMemoryImage& file) {
     const uint8_t* fileVersion = file.data() + kProtocolVersionStart;
     // Unknown until a read or an import gave it.
     if (std::all_of(m_nProtocolVersion.begin(), m_nProtocolVersion.end(), [](uint8_t b) { return b == 0; }) ||
@@ -109,10 +117,10 @@ bool CCorvalinderDlg::ConfirmBinProtocol() {
 
 void CCorvalinderDlg::ImportAndSendBin() {
     ConfigMemoryImage buffer{};
-    const long count = ReadConfigBinFile(m_strBinPath, buffer);
-    if (count < static_cast<long>(kBaseBlockSize)) {
-        // Nothing is sent: a short or unreadable file would write zeros to the card.
-        SetStatusText(kInvalidBinFile);
+    // Read again as it is now: nothing is sent when the file was replaced by one of another
+    // size (a cut file would write zeros over the rest of the card).
+    if (const std::string refused = ReadImportedBinFile(m_strBinPath, buffer); !refused.empty()) {
+        SetStatusText(BinFileRefusal(refused));
         m_nWorkerState = 0;
         return;
     }
@@ -173,10 +181,10 @@ void CCorvalinderDlg::OnExportBin() {
 }
 
 void CCorvalinderDlg::ExportBin() {
-    if (WriteConfigBinFile(m_strBinPath, m_ConfigImage))
+    if (const std::string failure = WriteConfigBinFile(m_strBinPath, m_ConfigImage); failure.empty())
         SetStatusString(482);
     else
-        SetStatusText(kExportCreateFailed);
+        SetStatusText(std::string(kExportCreateFailed) + " " + failure);
     m_nWorkerState = 0;
 }
 

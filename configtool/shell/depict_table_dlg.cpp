@@ -58,6 +58,8 @@ constexpr char kFinished[] = "Depict mapping talbe finished!";
 constexpr char kExportIncomplete[] = "Please depict all mapping data before exporting!";
 constexpr char kImportMismatch[] =
     "The file holds a point outside this display unit or a point twice; nothing was imported.";
+constexpr char kImportHalfPoint[] =
+    "The file holds an odd number of values, a column without its row; nothing was imported.";
 // A point's column and row are bytes.
 constexpr uint32_t kMaxCellIndex = 255;
 constexpr char kDmtExtension[] = "dmt";
@@ -386,16 +388,20 @@ void CDlgAdvanced_DepictTable::OnImport() {
     if (!text) return;
     // No more points than the unit has cells and the one-byte count can hold; every token a
     // cell's column or row.
-    const TableFileValues read =
-        ParseTableFile(*text, 2 * static_cast<size_t>(std::min(kMaxPoints, Total())), kMaxCellIndex);
-    if (read.badToken != 0) {
-        MessageBox(this, TableFileRefusal(read, kMaxCellIndex), "");
+    const size_t most = 2 * static_cast<size_t>(std::min(kMaxPoints, Total()));
+    const TableFileValues read = ParseTableFile(*text, most, kMaxCellIndex);
+    if (Refused(read)) {
+        MessageBox(this, TableFileRefusal(read, most, kMaxCellIndex), "");
         return;
     }
     const std::vector<uint32_t>& values = read.values;
     const size_t points = values.size() / 2;
     // A file of another unit (or a broken one) would map points onto the wrong cells once
     // packed for the card: refuse it whole.
+    if (values.size() % 2 != 0) {
+        MessageBox(this, kImportHalfPoint, "");
+        return;
+    }
     std::set<std::pair<uint32_t, uint32_t>> cells;
     for (size_t k = 0; k < points; ++k) {
         const uint32_t column = values[2 * k], row = values[2 * k + 1];

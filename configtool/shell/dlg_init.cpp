@@ -532,20 +532,20 @@ void CDlg_Init::RunInitialisation() {
             MessageBox(this, main_.GetStringTableText(231), "", MB_OK);
             return;
         }
-        // The record holds each number cut to its field's type: the file's own numbers tell
-        // whether it was made for a card at all.
+        // The record holds each number cut to its field's type and the reader's default for
+        // each key the file lacks: the file's own values tell whether it was made for a card.
         const cardparams::ProtocolVersion protocol =
             cardVersionKnown ? cardparams::ProtocolVersion::FromBytes(cardVersion_.data()) : cardparams::ProtocolVersion{};
-        const std::vector<std::string> problems = IniFileRangeProblems(path, protocol);
+        const std::vector<std::string> problems = IniFileProblems(path, protocol);
         if (!problems.empty()) {
             MessageBox(this, main_.GetStringTableText(231) + "\n" + ProblemLines(problems), "", MB_OK);
             return;
         }
         if (cardVersionKnown) std::copy(cardVersion_.begin(), cardVersion_.end(), fileRecord.ProtocolVersionNumber);
     } else {
-        if (ReadConfigBinFile(path, image) < static_cast<long>(kBaseBlockSize)) {
-            // Shorter than the base block: it would be saved to the card padded with zeros.
-            MessageBox(this, kInitInvalidBinFile, "", MB_OK);
+        // A cut file would be saved to the card padded with zeros.
+        if (const std::string refused = ReadImportedBinFile(path, image); !refused.empty()) {
+            MessageBox(this, std::string(kInitInvalidBinFile) + "\n" + refused, "", MB_OK);
             return;
         }
         const std::vector<std::string> problems = CardImageProblems(image);

@@ -213,11 +213,12 @@ void CTableEditorDlg::OnImport() {
     // A file that cannot be opened changes nothing.
     const std::optional<std::string> text = ReadTableFileText(chosen.files.front());
     if (!text) return;
-    // Never more values than the table has entries: the tables lie side by side. A file with
-    // a token that is no entry's value changes nothing.
-    const TableFileValues read = ParseTableFile(*text, static_cast<size_t>(EntryCount()), EntryLimit());
-    if (read.badToken != 0) {
-        MessageBox(this, TableFileRefusal(read, EntryLimit()), "");
+    // A file with a token that is no entry's value, or with more values than the table has
+    // entries (the tables lie side by side), changes nothing.
+    const size_t entries = static_cast<size_t>(EntryCount());
+    const TableFileValues read = ParseTableFile(*text, entries, EntryLimit());
+    if (Refused(read)) {
+        MessageBox(this, TableFileRefusal(read, entries, EntryLimit()), "");
         return;
     }
     for (size_t i = 0; i < read.values.size(); ++i) SetEntryValue(static_cast<int>(i), read.values[i]);

@@ -37,22 +37,21 @@ TableFileValues ParseTableFile(std::string_view text, size_t maxCount, uint32_t 
         const std::string_view token =
             text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         const std::optional<uint32_t> value = UnsignedNumber(token, 10, limit);
-        if (!value) return {{}, place, std::string(token)};
-        if (read.values.size() < maxCount) read.values.push_back(*value);
-        if (comma == std::string_view::npos) return read;
+        if (!value) return {{}, place, std::string(token), 0};
+        read.values.push_back(*value);
+        if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
+    if (read.values.size() > maxCount) return {{}, 0, {}, read.values.size()};
+    return read;
 }
 
-std::string TableFileRefusal(const TableFileValues& read, uint32_t limit) {
+std::string TableFileRefusal(const TableFileValues& read, size_t maxCount, uint32_t limit) {
+    if (read.badToken == 0)
+        return "The file was not imported: it holds " + std::to_string(read.tooMany) + " values; the table has " +
+               std::to_string(maxCount) + ".";
     return "The file was not imported: value " + std::to_string(read.badToken) + " (" + QuotedText(read.badText) +
            ") is not a decimal number from 0 to " + std::to_string(limit) + ".";
-}
-
-std::string QuotedText(const std::string& text) {
-    constexpr size_t kShown = 24;
-    const std::string shown = CutUtf16Units(text, kShown);
-    return "\"" + shown + (shown.size() < text.size() ? "...\"" : "\"");
 }
 
 std::string TableFileText(const std::vector<uint32_t>& values) {

@@ -17,25 +17,30 @@ constexpr size_t kTableFileMaxText = 262143;
 // nothing when the file cannot be opened.
 std::optional<std::string> ReadTableFileText(const std::string& path);
 
-// A table file's text read for a table of entries of at most a limit each.
+// A table file's text read for a table of at most a number of entries of at most a limit
+// each.
 struct TableFileValues {
-    // The first values, at most as many as the table has entries (when no token is bad).
+    // Every value of the file, when it is taken: every token is good and there are no more
+    // than the table has entries.
     std::vector<uint32_t> values;
     // The first token that is not an unsigned decimal number up to the limit (blanks around
     // a number are allowed): its place, counted from 1 (0: every token is good), and its
     // text. An empty text holds one empty token.
     size_t badToken = 0;
     std::string badText;
+    // When every token is good but there are more than the table has entries: how many
+    // (0: not more). Such a file is another table's, or a table cut from a longer one.
+    size_t tooMany = 0;
 };
 
-// Reads every comma-separated token of text; keeps the first at most maxCount values.
+// Reads every comma-separated token of text for a table of maxCount entries.
 TableFileValues ParseTableFile(std::string_view text, size_t maxCount, uint32_t limit);
 
-// The message that refuses a file for its bad token.
-std::string TableFileRefusal(const TableFileValues& read, uint32_t limit);
+// Whether the file is refused: a bad token, or more values than the table has entries.
+inline bool Refused(const TableFileValues& read) { return read.badToken != 0 || read.tooMany != 0; }
 
-// Text as a message quotes it: at most 24 characters, a longer text cut and ending in "...".
-std::string QuotedText(const std::string& text);
+// The message that refuses a file, for its bad token or its count of values.
+std::string TableFileRefusal(const TableFileValues& read, size_t maxCount, uint32_t limit);
 
 // The file text of the values.
 std::string TableFileText(const std::vector<uint32_t>& values);

@@ -276,13 +276,12 @@ std::optional<Bytes> ResaveConfigImage(const Bytes& input, const std::string&, c
     using namespace configtool;
     if (input.empty()) return std::nullopt;
     ConfigMemoryImage image{};
-    if (ReadConfigBinFile(PutInput(folder, input.substr(1), "image.bin"), image) < static_cast<long>(kBaseBlockSize))
-        return std::nullopt;
+    if (!ReadImportedBinFile(PutInput(folder, input.substr(1), "image.bin"), image).empty()) return std::nullopt;
     auto record = std::make_unique<ConfigRecord>();
     UnpackSystemConfigureParam(image.data(), record.get());
     PackSystemConfigureParam(record.get(), image.data());
     const std::string out = Output(folder, "image.bin");
-    EXPECT_TRUE(WriteConfigBinFile(out, image));
+    EXPECT_EQ(WriteConfigBinFile(out, image), "");
     const std::optional<Bytes> saved = Saved(out);
     return saved ? std::optional<Bytes>(input.substr(0, 1) + *saved) : std::nullopt;
 }
@@ -320,9 +319,9 @@ std::optional<Bytes> ResaveTable(const Bytes& input, const std::string& name, co
     if (!editor) return std::nullopt;
     const std::optional<std::string> text = ReadTableFileText(PutInput(folder, input, name));
     if (!text) return std::nullopt;
-    // A file with a token that is no entry's value is refused.
+    // A file with a token that is no entry's value, or more values than entries, is refused.
     const TableFileValues read = ParseTableFile(*text, editor->entries, editor->entryLimit);
-    if (read.badToken != 0) return std::nullopt;
+    if (Refused(read)) return std::nullopt;
     std::vector<uint32_t> table(editor->entries);
     std::copy(read.values.begin(), read.values.end(), table.begin());
     const std::string out = Output(folder, name);
@@ -576,9 +575,9 @@ std::vector<TargetSaver> TargetSavers() {
                       Plain([](const std::string& path) {
                           configtool::ConfigMemoryImage image{};
                           image.fill(0x42);
-                          return Saving(configtool::WriteConfigBinFile(path, image));
+                          return configtool::WriteConfigBinFile(path, image);
                       }),
-                      false});
+                      true});
     savers.push_back({"configuration tool's settings", "paramset.ini", oldIni,
                       Plain([](const std::string& path) {
                           const configtool::ToolFolders folders{Parent(path) + "/program/", Parent(path) + "/"};

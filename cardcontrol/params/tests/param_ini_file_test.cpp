@@ -575,15 +575,16 @@ TEST_F(IniFilesTest, ValueTooWideForItsFieldStaysInItsBits) {
     EXPECT_EQ(image[25], 0xFF);        // (65535 - 1) / 16 masked to eight bits
 }
 
-// The file's own numbers, for a caller that judges them: every number the reader takes, as
-// the file gives it, under the key it came from; the record still gets the number cut to its
+// What the file holds for each key the reader reads, for a caller that judges the file:
+// every number as the file gives it, under the key it came from, the texts, the values that
+// are no number, and the keys the file lacks; the record still gets each number cut to its
 // field's type.
-TEST_F(IniFilesTest, FieldNumbersAreTheFilesOwnWhereTheReaderTakesThem) {
+TEST_F(IniFilesTest, FieldValuesAreTheFilesOwnWhereTheReaderTakesThem) {
     struct Case {
         const char* name;
         std::string text;
         ProtocolVersion protocol;
-        std::vector<std::string> numbers;  // key/field/index=value(text)
+        std::vector<std::string> values;  // key/field/index=value(text), key/field/index:kind(text)
     };
     const std::string head = "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=";
     const Case cases[] = {
@@ -593,10 +594,12 @@ TEST_F(IniFilesTest, FieldNumbersAreTheFilesOwnWhereTheReaderTakesThem) {
          k420,
          {"SignWidth/SignWidth/0=99999(99999)", "BrightnessRed/BrightnessRed/0=300(300)",
           "16PixelReverse/_16PixelReverse/0=2(2)", "MaxBrightnessValue/MaxBrightnessValue/0=-5(-5)",
-          "CabinetPosY_3/CabinetPosY/2=5000(5000)",
-          "SamplingWidth/SamplingWidth/0=2147483647(4294967297)"}},
-        {"a word and missing keys give nothing",
-         head + "19\n[SystemConfigParam]\nSignHeight=tall\nZoom=1\n", k420, {"Zoom/Zoom/0=1(1)"}},
+          "CabinetPosY_3/CabinetPosY/2=5000(5000)", "SamplingWidth/SamplingWidth/0=2147483647(4294967297)",
+          "OrderNumber/OrderNumber/0:text(RT1)"}},
+        {"a word, an empty value and a version text",
+         head + "19\n[SystemConfigParam]\nSignHeight=tall\nZoom=1\nReverse=\nProtocolVersionNumber=4201\n", k420,
+         {"SignHeight/SignHeight/0:not a number(tall)", "Zoom/Zoom/0=1(1)", "Reverse/Reverse/0:not a number()",
+          "ProtocolVersionNumber/ProtocolVersionNumber/0:text(4201)"}},
         {"an old file's key for a newer field; keys its version lacks are not read",
          head + "1\n[SystemConfigParam]\nManualCloseFan=7\nManualCloseFanB=9\nScanType=70\n", k420,
          {"ManualCloseFan/ManualCloseFanA/0=7(7)"}},
@@ -604,20 +607,55 @@ TEST_F(IniFilesTest, FieldNumbersAreTheFilesOwnWhereTheReaderTakesThem) {
         {"output widths above 4.2.0", head + "19\n[SystemConfigParam]\nOutputWidth_LanA=16\n", k421,
          {"OutputWidth_LanA/OutputWidth_LanA/0=16(16)"}},
     };
+    const auto kindText = [](IniValueKind kind) {
+        return kind == IniValueKind::Text ? "text" : kind == IniValueKind::NotNumber ? "not a number" : "?";
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Path("numbers.ini");
         WriteText(path, c.text);
-        std::vector<IniFieldNumber> numbers;
-        ASSERT_EQ(ReadINIFieldNumbers(path.c_str(), At(c.protocol), &numbers), kStatusDone);
+        std::vector<IniFieldValue> values;
+        ASSERT_EQ(ReadINIFieldValues(path.c_str(), At(c.protocol), &values), kStatusDone);
         std::vector<std::string> got;
-        for (const IniFieldNumber& n : numbers)
-            got.push_back(n.key + "/" + n.field + "/" + std::to_string(n.index) + "=" + std::to_string(n.value) + "(" +
-                          n.text + ")");
+        for (const IniFieldValue& v : values) {
+            const std::string name = v.key + "/" + v.field + "/" + std::to_string(v.index);
+            if (v.kind == IniValueKind::Number) got.push_back(name + "=" + std::to_string(v.value) + "(" + v.text + ")");
+            else if (v.kind != IniValueKind::Missing) got.push_back(name + ":" + kindText(v.kind) + "(" + v.text + ")");
+        }
         std::sort(got.begin(), got.end());
-        std::vector<std::string> expected = c.numbers;
+        std::vector<std::string> expected = c.values;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(got, expected);
+    }
+    // The keys the file lacks are those the reader reads at the file's version and the
+    // protocol: never a key it only writes, an old file's newer keys or, at 4.2.0, the widths.
+    const auto missing = [&](const std::string& text, ProtocolVersion protocol) {
+        WriteText(Path("numbers.ini"), text);
+        std::vector<IniFieldValue> values;
+        EXPECT_EQ(ReadINIFieldValues(Path("numbers.ini").c_str(), At(protocol), &values), kStatusDone);
+        std::vector<std::string> keys;
+        for (const IniFieldValue& v : values)
+            if (v.kind == IniValueKind::Missing) keys.push_back(v.key);
+        return keys;
+    };
+    const auto has = [](const std::vector<std::string>& keys, const char* key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    const std::vector<std::string> new420 = missing(head + "19\n[SystemConfigParam]\nZoom=1\n", k420);
+    for (const char* key : {"SignWidth", "OrderNumber", "ProtocolVersionNumber", "CabinetPosY_256", "ScanType"})
+        EXPECT_TRUE(has(new420, key)) << key;
+    for (const char* key : {"Zoom", "Data115to116_1", "OutputWidth_LanA", "Data117"}) EXPECT_FALSE(has(new420, key)) << key;
+    EXPECT_TRUE(has(missing(head + "19\n[SystemConfigParam]\nZoom=1\n", k421), "OutputWidth_LanA"));
+    const std::vector<std::string> old = missing(head + "1\n[SystemConfigParam]\nZoom=1\n", k420);
+    for (const char* key : {"ManualCloseFan", "CabinetTotalNum", "SignWidth"}) EXPECT_TRUE(has(old, key)) << key;
+    for (const char* key : {"ManualCloseFanA", "ScanType", "ProtocolVersionNumber", "OrderNumber"})
+        EXPECT_EQ(has(old, key), std::string(key) == "OrderNumber") << key;
+    // A file the writer made lacks none, at any protocol.
+    for (const ProtocolVersion protocol : {k420, k421, k422, ProtocolVersion{4, 1, 0}}) {
+        const SystemConfigureParam written{};
+        ASSERT_EQ(TransferStandardToINI(&written, Path("whole.ini").c_str(), At(protocol)), kStatusDone);
+        EXPECT_TRUE(missing(ReadText(Path("whole.ini")), protocol).empty()) << protocol.Value();
+        fs::remove(Path("whole.ini"));
     }
     // The reader's storage rule stays: the record holds the numbers cut to their types.
     WriteText(Path("numbers.ini"), head + "19\n[SystemConfigParam]\nSignWidth=99999\nMaxBrightnessValue=-5\n");
@@ -627,7 +665,7 @@ TEST_F(IniFilesTest, FieldNumbersAreTheFilesOwnWhereTheReaderTakesThem) {
     EXPECT_EQ(record.MaxBrightnessValue, 65531);
     // Not a parameter file: nothing.
     WriteText(Path("numbers.ini"), "[SystemConfigParam]\nSignWidth=5\n");
-    std::vector<IniFieldNumber> numbers;
-    EXPECT_EQ(ReadINIFieldNumbers(Path("numbers.ini").c_str(), At(k420), &numbers), kStatusBadFile);
-    EXPECT_TRUE(numbers.empty());
+    std::vector<IniFieldValue> values;
+    EXPECT_EQ(ReadINIFieldValues(Path("numbers.ini").c_str(), At(k420), &values), kStatusBadFile);
+    EXPECT_TRUE(values.empty());
 }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "configtool/core/config_image.h"
@@ -24,26 +25,52 @@ TEST(HasBinExtension, TellsABinImageByItsExtensionOnly) {
     EXPECT_FALSE(HasBinExtension("/tmp/bin"));
 }
 
-TEST(ReadConfigBinFile, ReadsAtMostTheImageAndZeroesTheRest) {
+// Only a base block or a whole image is imported: any other size is refused, naming the
+// file and its size, and the image is left zero.
+TEST(ReadImportedBinFile, TakesABaseBlockOrAWholeImageOnly) {
     TempDir dir;
     ConfigMemoryImage image;
-    image.fill(0xEE);
-    WriteText(dir / "short.bin", std::string(10, '\x07'));
-    EXPECT_EQ(ReadConfigBinFile(dir / "short.bin", image), 10);
-    EXPECT_EQ(image[9], 7);
-    EXPECT_EQ(image[10], 0);
-    EXPECT_EQ(image[4095], 0);
-
-    WriteText(dir / "long.bin", std::string(5000, '\x05'));
-    EXPECT_EQ(ReadConfigBinFile(dir / "long.bin", image), 4096);
-    EXPECT_EQ(image[4095], 5);
-
-    EXPECT_EQ(ReadConfigBinFile(dir / "missing.bin", image), -1);
-    EXPECT_EQ(ReadConfigBinFile(dir.Path(), image), -1);
-    // A FIFO or a device is no image: refused at once, never waited on.
+    const struct {
+        size_t size;
+        bool taken;
+    } cases[] = {{0, false},    {1, false},     {1023, false}, {1024, true},  {1025, false},
+                 {1500, false}, {4095, false},  {4096, true},  {4097, false}, {10000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string path = dir / ("f" + std::to_string(c.size) + ".bin");
+        std::string bytes(c.size, '\0');
+        for (size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<char>(i % 251 + 1);
+        WriteText(path, bytes);
+        image.fill(0xEE);
+        const std::string refused = ReadImportedBinFile(path, image);
+        if (c.taken) {
+            EXPECT_EQ(refused, "");
+            EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image.begin(),
+                                   [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
+            EXPECT_TRUE(std::all_of(image.begin() + static_cast<long>(c.size), image.end(), [](uint8_t b) { return b == 0; }))
+                << "a base block's image is zero after it";
+        } else {
+            EXPECT_EQ(refused, "\"" + path + "\" holds " + std::to_string(c.size) +
+                                   " bytes; a BIN parameter file holds 1024 or 4096.");
+            EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0; }));
+        }
+    }
+    // What cannot be read is refused with the system's reason; a FIFO or a device at once,
+    // never waited on.
     ASSERT_EQ(::mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
-    EXPECT_EQ(ReadConfigBinFile(dir / "fifo.bin", image), -1);
-    EXPECT_EQ(ReadConfigBinFile("/dev/zero", image), -1);
+    const struct {
+        std::string path;
+        const char* reason;
+    } unread[] = {{dir / "missing.bin", "No such file or directory"},
+                  {dir.Path(), "Not a regular file"},
+                  {dir / "fifo.bin", "Not a regular file"},
+                  {"/dev/zero", "Not a regular file"}};
+    for (const auto& u : unread) {
+        SCOPED_TRACE(u.path);
+        image.fill(0xEE);
+        EXPECT_EQ(ReadImportedBinFile(u.path, image), "Cannot open file \"" + u.path + "\". " + u.reason);
+        EXPECT_EQ(image[0], 0);
+    }
 }
 
 TEST(WriteConfigBinFile, ReplacesAFileWholeAndKeepsItWhenTheWriteFails) {
@@ -53,7 +80,7 @@ TEST(WriteConfigBinFile, ReplacesAFileWholeAndKeepsItWhenTheWriteFails) {
     image[4095] = 0x42;
     const std::string path = dir / "out.bin";
     WriteText(path, "old");
-    ASSERT_TRUE(WriteConfigBinFile(path, image));
+    ASSERT_EQ(WriteConfigBinFile(path, image), "");
     const std::string written = ReadText(path);
     ASSERT_EQ(written.size(), 4096u);
     EXPECT_EQ(written.front(), 'R');
@@ -61,7 +88,9 @@ TEST(WriteConfigBinFile, ReplacesAFileWholeAndKeepsItWhenTheWriteFails) {
     // Only the file itself is there: the temporary file went into its place.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 
-    EXPECT_FALSE(WriteConfigBinFile(dir / "no/such/folder/out.bin", image));
+    // A failure names the file and the system's reason.
+    const std::string nowhere = dir / "no/such/folder/out.bin";
+    EXPECT_EQ(WriteConfigBinFile(nowhere, image), "Cannot write file \"" + nowhere + "\". No such file or directory");
 }
 
 class TestState : public MainDialogState {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "cardcontrol/params/param_codec.h"
+#include "cardcontrol/params/param_ini_file.h"
 #include "configtool/core/param_ranges.h"
+#include "platform/core/profile_ini.h"
+#include "platform/core/tests/temp_dir.h"
 
 using namespace configtool;
 
@@ -55,6 +59,72 @@ TEST(CardImageProblems, ABlankCardsImageWithItsMarkerHasNone) {
     image[26] = 0x30;  // ScanningMode bits 1-0 ...
     image[44] = 0x80;  // ... and bit 2: 7
     EXPECT_EQ(CardImageProblems(image), (std::vector<std::string>{"ScanningMode=7 is not within 0..6"}));
+}
+
+// A parameter INI file initialises a card only when it gives every key the card control
+// reads: a missing key, a value that is no number, a text longer than its field or a number
+// outside its field would give the card the reader's default or a cut value.
+TEST(IniFileProblems, NameEveryKeyThatWouldNotGiveTheCardTheFilesOwnValue) {
+    TempDir dir;
+    const std::string path = dir / "card.ini";
+    cardparams::ParamProtocol protocol;
+    protocol.Learn({4, 2, 2});
+    // A whole file, as the card control writes it from a blank card's block.
+    const auto writeWhole = [&] {
+        std::filesystem::remove(path);
+        const std::array<uint8_t, 1024> blank{};
+        cardparams::SystemConfigureParam record{};
+        cardparams::UnpackRawParamBlock(&record, blank.data(), protocol.version);
+        ASSERT_EQ(cardparams::TransferStandardToINI(&record, path.c_str(), protocol), cardparams::kStatusDone);
+    };
+    writeWhole();
+    EXPECT_EQ(IniFileProblems(path, protocol.version), std::vector<std::string>{});
+    std::vector<cardparams::IniFieldValue> values;
+    ASSERT_EQ(cardparams::ReadINIFieldValues(path.c_str(), protocol, &values), cardparams::kStatusDone);
+    const size_t keys = values.size();
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> set;  // key, value
+        std::vector<std::string> removed;
+        std::vector<std::string> problems;
+    };
+    const std::string hundred = "RT" + std::string(98, 'Y');
+    const Case cases[] = {
+        {"one key missing", {}, {"CabinetPosY_200"}, {"The file lacks 1 key: CabinetPosY_200"}},
+        {"two missing, a word", {{"SignHeight", "tall"}}, {"OrderNumber", "OutputWidth_LanD"},
+         {"The file lacks 2 keys: OrderNumber, OutputWidth_LanD", "SignHeight=\"tall\" is not a number"}},
+        {"an empty value", {{"Locked", ""}}, {}, {"Locked=\"\" is not a number"}},
+        {"texts longer than their fields", {{"OrderNumber", hundred}, {"ProtocolVersionNumber", "4201"}}, {},
+         {"OrderNumber is 100 characters long; its field holds 15",
+          "ProtocolVersionNumber is 4 characters long; its field holds 3"}},
+        {"a version that is no three digits", {{"ProtocolVersionNumber", "42"}}, {},
+         {"ProtocolVersionNumber=\"42\" is not three digits"}},
+        {"a version with a letter", {{"ProtocolVersionNumber", "4a2"}}, {},
+         {"ProtocolVersionNumber=\"4a2\" is not three digits"}},
+        {"texts at their limits", {{"OrderNumber", "RT3456789012345"}, {"ProtocolVersionNumber", "422"}}, {}, {}},
+        {"a number outside its field", {{"ModuleWidth", "0"}, {"ScanningBoardTotalRow", "0"}}, {},
+         {"ModuleWidth=0 is not within 1..256"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeWhole();
+        platform::IniFile ini(path);
+        for (const auto& [key, value] : c.set) ASSERT_TRUE(ini.WriteString("SystemConfigParam", key, value));
+        for (const std::string& key : c.removed) ASSERT_TRUE(ini.DeleteKey("SystemConfigParam", key));
+        EXPECT_EQ(IniFileProblems(path, protocol.version), c.problems);
+    }
+    // The file of a few lines: the first keys it lacks by name, then how many more.
+    WriteText(path, "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n[SystemConfigParam]\nSignWidth=96\n"
+                    "SignHeight=32\nSamplingW");
+    EXPECT_EQ(IniFileProblems(path, protocol.version),
+              std::vector<std::string>{"The file lacks " + std::to_string(keys - 2) +
+                                       " keys: SamplingWidth, SamplingHeight, SamplingPosX, SamplingPosY, "
+                                       "BrightnessRed, BrightnessGreen, BrightnessBlue, Alternate and " +
+                                       std::to_string(keys - 10) + " more"});
+    // No parameter file: its reader refuses it by itself.
+    WriteText(path, "[SystemConfigParam]\nSignWidth=96\n");
+    EXPECT_TRUE(IniFileProblems(path, protocol.version).empty());
 }
 
 TEST(ProblemLines, ShowsTheFirstEightAndCountsTheRest) {

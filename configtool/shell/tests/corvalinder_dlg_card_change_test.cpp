@@ -343,7 +343,7 @@ TEST_F(CCorvalinderDlgCardChangeTest, AnImportCutShortShowsTheFileAndSaysTheCard
     StartCards();
     WriteSettings(1, "COM" + std::to_string(kComA), portA_);
     const Image file = CardImage(256, 128, "RT-FILE-0003", 0, 64);
-    ASSERT_TRUE(WriteConfigBinFile(data_ / "file.bin", file));
+    ASSERT_EQ(WriteConfigBinFile(data_ / "file.bin", file), "");
     Run([&](TwoCardDialog& dialog) {
         card_.refuseCommand = 'f';
         script_.AnswerFileDialog({true, {data_ / "file.bin"}, 1});
@@ -372,7 +372,7 @@ TEST_F(CCorvalinderDlgCardChangeTest, AFileForAnotherProtocolIsWrittenOnlyWhenTh
     StartCards();
     WriteSettings(1, "COM" + std::to_string(kComA), portA_);
     const Image file = CardImage(256, 128, "RT-FILE-0004", 1, 64);
-    ASSERT_TRUE(WriteConfigBinFile(data_ / "newer.bin", file));
+    ASSERT_EQ(WriteConfigBinFile(data_ / "newer.bin", file), "");
     Run([&](TwoCardDialog& dialog) {
         ASSERT_EQ(dialog.m_nProtocolVersion, (std::array<uint8_t, 4>{4, 2, 0, 0}));
         card_.ClearLogs();

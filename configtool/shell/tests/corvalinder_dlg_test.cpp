@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -135,7 +138,7 @@ TEST_F(CCorvalinderDlgTest, ImportedBinFilesGoToTheCardWhole) {
         // 4,096 bytes: the card's working image equals the file. The file names another
         // protocol version than the first one gave the card, which the user accepts.
         const ConfigMemoryImage other = Pattern(9);
-        ASSERT_TRUE(WriteConfigBinFile(data_ / "full.bin", other));
+        ASSERT_EQ(WriteConfigBinFile(data_ / "full.bin", other), "");
         AnswerFile(data_ / "full.bin");
         script_.AnswerMessageBox(platform::IDYES);
         dialog.OnImportBin();
@@ -156,10 +159,15 @@ TEST_F(CCorvalinderDlgTest, ShortMissingOrCancelledImportsSendNothing) {
         const ConfigMemoryImage before = dialog.m_ConfigImage;
         WriteText(data_ / "short.bin", std::string(1023, '\x11'));
         card_.ClearLogs();
-        for (const std::string& path : {data_ / "short.bin", data_ / "missing.bin"}) {
+        const std::string invalid = "Invalid Bin configure file, please check and try again! ";
+        for (const auto& [path, why] :
+             {std::pair{data_ / "short.bin", "\"" + data_ / "short.bin" +
+                                                 "\" holds 1023 bytes; a BIN parameter file holds 1024 or 4096."},
+              std::pair{data_ / "missing.bin",
+                        "Cannot open file \"" + data_ / "missing.bin" + "\". No such file or directory"}}) {
             AnswerFile(path);
             dialog.OnImportBin();
-            EXPECT_EQ(dialog.StatusText(), "Invalid Bin configure file, please check and try again!");
+            EXPECT_EQ(dialog.StatusText(), invalid + why);
         }
         script_.AnswerFileDialog({false, {}, 1});
         dialog.OnImportBin();
@@ -179,13 +187,46 @@ TEST_F(CCorvalinderDlgTest, ShortMissingOrCancelledImportsSendNothing) {
     });
 }
 
+// Only a base block (1,024 bytes) or a whole image (4,096) is imported: a file of any other
+// size, such as the first 1,500 bytes of an export, is refused naming its size before the
+// worker starts, and the card keeps every byte (its gamma and mapping tables among them).
+TEST_F(CCorvalinderDlgTest, ABinFileOfAnotherSizeIsRefusedNamingItAndNothingIsSent) {
+    Run([&](TestMainDialog& dialog) {
+        const ConfigMemoryImage exported = Pattern(4);
+        card_.SetWorkingImage(Pattern(7));
+        card_.SetStoredImage(Pattern(7));
+        const ConfigMemoryImage tool = dialog.m_ConfigImage;
+        for (const size_t size : {size_t{0}, size_t{1}, size_t{1023}, size_t{1025}, size_t{1500}, size_t{3072},
+                                  size_t{4095}, size_t{4097}, size_t{8192}}) {
+            SCOPED_TRACE(size);
+            std::string bytes(exported.begin(), exported.begin() + static_cast<long>(std::min(size, exported.size())));
+            bytes.resize(size, '\x5A');
+            const std::string path = data_ / ("cut" + std::to_string(size) + ".bin");
+            WriteText(path, bytes);
+            card_.ClearLogs();
+            AnswerFile(path);
+            dialog.OnImportBin();
+            EXPECT_EQ(dialog.StatusText(), "Invalid Bin configure file, please check and try again! \"" + path +
+                                               "\" holds " + std::to_string(size) +
+                                               " bytes; a BIN parameter file holds 1024 or 4096.");
+            EXPECT_TRUE(card_.Frames().empty());
+            EXPECT_EQ(card_.WorkingImage(), Pattern(7));
+            EXPECT_EQ(card_.StoredImage(), Pattern(7));
+            EXPECT_EQ(dialog.m_ConfigImage, tool);
+            EXPECT_EQ(dialog.m_bBusy, 0);
+        }
+        EXPECT_TRUE(script_.MessageBoxes().empty()) << "a refused file asks nothing";
+        SaveShot(&dialog, "main_import_cut_file");
+    });
+}
+
 // The worker serves one file job at a time: an export or import asked for while another
 // runs is refused with the busy text, not taken and then dropped when the first one ends.
 TEST_F(CCorvalinderDlgTest, AFileJobAskedForWhileAnotherRunsIsRefused) {
     const std::string busy = "LED and computer is communicating, please wait and retry...";
     Run([&](TestMainDialog& dialog) {
         const ConfigMemoryImage image = Pattern(5);
-        ASSERT_TRUE(WriteConfigBinFile(data_ / "in.bin", image));
+        ASSERT_EQ(WriteConfigBinFile(data_ / "in.bin", image), "");
         for (const char* name : {"in.bin", "out.bin", "again.bin"}) AnswerFile(data_ / name);
         // SaveBinFile and OpenBinFile while the import waits for the card's answer.
         card_.Faults().delayMs = 300;
@@ -257,10 +298,47 @@ TEST_F(CCorvalinderDlgTest, AnExportWritesThePagesValuesAsTheImage) {
         EXPECT_EQ(walker.At(1152), 1);
         EXPECT_EQ(walker.At(1247), 96);
 
-        // A file that cannot be made says so, and an existing file stays whole.
+        // A file that cannot be made says so, naming it and why.
         AnswerFile(data_ / "no/such/folder/export.bin");
         dialog.OnExportBin();
-        EXPECT_EQ(dialog.StatusText(), "Export BIN configure parameters failed because of create file error!");
+        EXPECT_EQ(dialog.StatusText(), "Export BIN configure parameters failed because of create file error! "
+                                       "Cannot write file \"" +
+                                           data_ / "no/such/folder/export.bin" + "\". No such file or directory");
+    });
+}
+
+// An export that cannot be written names the file and the system's reason, whatever lies at
+// the path, and leaves what lies there as it was.
+TEST_F(CCorvalinderDlgTest, AnExportThatCannotBeWrittenNamesTheFileAndWhy) {
+    namespace fs = std::filesystem;
+    Run([&](TestMainDialog& dialog) {
+        ASSERT_EQ(::mkfifo((data_ / "fifo.bin").c_str(), 0600), 0);
+        fs::create_directories(data_ / "folder.bin");
+        fs::create_directories(data_ / "locked");
+        WriteText(data_ / "locked/kept.bin", "kept");
+        fs::permissions(data_ / "locked", fs::perms(0500));
+        struct Case {
+            std::string path;
+            std::string why;
+        };
+        std::vector<Case> cases = {
+            {"/dev/full", "Not a regular file (a device)"},
+            {data_ / "fifo.bin", "Not a regular file (a FIFO)"},
+            {data_ / "folder.bin", "Is a directory"},
+            {data_ / "no/such/folder/out.bin", "No such file or directory"},
+        };
+        if (::geteuid() != 0) cases.push_back({data_ / "locked/kept.bin", "Permission denied"});  // binds no root
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path);
+            AnswerFile(c.path);
+            dialog.OnExportBin();
+            EXPECT_EQ(dialog.StatusText(), "Export BIN configure parameters failed because of create file error! "
+                                           "Cannot write file \"" + c.path + "\". " + c.why);
+        }
+        EXPECT_TRUE(fs::is_fifo(data_ / "fifo.bin"));
+        EXPECT_TRUE(fs::is_empty(data_ / "folder.bin"));
+        EXPECT_EQ(ReadText(data_ / "locked/kept.bin"), "kept");
+        fs::permissions(data_ / "locked", fs::perms(0700));
     });
 }
 
@@ -294,7 +372,9 @@ TEST_F(CCorvalinderDlgTest, AnExportOntoALinkWritesItsTargetAndADeviceIsRefused)
         };
         fs::create_symlink("/dev/full", data_ / "full.bin");
         const std::vector<fs::path> before = files();
-        EXPECT_EQ(exportTo(data_ / "full.bin"), "Export BIN configure parameters failed because of create file error!");
+        EXPECT_EQ(exportTo(data_ / "full.bin"), "Export BIN configure parameters failed because of create file error! "
+                                                "Cannot write file \"" + data_ / "full.bin" +
+                                                    "\" (a link to \"/dev/full\"). Not a regular file (a device)");
         EXPECT_EQ(fs::read_symlink(data_ / "full.bin"), "/dev/full");
         EXPECT_TRUE(fs::is_character_file("/dev/full"));
         EXPECT_EQ(files(), before);

@@ -195,7 +195,24 @@ TEST_F(CDlgAdvanced_DepictTableTest, ImportsTakeAtMostTheUnitsCellsAndReachTheMa
     pagestest::AttachRecordingControl(*host_);
     SetUnit(7, 3, 1);  // 2 x 2 cells
     auto editor = Open();
-    WriteText(File("in.dmt"), "1,1,0,1,1,0,0,0,5,5,6");
+    // More values than the unit's cells take, or a column without its row: nothing is taken.
+    for (const auto& [text, message] :
+         {std::pair{"1,1,0,1,1,0,0,0,5,5,6", "The file was not imported: it holds 11 values; the table has 8."},
+          std::pair{"1,1,0,1,1,0,0,0,1", "The file was not imported: it holds 9 values; the table has 8."},
+          std::pair{"1,1,0,1,1", "The file holds an odd number of values, a column without its row; nothing was "
+                                 "imported."}}) {
+        SCOPED_TRACE(text);
+        WriteText(File("in.dmt"), text);
+        AnswerFile(File("in.dmt"));
+        const size_t boxes = Boxes();
+        editor->OnImport();
+        ASSERT_EQ(Boxes(), boxes + 1);
+        EXPECT_EQ(LastMessage(), message);
+        EXPECT_EQ(editor->Count(), 0);
+        EXPECT_EQ(host_->m_nDepictCount, 0);
+        EXPECT_EQ(host_->m_DepictColumnTable[0], 0xFF);
+    }
+    WriteText(File("in.dmt"), "1,1,0,1,1,0,0,0");
     AnswerFile(File("in.dmt"));
     editor->OnImport();
     EXPECT_EQ(editor->Count(), 4);

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "cardcontrol/params/param_codec.h"
+#include "cardcontrol/params/param_ini_file.h"
 #include "configtool/core/config_image.h"
 #include "configtool/core/tool_param_codec.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/dlg_init.h"
 #include "configtool/shell/tests/shell_test_support.h"
+#include "platform/core/profile_ini.h"
 #include "platform/ui/control_id.h"
 
 using namespace configtool;
@@ -230,6 +232,25 @@ protected:
             }
         });
     }
+    // A whole parameter INI file, as the card control writes it from a blank card's block at
+    // the newest protocol (so it holds every key any protocol reads), with the "key=value"
+    // lines of keys set in it.
+    static void WriteIni(const std::string& path, const std::string& keys) {
+        std::filesystem::remove(path);
+        cardparams::ParamProtocol protocol;
+        protocol.Learn({4, 2, 2});
+        const std::array<uint8_t, kBaseBlockSize> blank{};
+        cardparams::SystemConfigureParam record{};
+        cardparams::UnpackRawParamBlock(&record, blank.data(), protocol.version);
+        ASSERT_EQ(cardparams::TransferStandardToINI(&record, path.c_str(), protocol), cardparams::kStatusDone);
+        platform::IniFile ini(path);
+        std::istringstream lines(keys);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t equals = line.find('=');
+            ASSERT_NE(equals, std::string::npos) << line;
+            ASSERT_TRUE(ini.WriteString("SystemConfigParam", line.substr(0, equals), line.substr(equals + 1)));
+        }
+    }
     static cardparams::SystemConfigureParam BaseRecord(const testsupport::SimulatedCard::Image& image) {
         cardparams::SystemConfigureParam record{};
         cardparams::UnpackRawParamBlock(&record, image.data(), cardparams::ProtocolVersion{});
@@ -241,14 +262,17 @@ TEST_F(CDlg_InitFileTest, AnIniFileWrittenByConfigparserInitialisesTheCard) {
     // In a folder named "bin": still an INI file.
     std::filesystem::create_directories(data_ / "bin");
     const std::string path = data_ / "bin/params.ini";
+    // Python's configparser writes every key of a whole file again its own way ("key = value").
+    WriteIni(data_ / "whole.ini", "");
     const std::string command = "/usr/bin/python3 -c \"import configparser, sys\n"
-                                "p = configparser.ConfigParser()\n"
+                                "p = configparser.ConfigParser(interpolation=None)\n"
                                 "p.optionxform = str\n"
+                                "assert p.read(sys.argv[1])\n"
                                 "p['VerifyHead'] = {'verify': 'xxCORVALINDERyy'}\n"
                                 "p['VersionNumber'] = {'version': '17'}\n"
-                                "p['SystemConfigParam'] = {'SignWidth': '320', 'SignHeight': '48', 'SamplingPosX': "
-                                "'100'}\n"
-                                "p.write(open(sys.argv[1], 'w'))\n\" '" + path + "'";
+                                "p['SystemConfigParam'].update({'SignWidth': '320', 'SignHeight': '48', "
+                                "'SamplingPosX': '100'})\n"
+                                "p.write(open(sys.argv[2], 'w'))\n\" '" + data_ / "whole.ini" + "' '" + path + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(Initialise(path), QDialog::Accepted);
     const auto stored = BaseRecord(card_.StoredImage());
@@ -268,7 +292,7 @@ TEST_F(CDlg_InitFileTest, BinImagesInitialiseTheCardWhateverTheExtensionsCase) {
         for (size_t i = kBaseBlockSize; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + 5);
         image[128] = 'R';
         image[129] = 'T';
-        ASSERT_TRUE(WriteConfigBinFile(data_ / name, image));
+        ASSERT_EQ(WriteConfigBinFile(data_ / name, image), "");
         EXPECT_EQ(Initialise(data_ / name), QDialog::Accepted);
         EXPECT_EQ(card_.StoredImage(), image);
         EXPECT_EQ(main_->m_ConfigImage, image);
@@ -293,7 +317,7 @@ TEST_F(CDlg_InitFileTest, AfterStartUpTheRecordTakesTheFilesParameters) {
     PackSystemConfigureParam(&file, image.data());
     image[128] = 'R';
     image[129] = 'T';
-    ASSERT_TRUE(WriteConfigBinFile(data_ / "next.bin", image));
+    ASSERT_EQ(WriteConfigBinFile(data_ / "next.bin", image), "");
     EXPECT_EQ(Initialise(data_ / "next.bin"), QDialog::Accepted);
     EXPECT_EQ(card_.StoredImage(), image);
     // A later send packs the record: it must be the new card's, not the previous one's.
@@ -312,11 +336,9 @@ TEST_F(CDlg_InitFileTest, TheCardKeepsItsOwnProtocolVersionWhateverTheFileSays) 
         image[128] = 'R';
         image[129] = 'T';
         std::copy(version.begin(), version.end(), image.begin() + 234);
-        ASSERT_TRUE(WriteConfigBinFile(data_ / "file.bin", image));
-        WriteText(data_ / "file.ini", "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n"
-                                      "[SystemConfigParam]\nSignWidth=320\nProtocolVersionNumber=" +
-                                          std::to_string(version[0]) + std::to_string(version[1]) +
-                                          std::to_string(version[2]) + "\n");
+        ASSERT_EQ(WriteConfigBinFile(data_ / "file.bin", image), "");
+        WriteIni(data_ / "file.ini", "SignWidth=320\nProtocolVersionNumber=" + std::to_string(version[0]) +
+                                         std::to_string(version[1]) + std::to_string(version[2]) + "\n");
     };
     const struct {
         std::array<uint8_t, 3> card, file;
@@ -349,9 +371,7 @@ TEST_F(CDlg_InitFileTest, TheCardKeepsItsOwnProtocolVersionWhateverTheFileSays) 
 TEST_F(CDlg_InitFileTest, AnIniFileIsReadAtTheProtocolTheCardReported) {
     // The output widths exist only above 4.2.0: the verification must have taught the card
     // control the card's version before the file is read and packed.
-    WriteText(data_ / "widths.ini",
-              "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n"
-              "[SystemConfigParam]\nOutputWidth_LanA=3\nOutputWidth_LanB=5\nOutputWidth_LanD=7\n");
+    WriteIni(data_ / "widths.ini", "OutputWidth_LanA=3\nOutputWidth_LanB=5\nOutputWidth_LanD=7\n");
     const struct {
         std::array<uint8_t, 3> version;
         uint8_t byte115, byte116;
@@ -379,8 +399,7 @@ TEST_F(CDlg_InitFileTest, AnIniFileTheCardRefusedLeavesTheRecordAsItWas) {
     main_->m_bStartingUp = 0;
     main_->m_Config.param.SignWidth = 999;
     main_->m_Config.param.ScanType = 5;
-    WriteText(data_ / "refused.ini", "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n"
-                                     "[SystemConfigParam]\nSignWidth=320\nScanType=9\n");
+    WriteIni(data_ / "refused.ini", "SignWidth=320\nScanType=9\n");
     const int result = RunWizard([&](CDlg_Init* wizard) {
         ASSERT_TRUE(PumpUntil([&] { return wizard->Step() == CDlg_Init::kInitialisation; }));
         card_.replyTypeOverride = 'e';  // the card refuses the parameters
@@ -409,20 +428,21 @@ TEST_F(CDlg_InitFileTest, BadFilesAreRefusedBeforeAnythingIsSent) {
     }
     EXPECT_EQ(card_.StoredImage(), before);
     ASSERT_EQ(script_.MessageBoxes().size(), 3u);
-    EXPECT_EQ(script_.MessageBoxes()[0].text, "Invalid Bin configure file, please check and try again!");
+    EXPECT_EQ(script_.MessageBoxes()[0].text, "Invalid Bin configure file, please check and try again!\n\"" +
+                                                  data_ / "short.bin" +
+                                                  "\" holds 1000 bytes; a BIN parameter file holds 1024 or 4096.");
     EXPECT_EQ(script_.MessageBoxes()[1].text, "Invalid INI configure file, please check and try again!");
     EXPECT_EQ(script_.MessageBoxes()[2].text,
               "To initialize transmitting card, please select an valid INI file before!");
 }
 
-// An INI file with numbers its fields cannot hold (or the pages never offer) is refused
-// before anything reaches the card, naming each key, its number and its range; one at the
-// limits is sent as it is.
+// An INI file with numbers its fields cannot hold (or the pages never offer), or a text
+// longer than its field, is refused before anything reaches the card, naming each key, its
+// number and its range (its length and its field's); one at the limits is sent as it is.
 TEST_F(CDlg_InitFileTest, IniNumbersOutsideTheirFieldsAreRefusedWithKeyValueAndRange) {
-    const std::string head = "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n[SystemConfigParam]\n";
     const std::string invalid = "Invalid INI configure file, please check and try again!";
     const struct {
-        const char* keys;
+        std::string keys;
         const char* message;  // after the invalid-file line; empty: the file is sent
     } cases[] = {
         {"SignWidth=99999\nBrightnessRed=300\nMaxBrightnessValue=-5\n",
@@ -435,9 +455,13 @@ TEST_F(CDlg_InitFileTest, IniNumbersOutsideTheirFieldsAreRefusedWithKeyValueAndR
         {"ConstantCurrentStyle=7\n", "ConstantCurrentStyle=7 is not within 0..6"},  // seven chips
         {"SamplingWidth=4294967297\n", "SamplingWidth=4294967297 is not within 1..65536"},
         {"ScanningBoardTotalColumn=257\n", "ScanningBoardTotalColumn=257 is not within 1..256"},
+        // Texts are refused as numbers are, never cut to their fields.
+        {"OrderNumber=RT" + std::string(98, 'Y') + "\n",
+         "OrderNumber is 100 characters long; its field holds 15"},
+        {"ProtocolVersionNumber=4201\n", "ProtocolVersionNumber is 4 characters long; its field holds 3"},
         // At the limits; a total row of 0 the reader itself takes as 1.
         {"SignWidth=4096\nBrightnessRed=255\nMaxBrightnessValue=65535\nConstantCurrentStyle=6\nCabinetPosX_256=4095\n"
-         "ScanningRange=4096\n16PixelReverse=1\nScanningBoardTotalRow=0\n",
+         "ScanningRange=4096\n16PixelReverse=1\nScanningBoardTotalRow=0\nOrderNumber=RT3456789012345\n",
          ""},
     };
     for (const auto& c : cases) {
@@ -447,7 +471,7 @@ TEST_F(CDlg_InitFileTest, IniNumbersOutsideTheirFieldsAreRefusedWithKeyValueAndR
         card_.SetWorkingImage(blank);
         card_.SetStoredImage(blank);
         card_.ClearLogs();
-        WriteText(data_ / "card.ini", head + c.keys);
+        WriteIni(data_ / "card.ini", c.keys);
         const size_t boxes = script_.MessageBoxes().size();
         if (*c.message) script_.AnswerMessageBox(platform::IDOK);
         const int result = Initialise(data_ / "card.ini");
@@ -470,8 +494,87 @@ TEST_F(CDlg_InitFileTest, IniNumbersOutsideTheirFieldsAreRefusedWithKeyValueAndR
             EXPECT_EQ(stored.ScanningRange, 4096);
             EXPECT_EQ(stored._16PixelReverse, 1);
             EXPECT_EQ(stored.ScanningBoardTotalRow, 1);
+            EXPECT_EQ(std::string(stored.OrderNumber, 15), "RT3456789012345");
         }
     }
+}
+
+// An INI file that lacks keys the card control reads would give the card the reader's
+// defaults (an empty order number, a maximum brightness of 0, module sizes of 256 wrapped
+// from 0): it is refused naming the first missing keys and counting the rest, and nothing
+// is sent or saved.
+TEST_F(CDlg_InitFileTest, AnIniFileThatLacksKeysIsRefusedNamingThemAndNothingIsSentOrSaved) {
+    const std::string invalid = "Invalid INI configure file, please check and try again!\n";
+    const std::string few = "[VerifyHead]\nverify=CORVALINDER\n[VersionNumber]\nversion=19\n[SystemConfigParam]\n"
+                            "SignWidth=96\nSignHeight=32\nSamplingWidth=96\nSamplingHeight=32\nSamplingPo";
+    WriteText(data_ / "few.ini", few);
+    WriteIni(data_ / "one.ini", "");
+    platform::IniFile(data_ / "one.ini").DeleteKey("SystemConfigParam", "MaxBrightnessValue");
+    WriteIni(data_ / "word.ini", "ModuleWidth=wide\n");
+    const struct {
+        std::string file;
+        std::string head;  // the start of the problems
+        std::string tail;  // their end
+    } cases[] = {
+        {"few.ini", "The file lacks ", " keys: SamplingPosX, SamplingPosY, BrightnessRed, BrightnessGreen, "
+                                       "BrightnessBlue, Alternate, Reverse, BlackScreen and "},
+        {"one.ini", "The file lacks 1 key: MaxBrightnessValue", ""},
+        {"word.ini", "ModuleWidth=\"wide\" is not a number", ""},
+    };
+    const auto blank = card_.StoredImage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        card_.ClearLogs();
+        script_.AnswerMessageBox(platform::IDOK);
+        const size_t boxes = script_.MessageBoxes().size();
+        EXPECT_EQ(Initialise(data_ / c.file), QDialog::Rejected);
+        ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+        const std::string message = script_.MessageBoxes().back().text;
+        EXPECT_EQ(message.substr(0, invalid.size() + c.head.size()), invalid + c.head);
+        if (!c.tail.empty()) {
+            EXPECT_NE(message.find(c.tail), std::string::npos) << message;
+            EXPECT_EQ(message.substr(message.size() - 5), " more") << message;
+        } else {
+            EXPECT_EQ(message, invalid + c.head);
+        }
+        EXPECT_EQ(CountRequests('f') + CountRequests('A') + CountRequests('B'), 0);
+        EXPECT_EQ(card_.StoredImage(), blank);
+        EXPECT_EQ(card_.WorkingImage(), blank);
+    }
+}
+
+// Only a base block (1,024 bytes) or a whole image (4,096) initialises a card: a file of any
+// other size, such as the first 1,500 bytes of an export, is refused naming its size before
+// anything is sent or saved. A base block goes with an all-zero extended area.
+TEST_F(CDlg_InitFileTest, ABinFileOfAnotherSizeIsRefusedNamingItAndNothingIsSentOrSaved) {
+    ConfigMemoryImage image = card_.WorkingImage();
+    for (size_t i = kBaseBlockSize; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
+    image[128] = 'R';
+    image[129] = 'T';
+    const auto blank = card_.StoredImage();
+    for (const size_t size : {size_t{1}, size_t{1023}, size_t{1025}, size_t{1500}, size_t{4095}, size_t{4097}}) {
+        SCOPED_TRACE(size);
+        std::string bytes(image.begin(), image.begin() + static_cast<long>(std::min(size, image.size())));
+        bytes.resize(size, '\x33');
+        const std::string path = data_ / ("cut" + std::to_string(size) + ".bin");
+        WriteText(path, bytes);
+        card_.ClearLogs();
+        script_.AnswerMessageBox(platform::IDOK);
+        const size_t boxes = script_.MessageBoxes().size();
+        EXPECT_EQ(Initialise(path), QDialog::Rejected);
+        ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(script_.MessageBoxes().back().text,
+                  "Invalid Bin configure file, please check and try again!\n\"" + path + "\" holds " +
+                      std::to_string(size) + " bytes; a BIN parameter file holds 1024 or 4096.");
+        EXPECT_EQ(CountRequests('f') + CountRequests('A') + CountRequests('B'), 0);
+        EXPECT_EQ(card_.StoredImage(), blank);
+        EXPECT_EQ(card_.WorkingImage(), blank);
+    }
+    WriteText(data_ / "base.bin", std::string(image.begin(), image.begin() + kBaseBlockSize));
+    EXPECT_EQ(Initialise(data_ / "base.bin"), QDialog::Accepted);
+    ConfigMemoryImage base{};
+    std::copy_n(image.begin(), kBaseBlockSize, base.begin());
+    EXPECT_EQ(card_.StoredImage(), base);
 }
 
 // Only a card's parameter image initialises a card: any other 4,096 bytes are refused with
@@ -500,7 +603,7 @@ TEST_F(CDlg_InitFileTest, ABinFileThatIsNoCardImageIsRefusedWithWhatIsWrong) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        ASSERT_TRUE(WriteConfigBinFile(data_ / "file.bin", *c.image));
+        ASSERT_EQ(WriteConfigBinFile(data_ / "file.bin", *c.image), "");
         card_.ClearLogs();
         script_.AnswerMessageBox(platform::IDOK);
         const size_t boxes = script_.MessageBoxes().size();
@@ -512,7 +615,7 @@ TEST_F(CDlg_InitFileTest, ABinFileThatIsNoCardImageIsRefusedWithWhatIsWrong) {
         EXPECT_EQ(card_.WorkingImage(), blank);
     }
     // The same card's image as the tool exports it initialises the card.
-    ASSERT_TRUE(WriteConfigBinFile(data_ / "file.bin", marked));
+    ASSERT_EQ(WriteConfigBinFile(data_ / "file.bin", marked), "");
     EXPECT_EQ(Initialise(data_ / "file.bin"), QDialog::Accepted);
     EXPECT_EQ(card_.StoredImage(), marked);
 }

@@ -545,7 +545,7 @@ TEST_F(CCorvalinderDlgModulesTest, AChosenModuleClearsOutput32RowsOnTheCard) {
         record.param.MaxBrightnessValue = 1000;  // a card whose pages may send
         PackSystemConfigureParam(&record, image.data());
         const std::string bin = data_.Path() + "/output32.bin";
-        ASSERT_TRUE(WriteConfigBinFile(bin, image));
+        ASSERT_EQ(WriteConfigBinFile(bin, image), "");
         script_.AnswerFileDialog({true, {bin}, 1});
         dialog.OnImportBin();
         ConfigRecord card{};

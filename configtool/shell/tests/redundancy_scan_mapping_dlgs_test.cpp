@@ -55,7 +55,7 @@ TEST_F(CDlgAdvanced_RedundancyTest, BytesShowAsEightBinaryDigitsAndCellsTakeBina
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(host_->m_RedundancyTable[i], cases[i].second) << cases[i].first;
 }
 
-TEST_F(CDlgAdvanced_RedundancyTest, FilesHoldTheBytesInDecimalAndImportsStopAtThirtyTwo) {
+TEST_F(CDlgAdvanced_RedundancyTest, FilesHoldTheBytesInDecimalAndImportsTakeNoMoreThanThirtyTwo) {
     host_->m_RedundancyTable[0] = 5;
     host_->m_ScanMappingTable[0] = 77;
     CDlgAdvanced_Redundancy editor(*host_);
@@ -69,13 +69,22 @@ TEST_F(CDlgAdvanced_RedundancyTest, FilesHoldTheBytesInDecimalAndImportsStopAtTh
     EXPECT_EQ(text.substr(0, 2), "5,");
     EXPECT_EQ(std::count(text.begin(), text.end(), ','), 31);
 
+    // Forty values are another table's: refused, the tables as they were.
     std::string many;
     for (int i = 0; i < 40; ++i) many += (i ? "," : "") + std::to_string(i + 1);
     WriteText(File("many.rdy"), many);
     AnswerFile(File("many.rdy"));
     editor.OnImport();
-    EXPECT_EQ(host_->m_RedundancyTable[31], 32);
+    EXPECT_EQ(LastMessage(), "The file was not imported: it holds 40 values; the table has 32.");
+    EXPECT_EQ(host_->m_RedundancyTable[0], 5);
+    EXPECT_EQ(host_->m_RedundancyTable[31], 0);
     EXPECT_EQ(host_->m_ScanMappingTable[0], 77) << "the table after it is untouched";
+    // Thirty-two are taken.
+    WriteText(File("whole.rdy"), many.substr(0, many.find(",33,")));
+    AnswerFile(File("whole.rdy"));
+    editor.OnImport();
+    EXPECT_EQ(host_->m_RedundancyTable[31], 32);
+    EXPECT_EQ(host_->m_ScanMappingTable[0], 77);
     EXPECT_EQ(CellText(*editor.m_Grid, 32, 1), "00100000");
 }
 

@@ -540,7 +540,8 @@ TEST_F(CCorvalinderDlgRoundTripTest, AnIniFileOfTheExportRewrittenByConfigparser
         cardparams::ParamProtocol protocol;
         protocol.Learn({4, 2, 1});
         ConfigMemoryImage exported{};
-        ASSERT_EQ(ReadConfigBinFile(binPath, exported), 4096);
+        ASSERT_EQ(std::filesystem::file_size(binPath), 4096u);
+        ASSERT_EQ(ReadImportedBinFile(binPath, exported), "");
         ASSERT_EQ(cardparams::TransferRawToINI(exported.data(), 4096, iniPath.c_str(), protocol), 1);
         const std::string command = "/usr/bin/python3 -c \"import configparser, sys\n"
                                     "p = configparser.ConfigParser(interpolation=None)\n"
@@ -611,7 +612,8 @@ TEST_F(CDlgAdvancedSettingProgramTest, SamplingModesKeepThePixelWidthAndXThrough
         script_.AnswerFileDialog({true, {binPath}, 1});
         dialog.OnExportBin();
         ConfigMemoryImage file{};
-        ASSERT_EQ(ReadConfigBinFile(binPath, file), 4096);
+        ASSERT_EQ(std::filesystem::file_size(binPath), 4096u);
+        ASSERT_EQ(ReadImportedBinFile(binPath, file), "");
         ConfigRecord exported{};
         UnpackSystemConfigureParam(file.data(), &exported);
         EXPECT_EQ(onCard(exported), (std::vector<int>{1, 40, 10}));

@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <optional>
+#include <tuple>
 
 #include "configtool/shell/gamma_table_dlgs.h"
+#include "configtool/shell/redundancy_scan_mapping_dlgs.h"
 #include "configtool/shell/table_file.h"
 #include "configtool/shell/tests/table_editor_test_support.h"
 #include "platform/ui/control_id.h"
@@ -284,13 +287,59 @@ TEST_F(CTableEditorDlgTest, AFileThatCannotBeOpenedOrACancelledDialogChangesNoth
     EXPECT_EQ(script_.FileDialogs()[0].kind, platform::FileDialogRequest::Kind::Open);
 }
 
-TEST_F(CTableEditorDlgTest, ImportsStopAtTheTablesEntryCount) {
-    std::string text;
-    for (int i = 0; i < 300; ++i) text += (i ? "," : "") + std::to_string(i + 1);
-    auto editor = OpenRed();
-    Import(*editor, text);
-    EXPECT_EQ(host_->m_GammaTableRed[255], 256);
-    EXPECT_EQ(host_->m_GammaTableGreen[0], 0) << "the next table is untouched";
+// Every table editor with Import takes a file of as many values as its table has entries,
+// and refuses one with more (another table's, or a table cut from a longer one): the message
+// names both counts, and no table changes (the tables lie side by side).
+TEST_F(CTableEditorDlgTest, AnImportWithMoreValuesThanTheTableHasEntriesChangesNothing) {
+    struct Editor {
+        const char* name;
+        std::function<std::unique_ptr<CTableEditorDlg>()> open;
+        size_t entries;
+    };
+    const Editor editors[] = {
+        {"gamma", [&] { return std::make_unique<CDlgAdvanced_GammaCorrectionTable>(*host_); }, 256},
+        {"red", [&] { return std::make_unique<CDlgAdvanced_GammaCorrectionTable_Red>(*host_); }, 256},
+        {"green", [&] { return std::make_unique<CDlgAdvanced_GammaCorrectionTable_Green>(*host_); }, 256},
+        {"blue", [&] { return std::make_unique<CDlgAdvanced_GammaCorrectionTable_Blue>(*host_); }, 256},
+        {"redundancy", [&] { return std::make_unique<CDlgAdvanced_Redundancy>(*host_); }, 32},
+        {"scan mapping", [&] { return std::make_unique<CDlgAdvanced_ScanMapping>(*host_); }, 256},
+    };
+    const auto tables = [&] {
+        return std::tuple{host_->m_GammaTable, host_->m_GammaTableRed, host_->m_GammaTableGreen,
+                          host_->m_GammaTableBlue, host_->m_RedundancyTable, host_->m_ScanMappingTable};
+    };
+    const auto values = [](size_t count, int first) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) text += (i ? "," : "") + std::to_string((first + i) % 256);
+        return text;
+    };
+    for (const Editor& e : editors) {
+        SCOPED_TRACE(e.name);
+        std::iota(host_->m_GammaTable.begin(), host_->m_GammaTable.end(), uint16_t{1000});
+        std::iota(host_->m_ScanMappingTable.begin(), host_->m_ScanMappingTable.end(), uint8_t{0});
+        host_->m_RedundancyTable.fill(0x5A);
+        auto editor = e.open();
+        editor->OnInitDialog();
+        const auto before = tables();
+        const std::string firstCell = CellText(*editor->m_Grid, 1, 1);
+        for (const size_t count : {e.entries + 1, size_t{300}}) {
+            SCOPED_TRACE(count);
+            const size_t boxes = script_.MessageBoxes().size();
+            Import(*editor, values(count, 7));
+            ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(LastMessage(), "The file was not imported: it holds " + std::to_string(count) +
+                                         " values; the table has " + std::to_string(e.entries) + ".");
+            EXPECT_TRUE(tables() == before);
+            EXPECT_EQ(CellText(*editor->m_Grid, 1, 1), firstCell);
+        }
+        const size_t boxes = script_.MessageBoxes().size();
+        Import(*editor, values(e.entries, 7));
+        EXPECT_EQ(script_.MessageBoxes().size(), boxes);
+        const bool binary = e.entries == 32;  // the redundancy table shows binary digits
+        EXPECT_EQ(CellText(*editor->m_Grid, 1, 1), binary ? "00000111" : "7");
+        EXPECT_EQ(CellText(*editor->m_Grid, static_cast<int>(e.entries), 1), binary ? "00100110" : "6")
+            << "the last entry";
+    }
 }
 
 TEST(TableFile, LongFilesAreCutAndAZeroByteEndsTheText) {
