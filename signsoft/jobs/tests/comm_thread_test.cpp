@@ -161,10 +161,10 @@ TEST(TCommThread, SendOfAThreePageMessageArrivesWholeOnEveryRoad) {
                 EXPECT_EQ(commands[0], "clear ");
                 EXPECT_EQ(commands[1].rfind("settime ", 0), 0u);
             } else {
+                // The sign's directory and free bytes are asked before it is cleared.
                 const auto codes = rig.server->ByteCommandCodes();
-                ASSERT_GE(codes.size(), 2u);
-                EXPECT_EQ(codes[0], 'A');
-                EXPECT_EQ(codes[1], 'B');
+                ASSERT_GE(codes.size(), 4u);
+                EXPECT_EQ(std::string(codes.begin(), codes.begin() + 4), "01AB");
                 EXPECT_EQ(rig.server->ClockArguments().size(), 8u);
             }
             EXPECT_EQ(SentFiles(*rig.server),
@@ -446,11 +446,12 @@ TEST(TCommThread, ASendThatCannotBeMadeLeavesTheSignAsItWas) {
     ASSERT_TRUE(RunToEnd(job, window));
     EXPECT_EQ(job.FailedSigns, (std::vector<std::string>{"1", "2"}));
     ASSERT_EQ(SignErrorList.Count(), 2);
-    EXPECT_EQ(SignErrorList.Lines()[1], "Sign#2:The page size 33000 x 16 is not valid for a sign page.");
+    EXPECT_EQ(SignErrorList.Lines()[1], "Sign#2 (Roof):The page size 33000 x 16 is not valid for a sign page.");
     EXPECT_TRUE(SignState(first.server) == before);
     EXPECT_TRUE(first.Sign()->RawReceived().empty());
     EXPECT_EQ(second.Connections(), 0);
-    EXPECT_EQ(window.Last().StatusText, "1,2,");
+    EXPECT_EQ(window.Last().StatusText, "1 (Door),2 (Roof),");
+    EXPECT_EQ(window.Last().SignLine, "Group Shop: 2 of 2 signs failed");
 }
 
 TEST(TCommThread, QuickSendOfASentDocumentSendsNothingAndEndsWithY) {
@@ -497,12 +498,14 @@ TEST(TCommThread, GroupWithAFailingSecondSignServesTheOthersAndReportsIt) {
     EXPECT_EQ(SentFiles(third.server).size(), 4u);
     EXPECT_EQ(job.FailedSigns, (std::vector<std::string>{"2"}));
     ASSERT_EQ(SignErrorList.Count(), 1);
-    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#2:Connect to 127.0.0.1:" + dead.Para2 + " failed: Connection refused");
+    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#2 (Roof):Connect to 127.0.0.1:" + dead.Para2 + " failed: Connection refused");
     // The window stays open with the failed addresses; it was told nothing after that.
     EXPECT_FALSE(window.closed);
     EXPECT_EQ(window.detaches, 1);
     EXPECT_EQ(window.Last().State, 2);
-    EXPECT_EQ(window.Last().StatusText, "2,");
+    EXPECT_EQ(window.Last().StatusText, "2 (Roof),");
+    // The window's sign line names the sign that failed, not the last one served.
+    EXPECT_EQ(window.Last().SignLine, "Sign #2, Roof, Shop");
     bool sawLines = false;
     for (const auto& d : window.shown) sawLines |= d.SignLine == "Sign #2, Roof, Shop";
     EXPECT_TRUE(sawLines);

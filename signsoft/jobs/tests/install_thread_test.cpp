@@ -699,8 +699,8 @@ TEST(TInstallThread, JobsRefuseTheirOwnBadInputBeforeTheLink) {
     ASSERT_TRUE(rig.Run(TInstallThread::jtChangeBaudRate));
     EXPECT_EQ(rig.job.FailedSigns, std::vector<std::string>{"1"});
     ASSERT_EQ(SignErrorList.Count(), 1);
-    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#1:The baud rate must be a number of at least 1.");
-    EXPECT_EQ(rig.window.Last().StatusText, "1,");
+    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#1 (Door):The baud rate must be a number of at least 1.");
+    EXPECT_EQ(rig.window.Last().StatusText, "1 (Door),");
     EXPECT_FALSE(rig.window.closed);
     EXPECT_TRUE(rig.peer.Sign()->RawReceived().empty());
 }
