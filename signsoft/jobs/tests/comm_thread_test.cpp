@@ -454,6 +454,168 @@ TEST(TCommThread, ASendThatCannotBeMadeLeavesTheSignAsItWas) {
     EXPECT_EQ(window.Last().SignLine, "Group Shop: 2 of 2 signs failed");
 }
 
+namespace {
+
+// A sign's disk holding a show before a send: its files and their sizes.
+struct ShowOnSign {
+    uint32_t disk;
+    std::vector<std::pair<std::string, size_t>> files;
+
+    void PutOn(testsupport::SignFileServer& server) const {
+        server.SetDiskSize(disk);
+        for (const auto& [name, size] : files) server.PutFile(name, Bytes(size, 0x5A));
+    }
+};
+
+// The sign's files and the commands that change it are as they were; it was only asked
+// for its directory and room ('0' and '1' below version 3, "$ROOT$" read from 3 on).
+void ExpectUnchanged(const testsupport::SignFileServer& server, const SignState& before) {
+    const SignState after(server);
+    EXPECT_EQ(after.names, before.names);
+    EXPECT_EQ(after.data, before.data);
+    EXPECT_EQ(after.commands, before.commands);
+    EXPECT_EQ(after.rawCommands, before.rawCommands);
+    for (char code : std::vector<char>(after.codes.begin() + before.codes.size(), after.codes.end()))
+        EXPECT_TRUE(code == '0' || code == '1') << "the sign was told '" << code << "'";
+}
+
+}  // namespace
+
+// The three page files and the play list of WriteThreePageMessage take a sector each on the
+// sign's disk: 2048 bytes. A sign that cannot hold them once cleared is left showing what
+// it showed, at every version and over both roads; the failure names the sign and the
+// bytes. One that can hold them only once cleared gets them.
+TEST(TCommThread, ASendThatCannotFitLeavesTheSignAsItWas) {
+    struct Case {
+        const char* what;
+        ShowOnSign show;
+        bool fits;
+        uint64_t free;  // what the sign has once cleared besides its own "screen.bmp"
+    };
+    const Case cases[] = {
+        {"a picture and its play list on 1500 bytes", {1500, {{"0000.png", 1000}, {"autorun.rdf", 200}}}, false, 1500},
+        {"a show of 1200 bytes on 3000", {3000, {{"0000.png", 1000}, {"autorun.rdf", 200}}}, true, 0},
+        // A file that is no part of a show is not counted on to go with the clear.
+        {"a file of the user's beside the show",
+         {3000, {{"0000.png", 1000}, {"keep.txt", 1200}}}, false, 1800},
+    };
+    for (int version : {1, 2, 3}) {
+        for (Road road : {Road::Serial, Road::Tcp}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(NameOf(road)) + ", version " + std::to_string(version) + ": " + c.what);
+                SendRig rig(road, version);
+                c.show.PutOn(*rig.server);
+                const SignState before(*rig.server);
+                TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
+                rig.job.JobType = TCommThread::jtSend;
+                rig.job.Document = &document;
+                ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+                if (c.fits) {
+                    EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+                    EXPECT_EQ(SentFiles(*rig.server),
+                              (std::vector<std::string>{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"}));
+                    EXPECT_TRUE(document.Sent());
+                    continue;
+                }
+                // The sign's own files stay through a clear.
+                const uint64_t free = c.free - rig.server->File("screen.bmp").data.size();
+                ASSERT_EQ(SignErrorList.Count(), 1);
+                EXPECT_EQ(SignErrorList.Lines()[0], "Sign#1:The message does not fit on sign 1: it needs 2048 bytes, "
+                                                    "and the sign has " +
+                                                        std::to_string(free) + " bytes free once cleared.");
+                ExpectUnchanged(*rig.server, before);
+                EXPECT_FALSE(document.Sent());
+                EXPECT_FALSE(rig.window.closed);
+                EXPECT_FALSE(ActiveCommunication.Held());
+            }
+        }
+    }
+}
+
+// Quick Send does not clear the sign: the files it sends have what is free and what the
+// files of the same name take. Send on the same sign clears it and fits.
+TEST(TCommThread, AQuickSendCountsOnlyTheFilesItReplaces) {
+    const ShowOnSign show{2470, {{"0005.png", 1500}, {"autorun.rdf", 200}}};  // and "screen.bmp" of 70
+    for (int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        {
+            SendRig rig(Road::Serial, version);
+            show.PutOn(*rig.server);
+            const SignState before(*rig.server);
+            TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
+            rig.job.JobType = TCommThread::jtQuickSend;
+            rig.job.Document = &document;
+            ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+            ASSERT_EQ(SignErrorList.Count(), 1);
+            EXPECT_EQ(SignErrorList.Lines()[0],
+                      "Sign#1:The message does not fit on sign 1: it needs 2048 bytes, and the sign has 900 bytes "
+                      "free counting the files the message replaces.");
+            ExpectUnchanged(*rig.server, before);
+            EXPECT_FALSE(document.Sent());
+        }
+        SendRig rig(Road::Serial, version);
+        show.PutOn(*rig.server);
+        TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
+        rig.job.JobType = TCommThread::jtSend;
+        rig.job.Document = &document;
+        ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+        EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+        EXPECT_EQ(SentFiles(*rig.server), (std::vector<std::string>{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"}));
+    }
+}
+
+// A sign that cannot tell its directory (a listing that cannot be read) is sent to as
+// before.
+TEST(TCommThread, ASignThatCannotTellItsRoomIsSentToAsBefore) {
+    for (int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        SendRig rig(Road::Serial, version);
+        rig.server->SetDirectoryOverride(Bytes{1, 2, 3}, Bytes{5});
+        TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
+        rig.job.JobType = TCommThread::jtSend;
+        rig.job.Document = &document;
+        ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+        EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+        EXPECT_EQ(SentFiles(*rig.server), (std::vector<std::string>{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"}));
+        EXPECT_TRUE(document.Sent());
+    }
+}
+
+// Two entries of one group at the same address, one of them too small: each sign is asked
+// before its own clear, the other is served, and the report and the window name the sign
+// that failed by its name, never the one served after it.
+TEST(TCommThread, AGroupSendChecksEachSignAndNamesTheOneThatCannotHoldIt) {
+    JobEnvironment env;
+    testsupport::UseProtocolVersion(2);
+    SignPeer full(SignPeer::Serial, 2, 1);
+    SignPeer fine(SignPeer::Tcp, 2, 1);
+    ShowOnSign{1070, {{"0000.png", 600}, {"autorun.rdf", 100}}}.PutOn(full.server);  // and "screen.bmp" of 70
+    const SignState before(full.server);
+    TAddressBook book;
+    book.AddRow(full.Entry("GRP", "full"));
+    book.AddRow(fine.Entry("GRP", "fine"));
+    env.UseTargetGroup("GRP");
+    TTextSendDocument document(WriteThreePageMessage(env.Path("news.qvt")));
+    TCommThread job;
+    job.Book = &book;
+    job.JobType = TCommThread::jtSend;
+    job.Document = &document;
+    RecordingWindow window;
+    ASSERT_TRUE(RunToEnd(job, window));
+    ExpectUnchanged(full.server, before);
+    EXPECT_EQ(SentFiles(fine.server), (std::vector<std::string>{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"}));
+    EXPECT_EQ(job.FailedSigns, std::vector<std::string>{"1"});
+    ASSERT_EQ(SignErrorList.Count(), 1);
+    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#1 (full):The message does not fit on sign 1 (full): it needs 2048 "
+                                        "bytes, and the sign has 1000 bytes free once cleared.");
+    EXPECT_EQ(window.Last().State, 2);
+    EXPECT_EQ(window.Last().StatusText, "1 (full),");
+    EXPECT_EQ(window.Last().SignLine, "Sign #1, full, GRP");
+    EXPECT_FALSE(window.closed);
+    // One sign lacks the message: a later Quick Send brings it.
+    EXPECT_FALSE(document.Sent());
+}
+
 TEST(TCommThread, QuickSendOfASentDocumentSendsNothingAndEndsWithY) {
     SendRig rig(Road::Serial, 3);
     TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
@@ -509,6 +671,45 @@ TEST(TCommThread, GroupWithAFailingSecondSignServesTheOthersAndReportsIt) {
     bool sawLines = false;
     for (const auto& d : window.shown) sawLines |= d.SignLine == "Sign #2, Roof, Shop";
     EXPECT_TRUE(sawLines);
+}
+
+// Quick Send to a group: every sign gets what the first gets, and the document counts as
+// sent only once all of them have it; with a sign that failed it stays unsent, so that the
+// next Quick Send brings it again.
+TEST(TCommThread, QuickSendToAGroupServesEverySignBeforeTheDocumentCountsAsSent) {
+    for (bool secondFails : {false, true}) {
+        SCOPED_TRACE(secondFails ? "the second sign fails" : "both signs answer");
+        JobEnvironment env;
+        testsupport::UseProtocolVersion(3);
+        SignPeer first(SignPeer::Serial, 3, 1);
+        SignPeer second(SignPeer::Tcp, 3, 2);
+        if (secondFails) second.server.RefusePackets('E', 1 << 20);
+        TAddressBook book;
+        book.AddRow(first.Entry("Pair", "Door"));
+        book.AddRow(second.Entry("Pair", "Roof"));
+        env.UseTargetGroup("Pair");
+        TTextSendDocument document(WriteThreePageMessage(env.Path("news.qvt")));
+        TCommThread job;
+        job.Book = &book;
+        job.JobType = TCommThread::jtQuickSend;
+        job.Document = &document;
+        RecordingWindow window;
+        ASSERT_TRUE(RunToEnd(job, window));
+        const std::vector<std::string> files{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"};
+        EXPECT_EQ(SentFiles(first.server), files);
+        EXPECT_EQ(jobtest::LastPayload(first.Delivered()), "z");
+        if (!secondFails) {
+            EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+            EXPECT_EQ(SentFiles(second.server), files);
+            EXPECT_EQ(jobtest::LastPayload(second.Delivered()), "z");
+            EXPECT_TRUE(window.closed);
+            EXPECT_TRUE(document.Sent());
+        } else {
+            EXPECT_EQ(job.FailedSigns, std::vector<std::string>{"2"});
+            EXPECT_TRUE(SentFiles(second.server).empty());
+            EXPECT_FALSE(document.Sent());
+        }
+    }
 }
 
 TEST(TCommThread, ModemEntriesSharingANumberAreServedOverOneCall) {
@@ -693,6 +894,75 @@ TEST(TCommThread, ACancelNeverBreaksTheLinkOfAnotherJob) {
     rig.peer->WaitForTheLine();
     for (const auto& frame : rig.peer->Sign()->FramesSeen()) EXPECT_EQ(frame.flags & 0x01, 0);
     ActiveCommunication.Free();
+}
+
+namespace {
+
+// A message whose window fails when the job marks it sent.
+class FailingMarkDocument : public TTextSendDocument {
+public:
+    using TTextSendDocument::TTextSendDocument;
+    void MarkSent() override { throw std::runtime_error("injected"); }
+};
+
+}  // namespace
+
+// An exception thrown into a job (by its window or its document, on the user-interface
+// thread) ends the job with nothing held: the link is free, the window was let go and
+// offers Close, and the next job runs at once.
+TEST(TCommThread, AThrowInsideAJobLeavesNothingHeld) {
+    struct Case {
+        const char* what;
+        bool deadSign;
+        bool failingDocument;
+        int throwInState;  // the window throws when shown this state
+    };
+    const Case cases[] = {
+        {"the window fails to show a sign's failure", true, false, 2},
+        {"the window fails to show the link opening", false, false, 0},
+        {"the document fails to be marked sent", false, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendRig rig(Road::Tcp, 3);
+        uint16_t deadPort = 0;
+        if (c.deadSign) {
+            platform::TcpListener closed;
+            deadPort = closed.Listen("127.0.0.1", 0);
+        }
+        if (c.deadSign) rig.env.env.UseTcpSettings(deadPort);
+        std::unique_ptr<TTextSendDocument> document =
+            c.failingDocument ? std::make_unique<FailingMarkDocument>(WriteThreePageMessage(rig.env.env.Path("n.qvt")))
+                              : std::make_unique<TTextSendDocument>(WriteThreePageMessage(rig.env.env.Path("n.qvt")));
+        rig.job.JobType = TCommThread::jtSend;
+        rig.job.Document = document.get();
+        bool thrown = false;
+        rig.window.onShow = [&](const TJobDisplay& d) {
+            if (d.State == c.throwInState && !thrown) {
+                thrown = true;
+                throw std::runtime_error("injected");
+            }
+        };
+        ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+        EXPECT_FALSE(ActiveCommunication.Held());
+        EXPECT_GE(rig.window.detaches, 1);
+        if (!c.failingDocument) {
+            // Not left showing Cancel for a job that is gone: the failure, with Close.
+            EXPECT_FALSE(rig.window.closed);
+            EXPECT_EQ(rig.window.Last().State, 2);
+        }
+
+        // The next command works.
+        rig.env.env.UseTcpSettings(rig.peer->Port());
+        TCommThread next;
+        next.Book = &rig.env.Book;
+        next.JobType = TCommThread::jtAdjustTime;
+        RecordingWindow window;
+        ASSERT_TRUE(RunToEnd(next, window, 10000)) << "the next job waited for a link left held";
+        EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+        EXPECT_TRUE(window.closed);
+        EXPECT_FALSE(ActiveCommunication.Held());
+    }
 }
 
 TEST(TCommThread, SendThroughAGprsTerminalArrivesWholeAndAVanishedOneIsNamed) {
