@@ -122,7 +122,8 @@ void TCommThread::RunSession(const TCommSign* sign) {
         UpdateHalfDuplex(*link, sign);
         SetState(1);
         RunJob(*link, sign);
-        if (!sign) DetachWindow(true);
+        // The window is let go at the end of the job (FinishJob), once the document is
+        // marked: its owner ends the job as soon as the window closes.
         ReleaseLink();
     } catch (const std::exception& e) {
         const std::string message = FailureMessage(e);
