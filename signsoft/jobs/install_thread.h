@@ -13,9 +13,10 @@ class TCommunication;
 class TICEComms;
 class TQVFileManager;
 
-// The maintenance job: one operation on the sign of the communication settings, or on the
-// first sign of the target group: configuration, firmware and fonts, baud rate, clear,
-// power, restart, the file manager's operations, brightness and temperature offset.
+// The maintenance job: one operation on the sign of the communication settings, or under a
+// target group on every sign of it (clear, power, restart) or on its first sign (the
+// operations of the dialogs, which say so): configuration, firmware and fonts, baud rate,
+// clear, power, restart, the file manager's operations, brightness and temperature offset.
 // Protocol versions below 3 use byte commands; version 3 writes command files ("$CMD$",
 // "$CFG$").
 class TInstallThread : public TSignJob {
