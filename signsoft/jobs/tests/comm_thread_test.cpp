@@ -112,6 +112,12 @@ struct SendRig {
         }
         job.Book = &env.Book;
     }
+    // Runs the job of jobType on document to its end.
+    bool Send(int jobType, TSendDocument& document) {
+        job.JobType = jobType;
+        job.Document = &document;
+        return RunToEnd(job, window);
+    }
     std::vector<Bytes> Delivered() {
         if (peer) return peer->Delivered();
         auto signs = modem->Signs();
@@ -456,6 +462,9 @@ TEST(TCommThread, ASendThatCannotBeMadeLeavesTheSignAsItWas) {
 
 namespace {
 
+// What WriteThreePageMessage puts on a sign.
+const std::vector<std::string> kThreePageFiles{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"};
+
 // A sign's disk holding a show before a send: its files and their sizes.
 struct ShowOnSign {
     uint32_t disk;
@@ -466,6 +475,18 @@ struct ShowOnSign {
         for (const auto& [name, size] : files) server.PutFile(name, Bytes(size, 0x5A));
     }
 };
+
+// Runs job (of jobType, sending document) to its end with the signs of entries, all of one
+// group of book, as the target signs.
+bool RunGroupSend(JobEnvironment& env, TAddressBook& book, const std::vector<TCommSign>& entries, int jobType,
+                  TSendDocument& document, TCommThread& job, RecordingWindow& window) {
+    for (const TCommSign& entry : entries) book.AddRow(entry);
+    env.UseTargetGroup(entries.front().Group);
+    job.Book = &book;
+    job.JobType = jobType;
+    job.Document = &document;
+    return RunToEnd(job, window);
+}
 
 // The sign's files and the commands that change it are as they were; it was only asked
 // for its directory and room ('0' and '1' below version 3, "$ROOT$" read from 3 on).
@@ -507,13 +528,11 @@ TEST(TCommThread, ASendThatCannotFitLeavesTheSignAsItWas) {
                 c.show.PutOn(*rig.server);
                 const SignState before(*rig.server);
                 TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
-                rig.job.JobType = TCommThread::jtSend;
-                rig.job.Document = &document;
-                ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+                ASSERT_TRUE(rig.Send(TCommThread::jtSend, document));
                 if (c.fits) {
                     EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
                     EXPECT_EQ(SentFiles(*rig.server),
-                              (std::vector<std::string>{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"}));
+                              kThreePageFiles);
                     EXPECT_TRUE(document.Sent());
                     continue;
                 }
@@ -543,9 +562,7 @@ TEST(TCommThread, AQuickSendCountsOnlyTheFilesItReplaces) {
             show.PutOn(*rig.server);
             const SignState before(*rig.server);
             TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
-            rig.job.JobType = TCommThread::jtQuickSend;
-            rig.job.Document = &document;
-            ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+            ASSERT_TRUE(rig.Send(TCommThread::jtQuickSend, document));
             ASSERT_EQ(SignErrorList.Count(), 1);
             EXPECT_EQ(SignErrorList.Lines()[0],
                       "Sign#1:The message does not fit on sign 1: it needs 2048 bytes, and the sign has 900 bytes "
@@ -556,11 +573,9 @@ TEST(TCommThread, AQuickSendCountsOnlyTheFilesItReplaces) {
         SendRig rig(Road::Serial, version);
         show.PutOn(*rig.server);
         TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
-        rig.job.JobType = TCommThread::jtSend;
-        rig.job.Document = &document;
-        ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+        ASSERT_TRUE(rig.Send(TCommThread::jtSend, document));
         EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
-        EXPECT_EQ(SentFiles(*rig.server), (std::vector<std::string>{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"}));
+        EXPECT_EQ(SentFiles(*rig.server), kThreePageFiles);
     }
 }
 
@@ -572,11 +587,9 @@ TEST(TCommThread, ASignThatCannotTellItsRoomIsSentToAsBefore) {
         SendRig rig(Road::Serial, version);
         rig.server->SetDirectoryOverride(Bytes{1, 2, 3}, Bytes{5});
         TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
-        rig.job.JobType = TCommThread::jtSend;
-        rig.job.Document = &document;
-        ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+        ASSERT_TRUE(rig.Send(TCommThread::jtSend, document));
         EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
-        EXPECT_EQ(SentFiles(*rig.server), (std::vector<std::string>{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"}));
+        EXPECT_EQ(SentFiles(*rig.server), kThreePageFiles);
         EXPECT_TRUE(document.Sent());
     }
 }
@@ -591,17 +604,12 @@ TEST(TCommThread, AGroupSendChecksEachSignAndNamesTheOneThatCannotHoldIt) {
     SignPeer fine(SignPeer::Tcp, 2, 1);
     ShowOnSign{1070, {{"0000.png", 600}, {"autorun.rdf", 100}}}.PutOn(full.server);  // and "screen.bmp" of 70
     const SignState before(full.server);
-    TAddressBook book;
-    book.AddRow(full.Entry("GRP", "full"));
-    book.AddRow(fine.Entry("GRP", "fine"));
-    env.UseTargetGroup("GRP");
     TTextSendDocument document(WriteThreePageMessage(env.Path("news.qvt")));
+    TAddressBook book;
     TCommThread job;
-    job.Book = &book;
-    job.JobType = TCommThread::jtSend;
-    job.Document = &document;
     RecordingWindow window;
-    ASSERT_TRUE(RunToEnd(job, window));
+    ASSERT_TRUE(RunGroupSend(env, book, {full.Entry("GRP", "full"), fine.Entry("GRP", "fine")}, TCommThread::jtSend,
+                             document, job, window));
     ExpectUnchanged(full.server, before);
     EXPECT_EQ(SentFiles(fine.server), (std::vector<std::string>{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"}));
     EXPECT_EQ(job.FailedSigns, std::vector<std::string>{"1"});
@@ -684,17 +692,12 @@ TEST(TCommThread, QuickSendToAGroupServesEverySignBeforeTheDocumentCountsAsSent)
         SignPeer first(SignPeer::Serial, 3, 1);
         SignPeer second(SignPeer::Tcp, 3, 2);
         if (secondFails) second.server.RefusePackets('E', 1 << 20);
-        TAddressBook book;
-        book.AddRow(first.Entry("Pair", "Door"));
-        book.AddRow(second.Entry("Pair", "Roof"));
-        env.UseTargetGroup("Pair");
         TTextSendDocument document(WriteThreePageMessage(env.Path("news.qvt")));
+        TAddressBook book;
         TCommThread job;
-        job.Book = &book;
-        job.JobType = TCommThread::jtQuickSend;
-        job.Document = &document;
         RecordingWindow window;
-        ASSERT_TRUE(RunToEnd(job, window));
+        ASSERT_TRUE(RunGroupSend(env, book, {first.Entry("Pair", "Door"), second.Entry("Pair", "Roof")},
+                                 TCommThread::jtQuickSend, document, job, window));
         const std::vector<std::string> files{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"};
         EXPECT_EQ(SentFiles(first.server), files);
         EXPECT_EQ(jobtest::LastPayload(first.Delivered()), "z");
@@ -925,12 +928,7 @@ TEST(TCommThread, AThrowInsideAJobLeavesNothingHeld) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SendRig rig(Road::Tcp, 3);
-        uint16_t deadPort = 0;
-        if (c.deadSign) {
-            platform::TcpListener closed;
-            deadPort = closed.Listen("127.0.0.1", 0);
-        }
-        if (c.deadSign) rig.env.env.UseTcpSettings(deadPort);
+        if (c.deadSign) rig.env.env.UseTcpSettings(static_cast<uint16_t>(std::stoi(jobtest::RefusingPort())));
         std::unique_ptr<TTextSendDocument> document =
             c.failingDocument ? std::make_unique<FailingMarkDocument>(WriteThreePageMessage(rig.env.env.Path("n.qvt")))
                               : std::make_unique<TTextSendDocument>(WriteThreePageMessage(rig.env.env.Path("n.qvt")));

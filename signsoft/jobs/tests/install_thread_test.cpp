@@ -301,10 +301,7 @@ TEST(TInstallThread, MenuCommandsReachEverySignOfTheGroup) {
     for (int i = 0; i < 3; ++i) {
         peers[i] = std::make_unique<SignPeer>(SignPeer::Tcp, 3, i + 1);
         TCommSign entry = peers[i]->Entry("GrpA", i == 1 ? "Mute" : "Fine");
-        if (i == 1) {
-            platform::TcpListener closed;
-            entry.Para2 = std::to_string(closed.Listen("127.0.0.1", 0));
-        }
+        if (i == 1) entry.Para2 = jobtest::RefusingPort();
         book.AddRow(entry);
     }
     env.UseTargetGroup("GrpA");
