@@ -153,6 +153,13 @@ void TQVFileManager::WriteSector(uint32_t n, const uint8_t* buffer) {
     std::memcpy(block.Data.data() + offset % TQVOSBuffer::kSize, buffer, kSectorSize);
 }
 
+uint32_t TQVFileManager::UsedSectors() const {
+    uint32_t used = 0;
+    for (uint32_t s = 0; s < sectorCount_; ++s)
+        if (NextSector(s) != kFreeSector) ++used;
+    return used;
+}
+
 uint16_t TQVFileManager::NextSector(uint32_t sector) const {
     const uint32_t offset = ChainStart * kSectorSize + sector * 2;
     return static_cast<uint16_t>(ReadByte(offset) | ReadByte(offset + 1) << 8);

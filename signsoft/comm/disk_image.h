@@ -97,6 +97,8 @@ public:
     void Build(const std::string& firmwareFile);
 
     uint32_t SectorCount() const { return sectorCount_; }
+    // The sectors the built image uses (the system's included).
+    uint32_t UsedSectors() const;
     // Copies sector n (512 bytes) out of the image.
     void ReadSector(uint32_t n, uint8_t* buffer) const;
     void WriteSector(uint32_t n, const uint8_t* buffer);

@@ -120,7 +120,7 @@ void ExchangePacket(TCommunication& link, uint8_t code, const std::vector<uint8_
             continue;
         }
         if (failures > 0 && link.OnRetry) link.OnRetry(0, kTries);
-        if (status != 0) throw platform::Exception(failText);
+        if (status != 0) throw ESignRefusal(failText);
         return;
     }
 }

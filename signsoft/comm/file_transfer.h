@@ -36,6 +36,14 @@ inline constexpr int kMaxPacketData = 512;
 // bitmap holds. A larger claim fails the read before anything is allocated or asked for.
 inline constexpr uint32_t kMaxSignFileSize = 16u << 20;
 
+// The sign refused a step of a file's transfer (create, write or close from version 3 on):
+// the message names the step and the file. Below version 3 a refused file is
+// EQvappException 21 ("Writing disk failed.").
+class ESignRefusal : public platform::Exception {
+public:
+    using Exception::Exception;
+};
+
 // The error of a read whose file the sign claims to be larger than kMaxSignFileSize.
 platform::Exception ClaimedSizeError(const std::string& name, uint32_t size);
 

@@ -21,6 +21,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/program_info.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/comm/create_communication.h"
 #include "signsoft/jobs/comm_input_rules.h"
 #include "signsoft/jobs/gprs_client_texts.h"
@@ -260,7 +261,7 @@ void TAddressForm::SaveBook() {
 // ---------------------------------------------------------------- list and editor
 
 void TAddressForm::RefreshList(int select) {
-    updating_ = true;
+    const TFlagHold hold(updating_);
     const std::vector<TCommSign> rows = book_.Rows();
     ListView1->clearSelection();
     ListView1->setRowCount(static_cast<int>(rows.size()));
@@ -274,7 +275,6 @@ void TAddressForm::RefreshList(int select) {
         }
     }
     if (select >= 0 && select < ListView1->rowCount()) ListView1->selectRow(select);
-    updating_ = false;
 }
 
 void TAddressForm::RefreshGroups() {
@@ -298,34 +298,35 @@ void TAddressForm::SelectionChange() {
 
 void TAddressForm::ShowRow(int row) {
     const TCommSign s = book_.Row(row);
-    updating_ = true;
-    Edaddress->setText(Q(s.Address));
-    Edname->setText(Q(s.Name));
-    Edlocation->setText(Q(s.Location));
-    Cbgroup->setEditText(Q(s.Group));
-    const int type = CbInterface->findText(Q(s.CommType));
-    CbInterface->setCurrentIndex(type >= 0 ? type : 0);
-    previousInterface_ = S(CbInterface->currentText());
-    ShowInterfacePage();
-    cbPara1->setEditText("");
-    Cbpara2->setEditText("");
-    edPara3->clear();
-    EdPara1->clear();
-    EdPara2->clear();
-    const std::string page = ActivePage();
-    if (page == "TCPIP") {
-        EdPara1->setText(Q(s.Para1));
-        EdPara2->setText(Q(s.Para2));
-    } else if (page == "GPRS") {
-        cbGPRSName->setEditText(Q(s.Para1));
-        cbGPRSIP->setEditText(Q(s.Para2));
-        cbGPRSPhone->setEditText(Q(s.Para3));
-    } else {
-        cbPara1->setEditText(Q(s.Para1));
-        Cbpara2->setEditText(Q(s.Para2));
-        edPara3->setText(Q(s.Para3));
+    {
+        const TFlagHold hold(updating_);
+        Edaddress->setText(Q(s.Address));
+        Edname->setText(Q(s.Name));
+        Edlocation->setText(Q(s.Location));
+        Cbgroup->setEditText(Q(s.Group));
+        const int type = CbInterface->findText(Q(s.CommType));
+        CbInterface->setCurrentIndex(type >= 0 ? type : 0);
+        previousInterface_ = S(CbInterface->currentText());
+        ShowInterfacePage();
+        cbPara1->setEditText("");
+        Cbpara2->setEditText("");
+        edPara3->clear();
+        EdPara1->clear();
+        EdPara2->clear();
+        const std::string page = ActivePage();
+        if (page == "TCPIP") {
+            EdPara1->setText(Q(s.Para1));
+            EdPara2->setText(Q(s.Para2));
+        } else if (page == "GPRS") {
+            cbGPRSName->setEditText(Q(s.Para1));
+            cbGPRSIP->setEditText(Q(s.Para2));
+            cbGPRSPhone->setEditText(Q(s.Para3));
+        } else {
+            cbPara1->setEditText(Q(s.Para1));
+            Cbpara2->setEditText(Q(s.Para2));
+            edPara3->setText(Q(s.Para3));
+        }
     }
-    updating_ = false;
     Editing = false;
     SetEditorEnabled(false);
     btnEdit->setEnabled(true);
@@ -334,13 +335,14 @@ void TAddressForm::ShowRow(int row) {
 }
 
 void TAddressForm::ClearEditor() {
-    updating_ = true;
-    for (QLineEdit* edit : {Edaddress, Edname, Edlocation, edPara3, EdPara1, EdPara2}) edit->clear();
-    for (QComboBox* box : {Cbgroup, cbPara1, Cbpara2, cbGPRSName, cbGPRSIP, cbGPRSPhone}) box->setEditText("");
-    CbInterface->setCurrentIndex(0);
-    previousInterface_ = S(CbInterface->currentText());
-    ShowInterfacePage();
-    updating_ = false;
+    {
+        const TFlagHold hold(updating_);
+        for (QLineEdit* edit : {Edaddress, Edname, Edlocation, edPara3, EdPara1, EdPara2}) edit->clear();
+        for (QComboBox* box : {Cbgroup, cbPara1, Cbpara2, cbGPRSName, cbGPRSIP, cbGPRSPhone}) box->setEditText("");
+        CbInterface->setCurrentIndex(0);
+        previousInterface_ = S(CbInterface->currentText());
+        ShowInterfacePage();
+    }
     Editing = false;
     editRow_ = -1;
     SetEditorEnabled(false);
@@ -412,11 +414,12 @@ void TAddressForm::PortExit() {
 
 void TAddressForm::NewClick() {
     ClearEditor();
-    updating_ = true;
-    ListView1->clearSelection();
-    cbPara1->setEditText("COM1");
-    Cbpara2->setEditText("9600");
-    updating_ = false;
+    {
+        const TFlagHold hold(updating_);
+        ListView1->clearSelection();
+        cbPara1->setEditText("COM1");
+        Cbpara2->setEditText("9600");
+    }
     SetEditorEnabled(true);
     btnSave->setEnabled(true);
     Edaddress->setFocus();
@@ -578,19 +581,19 @@ void TAddressForm::ColumnClick(int column) {
 // ---------------------------------------------------------------- GPRS terminals
 
 void TAddressForm::AddTerminal(const TGPRSClient& client) {
-    updating_ = true;
+    const TFlagHold hold(updating_);
     const QVariant handle = QVariant::fromValue(client.Handle);
     cbGPRSName->addItem(Q(GPRSName(client)), handle);
     cbGPRSIP->addItem(Q(GPRSIP(client)), handle);
     cbGPRSPhone->addItem(Q(GPRSPhone(client)), handle);
-    updating_ = false;
 }
 
 void TAddressForm::OnGPRSEvent(const TGPRSEvent& event) {
     if (event.Kind == gekServerStopped) {
-        updating_ = true;
-        for (QComboBox* box : {cbGPRSName, cbGPRSIP, cbGPRSPhone}) box->clear();
-        updating_ = false;
+        {
+            const TFlagHold hold(updating_);
+            for (QComboBox* box : {cbGPRSName, cbGPRSIP, cbGPRSPhone}) box->clear();
+        }
     } else if (event.Kind == gekClientConnected && event.Client) {
         AddTerminal(*event.Client);
     }
@@ -601,9 +604,10 @@ void TAddressForm::GPRSBoxChange(QComboBox* box) {
     const int index = box->findText(box->currentText());
     std::shared_ptr<const TGPRSClient> client;
     if (index >= 0) client = FindClientByHandle(box->itemData(index).value<uint32_t>());
-    updating_ = true;
-    if (box != cbGPRSName) cbGPRSName->setEditText(client ? Q(GPRSName(*client)) : QString());
-    if (box != cbGPRSIP) cbGPRSIP->setEditText(client ? Q(GPRSIP(*client)) : QString());
-    if (box != cbGPRSPhone) cbGPRSPhone->setEditText(client ? Q(GPRSPhone(*client)) : QString());
-    updating_ = false;
+    {
+        const TFlagHold hold(updating_);
+        if (box != cbGPRSName) cbGPRSName->setEditText(client ? Q(GPRSName(*client)) : QString());
+        if (box != cbGPRSIP) cbGPRSIP->setEditText(client ? Q(GPRSIP(*client)) : QString());
+        if (box != cbGPRSPhone) cbGPRSPhone->setEditText(client ? Q(GPRSPhone(*client)) : QString());
+    }
 }

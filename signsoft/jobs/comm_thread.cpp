@@ -8,6 +8,7 @@
 #include "platform/core/registry.h"
 #include "platform/gdi/bmp_file.h"
 #include "signsoft/base/qvapp_exception.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/comm/active_link.h"
 #include "signsoft/comm/adv_comm_thread.h"
 #include "signsoft/comm/communication.h"
@@ -15,6 +16,7 @@
 #include "signsoft/comm/sign_commands.h"
 #include "signsoft/jobs/emb_file.h"
 #include "signsoft/jobs/modem_dialer.h"
+#include "signsoft/jobs/sign_directory.h"
 #include "signsoft/jobs/sign_error_list.h"
 #include "signsoft/jobs/sign_file_checks.h"
 #include "signsoft/pages/page_compiler.h"
@@ -64,10 +66,18 @@ TCommThread::~TCommThread() {
 void TCommThread::Execute() {
     AdvComm().Reset();
     AdvComm().SetProgress(TransferProgress());
+    TScopeExit unregister([] { AdvComm().SetProgress({}); });
     ClearFailures();
     MaxBrightness = 1000;
 
     const std::string group = TargetGroup();
+    TCommSignList signs;
+    int count = 1;
+    if (!group.empty()) {
+        Book->GetSigns(group, signs);
+        // The read jobs serve the first sign only.
+        count = JobType > jtSend ? std::min(signs.Count(), 1) : signs.Count();
+    }
     // Everything the job can check it checks before the first command that changes a sign
     // (clear, clock, a file): a page or source that cannot go leaves every sign as it was.
     bool ready = true;
@@ -75,7 +85,7 @@ void TCommThread::Execute() {
         try {
             PrepareDocument();
         } catch (const std::exception& e) {
-            FailUntouched(group, FailureMessage(e));
+            FailUntouched(group.empty() ? nullptr : &signs, count, FailureMessage(e));
             ready = false;
         }
     }
@@ -84,52 +94,20 @@ void TCommThread::Execute() {
     } else if (group.empty()) {
         RunSession(nullptr);
     } else {
-        if (ModemConnected) HangUp();
-        TCommSignList signs;
-        Book->GetSigns(group, signs);
-        std::string lastNumber;
-        for (int i = 0; i < signs.Count() && !Terminated(); ++i) {
-            const TCommSign& sign = signs.Items(i);
-            SetSignLine(FormatSignLine(sign.Address, sign.Name, sign.Group));
-            Report();
-            if (sign.IsModem()) {
-                // Entries that share a number are served over one call.
-                if (sign.Para3 != lastNumber || !ModemConnected) {
-                    if (ModemConnected) HangUp();
-                    lastNumber = sign.Para3;
-                    if (!DialSign(sign)) continue;
-                }
-                if (TCommunication* link = ActiveCommunication.Get()) {
-                    try {
-                        link->Address = std::stoi(sign.Address);
-                    } catch (const std::exception&) {
-                    }
-                }
-            } else if (ModemConnected) {
-                HangUp();
-            }
-            RunSession(&sign);
-            // The read jobs serve the first sign only.
-            if (JobType > jtSend) break;
-        }
-        if (ModemConnected) HangUp();
+        ServeSigns(signs, count, [this](const TCommSign& sign) { RunSession(&sign); });
     }
+    // The document counts as sent once every sign has what was made for it: a later Quick
+    // Send brings it to a sign that missed it.
+    if (ready && prepared_ && !Terminated() && FailedSigns.empty() && (group.empty() || count > 0))
+        MarkDocumentSent();
 
-    if (!FailedSigns.empty()) {
-        SetState(2);
-        std::string failed;
-        for (const std::string& address : FailedSigns) failed += address + ",";
-        SetStatus(failed);
-        Report();
-        DetachWindow(false);
-    } else {
-        DetachWindow(true);
-    }
-    AdvComm().SetProgress({});
+    FinishJob(count, group);
 }
 
 void TCommThread::RunSession(const TCommSign* sign) {
     TCommunication* link = nullptr;
+    // The link goes back however the session ends.
+    TScopeExit release([this] { ReleaseLink(); });
     try {
         link = &TakeLink(sign);
         if (!sign) SetSignLine(FormatSignLine(std::to_string(link->Address), "", ""));
@@ -143,29 +121,33 @@ void TCommThread::RunSession(const TCommSign* sign) {
         CheckTerminated();
         UpdateHalfDuplex(*link, sign);
         SetState(1);
-        RunJob(*link);
-        if (!sign) DetachWindow(true);
+        RunJob(*link, sign);
+        // The window is let go at the end of the job (FinishJob), once the document is
+        // marked: its owner ends the job as soon as the window closes.
         ReleaseLink();
     } catch (const std::exception& e) {
         const std::string message = FailureMessage(e);
+        const std::string address =
+            sign ? sign->Address : std::to_string(link ? link->Address : TLinkSettings::Read().SignAddress);
+        // The link goes before the window is told: nothing waits on it while the user reads.
+        ReleaseLink();
         SetState(2);
         SetStatus(message);
         Report();
         // The window lets go of the job only at its end, once the summary of the failed
         // signs is shown: a window closed in between would keep this sign's text alone.
         InfoLines.clear();
-        std::string address;
         if (sign)
-            address = sign->Address;
+            RecordFailure(*sign, message);
         else
-            address = std::to_string(link ? link->Address : TLinkSettings::Read().SignAddress);
-        RecordFailure(address, message);
-        ReleaseLink();
+            RecordFailure(address, message);
     }
 }
 
-void TCommThread::RunJob(TCommunication& link) {
+void TCommThread::RunJob(TCommunication& link, const TCommSign* sign) {
     const TTransferProgress progress = TransferProgress();
+    if ((JobType == jtSend || JobType == jtQuickSend) && Document && prepared_)
+        CheckRoom(link, sign ? SignLabel(sign->Address, sign->Name) : std::to_string(link.Address));
     if (JobType == jtSend) {
         ClearSignMemory(link, progress);
         SetSignClock(link, ClockOf(platform::NowDateTime()), progress);
@@ -240,11 +222,11 @@ double TCommThread::AdjustTimeValue() const {
     return platform::NowDateTime();
 }
 
-void TCommThread::FailUntouched(const std::string& group, const std::string& message) {
+void TCommThread::FailUntouched(const TCommSignList* signs, int count, const std::string& message) {
     SetState(2);
     SetStatus(message);
     InfoLines.clear();
-    if (group.empty()) {
+    if (!signs) {
         const std::string address = std::to_string(TLinkSettings::Read().SignAddress);
         SetSignLine(FormatSignLine(address, "", ""));
         Report();
@@ -252,9 +234,7 @@ void TCommThread::FailUntouched(const std::string& group, const std::string& mes
         return;
     }
     Report();
-    TCommSignList signs;
-    Book->GetSigns(group, signs);
-    for (int i = 0; i < signs.Count(); ++i) RecordFailure(signs.Items(i).Address, message);
+    for (int i = 0; i < count; ++i) RecordFailure(signs->Items(i), message);
 }
 
 void TCommThread::AddReady(std::vector<TReadyFile>& files, std::string name, std::vector<uint8_t> data,
@@ -402,39 +382,59 @@ void TCommThread::SendReady(TCommunication& link, const TReadyFile& ready) {
     file.Time.SetFromDateTime(ready.Time != 0 ? ready.Time : platform::NowDateTime());
     file.Size = static_cast<uint32_t>(ready.Data.size());
     file.BorrowData(ready.Data.data(), file.Size);
-    SendFile(link, file, TransferProgress());
+    SendFileToSign(link, file, TransferProgress());
+}
+
+std::vector<const TCommThread::TReadyFile*> TCommThread::FilesToSend() const {
+    std::vector<const TReadyFile*> files;
+    for (const TReadySource& source : readySources_)
+        for (const TReadyFile& file : source.Files) files.push_back(&file);
+    for (const TReadyFile& file : readyFiles_) files.push_back(&file);
+    if (!playList_.Name.empty()) files.push_back(&playList_);
+    return files;
+}
+
+void TCommThread::CheckRoom(TCommunication& link, const std::string& label) {
+    const std::vector<const TReadyFile*> files = FilesToSend();
+    if (files.empty()) return;
+    std::vector<std::string> names;
+    uint64_t needed = 0;
+    for (const TReadyFile* file : files) {
+        names.push_back(SignFileName(file->Name, false));
+        needed += SignDiskBytes(file->Data.size());
+    }
+    TSignSpace space;
+    // A sign that cannot tell its room is sent to as before.
+    if (!ReadSignSpace(link, space)) return;
+    const bool clearing = JobType == jtSend;
+    const uint64_t free = space.Free + (clearing ? FreedByClear(space.Files) : FreedByReplacing(space.Files, names));
+    if (needed <= free) return;
+    throw platform::Exception("The message does not fit on sign " + label + ": it needs " + std::to_string(needed) +
+                              " bytes, and the sign has " + std::to_string(free) + " bytes free" +
+                              (clearing ? " once cleared." : " counting the files the message replaces."));
 }
 
 void TCommThread::SendDocument(TCommunication& link) {
-    bool sent = false;
-    TSendDocument::TKind kind = TSendDocument::dkText;
+    // What was made for this job goes to every sign: a Quick Send of a sent document made
+    // nothing.
+    bool schedule = false;
+    OnMainThread([&] { schedule = Document->Kind() == TSendDocument::dkSchedule; });
+    for (const TReadyFile* file : FilesToSend()) {
+        if (file == &playList_) {
+            if (schedule) {
+                SetStatus("preparing...");
+                Report();
+            }
+            DataSent = true;
+        }
+        SendReady(link, *file);
+    }
+}
+
+void TCommThread::MarkDocumentSent() {
     OnMainThread([&] {
-        kind = Document->Kind();
-        sent = Document->Sent();
+        if (TRdfSchedule* schedule = Document->Kind() == TSendDocument::dkSchedule ? Document->Schedule() : nullptr)
+            for (const TReadySource& ready : readySources_) schedule->Sources().GetSource(ready.Index)->Sent = true;
+        if (!playList_.Name.empty()) Document->MarkSent();
     });
-    if (kind != TSendDocument::dkSchedule) {
-        // A group's later signs under Quick Send find the document sent, as they did when
-        // each session made its own files.
-        if (JobType == jtQuickSend && sent) return;
-        for (const TReadyFile& file : readyFiles_) SendReady(link, file);
-        SendReady(link, playList_);
-        OnMainThread([&] { Document->MarkSent(); });
-        DataSent = true;
-        return;
-    }
-    TRdfSources& sources = Document->Schedule()->Sources();
-    for (const TReadySource& ready : readySources_) {
-        CheckTerminated();
-        TRdfSource* source = sources.GetSource(ready.Index);
-        if (JobType == jtQuickSend && source->Sent) continue;
-        for (const TReadyFile& file : ready.Files) SendReady(link, file);
-        source->Sent = true;
-    }
-    if (JobType == jtSend || !sent) {
-        SetStatus("preparing...");
-        Report();
-        SendReady(link, playList_);
-        OnMainThread([&] { Document->MarkSent(); });
-        DataSent = true;
-    }
 }

@@ -69,16 +69,25 @@ private:
     // Compiles count pages on the user-interface thread as prefix + page number + ".emb".
     void PreparePages(TSendPages& pages, int count, const std::string& prefix, std::vector<TReadyFile>& files);
     void AddReady(std::vector<TReadyFile>& files, std::string name, std::vector<uint8_t> data, double time);
-    // A failure of the preparation: every sign the job would have served is recorded, none
-    // was touched.
-    void FailUntouched(const std::string& group, const std::string& message);
+    // A failure of the preparation: every sign the job would have served (the first count
+    // of signs; the sign of the settings when null) is recorded, none was touched.
+    void FailUntouched(const TCommSignList* signs, int count, const std::string& message);
 
     // One session for sign (the registry's link settings when null).
     void RunSession(const TCommSign* sign);
-    void RunJob(TCommunication& link);
-    // Sends what PrepareDocument made ready, as the document's kind and the job ask.
+    void RunJob(TCommunication& link, const TCommSign* sign);
+    // Everything PrepareDocument made ready, in the order it goes: the schedule's sources,
+    // the pages or the picture, the play list.
+    std::vector<const TReadyFile*> FilesToSend() const;
+    // Before a send changes the sign: raises a failure that names the sign (label) and the
+    // bytes needed and free when the files cannot fit in what the sign has free after its
+    // clear (Send) or with the files they replace (Quick Send).
+    void CheckRoom(TCommunication& link, const std::string& label);
+    // Sends what PrepareDocument made ready.
     void SendDocument(TCommunication& link);
     void SendReady(TCommunication& link, const TReadyFile& file);
+    // Marks the document, and the schedule sources made ready, as sent.
+    void MarkDocumentSent();
 
     // What PrepareDocument made ready.
     std::vector<TReadyFile> readyFiles_;     // text pages or the picture

@@ -197,9 +197,9 @@ std::string BrightnessText() {
     return lines.Finish();
 }
 
-std::string TemperatureOffsetText() {
+std::string TemperatureOffsetText(int position) {
     Lines lines;
-    lines.Add("temperatureoffset", ConfigValues().Int("TemperatureOffset", 50));
+    lines.Add("temperatureoffset", position >= 0 ? position : ConfigValues().Int("TemperatureOffset", 50));
     return lines.Finish();
 }
 

@@ -12,8 +12,8 @@
 std::string ConfigurationText(int productLevel, int configColourType);
 // Job 13: the brightness settings of the sign's controller.
 std::string BrightnessText();
-// Job 14: the temperature offset.
-std::string TemperatureOffsetText();
+// Job 14: the temperature offset of the track bar position (-1: the stored "TemperatureOffset").
+std::string TemperatureOffsetText(int position = -1);
 // Jobs 4 and 5: display power on or off.
 std::string PowerText(bool off);
 // Job 15: the "$CMD$" text of the scan boards' brightness (no line end).

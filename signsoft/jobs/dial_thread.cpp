@@ -4,6 +4,7 @@
 
 #include "platform/io/synchronize.h"
 #include "signsoft/base/qvapp_exception.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/comm/active_link.h"
 #include "signsoft/comm/communication.h"
 #include "signsoft/comm/create_communication.h"
@@ -49,6 +50,10 @@ void TDialThread::Execute() {
     result_ = drNothing;
     auto terminated = [this] { return Terminated(); };
     bool holding = false;
+    // A link that no call keeps goes back however the dialogue ends.
+    TScopeExit release([&holding] {
+        if (holding && !ModemConnected) ActiveCommunication.Free();
+    });
     try {
         TCommunication* link = nullptr;
         if (ModemConnected && (link = ActiveCommunication.Get())) {
@@ -92,5 +97,4 @@ void TDialThread::Execute() {
     } catch (const std::exception& e) {
         SetStatus(e.what());
     }
-    if (holding && !ModemConnected) ActiveCommunication.Free();
 }

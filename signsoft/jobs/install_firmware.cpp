@@ -12,6 +12,7 @@
 #include "signsoft/base/base64.h"
 #include "signsoft/base/file_routines.h"
 #include "signsoft/base/qvapp_exception.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/comm/adv_comm_thread.h"
 #include "signsoft/comm/communication.h"
 #include "signsoft/comm/disk_image.h"
@@ -90,6 +91,7 @@ void TInstallThread::PrepareInstall() {
             TQVFileManager probe(ConfigPath());
             probe.DiskSize = static_cast<int64_t>(TQVFileManager::kMaxSectors) * TQVFileManager::kSectorSize;
             probe.Build(FirmwareFile);
+            imageBytes_ = static_cast<uint64_t>(probe.UsedSectors()) * TQVFileManager::kSectorSize;
         }
         return;
     }
@@ -294,19 +296,51 @@ void TInstallThread::LoadInstaller(TICEComms& link) {
     ice.Restart(kInstallerAddress);
 }
 
+uint32_t TInstallThread::AskDiskSize(TCommunication& link) {
+    link.ResetState();
+    link.WriteByte('@');
+    link.SendFrame();
+    link.WaitReply('@');
+    return ReadLinkU32(link);
+}
+
+void TInstallThread::BuildImage(TQVFileManager& image, uint32_t diskSize) {
+    image.DiskSize = diskSize;
+    try {
+        image.Build(FirmwareFile);
+    } catch (const EQvappException& e) {
+        if (e.Code() != qeWritingDiskFailed) throw;
+        throw platform::Exception("The disk image needs " + std::to_string(imageBytes_) + " bytes but the sign's disk holds " +
+                                  std::to_string(diskSize) + " bytes.");
+    }
+}
+
 void TInstallThread::InstallDiskImage(TCommunication& link) {
     SetProgress(0, 100);
     Report();
     // Made first: its default build sets the memory-controller values the installer needs.
     TQVFileManager image(ConfigPath());
-    if (auto* ice = dynamic_cast<TICEComms*>(&link)) LoadInstaller(*ice);
-
-    link.ResetState();
-    link.WriteByte('@');
-    link.SendFrame();
-    link.WaitReply('@');
-    image.DiskSize = ReadLinkU32(link);
-    image.Build(FirmwareFile);
+    bool built = false;
+    uint32_t diskSize = 0;
+    if (auto* ice = dynamic_cast<TICEComms*>(&link)) {
+        // The running sign is asked for its disk before the target is stopped, so that an
+        // image it cannot hold fails while it still shows its show. A sign that cannot
+        // tell is asked again by the installer, as before.
+        try {
+            const int repeats = link.RepeatCount;
+            link.RepeatCount = 1;
+            TScopeExit restore([&] { link.RepeatCount = repeats; });
+            diskSize = AskDiskSize(link);
+            built = true;
+        } catch (const EQvappException& e) {
+            if (e.Code() == qeUserBreak) throw;
+        } catch (const std::exception&) {
+        }
+        if (built) BuildImage(image, diskSize);
+        LoadInstaller(*ice);
+    }
+    const uint32_t installerSize = AskDiskSize(link);
+    if (!built || installerSize != diskSize) BuildImage(image, installerSize);
 
     SetStatus("Installing QVOS on the sign...");
     const int64_t total = static_cast<int64_t>(image.Buffers.Count()) * TQVOSBuffer::kSize;
@@ -367,6 +401,6 @@ void TInstallThread::InstallFonts(TCommunication& link) {
     fonts.Size = static_cast<uint32_t>(fonts.DataSize());
     SetStatus("Transfering fonts.lst...");
     Report();
-    SendFile(link, fonts, TransferProgress());
+    SendFileToSign(link, fonts, TransferProgress());
     AdvComm().WaitTransferDone();
 }

@@ -9,6 +9,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/stream.h"
 #include "signsoft/base/qvapp_exception.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/comm/active_link.h"
 #include "signsoft/comm/adv_comm_thread.h"
 #include "signsoft/comm/communication.h"
@@ -25,24 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kMinEntrySize = 28;
-const char* const kBadListing = "The sign sent a malformed directory listing.";
-
-// A byte command without arguments whose answer the caller then reads.
-void AskByteCommand(TCommunication& link, char code) {
-    link.ResetState();
-    link.WriteByte(static_cast<uint8_t>(code));
-    link.SendFrame();
-    link.WaitReply(code);
-}
-
-uint32_t ReadU32Answer(TCommunication& link, char code) {
-    AskByteCommand(link, code);
-    const uint32_t value = ReadLinkU32(link);
-    link.WaitReady();
-    return value;
-}
-
 // Names go into "$CMD$" texts separated by blanks: a blank would split one name in two.
 void CheckNoBlank(const std::string& name) {
     if (name.empty() || name.find(' ') != std::string::npos)
@@ -50,31 +33,6 @@ void CheckNoBlank(const std::string& name) {
 }
 
 }  // namespace
-
-TSignDirectoryHeader ParseDirectoryHeader(const uint8_t* data, size_t size) {
-    if (size < 4) throw platform::Exception(kBadListing);
-    const uint32_t headerLength = GetLE32(data);
-    if (headerLength < 16 || uint64_t(headerLength) + 4 > size) throw platform::Exception(kBadListing);
-    TSignDirectoryHeader head;
-    head.Count = GetLE32(data + 4);
-    head.EntrySize = GetLE32(data + 8);
-    head.Total = GetLE32(data + 12);
-    head.Free = GetLE32(data + 16);
-    head.First = 4 + size_t(headerLength);
-    return head;
-}
-
-void ParseDirectoryEntries(const uint8_t* data, size_t size, uint32_t count, uint32_t entrySize, TQVFileList& list) {
-    list.Clear();
-    if (entrySize < kMinEntrySize || uint64_t(count) * entrySize > size) throw platform::Exception(kBadListing);
-    TQVFileList entries;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* entry = data + size_t(i) * entrySize;
-        platform::MemoryStream header(std::vector<uint8_t>(entry, entry + kMinEntrySize));
-        entries.Add().LoadHeader(header);
-    }
-    list = std::move(entries);
-}
 
 void CheckSignFileName(const std::string& name) {
     bool bad = name.empty() || name.size() > kSignNameSize || name.find('/') != std::string::npos ||
@@ -89,15 +47,19 @@ TInstallThread::~TInstallThread() {
     WaitFor(std::chrono::hours(24));
 }
 
+bool TInstallThread::ServesWholeGroup() const {
+    // The menu's commands that change a sign without a dialog reach every sign of the
+    // group; the dialogs' jobs name the one sign they reach.
+    return JobType == jtClearMemory || JobType == jtRestart || JobType == jtPowerOn || JobType == jtPowerOff;
+}
+
 void TInstallThread::Execute() {
     AdvComm().Reset();
     AdvComm().SetProgress(TransferProgress());
+    TScopeExit unregister([] { AdvComm().SetProgress({}); });
     ClearFailures();
 
-    TCommSign sign;
-    std::string group;
-    // A maintenance job serves the first sign of the group only.
-    const bool first = Book && FirstSignOfTargetGroup(*Book, sign, group);
+    const std::string group = TargetGroup();
     std::string refusal;
     try {
         PrepareJob();
@@ -109,53 +71,29 @@ void TInstallThread::Execute() {
             RunJob(nullptr);
         else
             FailJob(nullptr, refusal);
-        AdvComm().SetProgress({});
         return;
     }
+    TCommSignList signs;
+    Book->GetSigns(group, signs);
+    const int count = ServesWholeGroup() ? signs.Count() : std::min(signs.Count(), 1);
     if (!refusal.empty()) {
-        // Nothing reached the sign: the failure is the first sign's.
-        if (first) {
+        // Nothing reached a sign: the failure is each sign's.
+        for (int i = 0; i < count; ++i) {
+            const TCommSign& sign = signs.Items(i);
             SetSignLine(FormatSignLine(sign.Address, sign.Name, sign.Group));
             FailJob(&sign, refusal);
         }
-    } else if (ModemConnected) {
-        HangUp();
-    }
-    if (first && refusal.empty()) {
-        SetSignLine(FormatSignLine(sign.Address, sign.Name, sign.Group));
-        Report();
-        bool ready = true;
-        if (sign.IsModem()) {
-            // A modem that did not connect is recorded; the sign protocol must not go to it.
-            ready = DialSign(sign);
-            if (ready) {
-                if (TCommunication* link = ActiveCommunication.Get()) {
-                    try {
-                        link->Address = std::stoi(sign.Address);
-                    } catch (const std::exception&) {
-                    }
-                }
-            }
-        }
-        if (ready) RunJob(&sign);
-        if (ModemConnected) HangUp();
-    }
-    if (FailedSigns.empty()) {
-        DetachWindow(true);
     } else {
-        SetState(2);
-        std::string failed;
-        for (const std::string& address : FailedSigns) failed += address + ",";
-        SetStatus(failed);
-        Report();
-        DetachWindow(false);
+        ServeSigns(signs, count, [this](const TCommSign& sign) { RunJob(&sign); });
     }
-    AdvComm().SetProgress({});
+    FinishJob(count, group);
 }
 
 void TInstallThread::RunJob(const TCommSign* sign) {
     AdvComm().Reset();
     LastError = -1;
+    // The link goes back however the job ends.
+    TScopeExit release([this] { ReleaseLink(); });
     try {
         TCommunication& link = TakeLink(sign);
         if (!sign) SetSignLine(FormatSignLine(std::to_string(link.Address), "", ""));
@@ -171,9 +109,9 @@ void TInstallThread::RunJob(const TCommSign* sign) {
         EndSession(link);
         if (!sign) DetachWindow(true);
     } catch (const std::exception& e) {
+        ReleaseLink();
         FailJob(sign, FailureMessage(e));
     }
-    ReleaseLink();
 }
 
 void TInstallThread::FailJob(const TCommSign* sign, const std::string& message) {
@@ -185,7 +123,7 @@ void TInstallThread::FailJob(const TCommSign* sign, const std::string& message) 
     // With a target group the failure goes to the error report, so that the window
     // stays open with it.
     if (sign)
-        RecordFailure(sign->Address, message);
+        RecordFailure(*sign, message);
     else
         DetachWindow(false);
 }
@@ -229,7 +167,7 @@ void TInstallThread::PrepareJob() {
         preparedText_ = BrightnessText();
         break;
     case jtTemperatureOffset:
-        preparedText_ = TemperatureOffsetText();
+        preparedText_ = TemperatureOffsetText(TemperatureOffset);
         break;
     case jtScanBrightness:
         preparedText_ = ScanBrightnessCommand();
@@ -433,7 +371,7 @@ void TInstallThread::SendBytes(TCommunication& link, const std::string& name, ui
     file.KeepCase = true;
     file.Size = static_cast<uint32_t>(data.size());
     file.BorrowData(data.data(), file.Size);
-    SendFile(link, file, TransferProgress());
+    SendFileToSign(link, file, TransferProgress());
 }
 
 void TInstallThread::ReadFiles(TCommunication& link) {
@@ -485,16 +423,8 @@ void TInstallThread::ReadDirectory(TCommunication& link) {
 }
 
 void TInstallThread::ReadDirectoryByCommand(TCommunication& link) {
-    AskByteCommand(link, '0');
-    uint8_t head[3];
-    link.ReadBytes(head, 3);
-    const uint32_t count = head[0] | head[1] << 8;
-    const uint32_t entrySize = head[2];
-    if (entrySize < kMinEntrySize) throw platform::Exception(kBadListing);
-    std::vector<uint8_t> entries(size_t(count) * entrySize);
-    if (!entries.empty()) link.ReadBytes(entries.data(), static_cast<int>(entries.size()));
-    link.WaitReady();
-    ParseDirectoryEntries(entries.data(), entries.size(), count, entrySize, FileList);
+    ::ReadDirectoryByCommand(link, FileList);
+    const uint32_t count = static_cast<uint32_t>(FileList.Count());
     SetProgress(0, count);
     for (size_t i = 0; i < FileList.Count(); ++i) {
         const TQVFile& file = FileList.Items(i);
@@ -505,8 +435,8 @@ void TInstallThread::ReadDirectoryByCommand(TCommunication& link) {
         SetProgress(static_cast<int64_t>(i + 1), count);
         Report();
     }
-    const uint32_t free = ReadU32Answer(link, '1');
-    const uint32_t total = ReadU32Answer(link, '@');
+    const uint32_t free = AskSignNumber(link, '1');
+    const uint32_t total = AskSignNumber(link, '@');
     char summary[96];
     std::snprintf(summary, sizeof summary, "Total %u bytes (%u bytes free)", total, free);
     SummaryText = summary;

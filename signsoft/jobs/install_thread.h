@@ -6,14 +6,17 @@
 
 #include "signsoft/comm/boot_loader.h"
 #include "signsoft/comm/sign_files.h"
+#include "signsoft/jobs/sign_directory.h"
 #include "signsoft/jobs/sign_job.h"
 
 class TCommunication;
 class TICEComms;
+class TQVFileManager;
 
-// The maintenance job: one operation on the sign of the communication settings, or on the
-// first sign of the target group: configuration, firmware and fonts, baud rate, clear,
-// power, restart, the file manager's operations, brightness and temperature offset.
+// The maintenance job: one operation on the sign of the communication settings, or under a
+// target group on every sign of it (clear, power, restart) or on its first sign (the
+// operations of the dialogs, which say so): configuration, firmware and fonts, baud rate,
+// clear, power, restart, the file manager's operations, brightness and temperature offset.
 // Protocol versions below 3 use byte commands; version 3 writes command files ("$CMD$",
 // "$CFG$").
 class TInstallThread : public TSignJob {
@@ -45,6 +48,7 @@ public:
     std::vector<std::string> FileNames;  // job 8: local paths; 9 and 12: sign file names
     std::string LocalFolder;             // job 9
     std::string OldName, NewName;        // job 11
+    int TemperatureOffset = -1;          // job 14: the track bar position (-1: the stored one)
     // The product-target level of the main window (0 end user, 1 dealer, 2 manufacturer).
     int ProductLevel = 0;
     // config.ini "ColourType" (-1: the registry's colour type).
@@ -79,6 +83,9 @@ private:
     // Checks and makes ready everything the job can before the link is taken, so that a
     // job that would fail on its own input leaves the sign as it was. Raises the failure.
     void PrepareJob();
+    // Clear, restart and power go to every sign of a target group; the other jobs to the
+    // group's first sign.
+    bool ServesWholeGroup() const;
     // The job failed (before or during its session) for sign (null: the sign of the
     // communication settings).
     void FailJob(const TCommSign* sign, const std::string& message);
@@ -115,6 +122,11 @@ private:
                          uint32_t b = 0);
     void AwaitBootReply(TCommunication& link);
     void InstallDiskImage(TCommunication& link);
+    // '@': the sign's disk size in bytes.
+    uint32_t AskDiskSize(TCommunication& link);
+    // Builds the image for a disk of diskSize bytes; an image the disk cannot hold fails
+    // naming the bytes needed and the disk's.
+    void BuildImage(TQVFileManager& image, uint32_t diskSize);
     void LoadInstaller(TICEComms& link);
     void SendFirmware(TCommunication& link);
     void InstallFonts(TCommunication& link);
@@ -131,24 +143,12 @@ private:
         TQVFileTime Time;
     };
     std::vector<TReadyFont> fonts_;
+    // The bytes of the disk image as PrepareInstall built it.
+    uint64_t imageBytes_ = 0;
     // The fonts step of job 1 ran (the boot-loader road closes the session only then).
     bool FontsInstalled = false;
 };
 
-// The head of a "$ROOT$" listing: a 32-bit header length (at least 16), then the entry
-// count, entry size, total and free bytes; the entries start at First, after the header.
-struct TSignDirectoryHeader {
-    uint32_t Count = 0, EntrySize = 0, Total = 0, Free = 0;
-    size_t First = 0;
-};
-// Reads the head of a "$ROOT$" listing. Raises platform::Exception when the data is too
-// short for it or the header is shorter than 16 bytes.
-TSignDirectoryHeader ParseDirectoryHeader(const uint8_t* data, size_t size);
-
-// The entries of a sign directory listing (count entries of entrySize bytes, at least 28,
-// as "$ROOT$" and the answer to '0' hold them) into list. Raises platform::Exception and
-// leaves list empty when the entries overrun the data or are too small.
-void ParseDirectoryEntries(const uint8_t* data, size_t size, uint32_t count, uint32_t entrySize, TQVFileList& list);
 // Checks a sign file name the program stores locally: no folder parts ("/", "\", ".."),
 // no control characters, at most 12 characters. Raises platform::Exception.
 void CheckSignFileName(const std::string& name);

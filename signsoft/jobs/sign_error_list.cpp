@@ -33,6 +33,10 @@ std::vector<std::string> TSignErrorList::Lines() const {
     return lines_;
 }
 
-std::string SignErrorLine(const std::string& address, const std::string& message) {
-    return std::string("Sign") + "#" + address + ":" + message;
+std::string SignLabel(const std::string& address, const std::string& name) {
+    return name.empty() ? address : address + " (" + name + ")";
+}
+
+std::string SignErrorLine(const std::string& label, const std::string& message) {
+    return std::string("Sign") + "#" + label + ":" + message;
 }

@@ -27,5 +27,8 @@ private:
 // The program's error report.
 extern TSignErrorList SignErrorList;
 
-// The report's line for a sign: "Sign" "#" address ":" message.
-std::string SignErrorLine(const std::string& address, const std::string& message);
+// How a failure names a sign: its address, and its address-book name in brackets when it
+// has one ("1 (Door)"): signs of one group may share an address.
+std::string SignLabel(const std::string& address, const std::string& name);
+// The report's line for a sign: "Sign" "#" label ":" message.
+std::string SignErrorLine(const std::string& label, const std::string& message);

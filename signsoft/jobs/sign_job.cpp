@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/io/synchronize.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/base/qvapp_exception.h"
 #include "signsoft/comm/active_link.h"
 #include "signsoft/comm/adv_comm_thread.h"
@@ -14,15 +15,38 @@
 #include "signsoft/jobs/modem_dialer.h"
 #include "signsoft/jobs/sign_error_list.h"
 
-TSignJob::TSignJob()
-    : thread_([this](platform::Thread&) {
-          // Nothing escapes a worker: a job records its failures, and a window that is
-          // gone cannot be told anything more.
-          try {
-              Execute();
-          } catch (...) {
-          }
-      }) {}
+TSignJob::TSignJob() : thread_([this](platform::Thread&) { Run(); }) {}
+
+void TSignJob::Run() {
+    // Nothing escapes a worker: a job records its failures, and a window that is gone
+    // cannot be told anything more.
+    std::string escaped;
+    try {
+        Execute();
+    } catch (const std::exception& e) {
+        escaped = FailureMessage(e);
+    } catch (...) {
+        escaped = "The job ended with an unexpected error.";
+    }
+    try {
+        HoldLink(nullptr);
+        ReleaseLink();
+    } catch (...) {
+    }
+    if (detached_ || !window_) return;
+    try {
+        if (!escaped.empty()) {
+            SetState(2);
+            SetStatus(escaped);
+            Report();
+        }
+    } catch (...) {
+    }
+    try {
+        DetachWindow(false);
+    } catch (...) {
+    }
+}
 
 TSignJob::~TSignJob() = default;
 
@@ -92,8 +116,13 @@ void TSignJob::Report() {
 }
 
 void TSignJob::DetachWindow(bool close) {
-    if (!window_) return;
+    if (!window_) {
+        endedWell_ = close;
+        return;
+    }
     OnMainThread([&] { window_->DetachJob(*this, close); });
+    detached_ = true;
+    endedWell_ = close;
 }
 
 void TSignJob::CheckTerminated() const {
@@ -140,11 +169,73 @@ std::string TSignJob::FormatSignLine(const std::string& address, const std::stri
 void TSignJob::ClearFailures() {
     errorTurn_ = SignErrorList.Clear();
     FailedSigns.clear();
+    failedLabels_.clear();
+    failedLines_.clear();
+}
+
+void TSignJob::RecordFailure(const TCommSign& sign, const std::string& message) {
+    const std::string label = SignLabel(sign.Address, sign.Name);
+    SignErrorList.Add(SignErrorLine(label, message), errorTurn_);
+    FailedSigns.push_back(sign.Address);
+    failedLabels_.push_back(label);
+    failedLines_.push_back(FormatSignLine(sign.Address, sign.Name, sign.Group));
 }
 
 void TSignJob::RecordFailure(const std::string& address, const std::string& message) {
-    SignErrorList.Add(SignErrorLine(address, message), errorTurn_);
-    FailedSigns.push_back(address);
+    TCommSign sign;
+    sign.Address = address;
+    RecordFailure(sign, message);
+}
+
+void TSignJob::ServeSigns(const TCommSignList& signs, int count,
+                          const std::function<void(const TCommSign&)>& serve) {
+    if (ModemConnected) HangUp();
+    // The job's own call goes with the job, however serve ends.
+    TScopeExit hangUp([this] {
+        if (ModemConnected) HangUp();
+    });
+    std::string lastNumber;
+    for (int i = 0; i < count && i < signs.Count() && !Terminated(); ++i) {
+        const TCommSign& sign = signs.Items(i);
+        SetSignLine(FormatSignLine(sign.Address, sign.Name, sign.Group));
+        Report();
+        if (sign.IsModem()) {
+            // Entries that share a number are served over one call.
+            if (sign.Para3 != lastNumber || !ModemConnected) {
+                if (ModemConnected) HangUp();
+                lastNumber = sign.Para3;
+                if (!DialSign(sign)) continue;
+            }
+            if (TCommunication* link = ActiveCommunication.Get()) {
+                try {
+                    link->Address = std::stoi(sign.Address);
+                } catch (const std::exception&) {
+                }
+            }
+        } else if (ModemConnected) {
+            HangUp();
+        }
+        serve(sign);
+    }
+}
+
+void TSignJob::FinishJob(int count, const std::string& group) {
+    if (FailedSigns.empty()) {
+        DetachWindow(true);
+        return;
+    }
+    SetState(2);
+    std::string failed;
+    for (const std::string& label : failedLabels_) failed += label + ",";
+    SetStatus(failed);
+    // The line of the last sign served may name one that succeeded.
+    if (failedLines_.size() == 1)
+        SetSignLine(failedLines_.front());
+    else if (count > 1)
+        SetSignLine("Group " + group + ": " + std::to_string(failedLines_.size()) + " of " + std::to_string(count) +
+                    " signs failed");
+    Report();
+    DetachWindow(false);
 }
 
 std::string RetryStatus(int attempt, int tries) {
@@ -193,6 +284,12 @@ void TSignJob::ReleaseLink() {
 bool TSignJob::DialSign(const TCommSign& sign) {
     std::string line;
     bool took = false;
+    // A dial that does not connect gives the link back, however it ends.
+    TScopeExit release([&] {
+        if (ModemConnected) return;
+        HoldLink(nullptr);
+        if (took) ActiveCommunication.Free();
+    });
     try {
         const int baud = [&] {
             try {
@@ -231,9 +328,7 @@ bool TSignJob::DialSign(const TCommSign& sign) {
         line = FailureMessage(e);
     }
     if (ModemConnected) return true;
-    HoldLink(nullptr);
-    if (took) ActiveCommunication.Free();
-    RecordFailure(sign.Address, line);
+    RecordFailure(sign, line);
     return false;
 }
 

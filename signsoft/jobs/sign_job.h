@@ -51,6 +51,8 @@ public:
 
     // Shown by the window.
     TJobDisplay Display() const;
+    // The job let go of its window as one that ended well (every sign served).
+    bool EndedWell() const { return endedWell_; }
     // Addresses of the signs that failed.
     std::vector<std::string> FailedSigns;
 
@@ -86,9 +88,23 @@ protected:
     // A job's start: empties the error report and FailedSigns, and makes the report this
     // job's.
     void ClearFailures();
-    // Adds the sign's line to the error report (while it is this job's) and its address to
-    // FailedSigns.
+    // Adds the sign's line to the error report (while it is this job's), naming the sign as
+    // the address book does, and its address to FailedSigns.
+    void RecordFailure(const TCommSign& sign, const std::string& message);
+    // The same for the sign of the communication settings, which has an address only.
     void RecordFailure(const std::string& address, const std::string& message);
+
+    // Serves the first count signs in turn until the job is terminated: shows each sign's
+    // line, reaches a modem entry through its call (entries that share a number are served
+    // over one call; a call that does not connect skips its sign, recorded as its failure)
+    // and runs serve. A call left open by the dialogue is hung up first, the job's own at
+    // the end (also when serve raises).
+    void ServeSigns(const TCommSignList& signs, int count, const std::function<void(const TCommSign&)>& serve);
+    // The end of a job that served signs (count of them, of group): with failures the window
+    // shows "Fail with signs: " and each failed sign, its sign line names the sign that
+    // failed (or, when several did, how many of the group), and it stays open; without
+    // failures it closes.
+    void FinishJob(int count, const std::string& group);
 
     // The link of a session: the open modem link while a call is up, else a new link for
     // sign (the registry settings when null), taken when no other job holds the link.
@@ -111,6 +127,10 @@ private:
     // The link's repeats of a frame the sign did not acknowledge, shown in the status line;
     // once the frame got through the status before them comes back.
     void ShowRetry(int attempt, int tries);
+    // Runs Execute, then gives back what it may have left held when something escaped it:
+    // the link (and a modem link's call back into this job), and the window, which is told
+    // the failure and let go so that it offers Close.
+    void Run();
 
     platform::Thread thread_;
     TJobWindow* window_ = nullptr;
@@ -120,6 +140,10 @@ private:
     // The link this job holds (the one its Cancel breaks); null while it holds none.
     std::atomic<TCommunication*> heldLink_{nullptr};
     uint64_t errorTurn_ = 0;
+    // The failed signs as the window's result line and sign line name them.
+    std::vector<std::string> failedLabels_, failedLines_;
+    bool detached_ = false;
+    std::atomic<bool> endedWell_{false};
     bool retrying_ = false;
     std::string statusBeforeRetry_;
 };

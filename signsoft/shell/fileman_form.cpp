@@ -20,6 +20,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/conversions.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/comm/active_link.h"
 #include "signsoft/comm/communication.h"
 #include "signsoft/comm/create_communication.h"
@@ -314,6 +315,13 @@ void TFilemanForm::RowEdited(QTreeWidgetItem* item) {
 void TFilemanForm::RestartClick() {
     std::string failure;
     bool took = false;
+    // The link goes before the message, so that nothing waits on it while the user reads;
+    // and it goes however this ends.
+    auto release = [&took] {
+        if (took && !ModemConnected) ActiveCommunication.Free();
+        took = false;
+    };
+    TScopeExit releaseOnUnwind(release);
     try {
         TCommunication* link = nullptr;
         if (ModemConnected) {
@@ -340,8 +348,7 @@ void TFilemanForm::RestartClick() {
         failure = e.what();
         if (failure.empty()) failure = "The sign could not be restarted.";
     }
-    // The link goes before the message, so that nothing waits on it while the user reads.
-    if (took && !ModemConnected) ActiveCommunication.Free();
+    release();
     if (failure.empty())
         platform::MessageBox(this, "Reset OK!!!", "Success", platform::MB_OK | platform::MB_ICONINFORMATION);
     else

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/editors/color_pickers.h"
 #include "signsoft/editors/rdf_preview_form.h"
 #include "signsoft/jobs/comm_thread.h"
@@ -17,20 +18,26 @@
 #include "signsoft/shell/shell_settings.h"
 #include "signsoft/shell/sign_config_dlg.h"
 #include "signsoft/shell/sign_dialog_services.h"
+#include "signsoft/shell/sign_temperature_offset_dlg.h"
 
 namespace {
 
-// Hands the job to the window, starts it and shows the window until the job ended.
-void RunBehind(TProgressForm& progress, TSignJob& job) {
+// Hands the job to the window, starts it and shows the window until the job ended. False
+// when the job could not start or the user cancelled it.
+bool RunBehind(TProgressForm& progress, TSignJob& job) {
     progress.SetWorker(&job);
+    // The window never keeps a job that is gone, however this ends.
+    TScopeExit letGo([&] {
+        if (progress.Worker() == &job) progress.SetWorker(nullptr);
+    });
     job.SetWindow(&progress);
     if (!job.Start()) {
         progress.SetWorker(nullptr);
         platform::MessageBox(progress.parentWidget(), "The job could not be started.", "Error",
                              platform::MB_OK | platform::MB_ICONERROR);
-        return;
+        return false;
     }
-    progress.Execute();
+    return progress.Execute();
 }
 
 }  // namespace
@@ -62,7 +69,16 @@ void TJobRunner::RunMaintenance(QWidget* owner, const TMaintenanceRequest& reque
     job.FirmwareFile = request.FirmwareFile;
     job.BootLoader = request.BootLoader;
     job.ConfigIniPath = ConfigIniPath();
-    RunBehind(*ProgressForm(owner), job);
+    job.TemperatureOffset = request.TemperatureOffset;
+    const bool waited = RunBehind(*ProgressForm(owner), job);
+    if (request.JobType != mjTemperatureOffset || request.TemperatureOffset < 0) return;
+    // A cancelled job may still be on its way out: what the sign took is known at its end.
+    job.WaitFor(std::chrono::hours(24));
+    if (job.EndedWell())
+        StoreTemperatureOffset(owner, request.TemperatureOffset);
+    else if (!waited)
+        platform::MessageBox(owner, "The temperature offset was not sent: the sign keeps its offset.",
+                             "Sign Temperature Offset", platform::MB_OK | platform::MB_ICONWARNING);
 }
 
 void TJobRunner::RunJob(QWidget* owner, TSignJob& job) {

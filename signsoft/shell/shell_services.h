@@ -18,6 +18,8 @@ struct TMaintenanceRequest {
     bool UpdateFonts = false;
     std::string FirmwareFile;
     bool BootLoader = false;
+    // Job 14: the track bar position chosen; stored once the sign took it.
+    int TemperatureOffset = -1;
 };
 
 // Maintenance job types the main window starts itself.

@@ -36,6 +36,7 @@ void ProvideSignDialogs(TShellServices& services, TJobRunner& runner) {
         TSignTemperatureOffsetDlg dialog(owner);
         if (!dialog.Execute()) return false;
         request.JobType = mjTemperatureOffset;
+        request.TemperatureOffset = dialog.Position();
         return true;
     };
     services.ClockDialog = [](QWidget* owner) {

@@ -73,14 +73,17 @@ bool TSignTemperatureOffsetDlg::Execute() {
         // An unreadable value leaves the position as it is.
     }
     UpdateTargetSignNotice(lbTargetSign);
-    if (exec() != QDialog::Accepted) return false;
+    return exec() == QDialog::Accepted;
+}
+
+int TSignTemperatureOffsetDlg::Position() const { return trTemperatureOffset->value(); }
+
+void StoreTemperatureOffset(QWidget* owner, int position) {
     try {
         platform::Registry registry;
         if (!registry.OpenKey(RegistryConfigKey, true)) throw platform::Exception("The settings can not be written.");
-        registry.WriteInteger("TemperatureOffset", trTemperatureOffset->value());
+        registry.WriteInteger("TemperatureOffset", position);
     } catch (const std::exception& e) {
-        platform::MessageBox(this, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
-        return false;
+        platform::MessageBox(owner, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
     }
-    return true;
 }

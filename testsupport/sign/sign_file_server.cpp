@@ -348,7 +348,8 @@ Bytes SignFileServer::ExecutePacket(const Bytes& p, uint32_t id) {
         if (closed.writing) {
             // A file whose size or CRC-32 disagrees with its header is not kept.
             if (Get32(closed.header.data() + 20) != closed.data.size() ||
-                Get32(closed.header.data() + 24) != Crc32(closed.data))
+                Get32(closed.header.data() + 24) != Crc32(closed.data) ||
+                !Fits(NameOf(closed.header.data()), closed.data.size()))
                 return fail();
             CloseWritten(closed);
             Append32(reply, 0);
@@ -439,6 +440,14 @@ uint32_t SignFileServer::FreeBytes() const {
     return used >= diskSize_ ? 0 : static_cast<uint32_t>(diskSize_ - used);
 }
 
+bool SignFileServer::Fits(const std::string& name, size_t size) const {
+    // Command files are carried out, not stored.
+    if (name.empty() || name[0] == '$') return true;
+    auto it = files_.find(name);
+    const uint64_t replaced = it == files_.end() ? 0 : it->second.data.size();
+    return size <= uint64_t(FreeBytes()) + replaced;
+}
+
 Bytes SignFileServer::DirectoryListing() const {
     if (overrideListing_) return rootOverride_;
     uint32_t count = 0;
@@ -516,7 +525,8 @@ Bytes SignFileServer::ExecuteByteCommand(const Bytes& c) {
     case '3': {
         const Bytes header(c.begin() + 2, c.begin() + 30);
         const Bytes data(c.begin() + 30, c.end());
-        const bool good = c[1] == 28 && Get32(header.data() + 24) == Crc32(data) && ok;
+        const bool good =
+            c[1] == 28 && Get32(header.data() + 24) == Crc32(data) && ok && Fits(NameOf(header.data()), data.size());
         if (good) CloseWritten({true, header, data});
         answer.push_back(good ? 1 : 0);
         break;

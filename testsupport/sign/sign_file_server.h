@@ -20,6 +20,10 @@ namespace testsupport {
 // (which clears) and "^restart". A repeated packet id is answered again from memory
 // without being carried out twice.
 //
+// The disk holds SetDiskSize bytes (1 MiB at start), counted in the bytes of its files
+// (not those whose names begin with "$"): a written file that does not fit is refused at
+// its close ('F' status 1, '3' answer 0) and the sign keeps what it had.
+//
 // "$ROOT$" is a 32-bit header length (16), the header (count, entry size 32, disk size,
 // free bytes) and one entry per file: its 28-byte header and four zero bytes. The answer
 // to '0' is a 16-bit count, the entry size and the same entries.
@@ -94,6 +98,9 @@ private:
     Bytes DirectoryListing() const;
     Bytes ListingEntries(uint32_t& count) const;
     uint32_t FreeBytes() const;
+    // A written file of size bytes fits on the disk: in what is free and what the file of
+    // the same name it replaces takes.
+    bool Fits(const std::string& name, size_t size) const;
     static Bytes MakeHeader(const std::string& name, const Bytes& data, uint8_t attribute);
 
     mutable std::mutex mutex_;

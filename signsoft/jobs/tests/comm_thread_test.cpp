@@ -112,6 +112,12 @@ struct SendRig {
         }
         job.Book = &env.Book;
     }
+    // Runs the job of jobType on document to its end.
+    bool Send(int jobType, TSendDocument& document) {
+        job.JobType = jobType;
+        job.Document = &document;
+        return RunToEnd(job, window);
+    }
     std::vector<Bytes> Delivered() {
         if (peer) return peer->Delivered();
         auto signs = modem->Signs();
@@ -161,10 +167,10 @@ TEST(TCommThread, SendOfAThreePageMessageArrivesWholeOnEveryRoad) {
                 EXPECT_EQ(commands[0], "clear ");
                 EXPECT_EQ(commands[1].rfind("settime ", 0), 0u);
             } else {
+                // The sign's directory and free bytes are asked before it is cleared.
                 const auto codes = rig.server->ByteCommandCodes();
-                ASSERT_GE(codes.size(), 2u);
-                EXPECT_EQ(codes[0], 'A');
-                EXPECT_EQ(codes[1], 'B');
+                ASSERT_GE(codes.size(), 4u);
+                EXPECT_EQ(std::string(codes.begin(), codes.begin() + 4), "01AB");
                 EXPECT_EQ(rig.server->ClockArguments().size(), 8u);
             }
             EXPECT_EQ(SentFiles(*rig.server),
@@ -446,11 +452,176 @@ TEST(TCommThread, ASendThatCannotBeMadeLeavesTheSignAsItWas) {
     ASSERT_TRUE(RunToEnd(job, window));
     EXPECT_EQ(job.FailedSigns, (std::vector<std::string>{"1", "2"}));
     ASSERT_EQ(SignErrorList.Count(), 2);
-    EXPECT_EQ(SignErrorList.Lines()[1], "Sign#2:The page size 33000 x 16 is not valid for a sign page.");
+    EXPECT_EQ(SignErrorList.Lines()[1], "Sign#2 (Roof):The page size 33000 x 16 is not valid for a sign page.");
     EXPECT_TRUE(SignState(first.server) == before);
     EXPECT_TRUE(first.Sign()->RawReceived().empty());
     EXPECT_EQ(second.Connections(), 0);
-    EXPECT_EQ(window.Last().StatusText, "1,2,");
+    EXPECT_EQ(window.Last().StatusText, "1 (Door),2 (Roof),");
+    EXPECT_EQ(window.Last().SignLine, "Group Shop: 2 of 2 signs failed");
+}
+
+namespace {
+
+// What WriteThreePageMessage puts on a sign.
+const std::vector<std::string> kThreePageFiles{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"};
+
+// A sign's disk holding a show before a send: its files and their sizes.
+struct ShowOnSign {
+    uint32_t disk;
+    std::vector<std::pair<std::string, size_t>> files;
+
+    void PutOn(testsupport::SignFileServer& server) const {
+        server.SetDiskSize(disk);
+        for (const auto& [name, size] : files) server.PutFile(name, Bytes(size, 0x5A));
+    }
+};
+
+// Runs job (of jobType, sending document) to its end with the signs of entries, all of one
+// group of book, as the target signs.
+bool RunGroupSend(JobEnvironment& env, TAddressBook& book, const std::vector<TCommSign>& entries, int jobType,
+                  TSendDocument& document, TCommThread& job, RecordingWindow& window) {
+    for (const TCommSign& entry : entries) book.AddRow(entry);
+    env.UseTargetGroup(entries.front().Group);
+    job.Book = &book;
+    job.JobType = jobType;
+    job.Document = &document;
+    return RunToEnd(job, window);
+}
+
+// The sign's files and the commands that change it are as they were; it was only asked
+// for its directory and room ('0' and '1' below version 3, "$ROOT$" read from 3 on).
+void ExpectUnchanged(const testsupport::SignFileServer& server, const SignState& before) {
+    const SignState after(server);
+    EXPECT_EQ(after.names, before.names);
+    EXPECT_EQ(after.data, before.data);
+    EXPECT_EQ(after.commands, before.commands);
+    EXPECT_EQ(after.rawCommands, before.rawCommands);
+    for (char code : std::vector<char>(after.codes.begin() + before.codes.size(), after.codes.end()))
+        EXPECT_TRUE(code == '0' || code == '1') << "the sign was told '" << code << "'";
+}
+
+}  // namespace
+
+// The three page files and the play list of WriteThreePageMessage take a sector each on the
+// sign's disk: 2048 bytes. A sign that cannot hold them once cleared is left showing what
+// it showed, at every version and over both roads; the failure names the sign and the
+// bytes. One that can hold them only once cleared gets them.
+TEST(TCommThread, ASendThatCannotFitLeavesTheSignAsItWas) {
+    struct Case {
+        const char* what;
+        ShowOnSign show;
+        bool fits;
+        uint64_t free;  // what the sign has once cleared besides its own "screen.bmp"
+    };
+    const Case cases[] = {
+        {"a picture and its play list on 1500 bytes", {1500, {{"0000.png", 1000}, {"autorun.rdf", 200}}}, false, 1500},
+        {"a show of 1200 bytes on 3000", {3000, {{"0000.png", 1000}, {"autorun.rdf", 200}}}, true, 0},
+        // A file that is no part of a show is not counted on to go with the clear.
+        {"a file of the user's beside the show",
+         {3000, {{"0000.png", 1000}, {"keep.txt", 1200}}}, false, 1800},
+    };
+    for (int version : {1, 2, 3}) {
+        for (Road road : {Road::Serial, Road::Tcp}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(NameOf(road)) + ", version " + std::to_string(version) + ": " + c.what);
+                SendRig rig(road, version);
+                c.show.PutOn(*rig.server);
+                const SignState before(*rig.server);
+                TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
+                ASSERT_TRUE(rig.Send(TCommThread::jtSend, document));
+                if (c.fits) {
+                    EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+                    EXPECT_EQ(SentFiles(*rig.server),
+                              kThreePageFiles);
+                    EXPECT_TRUE(document.Sent());
+                    continue;
+                }
+                // The sign's own files stay through a clear.
+                const uint64_t free = c.free - rig.server->File("screen.bmp").data.size();
+                ASSERT_EQ(SignErrorList.Count(), 1);
+                EXPECT_EQ(SignErrorList.Lines()[0], "Sign#1:The message does not fit on sign 1: it needs 2048 bytes, "
+                                                    "and the sign has " +
+                                                        std::to_string(free) + " bytes free once cleared.");
+                ExpectUnchanged(*rig.server, before);
+                EXPECT_FALSE(document.Sent());
+                EXPECT_FALSE(rig.window.closed);
+                EXPECT_FALSE(ActiveCommunication.Held());
+            }
+        }
+    }
+}
+
+// Quick Send does not clear the sign: the files it sends have what is free and what the
+// files of the same name take. Send on the same sign clears it and fits.
+TEST(TCommThread, AQuickSendCountsOnlyTheFilesItReplaces) {
+    const ShowOnSign show{2470, {{"0005.png", 1500}, {"autorun.rdf", 200}}};  // and "screen.bmp" of 70
+    for (int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        {
+            SendRig rig(Road::Serial, version);
+            show.PutOn(*rig.server);
+            const SignState before(*rig.server);
+            TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
+            ASSERT_TRUE(rig.Send(TCommThread::jtQuickSend, document));
+            ASSERT_EQ(SignErrorList.Count(), 1);
+            EXPECT_EQ(SignErrorList.Lines()[0],
+                      "Sign#1:The message does not fit on sign 1: it needs 2048 bytes, and the sign has 900 bytes "
+                      "free counting the files the message replaces.");
+            ExpectUnchanged(*rig.server, before);
+            EXPECT_FALSE(document.Sent());
+        }
+        SendRig rig(Road::Serial, version);
+        show.PutOn(*rig.server);
+        TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
+        ASSERT_TRUE(rig.Send(TCommThread::jtSend, document));
+        EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+        EXPECT_EQ(SentFiles(*rig.server), kThreePageFiles);
+    }
+}
+
+// A sign that cannot tell its directory (a listing that cannot be read) is sent to as
+// before.
+TEST(TCommThread, ASignThatCannotTellItsRoomIsSentToAsBefore) {
+    for (int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        SendRig rig(Road::Serial, version);
+        rig.server->SetDirectoryOverride(Bytes{1, 2, 3}, Bytes{5});
+        TTextSendDocument document(WriteThreePageMessage(rig.env.env.Path("news.qvt")));
+        ASSERT_TRUE(rig.Send(TCommThread::jtSend, document));
+        EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+        EXPECT_EQ(SentFiles(*rig.server), kThreePageFiles);
+        EXPECT_TRUE(document.Sent());
+    }
+}
+
+// Two entries of one group at the same address, one of them too small: each sign is asked
+// before its own clear, the other is served, and the report and the window name the sign
+// that failed by its name, never the one served after it.
+TEST(TCommThread, AGroupSendChecksEachSignAndNamesTheOneThatCannotHoldIt) {
+    JobEnvironment env;
+    testsupport::UseProtocolVersion(2);
+    SignPeer full(SignPeer::Serial, 2, 1);
+    SignPeer fine(SignPeer::Tcp, 2, 1);
+    ShowOnSign{1070, {{"0000.png", 600}, {"autorun.rdf", 100}}}.PutOn(full.server);  // and "screen.bmp" of 70
+    const SignState before(full.server);
+    TTextSendDocument document(WriteThreePageMessage(env.Path("news.qvt")));
+    TAddressBook book;
+    TCommThread job;
+    RecordingWindow window;
+    ASSERT_TRUE(RunGroupSend(env, book, {full.Entry("GRP", "full"), fine.Entry("GRP", "fine")}, TCommThread::jtSend,
+                             document, job, window));
+    ExpectUnchanged(full.server, before);
+    EXPECT_EQ(SentFiles(fine.server), (std::vector<std::string>{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"}));
+    EXPECT_EQ(job.FailedSigns, std::vector<std::string>{"1"});
+    ASSERT_EQ(SignErrorList.Count(), 1);
+    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#1 (full):The message does not fit on sign 1 (full): it needs 2048 "
+                                        "bytes, and the sign has 1000 bytes free once cleared.");
+    EXPECT_EQ(window.Last().State, 2);
+    EXPECT_EQ(window.Last().StatusText, "1 (full),");
+    EXPECT_EQ(window.Last().SignLine, "Sign #1, full, GRP");
+    EXPECT_FALSE(window.closed);
+    // One sign lacks the message: a later Quick Send brings it.
+    EXPECT_FALSE(document.Sent());
 }
 
 TEST(TCommThread, QuickSendOfASentDocumentSendsNothingAndEndsWithY) {
@@ -497,15 +668,51 @@ TEST(TCommThread, GroupWithAFailingSecondSignServesTheOthersAndReportsIt) {
     EXPECT_EQ(SentFiles(third.server).size(), 4u);
     EXPECT_EQ(job.FailedSigns, (std::vector<std::string>{"2"}));
     ASSERT_EQ(SignErrorList.Count(), 1);
-    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#2:Connect to 127.0.0.1:" + dead.Para2 + " failed: Connection refused");
+    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#2 (Roof):Connect to 127.0.0.1:" + dead.Para2 + " failed: Connection refused");
     // The window stays open with the failed addresses; it was told nothing after that.
     EXPECT_FALSE(window.closed);
     EXPECT_EQ(window.detaches, 1);
     EXPECT_EQ(window.Last().State, 2);
-    EXPECT_EQ(window.Last().StatusText, "2,");
+    EXPECT_EQ(window.Last().StatusText, "2 (Roof),");
+    // The window's sign line names the sign that failed, not the last one served.
+    EXPECT_EQ(window.Last().SignLine, "Sign #2, Roof, Shop");
     bool sawLines = false;
     for (const auto& d : window.shown) sawLines |= d.SignLine == "Sign #2, Roof, Shop";
     EXPECT_TRUE(sawLines);
+}
+
+// Quick Send to a group: every sign gets what the first gets, and the document counts as
+// sent only once all of them have it; with a sign that failed it stays unsent, so that the
+// next Quick Send brings it again.
+TEST(TCommThread, QuickSendToAGroupServesEverySignBeforeTheDocumentCountsAsSent) {
+    for (bool secondFails : {false, true}) {
+        SCOPED_TRACE(secondFails ? "the second sign fails" : "both signs answer");
+        JobEnvironment env;
+        testsupport::UseProtocolVersion(3);
+        SignPeer first(SignPeer::Serial, 3, 1);
+        SignPeer second(SignPeer::Tcp, 3, 2);
+        if (secondFails) second.server.RefusePackets('E', 1 << 20);
+        TTextSendDocument document(WriteThreePageMessage(env.Path("news.qvt")));
+        TAddressBook book;
+        TCommThread job;
+        RecordingWindow window;
+        ASSERT_TRUE(RunGroupSend(env, book, {first.Entry("Pair", "Door"), second.Entry("Pair", "Roof")},
+                                 TCommThread::jtQuickSend, document, job, window));
+        const std::vector<std::string> files{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"};
+        EXPECT_EQ(SentFiles(first.server), files);
+        EXPECT_EQ(jobtest::LastPayload(first.Delivered()), "z");
+        if (!secondFails) {
+            EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+            EXPECT_EQ(SentFiles(second.server), files);
+            EXPECT_EQ(jobtest::LastPayload(second.Delivered()), "z");
+            EXPECT_TRUE(window.closed);
+            EXPECT_TRUE(document.Sent());
+        } else {
+            EXPECT_EQ(job.FailedSigns, std::vector<std::string>{"2"});
+            EXPECT_TRUE(SentFiles(second.server).empty());
+            EXPECT_FALSE(document.Sent());
+        }
+    }
 }
 
 TEST(TCommThread, ModemEntriesSharingANumberAreServedOverOneCall) {
@@ -690,6 +897,70 @@ TEST(TCommThread, ACancelNeverBreaksTheLinkOfAnotherJob) {
     rig.peer->WaitForTheLine();
     for (const auto& frame : rig.peer->Sign()->FramesSeen()) EXPECT_EQ(frame.flags & 0x01, 0);
     ActiveCommunication.Free();
+}
+
+namespace {
+
+// A message whose window fails when the job marks it sent.
+class FailingMarkDocument : public TTextSendDocument {
+public:
+    using TTextSendDocument::TTextSendDocument;
+    void MarkSent() override { throw std::runtime_error("injected"); }
+};
+
+}  // namespace
+
+// An exception thrown into a job (by its window or its document, on the user-interface
+// thread) ends the job with nothing held: the link is free, the window was let go and
+// offers Close, and the next job runs at once.
+TEST(TCommThread, AThrowInsideAJobLeavesNothingHeld) {
+    struct Case {
+        const char* what;
+        bool deadSign;
+        bool failingDocument;
+        int throwInState;  // the window throws when shown this state
+    };
+    const Case cases[] = {
+        {"the window fails to show a sign's failure", true, false, 2},
+        {"the window fails to show the link opening", false, false, 0},
+        {"the document fails to be marked sent", false, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendRig rig(Road::Tcp, 3);
+        if (c.deadSign) rig.env.env.UseTcpSettings(static_cast<uint16_t>(std::stoi(jobtest::RefusingPort())));
+        std::unique_ptr<TTextSendDocument> document =
+            c.failingDocument ? std::make_unique<FailingMarkDocument>(WriteThreePageMessage(rig.env.env.Path("n.qvt")))
+                              : std::make_unique<TTextSendDocument>(WriteThreePageMessage(rig.env.env.Path("n.qvt")));
+        rig.job.JobType = TCommThread::jtSend;
+        rig.job.Document = document.get();
+        bool thrown = false;
+        rig.window.onShow = [&](const TJobDisplay& d) {
+            if (d.State == c.throwInState && !thrown) {
+                thrown = true;
+                throw std::runtime_error("injected");
+            }
+        };
+        ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+        EXPECT_FALSE(ActiveCommunication.Held());
+        EXPECT_GE(rig.window.detaches, 1);
+        if (!c.failingDocument) {
+            // Not left showing Cancel for a job that is gone: the failure, with Close.
+            EXPECT_FALSE(rig.window.closed);
+            EXPECT_EQ(rig.window.Last().State, 2);
+        }
+
+        // The next command works.
+        rig.env.env.UseTcpSettings(rig.peer->Port());
+        TCommThread next;
+        next.Book = &rig.env.Book;
+        next.JobType = TCommThread::jtAdjustTime;
+        RecordingWindow window;
+        ASSERT_TRUE(RunToEnd(next, window, 10000)) << "the next job waited for a link left held";
+        EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+        EXPECT_TRUE(window.closed);
+        EXPECT_FALSE(ActiveCommunication.Held());
+    }
 }
 
 TEST(TCommThread, SendThroughAGprsTerminalArrivesWholeAndAVanishedOneIsNamed) {

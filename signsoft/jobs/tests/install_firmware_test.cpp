@@ -362,6 +362,29 @@ TEST(TInstallThread, DiskImageFailures) {
     }
 }
 
+// A disk too small for the image (firmware, fonts and the system's 25 sectors on 30 sectors
+// of 512 bytes): the sign is asked for its disk before it is stopped, and the job fails
+// naming the bytes while the sign still runs its show; over the cable the target was
+// never halted.
+TEST(TInstallThread, ADiskImageTheSignCannotHoldFailsBeforeTheSignIsStopped) {
+    for (bool jtag : {true, false}) {
+        SCOPED_TRACE(jtag ? "JTAG" : "serial");
+        ImageRig rig(jtag);
+        rig.job.FormatDisk = true;
+        rig.server->SetDiskSize(30 * 512);
+        ASSERT_TRUE(rig.Run());
+        EXPECT_NE(rig.Failure().find("The disk image needs "), std::string::npos) << rig.Failure();
+        EXPECT_NE(rig.Failure().find(" bytes but the sign's disk holds 15360 bytes."), std::string::npos)
+            << rig.Failure();
+        EXPECT_TRUE(rig.server->Sectors().empty());
+        if (jtag) {
+            EXPECT_FALSE(rig.jtagSign->target.InDebug());
+            EXPECT_EQ(rig.jtagSign->target.ReadWord(0xFFE00020), 0u);
+            EXPECT_TRUE(rig.jtagSign->target.RunAddresses().empty());
+        }
+    }
+}
+
 // Without the boot loader the firmware goes as an ordinary file under the name the sign
 // gives for its operating system.
 TEST(TInstallThread, FirmwareUnderTheSignsOperatingSystemName) {

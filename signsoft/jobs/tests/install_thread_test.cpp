@@ -244,6 +244,82 @@ TEST(TInstallThread, PowerClearAndRestart) {
     EXPECT_EQ(power.peer.server.Configuration(), "poweroff=1\r\n\r\n");
 }
 
+// Clear, restart and power on or off with a group as the target signs reach every sign of
+// it, at every version; a sign that fails is named in the report and the others are served.
+TEST(TInstallThread, MenuCommandsReachEverySignOfTheGroup) {
+    struct Case {
+        int job;
+        int version;
+    };
+    for (const Case& c : {Case{TInstallThread::jtClearMemory, 1}, Case{TInstallThread::jtClearMemory, 3},
+                          Case{TInstallThread::jtRestart, 2}, Case{TInstallThread::jtPowerOn, 1},
+                          Case{TInstallThread::jtPowerOff, 3}}) {
+        SCOPED_TRACE("job " + std::to_string(c.job) + ", version " + std::to_string(c.version));
+        JobEnvironment env;
+        testsupport::UseProtocolVersion(c.version);
+        std::unique_ptr<SignPeer> peers[3];
+        TAddressBook book;
+        const char* names[] = {"One", "Two", "Three"};
+        for (int i = 0; i < 3; ++i) {
+            peers[i] = std::make_unique<SignPeer>(SignPeer::Serial, c.version, i + 1);
+            peers[i]->server.PutFile("0000.emb", Bytes(40, 3));
+            book.AddRow(peers[i]->Entry("GrpA", names[i]));
+        }
+        env.UseTargetGroup("GrpA");
+        TInstallThread job;
+        job.Book = &book;
+        job.JobType = c.job;
+        RecordingWindow window;
+        ASSERT_TRUE(RunToEnd(job, window));
+        EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
+        EXPECT_TRUE(window.closed);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(names[i]);
+            testsupport::SignFileServer& server = peers[i]->server;
+            const std::string address = "0" + std::to_string(i + 1);
+            switch (c.job) {
+            case TInstallThread::jtClearMemory:
+                EXPECT_TRUE(testsupport::WaitUntil([&] { return !server.RawCommands().empty(); }));
+                EXPECT_EQ(server.RawCommands(), std::vector<std::string>{"^clear00" + address});
+                EXPECT_FALSE(server.HasFile("0000.emb"));
+                break;
+            case TInstallThread::jtRestart:
+                EXPECT_TRUE(testsupport::WaitUntil([&] { return !server.RawCommands().empty(); }));
+                EXPECT_EQ(server.RawCommands(), std::vector<std::string>{"^restart00" + address});
+                break;
+            default:
+                EXPECT_EQ(server.Configuration(),
+                          c.job == TInstallThread::jtPowerOn ? "poweroff=0\r\n\r\n" : "poweroff=1\r\n\r\n");
+            }
+        }
+    }
+    // The second sign cannot be reached: it is named, the third is still served.
+    JobEnvironment env;
+    testsupport::UseProtocolVersion(3);
+    std::unique_ptr<SignPeer> peers[3];
+    TAddressBook book;
+    for (int i = 0; i < 3; ++i) {
+        peers[i] = std::make_unique<SignPeer>(SignPeer::Tcp, 3, i + 1);
+        TCommSign entry = peers[i]->Entry("GrpA", i == 1 ? "Mute" : "Fine");
+        if (i == 1) entry.Para2 = jobtest::RefusingPort();
+        book.AddRow(entry);
+    }
+    env.UseTargetGroup("GrpA");
+    TInstallThread job;
+    job.Book = &book;
+    job.JobType = TInstallThread::jtPowerOff;
+    RecordingWindow window;
+    ASSERT_TRUE(RunToEnd(job, window));
+    EXPECT_EQ(job.FailedSigns, std::vector<std::string>{"2"});
+    ASSERT_EQ(SignErrorList.Count(), 1);
+    EXPECT_EQ(SignErrorList.Lines()[0].rfind("Sign#2 (Mute):", 0), 0u) << SignErrorList.Lines()[0];
+    EXPECT_EQ(peers[0]->server.Configuration(), "poweroff=1\r\n\r\n");
+    EXPECT_EQ(peers[2]->server.Configuration(), "poweroff=1\r\n\r\n");
+    EXPECT_FALSE(window.closed);
+    EXPECT_EQ(window.Last().StatusText, "2 (Mute),");
+    EXPECT_EQ(window.Last().SignLine, "Sign #2, Mute, GrpA");
+}
+
 namespace {
 
 // The box's web form: answers every request with its line for the rate asked.
@@ -622,6 +698,40 @@ TEST(TInstallThread, SendFiles) {
     EXPECT_FALSE(other.peer.server.HasFile("thirteen.cha"));
 }
 
+// A file the sign refuses for want of room: the failure says the sign is full, with what
+// the file takes and what is free, at every version; the sign keeps what it had (the file
+// it replaces included).
+TEST(TInstallThread, AFileTheSignHasNoRoomForFailsSayingTheSignIsFull) {
+    struct Case {
+        int version;
+        const char* refusal;
+    };
+    for (const Case& c : {Case{1, "Writing disk failed."}, Case{2, "Writing disk failed."},
+                          Case{3, "Fail to close file. (\"big.bin\")"}}) {
+        SCOPED_TRACE(c.version);
+        InstallRig rig(c.version);
+        // 1000 bytes free besides the sign's own "screen.bmp", and an older big.bin of 200.
+        rig.peer.server.SetDiskSize(1270 + rig.peer.server.File("screen.bmp").data.size());
+        rig.peer.server.PutFile("big.bin", Bytes(200, 1));
+        rig.peer.server.PutFile("show.png", Bytes(70, 2));
+        const std::string big = rig.env.Path("big.bin");
+        platform::WriteFileAtomically(big, Bytes(1500, 3));
+        rig.job.FileNames = {big};
+        ASSERT_TRUE(rig.Run(TInstallThread::jtSendFiles));
+        EXPECT_EQ(rig.Failure(), std::string(c.refusal) +
+                                     " The sign is full: \"big.bin\" needs 1536 bytes and 1200 bytes are free.");
+        EXPECT_EQ(rig.peer.server.File("big.bin").data, Bytes(200, 1));
+    }
+    // A refusal for another reason keeps its own message.
+    InstallRig rig(3);
+    rig.peer.server.RefusePackets('F', 1);
+    const std::string small = rig.env.Path("small.bin");
+    platform::WriteFileAtomically(small, Bytes(10, 3));
+    rig.job.FileNames = {small};
+    ASSERT_TRUE(rig.Run(TInstallThread::jtSendFiles));
+    EXPECT_EQ(rig.Failure(), "Fail to close file. (\"small.bin\")");
+}
+
 TEST(TInstallThread, FileNamesGoToTheSignInItsCodePageAndComeBackAsTheyWere) {
     InstallRig rig(3);
     const std::string accented = rig.env.Path("caf\u00e9.txt");
@@ -738,8 +848,8 @@ TEST(TInstallThread, JobsRefuseTheirOwnBadInputBeforeTheLink) {
     ASSERT_TRUE(rig.Run(TInstallThread::jtChangeBaudRate));
     EXPECT_EQ(rig.job.FailedSigns, std::vector<std::string>{"1"});
     ASSERT_EQ(SignErrorList.Count(), 1);
-    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#1:The baud rate must be a number of at least 1.");
-    EXPECT_EQ(rig.window.Last().StatusText, "1,");
+    EXPECT_EQ(SignErrorList.Lines()[0], "Sign#1 (Door):The baud rate must be a number of at least 1.");
+    EXPECT_EQ(rig.window.Last().StatusText, "1 (Door),");
     EXPECT_FALSE(rig.window.closed);
     EXPECT_TRUE(rig.peer.Sign()->RawReceived().empty());
 }

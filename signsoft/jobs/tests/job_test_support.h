@@ -162,6 +162,12 @@ inline bool RunToEnd(TSignJob& job, RecordingWindow& window, int timeoutMs = 300
     return job.WaitFor(std::chrono::milliseconds(timeoutMs));
 }
 
+// A loopback port that refuses connections (its listener is gone again).
+inline std::string RefusingPort() {
+    platform::TcpListener closed;
+    return std::to_string(closed.Listen("127.0.0.1", 0));
+}
+
 // A simulated sign with its file server, on a pseudo-terminal (as on a serial port) or
 // behind a loopback TCP listener (as behind a serial-to-Ethernet box).
 class SignPeer {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include "platform/core/file_time.h"
 #include "signsoft/shell/adjtime_dlg.h"
@@ -65,7 +66,9 @@ TEST(TSignTemperatureOffsetDlg, TheLabelShowsTheOffsetInItsShortestForm) {
     }
 }
 
-TEST(TSignTemperatureOffsetDlg, OKStoresThePositionAndCancelNothing) {
+// The dialog starts from the offset a sign took last and gives the one chosen; it stores
+// nothing itself (the sign has not taken it yet).
+TEST(TSignTemperatureOffsetDlg, OKGivesThePositionAndStoresNothing) {
     shelltest::ShellEnvironment env;
     {
         TSignTemperatureOffsetDlg dialog;
@@ -75,8 +78,10 @@ TEST(TSignTemperatureOffsetDlg, OKStoresThePositionAndCancelNothing) {
             d.OKButton->click();
         });
         EXPECT_TRUE(dialog.Execute());
-        EXPECT_EQ(E::ReadRoot("TemperatureOffset", "\\Config"), 47);
+        EXPECT_EQ(dialog.Position(), 47);
+        EXPECT_FALSE(E::ReadRoot("TemperatureOffset", "\\Config"));
     }
+    StoreTemperatureOffset(nullptr, 47);
     TSignTemperatureOffsetDlg dialog;
     shelltest::WhenShown<TSignTemperatureOffsetDlg>([](TSignTemperatureOffsetDlg& d) {
         EXPECT_EQ(d.trTemperatureOffset->value(), 47);
@@ -115,6 +120,47 @@ TEST(TSignTemperatureOffsetDlg, FromTheMenuOKSendsTheOffsetAndCancelStartsNoJob)
     EXPECT_EQ(jobs, 1);
     EXPECT_TRUE(closer.failures.empty());
     EXPECT_EQ(rig.peer.server.Configuration(), "temperatureoffset=70\r\n\r\n");
+    // The sign took it: it is what the dialog starts from next time.
+    EXPECT_EQ(E::ReadRoot("TemperatureOffset", "\\Config"), 70);
+}
+
+// A sign that does not answer: the user cancels while the job tries again. The offset is
+// not stored, the user is told it was not sent, and the dialog starts again from the offset
+// the sign has.
+TEST(TSignTemperatureOffsetDlg, AnOffsetTheSignDidNotTakeIsNotKept) {
+    signdlgtest::SignRig rig(3);
+    StoreTemperatureOffset(nullptr, 55);
+    rig.peer.Sign()->SetSilent(true);
+    platform::DialogScript script;
+    auto mainForm = rig.MainForm();
+    TMainForm& form = *mainForm;
+    QTimer cancel;
+    cancel.setInterval(10);
+    QObject::connect(&cancel, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = dynamic_cast<TProgressForm*>(w);
+            if (progress && progress->isVisible() && progress->Worker() &&
+                progress->Label2->text().startsWith("The sign does not answer"))
+                progress->Button1->click();
+        }
+    });
+    cancel.start();
+    shelltest::WhenShown<TSignTemperatureOffsetDlg>([](TSignTemperatureOffsetDlg& d) {
+        d.trTemperatureOffset->setValue(80);
+        d.OKButton->click();
+    });
+    form.miSignTemperatureOffset->trigger();
+    cancel.stop();
+    EXPECT_EQ(E::ReadRoot("TemperatureOffset", "\\Config"), 55);
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script.MessageBoxes()[0].text, "The temperature offset was not sent: the sign keeps its offset.");
+    int shown = 0;
+    shelltest::WhenShown<TSignTemperatureOffsetDlg>([&shown](TSignTemperatureOffsetDlg& d) {
+        shown = d.trTemperatureOffset->value();
+        d.CancelButton->click();
+    });
+    form.miSignTemperatureOffset->trigger();
+    EXPECT_EQ(shown, 55);
 }
 
 TEST(TSignTemperatureOffsetDlg, WithAGroupAsTargetItNamesTheOneSignItSets) {
