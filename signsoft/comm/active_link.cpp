@@ -12,7 +12,7 @@ TCommunication* TActiveLink::Take(std::unique_ptr<TCommunication> link, const st
     for (;;) {
         if (cancelled && cancelled()) throw EQvappException(qeUserBreak);
         if (!link_) break;
-        freed_.wait_for(lock, kPollInterval);
+        freed_.wait_for(lock, pollInterval_);
     }
     link_ = std::move(link);
     return link_.get();

@@ -15,12 +15,14 @@ class TActiveLink {
 public:
     static constexpr std::chrono::milliseconds kPollInterval{500};
 
-    TActiveLink() = default;
+    // pollInterval: how often a waiting taker looks again (tests make it long, to show that a
+    // free wakes the taker at once).
+    explicit TActiveLink(std::chrono::milliseconds pollInterval = kPollInterval) : pollInterval_(pollInterval) {}
     TActiveLink(const TActiveLink&) = delete;
     TActiveLink& operator=(const TActiveLink&) = delete;
     ~TActiveLink();
 
-    // Waits until no link is held, trying every kPollInterval (and at once when a link is
+    // Waits until no link is held, trying every poll interval (and at once when a link is
     // freed), then holds link and returns it. Raises EQvappException 17 ("User break.")
     // as soon as cancelled says so, leaving link unused.
     TCommunication* Take(std::unique_ptr<TCommunication> link, const std::function<bool()>& cancelled);
@@ -36,6 +38,7 @@ public:
     void UserBreak(const TCommunication* link);
 
 private:
+    const std::chrono::milliseconds pollInterval_;
     mutable std::mutex mutex_;
     std::condition_variable freed_;
     std::unique_ptr<TCommunication> link_;

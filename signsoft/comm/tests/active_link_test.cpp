@@ -28,7 +28,9 @@ private:
 }  // namespace
 
 TEST(TActiveLink, SecondTakerWaitsUntilTheFirstFrees) {
-    TActiveLink active;
+    // Polls too rare to matter: the second taker gets the link only when the free wakes it
+    // (else the test runs into its time limit).
+    TActiveLink active(std::chrono::hours(1));
     std::atomic<int> freed{0};
     TCommunication* first = active.Take(std::make_unique<NoteLink>(&freed), {});
     EXPECT_EQ(active.Get(), first);
@@ -40,12 +42,9 @@ TEST(TActiveLink, SecondTakerWaitsUntilTheFirstFrees) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(taken);
-    const auto freedAt = std::chrono::steady_clock::now();
     active.Free();
     second.join();
     EXPECT_TRUE(taken);
-    // Woken by the free, not by the next poll.
-    EXPECT_LT(std::chrono::steady_clock::now() - freedAt, TActiveLink::kPollInterval);
     EXPECT_EQ(freed, 1);
     active.Free();
     EXPECT_EQ(freed, 2);
