@@ -21,7 +21,8 @@ std::string WithSlash(std::string folder) {
 }  // namespace
 
 int32_t GetFileSizeChecked(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a FIFO nor acts on a device: only a regular file has a size to tell.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) throw EQvappException(qeFileTooLarge);
     struct stat st;
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
