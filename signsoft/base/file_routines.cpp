@@ -58,4 +58,9 @@ bool IsUntitledFileName(const std::string& fileName) {
     return name.size() == 8 && strncasecmp(name.c_str(), "Untitled", 8) == 0;
 }
 
+std::string NamingFile(const std::string& path, const std::string& text) {
+    if (text.find(path) != std::string::npos) return text;
+    return "Cannot open \"" + path + "\". " + text;
+}
+
 std::string GetAppDataDir() { return WithSlash(platform::UserDataFolder()) + "Kvt2006/"; }

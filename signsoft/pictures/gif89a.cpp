@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "signsoft/base/file_routines.h"
 #include "signsoft/pictures/pixel_streams.h"
 #include "signsoft/sign/sign_bitmaps.h"
 #include "signsoft/sign/sign_colors.h"
@@ -126,7 +127,10 @@ bool TGif89a::LoadFromFile(const std::string& fileName) {
     try {
         std::vector<uint8_t> bytes = platform::ReadFileBytes(fileName);
         if (!Index(bytes)) {
+            // "Not a GIF file." says which file, wherever it is told.
+            const std::string error = NamingFile(fileName, lastError_);
             Clear();
+            lastError_ = error;
             return false;
         }
         if (FrameDataInMemory) fileData_ = std::move(bytes);

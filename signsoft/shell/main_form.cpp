@@ -367,7 +367,7 @@ void TMainForm::OpenFile(const std::string& path) {
         return;
     }
     if (!platform::FileExists(path)) {
-        ErrorBox(this, "File not found.");
+        ErrorBox(this, NamingFile(path, "File not found."));
         return;
     }
     const std::string extension = platform::LowerCaseExtension(path);
@@ -402,7 +402,7 @@ void TMainForm::OpenFile(const std::string& path) {
         // A file that does not load leaves no empty window behind.
         if (QWidget* widget = document->FormWidget())
             if (QWidget* window = widget->parentWidget()) window->close();
-        ErrorBox(this, e.what());
+        ErrorBox(this, NamingFile(path, e.what()));
     }
 }
 
