@@ -414,6 +414,7 @@ platform::LRESULT TRdfForm::WndProc(platform::UINT message, platform::WPARAM wPa
             // The window takes the name only once the file is written: a failed save
             // leaves its name and the recent files as they were.
             const std::string name = result.files.front();
+            if (!SaveAsTargetFree(this, mainForm_, Handle(), name)) return 0;
             if (!SaveTo(name)) return 0;
             SetFileName(name);
             mainForm_.AddRecentFile(fileName_);

@@ -359,6 +359,11 @@ TDocumentForm* TMainForm::DocumentOfFile(const std::string& path) const {
     return nullptr;
 }
 
+bool TMainForm::FileOpenInAnotherWindow(const std::string& path, platform::HWND self) const {
+    const TDocumentForm* holder = DocumentOfFile(path);
+    return holder && holder->DocumentHandle() != self;
+}
+
 void TMainForm::OpenFile(const std::string& path) {
     // A file open already comes to the front in its window: two windows on one file would
     // each save over the other's work.

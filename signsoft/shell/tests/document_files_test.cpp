@@ -493,3 +493,53 @@ TEST_F(TMainFormOpenTest, WhatIsNoDocumentIsRefusedNamingTheFileAndOpensNoWindow
         }
     }
 }
+
+// Save As onto a file that another window holds (by its name or through a link) is refused
+// with the reason, as Open brings that window forward: the file, both windows and the recent
+// files stay as they were, and one file keeps one window. Save As onto the window's own file
+// is a save.
+TEST_F(TMainFormSaveTest, SaveAsOntoAFileAnotherWindowHoldsIsRefused) {
+    for (const FileKind& kind : kFileKinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string folder = Folder(kind.name);
+        const std::string held = folder + "held" + kind.extension;
+        const std::string link = folder + "link" + kind.extension;
+        TDocumentForm* holder = NewSaved(kind, held);
+        ASSERT_NE(holder, nullptr);
+        std::filesystem::create_symlink(held, link);
+        const std::vector<uint8_t> bytes = platform::ReadFileBytes(held);
+        TDocumentForm* other = form_->NewDocument(kind.kind, kind.untitled, kind.animation);
+        ASSERT_NE(other, nullptr);
+        Edit(other, 3);
+        for (const std::string& target : {held, link}) {
+            SCOPED_TRACE(target);
+            const std::vector<std::string> recent = RecentList();
+            const int windows = WindowCount();
+            platform::DialogScript script;
+            script.AnswerFileDialog({true, {target}, 1});
+            script.AnswerMessageBox(platform::IDOK);
+            form_->ActivateDocument(other);
+            form_->miFileSaveAs->trigger();
+            Drain();
+            ASSERT_EQ(script.MessageBoxes().size(), 1u);
+            EXPECT_EQ(script.MessageBoxes()[0].text, "\"" + target +
+                                                         "\" is open in another window. Save it from that window, or "
+                                                         "choose another name.");
+            EXPECT_EQ(platform::ReadFileBytes(held), bytes);
+            EXPECT_EQ(WindowCount(), windows);
+            EXPECT_TRUE(Modified(other));
+            EXPECT_EQ(form_->DocumentFileName(other), kind.untitled);
+            EXPECT_EQ(form_->DocumentOfFile(held), holder);
+            EXPECT_EQ(RecentList(), recent);
+        }
+        // The holder itself may save as its own name.
+        Edit(holder, 4);
+        platform::DialogScript script;
+        script.AnswerFileDialog({true, {held}, 1});
+        form_->ActivateDocument(holder);
+        form_->miFileSaveAs->trigger();
+        Drain();
+        EXPECT_TRUE(script.MessageBoxes().empty());
+        EXPECT_FALSE(Modified(holder));
+    }
+}
