@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,26 +43,16 @@ namespace fs = std::filesystem;
 // Named: the folder's tests are built together in one unit.
 namespace readfiles {
 
-template <typename Action>
-std::string Catching(Action action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
-
-// One reader: it reads the file at path (in folder, under the name it reads) and gives its
-// failure text, "" when it read.
+// One reader: it reads the file at path (in folder, under the name it reads) and raises its
+// failure.
 struct Reader {
     const char* what;
     std::string fileName;  // the name the reader reads, in the folder it is given
     std::function<void(const std::string& path)> makeGood;  // a file of its kind
-    std::function<std::string(const std::string& folder, const std::string& path)> read;
+    std::function<void(const std::string& folder, const std::string& path)> read;
     // Its failure names the file and what lies there; the others (the schedule's store of
     // sources, whose window reads the file first, and the settings, where a missing value
-    // keeps its default) only give that they did not read.
+    // keeps its default) only tell that they did not read.
     bool explains = true;
 };
 
@@ -92,82 +83,89 @@ std::vector<Reader> Readers() {
         {"message (.qvt)", "m.qvt", message,
          [](const std::string&, const std::string& path) {
              TQVEditModel model;
-             return Catching([&] { qvt::LoadFromFile(model, path); });
+             qvt::LoadFromFile(model, path);
          }},
         {"schedule (.rdf)", "s.rdf", schedule,
          [](const std::string&, const std::string& path) {
-             return Catching([&] { TRdfSchedule().LoadFromFile(path); });
+             TRdfSchedule().LoadFromFile(path);
          }},
         {"GIF picture", "p.gif", gif,
          [](const std::string&, const std::string& path) {
              TGif89a reader;
-             return reader.LoadFromFile(path) ? std::string() : reader.LastError();
+             if (!reader.LoadFromFile(path)) throw std::runtime_error(reader.LastError());
          }},
         {"animation", "a.gif", gif,
          [](const std::string&, const std::string& path) {
-             return Catching([&] { TAnimation().LoadFromGif(path); });
+             TAnimation().LoadFromGif(path);
          }},
         {"PNG picture", "p.png", png,
-         [](const std::string&, const std::string& path) { return Catching([&] { TPngImage().LoadFromFile(path); }); }},
+         [](const std::string&, const std::string& path) { TPngImage().LoadFromFile(path); }},
         {"BMP picture", "p.bmp", bmp,
-         [](const std::string&, const std::string& path) { return Catching([&] { platform::BmpFile::Load(path); }); }},
+         [](const std::string&, const std::string& path) { platform::BmpFile::Load(path); }},
         {"JPEG picture", "p.jpg", jpeg,
-         [](const std::string&, const std::string& path) { return Catching([&] { platform::JpegFile::Load(path); }); }},
+         [](const std::string&, const std::string& path) { platform::JpegFile::Load(path); }},
         {"picture of any kind", "p.png", png,
-         [](const std::string&, const std::string& path) { return Catching([&] { LoadStillPicture(path); }); }},
+         [](const std::string&, const std::string& path) { LoadStillPicture(path); }},
         {"schedule source", "src.png", png,
          [](const std::string&, const std::string& path) {
              TRdfSources sources;
-             return sources.AddFile(path, false) >= 0 ? std::string() : std::string("(not added)");
+             if (sources.AddFile(path, false) < 0) throw std::runtime_error("(not added)");
          },
          false},
         {"address book", "book.dat", [](const std::string& path) { TAddressBook().SaveToFile(path); },
          [](const std::string&, const std::string& path) {
-             return Catching([&] { TAddressBook().LoadFromFile(path); });
+             TAddressBook().LoadFromFile(path);
          }},
         {"sign font", "SF7.qvf", font,
          [](const std::string&, const std::string& path) {
              TQVSignFont reader;
-             if (reader.LoadFromFile(path)) return std::string();
-             return reader.ErrorText().empty() ? std::string("(not a font)") : reader.ErrorText();
+             if (!reader.LoadFromFile(path))
+                 throw std::runtime_error(reader.ErrorText().empty() ? "(not a font)" : reader.ErrorText());
          }},
         {"firmware or a file to send", "os.sys", text("firmware"),
-         [](const std::string&, const std::string& path) { return Catching([&] { ReadLocalSignFile(path); }); }},
+         [](const std::string&, const std::string& path) { ReadLocalSignFile(path); }},
         {"firmware file of the install dialog", "os.sys", text("QVOS v1.40 and more"),
          [](const std::string&, const std::string& path) {
              std::string error;
              TInstallOSDlg::CheckFirmwareFile(path, error);
              // Only the reading counts here, not whether the bytes are firmware.
-             return error.find(path) == std::string::npos && error.find("Cannot") == std::string::npos ? std::string()
-                                                                                                     : error;
+             if (error.find(path) != std::string::npos || error.find("Cannot") != std::string::npos)
+                 throw std::runtime_error(error);
          }},
         {"firmware put in the disk image", "os.sys", text("firmware"),
          [](const std::string& folder, const std::string& path) {
-             return Catching([&] {
-                 TQVFileManager image(folder + "/none.ini", folder + "/");
-                 image.AddFile(path, "os.sys");
-             });
+             TQVFileManager image(folder + "/none.ini", folder + "/");
+             image.AddFile(path, "os.sys");
          }},
         {"font list of the install", "fontlist.txt", text("SF7\r\n"),
          [](const std::string& folder, const std::string&) {
-             return Catching([&] { ReadFontList(folder + "/"); });
+             ReadFontList(folder + "/");
          }},
         {"font list of the font dialog", "fontlist.txt", text("SF7\r\n"),
          [](const std::string& folder, const std::string&) {
-             return Catching([&] { TInstallFontList(folder + "/").Load(); });
+             TInstallFontList(folder + "/").Load();
          }},
         {"font file added in the font dialog", "SF7.qvf", font,
          [](const std::string& folder, const std::string& path) {
              fs::create_directories(folder + "/fonts");
-             return Catching([&] { TInstallFontList(folder + "/fonts/").Add(path); });
+             TInstallFontList(folder + "/fonts/").Add(path);
          }},
         {"INI file", "config.ini", text("[Settings]\r\nkey=1\r\n"),
          [](const std::string&, const std::string& path) {
-             return platform::IniFile(path).ReadString("Settings", "key", "") == "1" ? std::string()
-                                                                                      : std::string("(not read)");
+             if (platform::IniFile(path).ReadString("Settings", "key", "") != "1") throw std::runtime_error("(not read)");
          },
          false},
     };
+}
+
+// The reader's failure text, "" when it read.
+std::string Failure(const Reader& reader, const std::string& folder, const std::string& path) {
+    try {
+        reader.read(folder, path);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
 }
 
 // What lies at the path instead of a regular file, and the reason a reader must give.
@@ -214,7 +212,7 @@ TEST(ReadFiles, EveryReaderRefusesWhatIsNoRegularFileAtOnceNamingIt) {
             TempDir folder;
             const std::string path = folder / reader.fileName;
             reader.makeGood(path);
-            EXPECT_EQ(reader.read(folder.Path(), path), "");
+            EXPECT_EQ(Failure(reader, folder.Path(), path), "");
         }
         for (const Hostile& hostile : kHostile) {
             SCOPED_TRACE(hostile.what);
@@ -224,7 +222,7 @@ TEST(ReadFiles, EveryReaderRefusesWhatIsNoRegularFileAtOnceNamingIt) {
             hostile.make(path, real);
             const std::string fifo = fs::is_fifo(path) ? path : real;
             const std::string error =
-                testsupport::ReadWithoutWaiting(fifo, [&] { return reader.read(folder.Path(), path); });
+                testsupport::ReadWithoutWaiting(fifo, [&] { return Failure(reader, folder.Path(), path); });
             EXPECT_NE(error, testsupport::kWaitedOnFifo);
             EXPECT_NE(error, "") << "read as a file";
             if (reader.explains) {

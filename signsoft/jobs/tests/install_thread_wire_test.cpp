@@ -1,8 +1,6 @@
 // Each maintenance job against the simulated sign at every protocol version, checked on
 // the wire by a reader written apart from the link code, and each failure road.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "sign_wire_reader.h"
 #include "signsoft/jobs/config_texts.h"
 #include "signsoft/jobs/install_thread.h"
+#include "testsupport/full_disk.h"
 
 namespace fs = std::filesystem;
 using jobtest::B;
@@ -392,31 +391,6 @@ TEST(TInstallThread, ReadingAFileTheSignDoesNotHaveKeepsTheLocalCopyAtEveryVersi
     }
 }
 
-namespace {
-
-// A file-size limit stands in for a full disk: writes past it fail with EFBIG (its signal
-// ignored, as a full disk raises none).
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &before_);
-        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = before_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FullDisk() {
-        ::setrlimit(RLIMIT_FSIZE, &before_);
-        ::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit before_{};
-    sighandler_t oldHandler_;
-};
-
-}  // namespace
-
 // A read whose file cannot be written where the user chose (a FIFO or a link to a device in
 // its place, a folder of its name, a full disk) ends as a failure that names the file and
 // why, every time, and the window stays to show it; the local folder and the sign's files
@@ -452,7 +426,7 @@ TEST(TInstallThread, AReadThatCannotWriteItsFileFailsNamingTheFile) {
             for (const auto& entry : fs::directory_iterator(rig.folder)) before.push_back(entry.path().string());
             bool ended = false;
             {
-                std::optional<FullDisk> full;
+                std::optional<testsupport::FullDisk> full;
                 if (c.fullDisk) full.emplace(1000);
                 ended = rig.Run(TInstallThread::jtReadFiles);
             }

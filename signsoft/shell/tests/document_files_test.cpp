@@ -1,7 +1,5 @@
 // Document files through the main window: a save the file system refuses, a file that is
 // open already, and a file that another window or program changed since it was read.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -25,34 +23,14 @@
 #include "signsoft/shell/main_form.h"
 #include "signsoft/shell/recent_files.h"
 #include "signsoft/shell/tests/shell_test_support.h"
+#include "testsupport/full_disk.h"
 #include "testsupport/unwaited_read.h"
 
 using namespace shelltest;
 
 namespace {
 
-// A disk that takes no more than a few bytes per file, as a full one takes none: a write
-// past the limit fails ("File too large") instead of ending the process.
-class FullDisk {
-public:
-    FullDisk() {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = 8;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FullDisk() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, oldHandler_);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit old_{};
-    sighandler_t oldHandler_;
-};
+using testsupport::FullDisk;
 
 // The working folder for a while.
 class WorkingFolder {
@@ -271,13 +249,7 @@ TEST_F(TMainFormSaveTest, ASaveOverAFileChangedSinceItWasReadAsksFirst) {
              [](const std::string& path) { platform::WriteFileAtomically(path, std::vector<uint8_t>{1, 2, 3}); }},
             {"another program writes into it",
              [](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::trunc) << "changed"; }},
-            {"another window saves as it",
-             [&](const std::string& path) {
-                 TDocumentForm* other = NewSaved(kind, path);
-                 ASSERT_NE(other, nullptr);
-                 form_->MdiArea->currentSubWindow()->close();
-                 Drain();
-             }},
+            // Another window of this program can not save as it: SaveAsOntoAFileAnotherWindowHoldsIsRefused.
         };
         for (const Writer& writer : writers) {
             SCOPED_TRACE(std::string(kind.name) + ", " + writer.what);
