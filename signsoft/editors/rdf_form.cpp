@@ -719,7 +719,7 @@ bool TRdfForm::AddTaskFromFile(const std::string& fileName) {
             task->TaskKind = tkTextPages;
         } else if (ext == ".gif") {
             TGif89a gif;
-            if (!gif.LoadFromFile(fileName)) throw platform::Exception(gif.LastError());
+            if (!gif.LoadFromFile(fileName)) throw platform::Exception(gif.FileFailure());
             width = gif.GetWidth();
             height = gif.GetHeight();
             for (int i = 0; i < gif.FrameCount(); ++i) delays.push_back(gif.GetDelay(i));

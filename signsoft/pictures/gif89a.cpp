@@ -120,6 +120,8 @@ void TGif89a::Clear() {
     BackgroundColor = kWhite;
 }
 
+std::string TGif89a::FileFailure() const { return NamingFile(fileName_, lastError_); }
+
 bool TGif89a::LoadFromFile(const std::string& fileName) {
     Clear();
     fileName_ = fileName;
@@ -127,10 +129,7 @@ bool TGif89a::LoadFromFile(const std::string& fileName) {
     try {
         std::vector<uint8_t> bytes = platform::ReadFileBytes(fileName);
         if (!Index(bytes)) {
-            // "Not a GIF file." says which file, wherever it is told.
-            const std::string error = NamingFile(fileName, lastError_);
             Clear();
-            lastError_ = error;
             return false;
         }
         if (FrameDataInMemory) fileData_ = std::move(bytes);

@@ -92,7 +92,7 @@ std::vector<Reader> Readers() {
         {"GIF picture", "p.gif", gif,
          [](const std::string&, const std::string& path) {
              TGif89a reader;
-             if (!reader.LoadFromFile(path)) throw std::runtime_error(reader.LastError());
+             if (!reader.LoadFromFile(path)) throw std::runtime_error(reader.FileFailure());
          }},
         {"animation", "a.gif", gif,
          [](const std::string&, const std::string& path) {

@@ -444,5 +444,6 @@ TEST(Gif89a, AFileOfAnotherKindIsNamedInItsFailure) {
     WriteText(path, "\x89PNG and more bytes than a header");
     TGif89a gif;
     EXPECT_FALSE(gif.LoadFromFile(path));
-    EXPECT_EQ(gif.LastError(), "Cannot open \"" + path + "\". Not a GIF file.");
+    EXPECT_EQ(gif.LastError(), "Not a GIF file.");
+    EXPECT_EQ(gif.FileFailure(), "Cannot open \"" + path + "\". Not a GIF file.");
 }
