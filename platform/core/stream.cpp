@@ -464,34 +464,42 @@ void MemoryStream::SetSize(size_t size) {
 FileStream::FileStream(const std::string& path, FileMode mode) : path_(path) {
     const std::string cannot = "Cannot open file \"" + path + "\". ";
     int flags = O_CLOEXEC;
-    struct stat named {};
+    const bool reading = mode == FileMode::OpenRead || mode == FileMode::OpenReadRegular;
     switch (mode) {
-        case FileMode::OpenRead: flags |= O_RDONLY; break;
-        case FileMode::OpenReadWrite: flags |= O_RDWR; break;
-        case FileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-        case FileMode::OpenReadRegular:
+        case FileMode::OpenRead:
+        case FileMode::OpenReadRegular: {
             // Opening a device can act on it (a serial line, a tape) and opening a FIFO
-            // waits for a writer: only a regular file is opened, and without waiting, in
-            // case the name was replaced meanwhile.
+            // waits for a writer: a path that names anything but a regular file is refused
+            // unopened, and the open itself never waits, in case the name was replaced
+            // meanwhile (the descriptor's own type decides below).
+            struct stat named {};
             if (::stat(path.c_str(), &named) != 0) throw Failure(cannot, errno);
-            if (!S_ISREG(named.st_mode)) throw EStreamError(cannot + "Not a regular file", NotRegularError(named.st_mode));
+            if (!S_ISREG(named.st_mode))
+                throw EStreamError(cannot + NotRegular(named.st_mode), NotRegularError(named.st_mode));
             flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY;
             break;
+        }
+        case FileMode::OpenReadWrite: flags |= O_RDWR; break;
+        case FileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
     fd_ = ::open(path.c_str(), flags, 0666);
     if (fd_ < 0) throw Failure(cannot, errno);
     struct stat st {};
     const bool known = ::fstat(fd_, &st) == 0;
+    const int statError = known ? 0 : errno;
     std::string refused;
     int error = 0;
     if (known && S_ISDIR(st.st_mode)) {
         refused = "Is a directory";
         error = EISDIR;
     }
-    if (mode == FileMode::OpenReadRegular) {
-        if (!known || !S_ISREG(st.st_mode) || st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
-            refused = "Not a regular file";
-            error = EINVAL;
+    if (reading) {
+        if (!known) {
+            refused = std::strerror(statError);
+            error = statError;
+        } else if (!S_ISREG(st.st_mode)) {
+            refused = NotRegular(st.st_mode);
+            error = NotRegularError(st.st_mode);
         } else {
             ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         }

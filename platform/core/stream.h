@@ -84,12 +84,13 @@ private:
 };
 
 enum class FileMode {
-    OpenRead,       // existing file, reading
+    // An existing regular file, reading. A path that names anything else raises EStreamError
+    // naming the file and what it is ("Not a regular file (a FIFO)", "... (a device)", "Is a
+    // directory") without being waited for or acted on.
+    OpenRead,
     OpenReadWrite,  // existing file, reading and writing
     Create,         // new or truncated file, reading and writing
-    // An existing regular file, reading. A path that names anything else (a device, a FIFO,
-    // a folder) raises EStreamError "Not a regular file" without being opened or waited for.
-    OpenReadRegular
+    OpenReadRegular  // the same as OpenRead
 };
 
 // A file on disk. Failures to open raise EStreamError with the path and the system's reason.
@@ -114,7 +115,7 @@ private:
     int fd_ = -1;
 };
 
-// Reads a whole file; raises EStreamError when it cannot.
+// Reads a whole regular file (as OpenRead opens it); raises EStreamError when it cannot.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // The file a save to path writes: path itself, or when a link lies on the way (the file or a
 // folder) the path with each link replaced by what it names (a relative link read from the

@@ -18,6 +18,8 @@ constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP};
 
 int g_signalPipe[2] = {-1, -1};
 struct sigaction g_previous[2];
+// Which signals this program took: one ignored at start (nohup) stays ignored.
+bool g_taken[2] = {false, false};
 
 extern "C" void WriteTerminationSignal(int signal) {
     const int saved = errno;
@@ -28,7 +30,8 @@ extern "C" void WriteTerminationSignal(int signal) {
 }
 
 void RestoreDefaultActions() {
-    for (int signal : kTerminationSignals) ::signal(signal, SIG_DFL);
+    for (size_t i = 0; i < std::size(kTerminationSignals); ++i)
+        if (g_taken[i]) ::signal(kTerminationSignals[i], SIG_DFL);
 }
 
 }  // namespace
@@ -42,13 +45,19 @@ TerminationSignals::TerminationSignals(std::function<void(int signal)> onSignal)
     action.sa_handler = WriteTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(kTerminationSignals); ++i)
-        ::sigaction(kTerminationSignals[i], &action, &g_previous[i]);
+    for (size_t i = 0; i < std::size(kTerminationSignals); ++i) {
+        ::sigaction(kTerminationSignals[i], nullptr, &g_previous[i]);
+        // A signal the starter asked us to ignore (nohup, a service manager) stays ignored.
+        g_taken[i] = g_previous[i].sa_handler != SIG_IGN;
+        if (g_taken[i]) ::sigaction(kTerminationSignals[i], &action, nullptr);
+    }
 }
 
 TerminationSignals::~TerminationSignals() {
-    for (size_t i = 0; i < std::size(kTerminationSignals); ++i)
-        ::sigaction(kTerminationSignals[i], &g_previous[i], nullptr);
+    for (size_t i = 0; i < std::size(kTerminationSignals); ++i) {
+        if (g_taken[i]) ::sigaction(kTerminationSignals[i], &g_previous[i], nullptr);
+        g_taken[i] = false;
+    }
     notifier_.reset();
     for (int& fd : g_signalPipe) {
         ::close(fd);

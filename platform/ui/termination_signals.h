@@ -10,7 +10,8 @@ namespace platform {
 // user-interface thread, so that a program can end as it does normally instead of dying
 // with its temporary files left behind. The handler only writes the signal's number into a
 // pipe that the message loop watches. Once a signal was taken, its default action is back:
-// a second one ends a program that does not manage to end by itself.
+// a second one ends a program that does not manage to end by itself. A signal that was
+// ignored when the object was made (nohup) is left ignored.
 class TerminationSignals {
 public:
     // One instance at a time; made on the user-interface thread once the application exists.

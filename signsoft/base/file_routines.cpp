@@ -21,7 +21,8 @@ std::string WithSlash(std::string folder) {
 }  // namespace
 
 int32_t GetFileSizeChecked(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a FIFO nor acts on a device: only a regular file has a size to tell.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) throw EQvappException(qeFileTooLarge);
     struct stat st;
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -56,6 +57,11 @@ std::string RemoveFileExt(const std::string& fileName) {
 bool IsUntitledFileName(const std::string& fileName) {
     const std::string name = RemoveFileExt(fileName);
     return name.size() == 8 && strncasecmp(name.c_str(), "Untitled", 8) == 0;
+}
+
+std::string NamingFile(const std::string& path, const std::string& text) {
+    if (text.find(path) != std::string::npos) return text;
+    return "Cannot open \"" + path + "\". " + text;
 }
 
 std::string GetAppDataDir() { return WithSlash(platform::UserDataFolder()) + "Kvt2006/"; }

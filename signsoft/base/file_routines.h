@@ -31,5 +31,8 @@ std::string RemoveFileExt(const std::string& fileName);
 // extension, folder and all, is "Untitled" in any letter case. A document saved as
 // "<folder>/Untitled.qvt" is not one.
 bool IsUntitledFileName(const std::string& fileName);
+// A failure to read the file at path, told so that it names the file: text itself when it
+// names it already, else "Cannot open "path". " + text.
+std::string NamingFile(const std::string& path, const std::string& text);
 // The per-user data folder of the sign software, ending in "/".
 std::string GetAppDataDir();

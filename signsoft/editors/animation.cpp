@@ -80,7 +80,7 @@ int TAnimation::MaxHeight() const {
 void TAnimation::LoadFromGif(const std::string& fileName) {
     TGif89a gif;
     gif.FrameDataInMemory = true;
-    if (!gif.LoadFromFile(fileName)) throw platform::Exception(gif.LastError());
+    if (!gif.LoadFromFile(fileName)) throw platform::Exception(gif.FileFailure());
     // Each frame is kept as a whole picture of the logical screen: a file of many small
     // frames on a large screen would ask for more memory than there is.
     if (uint64_t(gif.FrameCount()) * uint64_t(gif.GetWidth()) * uint64_t(gif.GetHeight()) > kMaxAnimationPixels)

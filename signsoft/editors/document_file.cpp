@@ -4,6 +4,7 @@
 
 #include "platform/core/paths.h"
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/editors/main_form_hooks.h"
 
 void TDocumentFile::Remember(const std::string& path) {
     path_ = path;
@@ -57,4 +58,12 @@ void ShowSaveError(QWidget* parent, const std::string& path, const std::exceptio
     // The file writers name the file; the others (a format the picture cannot take) do not.
     if (text.find(path) == std::string::npos) text = "Cannot save \"" + path + "\". " + text;
     platform::MessageBox(parent, text, "Error", platform::MB_OK | platform::MB_ICONERROR);
+}
+
+bool SaveAsTargetFree(QWidget* parent, const TMainFormHooks& main, platform::HWND self, const std::string& path) {
+    if (!main.FileOpenInAnotherWindow(path, self)) return true;
+    platform::MessageBox(parent,
+                         "\"" + path + "\" is open in another window. Save it from that window, or choose another name.",
+                         "Save As", platform::MB_OK | platform::MB_ICONWARNING);
+    return false;
 }

@@ -5,7 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/ui/win_types.h"
+
 class QWidget;
+class TMainFormHooks;
 
 // The file a document window last read or saved, as it was on disk then. A save over it can
 // so tell whether another window or program has changed it since, and ask before its work is
@@ -41,3 +44,7 @@ private:
 
 // Tells the user that the document could not be saved to path: the file and the reason.
 void ShowSaveError(QWidget* parent, const std::string& path, const std::exception& error);
+
+// False, having told the user why, when a Save As to path would put a second window on a file
+// that another document window (other than self) holds.
+bool SaveAsTargetFree(QWidget* parent, const TMainFormHooks& main, platform::HWND self, const std::string& path);

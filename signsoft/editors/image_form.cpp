@@ -349,6 +349,7 @@ platform::LRESULT TImageForm::SaveAs() {
     const platform::FileDialogResult result = platform::ShowFileDialog(this, request);
     if (!result.accepted || result.files.empty()) return 0;
     const std::string name = result.files.front();
+    if (!SaveAsTargetFree(this, mainForm_, Handle(), name)) return 0;
     // The window takes the name only once the file is written: a failed save leaves its
     // name and the recent files as they were.
     if (!SaveTo(name)) return 0;

@@ -128,6 +128,11 @@ public:
     virtual void PanesChanged() = 0;
     // Where documents post WM_MAIN_REFRESHMENU and WM_GRIDLINES.
     virtual platform::HWND MainWindowHandle() const = 0;
+    // True when a document window other than self holds the file at path (the same file,
+    // by whatever name): one file has one window.
+    virtual bool FileOpenInAnotherWindow(const std::string& path, platform::HWND self) const {
+        return (void)path, (void)self, false;
+    }
 
     TMainPanes Panes;
     TTextDefaults TextDefaults;

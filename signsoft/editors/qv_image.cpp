@@ -63,7 +63,7 @@ void TQVImage::SetPicture(const std::string& fileName) {
 
 void TQVImage::LoadGifFrame() {
     TGif89a gif;
-    if (!gif.LoadFromFile(picture_)) throw platform::Exception(gif.LastError());
+    if (!gif.LoadFromFile(picture_)) throw platform::Exception(gif.FileFailure());
     gif.BackgroundColor = kBlack;
     bitmap_.Create(gif.GetWidth(), gif.GetHeight(), bitmap_.BitsPerPixel(), bitmap_.GetPalette());
     bitmap_.Fill(kBlack);

@@ -340,6 +340,23 @@ void TRdfForm::SetFileName(const std::string& fileName) {
     if (differs) setWindowTitle(QString::fromStdString(fileName));
 }
 
+bool TRdfForm::SourcesReadyToSave() {
+    // The schedule stores its sources from their working copies: one that a temporary-file
+    // cleaner removed is made again from its file; without either, the rest of the work can
+    // still be kept, once the user agrees to lose that source.
+    schedule_.PurgeSources();
+    const std::vector<std::string> lost = schedule_.Sources().RestoreMissingCopies();
+    if (lost.empty()) return true;
+    std::string text = "The schedule's copy of these sources was removed and can not be made again:\n";
+    for (const std::string& line : lost) text += "\n" + line;
+    text += "\n\nSave the schedule without them?";
+    if (MessageBox(this, text, "Save", platform::MB_YESNO | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2) !=
+        platform::IDYES)
+        return false;
+    schedule_.Sources().DeleteMissingCopies();
+    return true;
+}
+
 void TRdfForm::SaveToFile(const std::string& fileName) {
     schedule_.ClampTaskRects();
     schedule_.PurgeSources();
@@ -388,6 +405,7 @@ void TRdfForm::Changed(bool clearSent) {
 void TRdfForm::PostRefreshMenu() { platform::PostMessage(mainForm_.MainWindowHandle(), WM_MAIN_REFRESHMENU); }
 
 bool TRdfForm::SaveTo(const std::string& fileName) {
+    if (!SourcesReadyToSave()) return false;
     if (!file_.Save(this, fileName, [this](const std::string& path) { SaveToFile(path); })) return false;
     modified_ = false;
     partial_ = false;
@@ -414,6 +432,7 @@ platform::LRESULT TRdfForm::WndProc(platform::UINT message, platform::WPARAM wPa
             // The window takes the name only once the file is written: a failed save
             // leaves its name and the recent files as they were.
             const std::string name = result.files.front();
+            if (!SaveAsTargetFree(this, mainForm_, Handle(), name)) return 0;
             if (!SaveTo(name)) return 0;
             SetFileName(name);
             mainForm_.AddRecentFile(fileName_);
@@ -700,7 +719,7 @@ bool TRdfForm::AddTaskFromFile(const std::string& fileName) {
             task->TaskKind = tkTextPages;
         } else if (ext == ".gif") {
             TGif89a gif;
-            if (!gif.LoadFromFile(fileName)) throw platform::Exception(gif.LastError());
+            if (!gif.LoadFromFile(fileName)) throw platform::Exception(gif.FileFailure());
             width = gif.GetWidth();
             height = gif.GetHeight();
             for (int i = 0; i < gif.FrameCount(); ++i) delays.push_back(gif.GetDelay(i));

@@ -260,6 +260,10 @@ private:
     void PostRefreshMenu();
     // Writes the schedule to fileName; a failure is shown and answers false.
     bool SaveTo(const std::string& fileName);
+    // Before a save: working copies of sources that are gone are made again from their
+    // files; for those that cannot be, the user is asked whether to save without them.
+    // False when the user keeps them (nothing is saved).
+    bool SourcesReadyToSave();
     // After a text task's frames were made again: the change, the previews going on and
     // the frame at position (or the last) selected.
     void FinishTextFrames(TRdfNode& task, int position);

@@ -281,7 +281,7 @@ int TRdfPreview::StepAnimation(TRdfNode& task, TRdfNode& frame) {
     if (!gif_ || path != gifPath_) {
         gif_ = std::make_unique<TGif89a>();
         gif_->FrameDataInMemory = true;
-        if (!gif_->LoadFromFile(path)) throw platform::Exception(gif_->LastError());
+        if (!gif_->LoadFromFile(path)) throw platform::Exception(gif_->FileFailure());
         gif_->BackgroundColor = 0;
         gifCanvas_ = MakeScreenBitmap(gif_->GetWidth(), gif_->GetHeight());
         gifPath_ = path;

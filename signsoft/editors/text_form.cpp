@@ -657,6 +657,7 @@ bool TTextForm::SaveAs() {
     const FileDialogResult chosen = ShowFileDialog(this, request);
     if (!chosen.accepted || chosen.files.empty()) return false;
     const std::string name = chosen.files.front();
+    if (!SaveAsTargetFree(this, mainForm_, Handle(), name)) return false;
     // The window takes the name only once the file is written: a failed save leaves its
     // name and the recent files as they were.
     if (!SaveTo(name)) return false;

@@ -388,9 +388,19 @@ void TInstallThread::ReadFiles(TCommunication& link) {
             "." + local + ".", ".part", replaced.has_parent_path() ? replaced.parent_path().string() : LocalFolder);
         try {
             bool found = true;
-            {
+            try {
                 platform::FileStream out(temp, platform::FileMode::Create);
                 ReadFile(link, name, out, TransferProgress(), &found);
+                // A write the disk takes only at the end (flushed, closed) fails here, not later.
+                out.Close();
+            } catch (const platform::EStreamError& e) {
+                // The user knows the file read, not the part file it is written through.
+                std::string text = e.what();
+                if (const size_t at = text.find(temp); at != std::string::npos) {
+                    text.replace(at, temp.size(), target);
+                    throw platform::EStreamError(text);
+                }
+                throw;
             }
             // A file the sign does not have must not empty the local copy.
             if (!found) throw platform::Exception(OpenRefusal(name));

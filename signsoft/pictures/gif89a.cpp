@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "signsoft/base/file_routines.h"
 #include "signsoft/pictures/pixel_streams.h"
 #include "signsoft/sign/sign_bitmaps.h"
 #include "signsoft/sign/sign_colors.h"
@@ -118,6 +119,8 @@ void TGif89a::Clear() {
     scratch_ = Bitmap();
     BackgroundColor = kWhite;
 }
+
+std::string TGif89a::FileFailure() const { return NamingFile(fileName_, lastError_); }
 
 bool TGif89a::LoadFromFile(const std::string& fileName) {
     Clear();

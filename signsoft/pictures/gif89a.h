@@ -69,6 +69,9 @@ public:
     bool LoadFromFile(const std::string& fileName);
     // Why the last LoadFromFile or DrawFrame failed ("" after success).
     const std::string& LastError() const { return lastError_; }
+    // The last error of LoadFromFile told so that it names the file ("Not a GIF file." and the
+    // like say which file wherever they are shown).
+    std::string FileFailure() const;
     const std::string& FileName() const { return fileName_; }
 
     // Logical screen size; 0 while no frame is indexed.

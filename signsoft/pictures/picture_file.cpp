@@ -37,7 +37,7 @@ void CheckPictureFile(const std::string& path) {
     try {
         if (LowerExtension(path) == ".gif") {
             TGif89a gif;
-            if (!gif.LoadFromFile(path)) throw platform::Exception(gif.LastError());
+            if (!gif.LoadFromFile(path)) throw platform::Exception(gif.FileFailure());
             if (gif.FrameCount() == 0) throw platform::Exception("The GIF file holds no picture.");
             return;
         }

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/core/text.h"
+#include "signsoft/base/file_routines.h"
 #include "signsoft/base/stream_strings.h"
 
 using platform::MemoryStream;
@@ -197,7 +198,12 @@ void TRdfSchedule::LoadFromStream(Stream& stream) {
 
 void TRdfSchedule::LoadFromFile(const std::string& fileName) {
     MemoryStream m(platform::ReadFileBytes(fileName));
-    LoadFromStream(m);
+    try {
+        LoadFromStream(m);
+    } catch (const std::exception& e) {
+        // "Bad .rdf file format." says which file.
+        throw platform::Exception(NamingFile(fileName, e.what()));
+    }
 }
 
 void TRdfSchedule::ClampTaskRects() {

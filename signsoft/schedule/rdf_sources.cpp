@@ -1,9 +1,14 @@
 #include "signsoft/schedule/rdf_sources.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/core/file_time.h"
@@ -457,6 +462,52 @@ bool TRdfSources::RefreshChanged() {
         any = true;
     }
     return any;
+}
+
+std::vector<std::string> TRdfSources::RestoreMissingCopies() {
+    std::lock_guard lock(mutex_);
+    // The working folder itself may have gone: made again as private as it was made, but
+    // never taken over from someone else who made a folder of that name meanwhile.
+    if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) return LostCopies("the working folder can not be made again.");
+    struct stat st {};
+    if (::lstat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0)
+        return LostCopies("the working folder is not this program's any more.");
+    return LostCopies({}, true);
+}
+
+std::vector<std::string> TRdfSources::LostCopies(const std::string& folderProblem, bool restore) {
+    std::vector<std::string> lost;
+    std::unordered_set<std::string> done;  // working copies shared by sources: once
+    for (const auto& s : items_) {
+        const std::string working = PathOf(*s);
+        if (IsRegularFile(working) || !done.insert(working).second) continue;
+        std::string refused = folderProblem;
+        if (restore) {
+            std::error_code ec;
+            if (!fs::exists(s->FileName, ec)) {
+                refused = "the file no longer exists.";
+            } else {
+                try {
+                    refused = TakeIn(s->FileName, working);
+                } catch (const std::exception& e) {
+                    refused = e.what();
+                }
+            }
+        }
+        if (refused.empty()) {
+            for (const auto& same : items_)
+                if (same->WorkingName == s->WorkingName) same->Sent = false;
+            continue;
+        }
+        lost.push_back("\"" + s->FileName + "\": " + refused);
+    }
+    return lost;
+}
+
+void TRdfSources::DeleteMissingCopies() {
+    for (size_t i = Count(); i-- > 0;)
+        if (!IsRegularFile(GetWorkingPath(i))) Delete(i);
 }
 
 void TRdfSources::SaveToStream(Stream& stream) const {

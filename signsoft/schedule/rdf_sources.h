@@ -113,6 +113,13 @@ public:
     // ".qvt" name, else a picture the picture readers take. Otherwise the working copy (the
     // copy stored in the schedule) stays and a notice says why, once per file.
     bool RefreshChanged();
+    // Makes again, from its file, the working copy of every source whose copy is gone (a
+    // temporary-file cleaner removed it, or the whole working folder), each file taken as
+    // RefreshChanged takes one. Gives a line "name": reason for each source whose copy could
+    // not be made again (its file is gone or may not be taken in); those keep no copy.
+    std::vector<std::string> RestoreMissingCopies();
+    // Removes every source that has no working copy.
+    void DeleteMissingCopies();
     // Called on the refreshing thread with each changed file, read but not yet checked,
     // outside the sources' lock (tests hold a refresh there).
     std::function<void(const std::string& file)> BeforeCheck;
@@ -131,6 +138,9 @@ private:
     int Add(const std::string& name, bool scrolling, uint8_t direction, bool checkDirection, bool importing,
             bool checked);
     std::string PathOf(const TRdfSource& source) const;
+    // RestoreMissingCopies with the lock held: with restore, each copy is made again;
+    // a copy that is not gives its line, with folderProblem as its reason when given.
+    std::vector<std::string> LostCopies(const std::string& folderProblem, bool restore = false);
     // A working name that no source has (compared without regard to case), taken for one.
     std::string TakeWorkingName(const std::string& fileName);
     // The file name as the working copy at working, when it may be taken in; else why not.

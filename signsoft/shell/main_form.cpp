@@ -359,6 +359,11 @@ TDocumentForm* TMainForm::DocumentOfFile(const std::string& path) const {
     return nullptr;
 }
 
+bool TMainForm::FileOpenInAnotherWindow(const std::string& path, platform::HWND self) const {
+    const TDocumentForm* holder = DocumentOfFile(path);
+    return holder && holder->DocumentHandle() != self;
+}
+
 void TMainForm::OpenFile(const std::string& path) {
     // A file open already comes to the front in its window: two windows on one file would
     // each save over the other's work.
@@ -367,7 +372,7 @@ void TMainForm::OpenFile(const std::string& path) {
         return;
     }
     if (!platform::FileExists(path)) {
-        ErrorBox(this, "File not found.");
+        ErrorBox(this, NamingFile(path, "File not found."));
         return;
     }
     const std::string extension = platform::LowerCaseExtension(path);
@@ -402,7 +407,7 @@ void TMainForm::OpenFile(const std::string& path) {
         // A file that does not load leaves no empty window behind.
         if (QWidget* widget = document->FormWidget())
             if (QWidget* window = widget->parentWidget()) window->close();
-        ErrorBox(this, e.what());
+        ErrorBox(this, NamingFile(path, e.what()));
     }
 }
 

@@ -66,6 +66,7 @@ public:
     void OpenFile(const std::string& path);
     // The window that has the file (under any name that leads to it); null when none has.
     TDocumentForm* DocumentOfFile(const std::string& path) const;
+    bool FileOpenInAnotherWindow(const std::string& path, platform::HWND self) const override;
     // Makes a document window of a kind; nullptr when the kind is not available.
     TDocumentForm* NewDocument(TDocumentForm::TKind kind, const std::string& fileName, bool animation = false);
     void CloseAllDocuments();

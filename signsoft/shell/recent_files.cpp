@@ -63,7 +63,10 @@ bool ReadRecentFiles(std::vector<std::string>& files) {
 }
 
 std::string RecentFileCaption(int position, const std::string& path) {
-    return std::string("&") + static_cast<char>('0' + position) + " " + path;
+    // Ten digits make ten keyboard accelerators; the later entries are numbered without one
+    // (the characters after "9" would be ":", ";" and so on).
+    if (position < 10) return std::string("&") + static_cast<char>('0' + position) + " " + path;
+    return std::to_string(position) + " " + path;
 }
 
 std::string RecentFilePath(const std::string& caption) { return caption.size() > 3 ? caption.substr(3) : ""; }

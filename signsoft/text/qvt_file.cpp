@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/core/exception.h"
+#include "signsoft/base/file_routines.h"
 #include "signsoft/text/qv_history.h"
 
 using namespace qvcell;
@@ -486,8 +487,14 @@ void SaveToFile(TQVEditModel& model, const std::string& fileName) {
 
 void LoadFromFile(TQVEditModel& model, const std::string& fileName, TQVHistory* history) {
     MemoryStream stream(platform::ReadFileBytes(fileName));
-    const std::unique_ptr<Content> c = Parse(stream);
-    CheckRoom(model, *c, true);
+    std::unique_ptr<Content> c;
+    try {
+        c = Parse(stream);
+        CheckRoom(model, *c, true);
+    } catch (const std::exception& e) {
+        // "Bad file format" says which file, wherever the load is told.
+        throw platform::Exception(NamingFile(fileName, e.what()));
+    }
     model.Clear();
     // A file looks the same whatever the control showed before: it is read as a new
     // control reads it.

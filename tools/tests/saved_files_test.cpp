@@ -32,7 +32,7 @@
 #include "platform/core/profile_ini.h"
 #include "platform/core/registry.h"
 #include "platform/core/stream.h"
-#include "platform/core/tests/file_size_limit.h"
+#include "testsupport/full_disk.h"
 #include "platform/core/tests/other_user.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/gdi/bmp_file.h"
@@ -782,7 +782,7 @@ void SaveOnFullDisk(const Place& at) {
     const SaveTo save = at.saver.prepare();
     std::string error;
     {
-        const FileSizeLimit full(1);
+        const testsupport::FullDisk full(1);
         error = save(at.path);
     }
     ExpectRefused(at, error, std::strerror(EFBIG), dirBefore, realBefore);

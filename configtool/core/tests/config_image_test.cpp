@@ -62,9 +62,9 @@ TEST(ReadImportedBinFile, TakesABaseBlockOrAWholeImageOnly) {
         std::string path;
         const char* reason;
     } unread[] = {{dir / "missing.bin", "No such file or directory"},
-                  {dir.Path(), "Not a regular file"},
-                  {dir / "fifo.bin", "Not a regular file"},
-                  {"/dev/zero", "Not a regular file"}};
+                  {dir.Path(), "Is a directory"},
+                  {dir / "fifo.bin", "Not a regular file (a FIFO)"},
+                  {"/dev/zero", "Not a regular file (a device)"}};
     for (const auto& u : unread) {
         SCOPED_TRACE(u.path);
         image.fill(0xEE);

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "file_size_limit.h"
 #include "other_user.h"
 #include "platform/core/file_lock.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile_ini.h"
 #include "platform/core/stream.h"
 #include "temp_dir.h"
+#include "testsupport/full_disk.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -258,7 +258,7 @@ TEST(WriteFileAtomically, AFailedWriteInPlaceLeavesTheOldBytes) {
             if (replacing) WriteText(temp, std::string(300, 'n'));
             Outcome outcome;
             {
-                const FileSizeLimit full(limit);
+                const testsupport::FullDisk full(limit);
                 outcome = Trying([&] {
                     if (replacing)
                         ReplaceFileWith(a, temp);

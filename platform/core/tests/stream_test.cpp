@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "temp_dir.h"
+#include "testsupport/unwaited_read.h"
 
 using namespace platform;
 
@@ -55,28 +57,46 @@ TEST(FileStream, AtomicWriteReplacesWholeFileOrNothing) {
     std::filesystem::remove_all(dir);
 }
 
-// Only a regular file is opened: a device or a FIFO is refused at once (a FIFO without a
-// writer would otherwise wait for ever), and so is a link to one.
-TEST(FileStream, OpenReadRegularRefusesDevicesAndFifos) {
+// Only a regular file is opened for reading: a device or a FIFO is refused at once (a FIFO
+// without a writer would otherwise wait for ever), and so is a link to one; the error names
+// the path and what lies there. Every way of reading a file is the same.
+TEST(FileStream, ReadingRefusesWhatIsNoRegularFileNamingIt) {
     TempDir dir;
     const std::string file = dir / "a.bin", fifo = dir / "pipe", link = dir / "link";
     WriteFileAtomically(file, std::vector<uint8_t>{4, 5});
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", link);
-    {
-        FileStream stream(file, FileMode::OpenReadRegular);
-        EXPECT_EQ(stream.ReadBytes(2), (std::vector<uint8_t>{4, 5}));
-    }
-    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null"), link, dir.Path()}) {
-        SCOPED_TRACE(path);
-        try {
-            FileStream stream(path, FileMode::OpenReadRegular);
-            ADD_FAILURE() << "opened";
-        } catch (const EStreamError& e) {
-            EXPECT_NE(std::string(e.what()).find("Not a regular file"), std::string::npos) << e.what();
+    const std::function<std::vector<uint8_t>(const std::string&)> readers[] = {
+        [](const std::string& path) { return FileStream(path, FileMode::OpenRead).ReadBytes(2); },
+        [](const std::string& path) { return FileStream(path, FileMode::OpenReadRegular).ReadBytes(2); },
+        [](const std::string& path) { return ReadFileBytes(path); },
+    };
+    const struct {
+        std::string path;
+        const char* reason;
+    } refused[] = {
+        {fifo, "Not a regular file (a FIFO)"},
+        {"/dev/zero", "Not a regular file (a device)"},
+        {"/dev/null", "Not a regular file (a device)"},
+        {link, "Not a regular file (a device)"},
+        {dir.Path(), "Is a directory"},
+    };
+    for (const auto& read : readers) {
+        EXPECT_EQ(read(file), (std::vector<uint8_t>{4, 5}));
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.path);
+            const std::string error = testsupport::ReadWithoutWaiting(fifo, [&] {
+                try {
+                    read(r.path);
+                } catch (const EStreamError& e) {
+                    return std::string(e.what());
+                }
+                return std::string("(read)");
+            });
+            EXPECT_EQ(error, "Cannot open file \"" + r.path + "\". " + r.reason);
         }
+        EXPECT_THROW(read(dir / "missing"), EStreamError);
     }
-    EXPECT_THROW(FileStream(dir / "missing", FileMode::OpenReadRegular), EStreamError);
 }
 
 // A finished file put in a path's place: a link gets its target replaced (copied over when the

@@ -19,16 +19,18 @@ void* HandlerOf(int signal) {
     return reinterpret_cast<void*>(now.sa_handler);
 }
 
+extern "C" void NoteBefore(int) {}
+
 // A signal reaches the user-interface thread through the message loop, once: afterwards its
 // default action is back, so a second one would end a program stuck on its way out. The
 // handlers that were there before come back when the object goes.
 TEST(TerminationSignals, EachSignalReachesTheUserInterfaceThreadOnceThenTheDefaultActionIsBack) {
     for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
+        struct sigaction handled = {};
+        handled.sa_handler = NoteBefore;
         struct sigaction before = {};
-        ASSERT_EQ(::sigaction(signal, &ignore, &before), 0);
+        ASSERT_EQ(::sigaction(signal, &handled, &before), 0);
         {
             std::vector<int> taken;
             bool onUiThread = false;
@@ -40,11 +42,44 @@ TEST(TerminationSignals, EachSignalReachesTheUserInterfaceThreadOnceThenTheDefau
             EXPECT_TRUE(uitest::PumpUntil([&] { return !taken.empty(); }));
             EXPECT_EQ(taken, std::vector<int>{signal});
             EXPECT_TRUE(onUiThread);
-            EXPECT_EQ(HandlerOf(SIGTERM), reinterpret_cast<void*>(SIG_DFL));
-            EXPECT_EQ(HandlerOf(SIGHUP), reinterpret_cast<void*>(SIG_DFL));
+            EXPECT_EQ(HandlerOf(signal), reinterpret_cast<void*>(SIG_DFL));
         }
-        EXPECT_EQ(HandlerOf(signal), reinterpret_cast<void*>(SIG_IGN));
+        EXPECT_EQ(HandlerOf(signal), reinterpret_cast<void*>(NoteBefore));
         ::sigaction(signal, &before, nullptr);
+    }
+}
+
+// A signal ignored at start (nohup ignores SIGHUP) stays ignored: the terminal closing does
+// not end the program; the other signal still ends it as before.
+TEST(TerminationSignals, ASignalIgnoredAtStartStaysIgnored) {
+    for (int ignored : {SIGHUP, SIGTERM}) {
+        const int other = ignored == SIGHUP ? SIGTERM : SIGHUP;
+        SCOPED_TRACE(ignored);
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction handled = {};
+        handled.sa_handler = NoteBefore;
+        struct sigaction beforeIgnored = {}, beforeOther = {};
+        ASSERT_EQ(::sigaction(ignored, &ignore, &beforeIgnored), 0);
+        ASSERT_EQ(::sigaction(other, &handled, &beforeOther), 0);
+        {
+            std::vector<int> taken;
+            TerminationSignals termination([&](int number) { taken.push_back(number); });
+            EXPECT_EQ(HandlerOf(ignored), reinterpret_cast<void*>(SIG_IGN));
+            ASSERT_EQ(::raise(ignored), 0);
+            // The other signal is taken after it: had the ignored one been taken, it would
+            // come first.
+            ASSERT_EQ(::raise(other), 0);
+            EXPECT_TRUE(uitest::PumpUntil([&] { return !taken.empty(); }));
+            EXPECT_EQ(taken, std::vector<int>{other});
+            // Taking a signal puts back the default action of those taken, never of the ignored one.
+            EXPECT_EQ(HandlerOf(ignored), reinterpret_cast<void*>(SIG_IGN));
+            EXPECT_EQ(HandlerOf(other), reinterpret_cast<void*>(SIG_DFL));
+        }
+        EXPECT_EQ(HandlerOf(ignored), reinterpret_cast<void*>(SIG_IGN));
+        EXPECT_EQ(HandlerOf(other), reinterpret_cast<void*>(NoteBefore));
+        ::sigaction(ignored, &beforeIgnored, nullptr);
+        ::sigaction(other, &beforeOther, nullptr);
     }
 }
 

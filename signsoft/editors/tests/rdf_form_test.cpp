@@ -1112,3 +1112,73 @@ TEST(TRdfForm, NodesOutOfPlaceAreKeptAndSafeToUse) {
     again->SaveToFile(w.env / "odd2.rdf");
     EXPECT_EQ(platform::ReadFileBytes(w.env / "odd2.rdf"), original);
 }
+
+// A temporary-file cleaner removed the working copy of a picture source (or the whole
+// working folder): a save makes it again from the picture file and stores the picture. With
+// the picture file gone too, the save names the lost source and asks: No saves nothing, Yes
+// saves the rest of the schedule without that source, and the next save asks no more.
+TEST(TRdfForm, ASaveMakesAGoneWorkingCopyAgainOrAsksToSaveWithoutIt) {
+    const auto storedSources = [](const std::string& path) {
+        TRdfSchedule stored;
+        stored.LoadFromFile(path);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < stored.Sources().Count(); ++i) names.push_back(stored.Sources().GetSource(i)->FileName);
+        return names;
+    };
+    for (bool wholeFolder : {false, true}) {
+        SCOPED_TRACE(wholeFolder ? "the working folder removed" : "a working copy removed");
+        Window w;
+        w.PictureTask("kept");
+        w.PictureTask("lost");
+        const std::string kept = w.env / "kept.bmp", lost = w.env / "lost.bmp";
+        const std::vector<uint8_t> keptBytes = platform::ReadFileBytes(kept);
+        TRdfSources& sources = w->Schedule().Sources();
+        ASSERT_EQ(sources.Count(), 2u);
+        const auto removeCopies = [&] {
+            if (wholeFolder)
+                std::filesystem::remove_all(sources.Folder());
+            else
+                for (size_t i = 0; i < sources.Count(); ++i) std::filesystem::remove(sources.GetWorkingPath(i));
+        };
+
+        // Both files still there: both copies are made again and stored.
+        removeCopies();
+        const std::string first = w.env / "first.rdf";
+        w.script.AnswerFileDialog({true, {first}, 1});
+        ASSERT_EQ(w.Send(WM_DOC_SAVEAS), 1);
+        EXPECT_TRUE(w.script.MessageBoxes().empty());
+        EXPECT_EQ(storedSources(first), (std::vector<std::string>{kept, lost}));
+        EXPECT_EQ(platform::ReadFileBytes(sources.GetWorkingPath(0)), keptBytes);
+
+        // The picture file gone as well: the save asks, naming it.
+        removeCopies();
+        std::filesystem::remove(lost);
+        const std::vector<uint8_t> firstBytes = platform::ReadFileBytes(first);
+        w.Root().Child(0)->Name = "changed";
+        w->SetModified(true);
+        w.script.AnswerMessageBox(platform::IDNO);
+        EXPECT_EQ(w.Send(WM_DOC_SAVE), 0);
+        ASSERT_EQ(w.script.MessageBoxes().size(), 1u);
+        EXPECT_EQ(w.script.MessageBoxes()[0].caption, "Save");
+        EXPECT_EQ(w.script.MessageBoxes()[0].text,
+                  "The schedule's copy of these sources was removed and can not be made again:\n\n\"" + lost +
+                      "\": the file no longer exists.\n\nSave the schedule without them?");
+        EXPECT_EQ(platform::ReadFileBytes(first), firstBytes);  // No: nothing saved
+        EXPECT_EQ(w.Send(WM_DOC_QUERYMODIFIED), 1);
+
+        w.script.AnswerMessageBox(platform::IDYES);
+        EXPECT_EQ(w.Send(WM_DOC_SAVE), 1);
+        EXPECT_EQ(w.script.MessageBoxes().size(), 2u);
+        EXPECT_EQ(storedSources(first), std::vector<std::string>{kept});
+        TRdfSchedule stored;
+        stored.LoadFromFile(first);
+        EXPECT_EQ(stored.Root().Child(0)->Name, "changed");
+        EXPECT_EQ(w.Send(WM_DOC_QUERYMODIFIED), 0);
+
+        // The next save stores what is left without asking again.
+        w->SetModified(true);
+        EXPECT_EQ(w.Send(WM_DOC_SAVE), 1);
+        EXPECT_EQ(w.script.MessageBoxes().size(), 2u);
+        EXPECT_EQ(w.script.Unexpected(), 0);
+    }
+}

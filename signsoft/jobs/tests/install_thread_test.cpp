@@ -782,7 +782,8 @@ TEST(TInstallThread, SendFilesChecksEveryFileBeforeTheFirstGoes) {
          },
          "more than a sign holds"},
         {"no file any more", "gone.png", [](const std::string&) {}, "gone.png"},
-        {"a folder", "dir.png", [](const std::string& path) { fs::create_directories(path); }, "Not a regular file"},
+        {"a folder", "dir.png", [](const std::string& path) { fs::create_directories(path); }, "Is a directory"},
+        {"a FIFO", "fifo.png", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); }, "Not a regular file (a FIFO)"},
     };
     for (int version : {1, 2, 3}) {
         for (const Case& c : cases) {

@@ -1,14 +1,17 @@
 // Each maintenance job against the simulated sign at every protocol version, checked on
 // the wire by a reader written apart from the link code, and each failure road.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "job_test_support.h"
 #include "platform/core/stream.h"
 #include "sign_wire_reader.h"
 #include "signsoft/jobs/config_texts.h"
 #include "signsoft/jobs/install_thread.h"
+#include "testsupport/full_disk.h"
 
 namespace fs = std::filesystem;
 using jobtest::B;
@@ -385,5 +388,64 @@ TEST(TInstallThread, ReadingAFileTheSignDoesNotHaveKeepsTheLocalCopyAtEveryVersi
         ASSERT_TRUE(rig.Run(TInstallThread::jtReadFiles));
         EXPECT_EQ(rig.Failure(), "");
         EXPECT_TRUE(platform::ReadFileBytes(rig.folder + "/a.emb").empty());
+    }
+}
+
+// A read whose file cannot be written where the user chose (a FIFO or a link to a device in
+// its place, a folder of its name, a full disk) ends as a failure that names the file and
+// why, every time, and the window stays to show it; the local folder and the sign's files
+// are as they were.
+TEST(TInstallThread, AReadThatCannotWriteItsFileFailsNamingTheFile) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> make;  // in place of the old copy
+        const char* reason;
+        bool fullDisk;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+         "Not a regular file (a FIFO)", false},
+        {"a link to a device", [](const std::string& path) { fs::create_symlink("/dev/full", path); },
+         "Not a regular file (a device)", false},
+        {"a folder", [](const std::string& path) { fs::create_directory(path); }, "Is a directory", false},
+        {"a full disk", [](const std::string& path) { platform::WriteFileAtomically(path, Bytes{9, 9}); },
+         "File too large", true},
+    };
+    for (int version : {1, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", version " + std::to_string(version));
+            WireRig rig(version);
+            const std::string path = rig.folder + "/a.emb";
+            rig.peer.server.PutFile("a.emb", Bytes(3000, 5));
+            rig.peer.server.PutFile("b.emb", Bytes(10, 6));
+            c.make(path);
+            rig.job.FileNames = {"a.emb"};
+            rig.job.LocalFolder = rig.folder;
+            const auto signFiles = rig.peer.server.FileNames();
+            std::vector<std::string> before;
+            for (const auto& entry : fs::directory_iterator(rig.folder)) before.push_back(entry.path().string());
+            bool ended = false;
+            {
+                std::optional<testsupport::FullDisk> full;
+                if (c.fullDisk) full.emplace(1000);
+                ended = rig.Run(TInstallThread::jtReadFiles);
+            }
+            ASSERT_TRUE(ended);
+            const std::string failure = rig.Failure();
+            EXPECT_NE(failure.find("\"" + path + "\""), std::string::npos) << failure;
+            EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
+            EXPECT_EQ(failure.find(".part"), std::string::npos) << failure;
+            EXPECT_FALSE(rig.window.closed);
+            std::vector<std::string> after;
+            for (const auto& entry : fs::directory_iterator(rig.folder)) after.push_back(entry.path().string());
+            EXPECT_EQ(after, before);
+            if (c.fullDisk) {
+                EXPECT_EQ(platform::ReadFileBytes(path), (Bytes{9, 9}));
+            }
+            EXPECT_EQ(rig.peer.server.FileNames(), signFiles);
+            EXPECT_EQ(rig.peer.server.File("a.emb").data, Bytes(3000, 5));
+            EXPECT_TRUE(rig.peer.server.Commands().empty());
+            EXPECT_FALSE(ActiveCommunication.Held());
+        }
     }
 }

@@ -436,3 +436,14 @@ TEST(Gif89a, DecodeErrorsAreReported) {
     EXPECT_TRUE(gif.DrawFrame(0, bmp));
     EXPECT_EQ(bmp.GetPixel(0, 0), RGB(255, 0, 0));
 }
+
+// A file that is no GIF says which file, wherever its failure is told.
+TEST(Gif89a, AFileOfAnotherKindIsNamedInItsFailure) {
+    TempDir dir;
+    const std::string path = dir / "picture.gif";
+    WriteText(path, "\x89PNG and more bytes than a header");
+    TGif89a gif;
+    EXPECT_FALSE(gif.LoadFromFile(path));
+    EXPECT_EQ(gif.LastError(), "Not a GIF file.");
+    EXPECT_EQ(gif.FileFailure(), "Cannot open \"" + path + "\". Not a GIF file.");
+}

@@ -482,6 +482,15 @@ TEST(RdfFile, SaveToFileReplacesAndLoadFromFileReads) {
     TRdfSchedule t;
     t.LoadFromFile(path);
     EXPECT_EQ(Save(t), Save(s));
+    // A file of another kind says which file, and the schedule stays as it was.
+    platform::WriteFileAtomically(path, std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0});
+    try {
+        t.LoadFromFile(path);
+        ADD_FAILURE() << "loaded";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.Message(), "Cannot open \"" + path + "\". Bad .rdf file format.");
+    }
+    EXPECT_EQ(Save(t), Save(s));
     fs::remove_all(dir);
 }
 

@@ -1,7 +1,6 @@
 // Document files through the main window: a save the file system refuses, a file that is
 // open already, and a file that another window or program changed since it was read.
-#include <signal.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QMdiArea>
@@ -24,33 +23,14 @@
 #include "signsoft/shell/main_form.h"
 #include "signsoft/shell/recent_files.h"
 #include "signsoft/shell/tests/shell_test_support.h"
+#include "testsupport/full_disk.h"
+#include "testsupport/unwaited_read.h"
 
 using namespace shelltest;
 
 namespace {
 
-// A disk that takes no more than a few bytes per file, as a full one takes none: a write
-// past the limit fails ("File too large") instead of ending the process.
-class FullDisk {
-public:
-    FullDisk() {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = 8;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FullDisk() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, oldHandler_);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit old_{};
-    sighandler_t oldHandler_;
-};
+using testsupport::FullDisk;
 
 // The working folder for a while.
 class WorkingFolder {
@@ -269,13 +249,7 @@ TEST_F(TMainFormSaveTest, ASaveOverAFileChangedSinceItWasReadAsksFirst) {
              [](const std::string& path) { platform::WriteFileAtomically(path, std::vector<uint8_t>{1, 2, 3}); }},
             {"another program writes into it",
              [](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::trunc) << "changed"; }},
-            {"another window saves as it",
-             [&](const std::string& path) {
-                 TDocumentForm* other = NewSaved(kind, path);
-                 ASSERT_NE(other, nullptr);
-                 form_->MdiArea->currentSubWindow()->close();
-                 Drain();
-             }},
+            // Another window of this program can not save as it: SaveAsOntoAFileAnotherWindowHoldsIsRefused.
         };
         for (const Writer& writer : writers) {
             SCOPED_TRACE(std::string(kind.name) + ", " + writer.what);
@@ -395,5 +369,149 @@ TEST_F(TMainFormOpenTest, AFileOpenAlreadyComesToTheFrontInItsWindow) {
         Drain();
         EXPECT_EQ(WindowCount(), windows + 1);
         EXPECT_NE(form_->ActiveDocument(), document);
+    }
+}
+
+// What is no file of its kind, opened every way a user opens a file (the command line and a
+// second start's "open=", File > Open, Open Recent): a FIFO is never waited on, a device
+// never read; the user reads which file and why, and no window is left behind.
+TEST_F(TMainFormOpenTest, WhatIsNoDocumentIsRefusedNamingTheFileAndOpensNoWindow) {
+    struct Content {
+        const char* what;
+        std::function<void(const std::string& path, const std::string& real)> make;
+        const char* reason;  // for every kind; null: per kind below
+    };
+    const Content contents[] = {
+        {"a FIFO", [](const std::string& path, const std::string&) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+         "Not a regular file (a FIFO)"},
+        {"a link to a FIFO",
+         [](const std::string& path, const std::string& real) {
+             ASSERT_EQ(::mkfifo(real.c_str(), 0644), 0);
+             std::filesystem::create_symlink(real, path);
+         },
+         "Not a regular file (a FIFO)"},
+        {"a link to a device", [](const std::string& path, const std::string&) {
+             std::filesystem::create_symlink("/dev/null", path);
+         },
+         "Not a regular file (a device)"},
+        {"an empty file", [](const std::string& path, const std::string&) { std::ofstream(path, std::ios::binary); },
+         nullptr},
+        {"bytes of no format",
+         [](const std::string& path, const std::string&) {
+             std::ofstream(path, std::ios::binary) << std::string(64, '\x9c') << "binary";
+         },
+         nullptr},
+    };
+    // The format's own words for a file of no format.
+    const auto formatReason = [](const FileKind& kind, const Content& content) -> const char* {
+        if (std::string(kind.extension) == ".qvt") return "Bad file format";
+        if (std::string(kind.extension) == ".gif")
+            return std::string(content.what) == "an empty file" ? "GIF file is truncated." : "Not a GIF file.";
+        if (std::string(kind.extension) == ".rdf") return "Bad .rdf file format.";
+        return "";
+    };
+    struct Way {
+        const char* what;
+        std::function<void(TMainForm&, const std::string& path, platform::DialogScript&)> open;
+    };
+    const Way ways[] = {
+        {"the command line",
+         [](TMainForm& form, const std::string& path, platform::DialogScript&) { form.OpenFile(path); }},
+        {"a second start's hand-over",
+         [](TMainForm& form, const std::string& path, platform::DialogScript&) { form.HandleCommand("open=" + path); }},
+        {"File > Open",
+         [](TMainForm& form, const std::string& path, platform::DialogScript& script) {
+             script.AnswerFileDialog({true, {path}, 1});
+             form.miFileOpen->trigger();
+         }},
+        {"Open Recent",
+         [](TMainForm& form, const std::string& path, platform::DialogScript&) {
+             AddRecentFile(path);
+             form.RefreshFileMenu();
+             for (QAction* item : form.miOpenRecent->actions())
+                 if (RecentFilePath(item->text().toStdString()) == path) {
+                     item->trigger();
+                     return;
+                 }
+             ADD_FAILURE() << "not in Open Recent";
+         }},
+    };
+    for (const FileKind& kind : kFileKinds) {
+        for (const Content& content : contents) {
+            for (const Way& way : ways) {
+                SCOPED_TRACE(std::string(kind.name) + ", " + content.what + ", " + way.what);
+                const std::string folder = Folder("open");
+                const std::string path = folder + "doc" + kind.extension;
+                const std::string real = folder + "real" + kind.extension;
+                content.make(path, real);
+                const int windows = WindowCount();
+                platform::DialogScript script;
+                script.AnswerMessageBox(platform::IDOK);
+                {
+                    testsupport::FifoRelease release(std::filesystem::is_fifo(path) ? path : real);
+                    way.open(*form_, path, script);
+                    Drain();
+                    release.Stop();
+                    EXPECT_FALSE(release.Released()) << "waited on the FIFO";
+                }
+                EXPECT_EQ(WindowCount(), windows);
+                ASSERT_EQ(script.MessageBoxes().size(), 1u);
+                const std::string text = script.MessageBoxes()[0].text;
+                EXPECT_EQ(script.MessageBoxes()[0].caption, "Error");
+                EXPECT_NE(text.find(path), std::string::npos) << text;
+                EXPECT_NE(text.find(content.reason ? content.reason : formatReason(kind, content)), std::string::npos) << text;
+                std::filesystem::remove_all(folder);
+            }
+        }
+    }
+}
+
+// Save As onto a file that another window holds (by its name or through a link) is refused
+// with the reason, as Open brings that window forward: the file, both windows and the recent
+// files stay as they were, and one file keeps one window. Save As onto the window's own file
+// is a save.
+TEST_F(TMainFormSaveTest, SaveAsOntoAFileAnotherWindowHoldsIsRefused) {
+    for (const FileKind& kind : kFileKinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string folder = Folder(kind.name);
+        const std::string held = folder + "held" + kind.extension;
+        const std::string link = folder + "link" + kind.extension;
+        TDocumentForm* holder = NewSaved(kind, held);
+        ASSERT_NE(holder, nullptr);
+        std::filesystem::create_symlink(held, link);
+        const std::vector<uint8_t> bytes = platform::ReadFileBytes(held);
+        TDocumentForm* other = form_->NewDocument(kind.kind, kind.untitled, kind.animation);
+        ASSERT_NE(other, nullptr);
+        Edit(other, 3);
+        for (const std::string& target : {held, link}) {
+            SCOPED_TRACE(target);
+            const std::vector<std::string> recent = RecentList();
+            const int windows = WindowCount();
+            platform::DialogScript script;
+            script.AnswerFileDialog({true, {target}, 1});
+            script.AnswerMessageBox(platform::IDOK);
+            form_->ActivateDocument(other);
+            form_->miFileSaveAs->trigger();
+            Drain();
+            ASSERT_EQ(script.MessageBoxes().size(), 1u);
+            EXPECT_EQ(script.MessageBoxes()[0].text, "\"" + target +
+                                                         "\" is open in another window. Save it from that window, or "
+                                                         "choose another name.");
+            EXPECT_EQ(platform::ReadFileBytes(held), bytes);
+            EXPECT_EQ(WindowCount(), windows);
+            EXPECT_TRUE(Modified(other));
+            EXPECT_EQ(form_->DocumentFileName(other), kind.untitled);
+            EXPECT_EQ(form_->DocumentOfFile(held), holder);
+            EXPECT_EQ(RecentList(), recent);
+        }
+        // The holder itself may save as its own name.
+        Edit(holder, 4);
+        platform::DialogScript script;
+        script.AnswerFileDialog({true, {held}, 1});
+        form_->ActivateDocument(holder);
+        form_->miFileSaveAs->trigger();
+        Drain();
+        EXPECT_TRUE(script.MessageBoxes().empty());
+        EXPECT_FALSE(Modified(holder));
     }
 }

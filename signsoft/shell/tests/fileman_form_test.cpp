@@ -219,7 +219,7 @@ TEST(TFilemanForm, AddRefusesTheWholeSelectionWhenOneFileCannotGo) {
         {"a file gone since it was chosen", "gone.png", [](const std::string&) {},
          "Cannot open file \"%s\". No such file or directory"},
         {"a folder", "dir.png", [](const std::string& path) { std::filesystem::create_directories(path); },
-         "Cannot open file \"%s\". Not a regular file"},
+         "Cannot open file \"%s\". Is a directory"},
     };
     for (int version : {1, 2, 3}) {
         for (const Case& c : cases) {

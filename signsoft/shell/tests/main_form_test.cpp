@@ -101,10 +101,14 @@ TEST_F(TMainFormTest, OpenFileReportsMissingAndUnknownFiles) {
     platform::DialogScript script;
     form_->OpenFile(env_.Root() + "missing.qvt");
     form_->OpenFile(MakeFile("notes.txt"));
-    ASSERT_EQ(script.MessageBoxes().size(), 2u);
+    // A folder is no file to open either.
+    std::filesystem::create_directory(env_.Root() + "folder.qvt");
+    form_->OpenFile(env_.Root() + "folder.qvt");
+    ASSERT_EQ(script.MessageBoxes().size(), 3u);
     EXPECT_EQ(script.MessageBoxes()[0].caption, "Error");
-    EXPECT_EQ(script.MessageBoxes()[0].text, "File not found.");
+    EXPECT_EQ(script.MessageBoxes()[0].text, "Cannot open \"" + env_.Root() + "missing.qvt\". File not found.");
     EXPECT_EQ(script.MessageBoxes()[1].text, "Unrecognized file type.");
+    EXPECT_EQ(script.MessageBoxes()[2].text, "Cannot open \"" + env_.Root() + "folder.qvt\". File not found.");
     EXPECT_TRUE(services_.documents.empty());
 
     // Each extension opens its kind of window, which is told to load.
@@ -148,7 +152,9 @@ TEST_F(TMainFormTest, RecentFilesMoveToTheTopAndKeepTwenty) {
     EXPECT_EQ(std::count(files.begin(), files.end(), "/p/f2.qvt"), 0);  // the oldest went
 }
 
-TEST_F(TMainFormTest, TheRecentMenuNumbersItsItemsFromZeroOnInCharacterOrder) {
+// The first ten entries get the digits as accelerators; the later ones their number alone,
+// never ":" or ";".
+TEST_F(TMainFormTest, TheRecentMenuGivesAcceleratorsToTheFirstTenOnly) {
     EXPECT_TRUE(RecentCaptions().empty());
     EXPECT_FALSE(form_->miOpenRecent->isEnabled());
     for (int i = 12; i >= 1; --i) form_->AddRecentFile("/docs/m" + std::to_string(i) + ".qvt");
@@ -157,8 +163,8 @@ TEST_F(TMainFormTest, TheRecentMenuNumbersItsItemsFromZeroOnInCharacterOrder) {
     EXPECT_TRUE(form_->miOpenRecent->isEnabled());
     EXPECT_EQ(captions[0], "&0 /docs/m1.qvt");
     EXPECT_EQ(captions[9], "&9 /docs/m10.qvt");
-    EXPECT_EQ(captions[10], "&: /docs/m11.qvt");
-    EXPECT_EQ(captions[11], "&; /docs/m12.qvt");
+    EXPECT_EQ(captions[10], "10 /docs/m11.qvt");
+    EXPECT_EQ(captions[11], "11 /docs/m12.qvt");
     EXPECT_EQ(RecentFilePath(captions[10]), "/docs/m11.qvt");
 }
 

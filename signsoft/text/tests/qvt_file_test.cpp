@@ -345,7 +345,13 @@ TEST(QvtFile, HostileStreamsAreRefusedAndChangeNothing) {
             EXPECT_STREQ(e.what(), "Bad file format");
         }
         WriteBytes(path, c.bytes);
-        EXPECT_THROW(qvt::LoadFromFile(m, path), platform::Exception);
+        // From a file, the failure says which file (the send job tells it as it is).
+        try {
+            qvt::LoadFromFile(m, path);
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::Exception& e) {
+            EXPECT_EQ(e.Message(), "Cannot open \"" + path + "\". Bad file format");
+        }
         EXPECT_EQ(qvt::SaveToBytes(m, false), before);
     }
     // The builder itself makes loadable streams.

@@ -1,0 +1,234 @@
+// Every reader of a path that a user or a file names, tried against what is no regular file:
+// a FIFO without a writer (which would hold a reader for ever), a link to one, a device, a
+// link to one, a folder and a socket. Each is refused at once with an error that names the
+// path and says what lies there, and a regular file of the reader's kind still reads.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/core/exception.h"
+#include "platform/core/profile_ini.h"
+#include "platform/core/stream.h"
+#include "platform/core/tests/temp_dir.h"
+#include "platform/gdi/bmp_file.h"
+#include "platform/gdi/jpeg_file.h"
+#include "signsoft/comm/disk_image.h"
+#include "signsoft/comm/font_list.h"
+#include "signsoft/editors/animation.h"
+#include "signsoft/jobs/address_book.h"
+#include "signsoft/jobs/sign_file_checks.h"
+#include "signsoft/pictures/gif89a.h"
+#include "signsoft/pictures/picture_file.h"
+#include "signsoft/pictures/png_image.h"
+#include "signsoft/schedule/rdf_schedule.h"
+#include "signsoft/schedule/rdf_sources.h"
+#include "signsoft/shell/install_font_list.h"
+#include "signsoft/shell/install_os_dlg.h"
+#include "signsoft/shell/tests/sign_font_fixtures.h"
+#include "signsoft/editors/image_tools.h"
+#include "signsoft/sign/sign_font.h"
+#include "signsoft/text/qvt_file.h"
+#include "testsupport/unwaited_read.h"
+
+namespace fs = std::filesystem;
+
+// Named: the folder's tests are built together in one unit.
+namespace readfiles {
+
+// One reader: it reads the file at path (in folder, under the name it reads) and raises its
+// failure.
+struct Reader {
+    const char* what;
+    std::string fileName;  // the name the reader reads, in the folder it is given
+    std::function<void(const std::string& path)> makeGood;  // a file of its kind
+    std::function<void(const std::string& folder, const std::string& path)> read;
+    // Its failure names the file and what lies there; the others (the schedule's store of
+    // sources, whose window reads the file first, and the settings, where a missing value
+    // keeps its default) only tell that they did not read.
+    bool explains = true;
+};
+
+platform::Bitmap Picture() {
+    platform::Bitmap picture = MakeSignBitmap(4, 3);
+    picture.SetPixel(1, 1, 0x0000FF);
+    return picture;
+}
+
+std::vector<Reader> Readers() {
+    const auto message = [](const std::string& path) {
+        TQVEditModel model;
+        qvt::SaveToFile(model, path);
+    };
+    const auto schedule = [](const std::string& path) {
+        TRdfSchedule schedule;
+        schedule.SaveToFile(path);
+    };
+    const auto gif = [](const std::string& path) { SaveGifFile(path, Picture()); };
+    const auto png = [](const std::string& path) { SavePngFile(path, Picture()); };
+    const auto bmp = [](const std::string& path) { platform::BmpFile::Save(path, Picture()); };
+    const auto jpeg = [](const std::string& path) { platform::JpegFile::Save(path, Picture()); };
+    const auto text = [](const std::string& content) {
+        return [content](const std::string& path) { platform::WriteFileAtomically(path, content.data(), content.size()); };
+    };
+    const auto font = [](const std::string& path) { shelltest::WriteSignFont(path, "SF7"); };
+    return {
+        {"message (.qvt)", "m.qvt", message,
+         [](const std::string&, const std::string& path) {
+             TQVEditModel model;
+             qvt::LoadFromFile(model, path);
+         }},
+        {"schedule (.rdf)", "s.rdf", schedule,
+         [](const std::string&, const std::string& path) {
+             TRdfSchedule().LoadFromFile(path);
+         }},
+        {"GIF picture", "p.gif", gif,
+         [](const std::string&, const std::string& path) {
+             TGif89a reader;
+             if (!reader.LoadFromFile(path)) throw std::runtime_error(reader.FileFailure());
+         }},
+        {"animation", "a.gif", gif,
+         [](const std::string&, const std::string& path) {
+             TAnimation().LoadFromGif(path);
+         }},
+        {"PNG picture", "p.png", png,
+         [](const std::string&, const std::string& path) { TPngImage().LoadFromFile(path); }},
+        {"BMP picture", "p.bmp", bmp,
+         [](const std::string&, const std::string& path) { platform::BmpFile::Load(path); }},
+        {"JPEG picture", "p.jpg", jpeg,
+         [](const std::string&, const std::string& path) { platform::JpegFile::Load(path); }},
+        {"picture of any kind", "p.png", png,
+         [](const std::string&, const std::string& path) { LoadStillPicture(path); }},
+        {"schedule source", "src.png", png,
+         [](const std::string&, const std::string& path) {
+             TRdfSources sources;
+             if (sources.AddFile(path, false) < 0) throw std::runtime_error("(not added)");
+         },
+         false},
+        {"address book", "book.dat", [](const std::string& path) { TAddressBook().SaveToFile(path); },
+         [](const std::string&, const std::string& path) {
+             TAddressBook().LoadFromFile(path);
+         }},
+        {"sign font", "SF7.qvf", font,
+         [](const std::string&, const std::string& path) {
+             TQVSignFont reader;
+             if (!reader.LoadFromFile(path))
+                 throw std::runtime_error(reader.ErrorText().empty() ? "(not a font)" : reader.ErrorText());
+         }},
+        {"firmware or a file to send", "os.sys", text("firmware"),
+         [](const std::string&, const std::string& path) { ReadLocalSignFile(path); }},
+        {"firmware file of the install dialog", "os.sys", text("QVOS v1.40 and more"),
+         [](const std::string&, const std::string& path) {
+             std::string error;
+             TInstallOSDlg::CheckFirmwareFile(path, error);
+             // Only the reading counts here, not whether the bytes are firmware.
+             if (error.find(path) != std::string::npos || error.find("Cannot") != std::string::npos)
+                 throw std::runtime_error(error);
+         }},
+        {"firmware put in the disk image", "os.sys", text("firmware"),
+         [](const std::string& folder, const std::string& path) {
+             TQVFileManager image(folder + "/none.ini", folder + "/");
+             image.AddFile(path, "os.sys");
+         }},
+        {"font list of the install", "fontlist.txt", text("SF7\r\n"),
+         [](const std::string& folder, const std::string&) {
+             ReadFontList(folder + "/");
+         }},
+        {"font list of the font dialog", "fontlist.txt", text("SF7\r\n"),
+         [](const std::string& folder, const std::string&) {
+             TInstallFontList(folder + "/").Load();
+         }},
+        {"font file added in the font dialog", "SF7.qvf", font,
+         [](const std::string& folder, const std::string& path) {
+             fs::create_directories(folder + "/fonts");
+             TInstallFontList(folder + "/fonts/").Add(path);
+         }},
+        {"INI file", "config.ini", text("[Settings]\r\nkey=1\r\n"),
+         [](const std::string&, const std::string& path) {
+             if (platform::IniFile(path).ReadString("Settings", "key", "") != "1") throw std::runtime_error("(not read)");
+         },
+         false},
+    };
+}
+
+// The reader's failure text, "" when it read.
+std::string Failure(const Reader& reader, const std::string& folder, const std::string& path) {
+    try {
+        reader.read(folder, path);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// What lies at the path instead of a regular file, and the reason a reader must give.
+struct Hostile {
+    const char* what;
+    const char* reason;
+    // Makes it at path (thing: what a link leads to, in real).
+    std::function<void(const std::string& path, const std::string& real)> make;
+};
+
+void MakeSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+const Hostile kHostile[] = {
+    {"a FIFO", "Not a regular file (a FIFO)",
+     [](const std::string& path, const std::string&) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+    {"a link to a FIFO", "Not a regular file (a FIFO)",
+     [](const std::string& path, const std::string& real) {
+         ASSERT_EQ(::mkfifo(real.c_str(), 0644), 0);
+         fs::create_symlink(real, path);
+     }},
+    {"a link to a device", "Not a regular file (a device)",
+     [](const std::string& path, const std::string&) { fs::create_symlink("/dev/null", path); }},
+    {"a folder", "Is a directory", [](const std::string& path, const std::string&) { fs::create_directory(path); }},
+    {"a socket", "Not a regular file (a socket)", [](const std::string& path, const std::string&) { MakeSocket(path); }},
+};
+
+}  // namespace readfiles
+
+using namespace readfiles;
+
+TEST(ReadFiles, EveryReaderRefusesWhatIsNoRegularFileAtOnceNamingIt) {
+    for (const Reader& reader : Readers()) {
+        SCOPED_TRACE(reader.what);
+        {
+            // Its own kind of file reads.
+            TempDir folder;
+            const std::string path = folder / reader.fileName;
+            reader.makeGood(path);
+            EXPECT_EQ(Failure(reader, folder.Path(), path), "");
+        }
+        for (const Hostile& hostile : kHostile) {
+            SCOPED_TRACE(hostile.what);
+            TempDir folder;
+            const std::string path = folder / reader.fileName;
+            const std::string real = folder / ("real-" + reader.fileName);
+            hostile.make(path, real);
+            const std::string fifo = fs::is_fifo(path) ? path : real;
+            const std::string error =
+                testsupport::ReadWithoutWaiting(fifo, [&] { return Failure(reader, folder.Path(), path); });
+            EXPECT_NE(error, testsupport::kWaitedOnFifo);
+            EXPECT_NE(error, "") << "read as a file";
+            if (reader.explains) {
+                EXPECT_NE(error.find(path), std::string::npos) << error;
+                EXPECT_NE(error.find(hostile.reason), std::string::npos) << error;
+            }
+        }
+    }
+}
