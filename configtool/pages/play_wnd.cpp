@@ -259,9 +259,8 @@ void CPlayWnd::OnLButtonUp() {
     m_rcFrame = target;
     ShowFramePart();
     m_bDragging = false;
-    if (dlg_.m_bBusy.exchange(1) != 0) return;  // a transaction runs: nothing is written
-    SendDisplayArea();
-    dlg_.m_bBusy = 0;
+    const CardOperation operation(dlg_, CardOperation::AtEnd::KeepCancel);
+    if (operation.Taken()) SendDisplayArea();  // while a transaction runs nothing is written
 }
 
 void CPlayWnd::UpdateBasicPage(const QRect& rect) {
@@ -284,10 +283,11 @@ int CPlayWnd::SendDisplayArea() {
     // The area stays in the record for a later send.
     if (!dlg_.ChangeMayReachCard()) return 0;
     dlg_.SetStatusString(214);
-    dlg_.OpenTransaction();
+    const CardTarget target = dlg_.Target();
+    const TransactionLink link(dlg_, target);
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
     const int16_t result = dlg_.m_wndCardControl.SetSystemConfigureParam(
-        dlg_.m_nCardAddress, dlg_.m_ConfigImage.data(), static_cast<int16_t>(kBaseBlockSize));
+        target.address, dlg_.m_ConfigImage.data(), static_cast<int16_t>(kBaseBlockSize));
     int sent = 0;
     switch (result) {
         case 0:
@@ -301,7 +301,6 @@ int CPlayWnd::SendDisplayArea() {
             dlg_.SetStatusString(216);
             break;
     }
-    dlg_.CloseTransaction();
     return sent;
 }
 
