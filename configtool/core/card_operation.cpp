@@ -11,12 +11,13 @@ CardOperation::CardOperation(MainDialogState& dlg, AtEnd atEnd)
     taken_ = dlg_.m_bBusy.exchange(1) == 0;
     if (!taken_) return;
     target_ = dlg_.CurrentTarget();
+    previous_ = dlg_.activeOperation_;
     dlg_.activeOperation_ = this;
 }
 
 CardOperation::~CardOperation() {
     if (!taken_) return;
-    dlg_.activeOperation_ = nullptr;
+    dlg_.activeOperation_ = previous_;
     if (atEnd_ == AtEnd::ClearCancel) dlg_.m_bCancelRequested = 0;
     dlg_.m_bBusy = 0;
     if (std::uncaught_exceptions() <= exceptionsAtStart_) return;

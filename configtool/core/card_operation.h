@@ -42,6 +42,7 @@ private:
     const AtEnd atEnd_;
     bool taken_ = false;
     CardTarget target_;
+    const CardOperation* previous_ = nullptr;  // one that let go of m_bBusy before its end
     const int exceptionsAtStart_;
 };
 
