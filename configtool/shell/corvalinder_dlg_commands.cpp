@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -154,9 +155,18 @@ void CCorvalinderDlg::OnPngButtonDown(int id) {
 void CCorvalinderDlg::OnPngButtonClick(int id) {
     switch (id) {
         case IDC_CHANGE_CARD: {
-            cardChangeRunning_ = true;
-            const bool changed = RunStartupWizard() == platform::IDOK;
-            cardChangeRunning_ = false;
+            bool changed = false;
+            {
+                // The wizard opens and closes the link itself: a card operation of its own,
+                // never one under another.
+                const CardOperation operation(*this);
+                if (!operation.Taken()) {
+                    SetStatusString(224);
+                    break;
+                }
+                const QScopedValueRollback running(cardChangeRunning_, true);
+                changed = RunStartupWizard() == platform::IDOK;
+            }
             if (changed) {
                 // The wizard read the card (or initialised it) and the pages show it.
                 m_bPagesOfOtherCard = 0;

@@ -480,6 +480,40 @@ INSTANTIATE_TEST_SUITE_P(EachWait, CCorvalinderDlgRetargetDuringTest,
                              return info.param == Waiting::ReadFromLed ? "ReadFromLed" : "Import";
                          });
 
+// Change Transmitting Card pressed while a transaction waits for the card is refused: its
+// wizard would open and close the link under the transaction.
+TEST_F(CCorvalinderDlgCardChangeTest, ChangeTransmittingCardIsRefusedWhileATransactionWaits) {
+    StartCards();
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    bool wizardShown = false;
+    Run([&](TwoCardDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        WhenShown<CDlg_Init>(
+            [&](CDlg_Init* wizard) {
+                wizardShown = true;
+                wizard->close();
+            },
+            3000);
+        card_.Faults().delayMs = 300;
+        std::string refused;
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (card_.Frames().empty()) return;
+            press.stop();
+            dialog.OnPngButtonClick(IDC_CHANGE_CARD);
+            refused = dialog.StatusText();
+        });
+        card_.ClearLogs();
+        press.start(5);
+        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1049), Qt::LeftButton);
+        card_.Faults().delayMs = 0;
+        EXPECT_EQ(refused, dialog.GetStringTableText(224));
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(212));
+        EXPECT_EQ(dialog.m_bBusy, 0);
+    });
+    EXPECT_FALSE(wizardShown);
+}
+
 // A change made in Test brightness while a slow send runs is held, and sent when the send
 // has ended.
 TEST_F(CCorvalinderDlgCardChangeTest, ATestBrightnessChangeHeldByASlowSendIsSentWhenItEnds) {
