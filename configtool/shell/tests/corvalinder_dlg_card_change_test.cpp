@@ -174,6 +174,18 @@ protected:
         EXPECT_TRUE(std::equal(after.begin() + 1536, after.begin() + 2048, imageB_.begin() + 1536));
     }
 
+    // Calls action from the message loop once card A has taken a frame, while the request
+    // that sent it still waits for the (delayed) answer.
+    void WhileCardAWaits(QTimer& timer, std::function<void()> action) {
+        QObject::connect(&timer, &QTimer::timeout, [this, &timer, action] {
+            if (card_.Frames().empty()) return;
+            timer.stop();
+            action();
+        });
+        card_.ClearLogs();
+        timer.start(5);
+    }
+
     std::unique_ptr<testsupport::SimulatedCard> cardB_;
     uint16_t portA_ = 0;
     uint16_t portB_ = 0;
@@ -441,16 +453,12 @@ TEST_P(CCorvalinderDlgRetargetDuringTest, NothingOfCardAReachesCardB) {
         dialog.OnPngButtonDown(IDC_TAB_BASIC);
         card_.Faults().delayMs = 300;
         QTimer change;
-        QObject::connect(&change, &QTimer::timeout, [&] {
-            if (card_.Frames().empty()) return;
-            change.stop();
+        WhileCardAWaits(change, [&] {
             SetEdit(dialog, IDC_ADDRESS_EDIT, 2);
             // Held: the transaction keeps card A.
             EXPECT_EQ(dialog.m_nCardAddress, 1);
             EXPECT_EQ(dialog.m_bPagesOfOtherCard, 1);
         });
-        card_.ClearLogs();
-        change.start(5);
         if (GetParam() == Waiting::ReadFromLed) {
             QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1049), Qt::LeftButton);
         } else {
@@ -497,14 +505,10 @@ TEST_F(CCorvalinderDlgCardChangeTest, ChangeTransmittingCardIsRefusedWhileATrans
         card_.Faults().delayMs = 300;
         std::string refused;
         QTimer press;
-        QObject::connect(&press, &QTimer::timeout, [&] {
-            if (card_.Frames().empty()) return;
-            press.stop();
+        WhileCardAWaits(press, [&] {
             dialog.OnPngButtonClick(IDC_CHANGE_CARD);
             refused = dialog.StatusText();
         });
-        card_.ClearLogs();
-        press.start(5);
         QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1049), Qt::LeftButton);
         card_.Faults().delayMs = 0;
         EXPECT_EQ(refused, dialog.GetStringTableText(224));
@@ -525,14 +529,10 @@ TEST_F(CCorvalinderDlgCardChangeTest, ATestBrightnessChangeHeldByASlowSendIsSent
         card_.Faults().delayMs = 300;
         std::string held;
         QTimer change;
-        QObject::connect(&change, &QTimer::timeout, [&] {
-            if (card_.Frames().empty()) return;
-            change.stop();
+        WhileCardAWaits(change, [&] {
             ControlAs<QLineEdit>(&inner, 1374)->setText("77");
             held = dialog.StatusText();
         });
-        card_.ClearLogs();
-        change.start(5);
         QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
         card_.Faults().delayMs = 0;
         EXPECT_EQ(held, MainDialogState::kChangeHeld);
@@ -565,15 +565,11 @@ TEST_F(CCorvalinderDlgCardChangeTest, TheImportsOwnResultIsShownAfterARefusedSec
         card_.Faults().delayMs = 300;
         std::string refused;
         QTimer meanwhile;
-        QObject::connect(&meanwhile, &QTimer::timeout, [&] {
-            if (card_.Frames().empty()) return;
-            meanwhile.stop();
+        WhileCardAWaits(meanwhile, [&] {
             dialogs.until = [&] { return dialog.m_nWorkerState == 0; };
             dialog.OnImportBin();
             refused = dialog.StatusText();
         });
-        card_.ClearLogs();
-        meanwhile.start(5);
         dialog.OnImportBin();
         card_.Faults().delayMs = 0;
         EXPECT_EQ(refused, dialog.GetStringTableText(224));
@@ -615,14 +611,8 @@ TEST_F(CCorvalinderDlgCardChangeTest, AnExceptionInsideATransactionLeavesNothing
         // A timer's handler fails while the next change waits for the card.
         card_.Faults().delayMs = 200;
         script_.AnswerMessageBox(platform::IDOK);
-        card_.ClearLogs();
         QTimer failing;
-        QObject::connect(&failing, &QTimer::timeout, [&] {
-            if (card_.Frames().empty()) return;
-            failing.stop();
-            throw platform::Exception("A timer failed.");
-        });
-        failing.start(5);
+        WhileCardAWaits(failing, [] { throw platform::Exception("A timer failed."); });
         QTest::mouseClick(ControlAs<QCheckBox>(BasicPage(dialog), 1076), Qt::LeftButton);
         card_.Faults().delayMs = 0;
         EXPECT_EQ(script_.MessageBoxes().size(), 2u);
