@@ -260,7 +260,24 @@ void CPlayWnd::OnLButtonUp() {
     ShowFramePart();
     m_bDragging = false;
     const CardOperation operation(dlg_, CardOperation::AtEnd::KeepCancel);
-    if (operation.Taken()) SendDisplayArea();  // while a transaction runs nothing is written
+    if (operation.Taken()) {
+        SendDisplayArea();
+        return;
+    }
+    // A transaction runs: the area waits in the record, and the main dialog's idle pass
+    // writes the base block once the transaction has ended.
+    if (!StoreDisplayArea() || !dlg_.ChangeMayReachCard()) return;
+    dlg_.m_bBaseWritePending = 1;
+    dlg_.SetStatusText(MainDialogState::kChangeHeld);
+}
+
+bool CPlayWnd::StoreDisplayArea() {
+    if (dlg_.m_nCurrentTab == 1 && m_pBasicPage) m_pBasicPage->UpdateData(true);
+    if (!m_pBasicPage || m_pBasicPage->SaveToConfig()) return true;
+    // Nothing is sent: the page and the frame go back to the area the card has.
+    dlg_.SetStatusText(CardTransactions::kNotSentZeroMaxBrightness);
+    m_pBasicPage->LoadFromConfig();
+    return false;
 }
 
 void CPlayWnd::UpdateBasicPage(const QRect& rect) {
@@ -273,13 +290,7 @@ void CPlayWnd::UpdateBasicPage(const QRect& rect) {
 }
 
 int CPlayWnd::SendDisplayArea() {
-    if (dlg_.m_nCurrentTab == 1 && m_pBasicPage) m_pBasicPage->UpdateData(true);
-    if (m_pBasicPage && !m_pBasicPage->SaveToConfig()) {
-        // Nothing is sent: the page and the frame go back to the area the card has.
-        dlg_.SetStatusText(CardTransactions::kNotSentZeroMaxBrightness);
-        m_pBasicPage->LoadFromConfig();
-        return 0;
-    }
+    if (!StoreDisplayArea()) return 0;
     // The area stays in the record for a later send.
     if (!dlg_.ChangeMayReachCard()) return 0;
     dlg_.SetStatusString(214);

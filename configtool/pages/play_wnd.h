@@ -18,7 +18,8 @@ void SetFrameWindowRegion(const QRect& rect, QWidget* window);
 // The display-area frame: a top-most red frame on the desktop around the part of the video
 // source that the card shows on the sign. Dragging the frame moves it, dragging one of its
 // edges resizes it (a rubber band shows the new size); the basic page's display position
-// and sign size follow, and on release the new area is written to the card. The frame may be
+// and sign size follow, and on release the new area is written to the card (held while a
+// transaction runs, and written when it has ended). The frame may be
 // far larger than the screen (a sign 32,768 pixels wide) or lie beyond it: the window covers
 // only the part of the frame on the screen (and the 5 pixels beyond its edges that a move
 // reaches), so that no window is larger than the screen, and is hidden when none is.
@@ -44,6 +45,9 @@ public:
     void UpdateBasicPage(const QRect& rect);
     // Writes the basic page's area to the card: 1 when the card took it, else 0.
     int SendDisplayArea();
+    // The basic page stores the area into the record; false (the page and the frame back to
+    // the record's area) when the page refused to store.
+    bool StoreDisplayArea();
 
     // The window that shows the rubber band while an edge is dragged.
     QWidget* RubberBand() const { return rubber_.get(); }

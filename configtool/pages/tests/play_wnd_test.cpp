@@ -8,6 +8,7 @@
 
 #include "configtool/core/firmware_numbers.h"
 #include "configtool/core/tool_param_codec.h"
+#include "configtool/pages/base_block_write.h"
 #include "configtool/pages/basic_setting.h"
 #include "configtool/pages/dialog_template.h"
 #include "configtool/pages/play_wnd.h"
@@ -105,6 +106,25 @@ TEST_F(CPlayWndTest, MovingTakesThePageAlongAndWritesOncePerRelease) {
     EXPECT_EQ(control_->Count(12), 2);
     EXPECT_EQ(PageArea().left(), 125);
     EXPECT_EQ(state_->m_bBusy, 1);
+}
+
+// A release while a transaction runs holds the area: the record keeps it, the status line
+// says so, and the main dialog's idle pass writes it once the transaction has ended.
+TEST_F(CPlayWndTest, AReleaseDuringATransactionIsHeldAndWrittenWhenItEnds) {
+    state_->m_bBusy = 1;
+    Drag({3, 50}, 40, 30);
+    EXPECT_EQ(control_->Count(12), 0);
+    EXPECT_EQ(state_->Status(), MainDialogState::kChangeHeld);
+    EXPECT_EQ(state_->m_bBaseWritePending, 1);
+    EXPECT_EQ(state_->m_Config.param.SamplingPosX, 145);
+    state_->m_bBusy = 0;
+    WriteBaseBlockNow(*state_);  // the idle pass
+    EXPECT_EQ(control_->Count(12), 1);
+    EXPECT_EQ(state_->m_bBaseWritePending, 0);
+    ConfigRecord record{};
+    UnpackSystemConfigureParam(state_->m_ConfigImage.data(), &record);
+    EXPECT_EQ(record.param.SamplingPosX, 145);
+    EXPECT_EQ(record.param.SamplingPosY, 135);
 }
 
 TEST_F(CPlayWndTest, MovesStopFivePixelsBeyondTheScreen) {
