@@ -1,6 +1,7 @@
 #include "cardcontrol/link/card_link.h"
 
 #include <cstring>
+#include <exception>
 
 #include "cardcontrol/link/card_status.h"
 #include "cardcontrol/link/module_state.h"
@@ -137,8 +138,23 @@ int16_t CardLink::PostAndWait(uint32_t address, uint16_t command, const uint8_t*
     table.Post();
 
     const auto deadline = Clock::now() + RequestDeadline();
+    bool pumping = true;
     for (;;) {
-        PumpUiMessages();
+        if (pumping) {
+            // A handler of the host that fails while the request waits does not end it: the
+            // request ends as the worker ends it (the card takes it whole or not at all), the
+            // busy flag and the slots stay held until then, and the host's events wait for
+            // its own loop.
+            try {
+                PumpUiMessages();
+            } catch (const std::exception& e) {
+                Trace("A host event handler failed while a request waited: %s\n", e.what());
+                pumping = false;
+            } catch (...) {
+                Trace("A host event handler failed while a request waited\n");
+                pumping = false;
+            }
+        }
         if (table.WaitDone(kPumpStep)) break;
         if (!WorkerServing()) {
             // Nobody serves the table (the worker ended or never started).

@@ -9,7 +9,6 @@
 #include <numeric>
 #include <random>
 #include <stdexcept>
-#include <thread>
 
 #include "cardcontrol/link/card_status.h"
 #include "cardcontrol/link/module_state.h"
@@ -640,15 +639,18 @@ TEST_F(CardControlTest, EveryCardRequestRespectsTheBusyFlag) {
     EXPECT_EQ(other.EraseFlashAll(1), kStatusAck);
 }
 
+// A host handler that fails while a request waits does not end the request: the method
+// returns the card's answer (the card took the request, and the host learns it did), and the
+// busy flag and the slots are free when it returns, so the next request runs at once.
 TEST_F(CardControlTest, AFailureWhileWaitingIsAStatusAndFreesTheBusyFlag) {
     Connect(Transport::Tcp);
     card.Faults().delayMs = 100;
     SetUiPumpHook([] { throw std::runtime_error("host failure"); });
-    EXPECT_EQ(control.EraseFlashAll(1), kStatusFailed);
+    EXPECT_EQ(control.EraseFlashAll(1), kStatusAck);
     SetUiPumpHook(nullptr);
     EXPECT_FALSE(ModuleState::IsBusy());
-    // Once the card has answered the abandoned request, the link serves the next one.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(card.Frames().size(), 1u);
+    EXPECT_EQ(card.Frames()[0][6], 'K');
     EXPECT_EQ(control.HardwareReset(1), kStatusAck);
 }
 

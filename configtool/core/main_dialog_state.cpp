@@ -19,21 +19,26 @@ int MainDialogState::ComPortNumber() const {
     return m_strComPort.size() > 3 ? DecimalValue(std::string_view(m_strComPort).substr(3)) : 0;
 }
 
-int16_t MainDialogState::OpenTransaction() {
-    if (m_nCommMode != 0) return 1;
-    return m_wndCardControl.StartCom(static_cast<int16_t>(ComPortNumber()), m_nBaudRate);
+CardTarget MainDialogState::CurrentTarget() const {
+    return {m_nCardAddress, m_nCommMode, ComPortNumber(), m_nBaudRate, m_nTargetChange};
 }
 
-void MainDialogState::CloseTransaction() {
-    if (m_nCommMode == 0) m_wndCardControl.StopCom();
+CardTarget MainDialogState::Target() const {
+    return activeOperation_ ? activeOperation_->Target() : CurrentTarget();
 }
 
-bool MainDialogState::BeginGuarded() {
-    if (m_bBusy.exchange(1) != 0) {
-        m_bSendPending = 1;
-        return false;
-    }
-    return true;
+void MainDialogState::MarkTargetChanged() {
+    ++m_nTargetChange;
+    m_bPagesOfOtherCard = 1;
+}
+
+int16_t MainDialogState::OpenTransaction(const CardTarget& target) {
+    if (target.commMode != 0) return 1;
+    return m_wndCardControl.StartCom(static_cast<int16_t>(target.comPort), target.baudRate);
+}
+
+void MainDialogState::CloseTransaction(const CardTarget& target) {
+    if (target.commMode == 0) m_wndCardControl.StopCom();
 }
 
 void MainDialogState::EndGuarded() {
@@ -49,9 +54,9 @@ void MainDialogState::RestorePreservedBytes() {
     std::copy(m_PreservedImageBytes.begin(), m_PreservedImageBytes.end(), m_ConfigImage.begin() + kPreservedImageStart);
 }
 
-bool MainDialogState::ReadWholeImage(ConfigMemoryImage& image) {
+bool MainDialogState::ReadWholeImage(ConfigMemoryImage& image, const CardTarget& target) {
     uint16_t count = 0;
-    return m_wndCardControl.ReadSystemConfigureParamExtra(m_nCardAddress, 0, static_cast<int16_t>(image.size()),
+    return m_wndCardControl.ReadSystemConfigureParamExtra(target.address, 0, static_cast<int16_t>(image.size()),
                                                           image.data(), &count) == 1 &&
            count == image.size();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "configtool/core/card_control_wrapper.h"
+#include "configtool/core/card_operation.h"
 #include "configtool/core/config_image.h"
 #include "configtool/core/language_texts.h"
 #include "configtool/core/module_table.h"
@@ -38,16 +39,26 @@ public:
     // The port number of m_strComPort: the decimal value of the text after its first
     // three characters.
     int ComPortNumber() const;
-    // Opens the link for one transaction: in serial mode StartCom with the port number and
-    // m_nBaudRate (its result: 0 when the port did not open); in LAN mode the channel is
-    // already set and the result is 1. CloseTransaction ends a serial transaction.
-    int16_t OpenTransaction();
-    void CloseTransaction();
+    // The target as the settings stand now.
+    CardTarget CurrentTarget() const;
+    // The target of the running card operation, as it stood when the operation began;
+    // the current one when none runs.
+    CardTarget Target() const;
+    // Whether no change of target came since target was taken.
+    bool TargetUnchanged(const CardTarget& target) const { return target.change == m_nTargetChange; }
+    // A change of the link's target (port, Serial/Lan, host and port, card address): the pages
+    // hold the previous card's parameters until the new target is read, and nothing a card
+    // operation that began before brings back is taken.
+    void MarkTargetChanged();
+    // Opens the link for one transaction: in serial mode StartCom with the target's port
+    // number and baud rate (its result: 0 when the port did not open); otherwise the channel
+    // is already set and the result is 1. CloseTransaction ends a serial transaction.
+    int16_t OpenTransaction(const CardTarget& target);
+    void CloseTransaction(const CardTarget& target);
+    int16_t OpenTransaction() { return OpenTransaction(Target()); }
+    void CloseTransaction() { CloseTransaction(Target()); }
 
-    // Busy guard: true and m_bBusy set when no card operation runs; otherwise false and
-    // m_bSendPending set, so that the idle pass sends later. EndGuarded clears
-    // m_bCancelRequested and m_bBusy.
-    bool BeginGuarded();
+    // Clears m_bCancelRequested and m_bBusy, as the end of a card operation does.
     void EndGuarded();
 
     // m_PreservedImageBytes from image bytes 1152-1247, and back.
@@ -55,13 +66,15 @@ public:
     void RestorePreservedBytes();
     // m_bPositionTableValid from the image's position-table check byte.
     void UpdatePositionTableValid();
-    // Reads the card's whole image into image, a scratch copy: true only when all 4,096
-    // bytes arrived. The link must be open.
-    bool ReadWholeImage(ConfigMemoryImage& image);
+    // Reads the whole image of the target's card into image, a scratch copy: true only
+    // when all 4,096 bytes arrived. The link must be open.
+    bool ReadWholeImage(ConfigMemoryImage& image, const CardTarget& target);
+    bool ReadWholeImage(ConfigMemoryImage& image) { return ReadWholeImage(image, Target()); }
     // Takes an image that was read whole from the card (into a scratch copy, so that a
     // failed read leaves everything as it was): the image, the position-table flag, the
     // protocol version of bytes 234-237, the record and the preserved bytes. The pages then
     // show the connected card's parameters again; they still have to load from the record.
+    // Only for an image of the current target (TargetUnchanged).
     void TakeCardImage(const ConfigMemoryImage& image);
     // Whether a control's change may go to the card: not while the pages show another
     // card's parameters (the status line then says so and nothing is sent).
@@ -69,6 +82,10 @@ public:
     // Shows string id for a read that failed, saying too that the pages are not the
     // connected card's while they are not.
     void SayReadFailed(int id);
+
+    // What the status line says when a change waits for a card operation to end.
+    static constexpr const char* kChangeHeld =
+        "Held: a card operation is running; this change is sent to the card when it ends.";
 
     // What the status line says while the pages are not the connected card's.
     static constexpr const char* kPagesOfOtherCard =
@@ -111,11 +128,20 @@ public:
     std::array<uint8_t, 4> m_nProtocolVersion{};
     int m_bPositionTableValid = 1;
     int m_bSendPending = 0;
+    // A change that a dialog writes straight into the record's base block met a running card
+    // operation: the idle pass writes the base block once the operation has ended.
+    int m_bBaseWritePending = 0;
+    // Counts the changes of the link's target.
+    std::atomic<unsigned> m_nTargetChange{0};
     // 1 from a change of the link's target (port, Serial/Lan, host and port, card address)
     // until the new target's image has been read whole: until then the pages hold the
     // previous card's parameters, and a change sent would write them onto this card.
     std::atomic<int> m_bPagesOfOtherCard{0};
     std::string m_strPageFilePath;  // the file the Send page dialog chose
+
+private:
+    friend class CardOperation;
+    const CardOperation* activeOperation_ = nullptr;  // user-interface thread only
 };
 
 }  // namespace configtool

@@ -273,14 +273,15 @@ void CDlgAdvancedSetting::OnPageChanged() {
 }
 
 void CDlgAdvancedSetting::SendChangeWithBasicPage() {
-    dlg_.m_bExplicitSend = 0;
-    // A card that left the container's change unanswered would only be waited out again.
-    const CardTransactions::Change change = transactions_.OnSendToLed();
-    if (change.refused)
-        ReloadPages();
-    else if (!change.unanswered && basic_)
-        basic_->Transactions().OnSendToLed();
-    dlg_.m_bExplicitSend = 1;
+    {
+        const ChangeSend changeSend(dlg_);
+        // A card that left the container's change unanswered would only be waited out again.
+        const CardTransactions::Change change = transactions_.OnSendToLed();
+        if (change.refused)
+            ReloadPages();
+        else if (!change.unanswered && basic_)
+            basic_->Transactions().OnSendToLed();
+    }
     UpdateConnectButton();
     if (basic_) basic_->UpdateConnectButton();
 }

@@ -6,20 +6,25 @@ namespace configtool {
 
 void WriteBaseBlockNow(MainDialogState& dlg) {
     if (!dlg.ChangeMayReachCard()) return;
-    if (dlg.m_bBusy.exchange(1) != 0) return;
+    const CardOperation operation(dlg, CardOperation::AtEnd::KeepCancel);
+    if (!operation.Taken()) {
+        // The main dialog's idle pass writes it once the running operation has ended.
+        dlg.m_bBaseWritePending = 1;
+        dlg.SetStatusText(MainDialogState::kChangeHeld);
+        return;
+    }
+    dlg.m_bBaseWritePending = 0;
     dlg.SetStatusString(214);
     // A port that does not open makes the write fail, which the status line reports.
-    dlg.OpenTransaction();
+    const TransactionLink link(dlg, operation.Target());
     PackSystemConfigureParam(&dlg.m_Config, dlg.m_ConfigImage.data());
-    if (dlg.m_wndCardControl.SetSystemConfigureParam(dlg.m_nCardAddress, dlg.m_ConfigImage.data(),
+    if (dlg.m_wndCardControl.SetSystemConfigureParam(operation.Target().address, dlg.m_ConfigImage.data(),
                                                      static_cast<int16_t>(kBaseBlockSize)) == 0) {
         dlg.SetStatusString(215);
     } else {
         dlg.m_bDeviceConnected = 0;
         dlg.SetStatusString(216);
     }
-    dlg.CloseTransaction();
-    dlg.m_bBusy = 0;
 }
 
 }  // namespace configtool

@@ -5,10 +5,11 @@ namespace configtool {
 class MainDialogState;
 
 // Writes the record's 1,024-byte base block to the card at once, for the dialogs whose every
-// change the user is to see on the sign straight away. While a transaction runs the change
-// stays in the record only, for the next write to carry, and so it does while the pages show
-// another card's parameters. Neither "SendChangedImediately" nor the explicit-send flag
-// matters here. A failed write marks the device as not connected.
+// change the user is to see on the sign straight away. A change that meets a running card
+// operation is held (m_bBaseWritePending, said in the status line) and written by the main
+// dialog's idle pass once the operation has ended. While the pages show another card's
+// parameters the change stays in the record only. Neither "SendChangedImediately" nor the
+// explicit-send flag matters here. A failed write marks the device as not connected.
 void WriteBaseBlockNow(MainDialogState& dlg);
 
 }  // namespace configtool

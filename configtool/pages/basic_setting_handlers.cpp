@@ -81,18 +81,18 @@ void CDlgBasicSetting::OnColorEdit(int channel) {
 
 void CDlgBasicSetting::OnColorSlider(int channel) {
     ApplyColorChange(channel, sliders_[channel]->value());
-    if (dlg_.m_bBusy) {
-        // A send runs: the thumb stays where the user put it, and the latest value goes as
-        // the pending send once the card is free.
-        dlg_.m_bSendPending = 1;
-        return;
-    }
-    dlg_.m_bBusy = 1;
-    dlg_.m_bExplicitSend = 0;
     CardTransactions::Change change;
-    transactions_.SendBaseConfig(change);
-    dlg_.m_bExplicitSend = 1;
-    dlg_.m_bBusy = 0;
+    {
+        const CardOperation operation(dlg_, CardOperation::AtEnd::KeepCancel);
+        if (!operation.Taken()) {
+            // A send runs: the thumb stays where the user put it, and the latest value goes as
+            // the pending send once the card is free.
+            dlg_.m_bSendPending = 1;
+            return;
+        }
+        const ChangeSend changeSend(dlg_);
+        transactions_.SendBaseConfig(change);
+    }
     if (change.refused) ReloadPages();
 }
 

@@ -49,18 +49,6 @@ private:
     QPointer<QWidget> button_;
 };
 
-// The serial port open for the lifetime of one transaction (in serial mode).
-class LinkBracket {
-public:
-    explicit LinkBracket(MainDialogState& dlg) : dlg_(dlg) { dlg_.OpenTransaction(); }
-    ~LinkBracket() { dlg_.CloseTransaction(); }
-    LinkBracket(const LinkBracket&) = delete;
-    LinkBracket& operator=(const LinkBracket&) = delete;
-
-private:
-    MainDialogState& dlg_;
-};
-
 std::string PageText(const char* format, long number) {
     char text[96];
     std::snprintf(text, sizeof text, format, number);
@@ -80,21 +68,25 @@ bool CardTransactions::ConfigSendAllowed() const {
     return dlg_.m_bExplicitSend == 1 || (dlg_.m_bSendChangedImmediately == 1 && dlg_.ChangeMayReachCard());
 }
 
-bool CardTransactions::TryTakeBusy() { return dlg_.m_bBusy.exchange(1) == 0; }
-
 void CardTransactions::ConnectionLost() {
     if (kind_ == Kind::BasicTwin) dlg_.m_bDeviceConnected = 0;
 }
 
 bool CardTransactions::ReadFromLed() {
+    const CardTarget target = dlg_.Target();
     const DisabledWhileRunning disabled(ButtonOf(CardButton::ReadFromLed));
     dlg_.SetStatusString(211);
-    const LinkBracket link(dlg_);
+    const TransactionLink link(dlg_, target);
     // Read into a copy: a failed read leaves the image as it was.
     ConfigMemoryImage image = dlg_.m_ConfigImage;
-    if (!dlg_.ReadWholeImage(image)) {
+    if (!dlg_.ReadWholeImage(image, target)) {
         dlg_.SayReadFailed(213);
         ConnectionLost();
+        return false;
+    }
+    // The target changed while the read waited: the image is the previous card's.
+    if (!dlg_.TargetUnchanged(target)) {
+        dlg_.SetStatusText(kReadOfOtherCard);
         return false;
     }
     dlg_.TakeCardImage(image);
@@ -115,6 +107,7 @@ void CardTransactions::SendExtendedConfig() {
 
 void CardTransactions::SendBaseConfig(Change& change) {
     if (change.Stopped() || !ConfigSendAllowed()) return;
+    const CardTarget target = dlg_.Target();
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SendToLed));
     // A refused store sends nothing: the record goes back to what it held before.
     const ConfigRecord before = dlg_.m_Config;
@@ -124,18 +117,17 @@ void CardTransactions::SendBaseConfig(Change& change) {
         dlg_.SetStatusText(kNotSentZeroMaxBrightness);
         return;
     }
-    std::optional<LinkBracket> link;
-    if (kind_ == Kind::BasicTwin) link.emplace(dlg_);
+    std::optional<TransactionLink> link;
+    if (kind_ == Kind::BasicTwin) link.emplace(dlg_, target);
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
     dlg_.SetStatusString(214);
-    if (!link) link.emplace(dlg_);
+    if (!link) link.emplace(dlg_, target);
     auto& card = dlg_.m_wndCardControl;
-    const int16_t first = card.SetSystemConfigureParamExtra(dlg_.m_nCardAddress, 0, 512, dlg_.m_ConfigImage.data());
+    const int16_t first = card.SetSystemConfigureParamExtra(target.address, 0, 512, dlg_.m_ConfigImage.data());
     // A card that answers takes the second half even when it refused the first.
     const int16_t second =
         Unanswered(first) ? first
-                          : card.SetSystemConfigureParamExtra(dlg_.m_nCardAddress, 512, 512,
-                                                              dlg_.m_ConfigImage.data() + 512);
+                          : card.SetSystemConfigureParamExtra(target.address, 512, 512, dlg_.m_ConfigImage.data() + 512);
     change.unanswered = Unanswered(second);
     if (first == 0 && second == 0) {
         dlg_.SetStatusString(215);
@@ -148,11 +140,12 @@ void CardTransactions::SendBaseConfig(Change& change) {
 
 void CardTransactions::SendExtendedConfig(Change& change) {
     if (change.Stopped() || !ConfigSendAllowed()) return;
+    const CardTarget target = dlg_.Target();
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SendToLed));
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
     dlg_.RestorePreservedBytes();
     dlg_.SetStatusString(534);
-    const LinkBracket link(dlg_);
+    const TransactionLink link(dlg_, target);
     auto& card = dlg_.m_wndCardControl;
     // Blocks of the position table are not written while it is not valid, and that is no
     // failure; a block skipped after Cancel Communication or an unanswered request is.
@@ -165,14 +158,14 @@ void CardTransactions::SendExtendedConfig(Change& change) {
     for (const ExtendedBlock& block : kExtendedBlocks) {
         if (block.positionTable && dlg_.m_bPositionTableValid == 0) continue;
         if (dlg_.m_bCancelRequested) break;
-        if (!written(card.SetSystemConfigureParamExtra(dlg_.m_nCardAddress, block.start, block.length,
+        if (!written(card.SetSystemConfigureParamExtra(target.address, block.start, block.length,
                                                        dlg_.m_ConfigImage.data() + block.start)))
             break;
     }
     if (dlg_.m_bCancelRequested || change.unanswered)
         allWritten = false;
     else
-        written(card.SetCommProtocolVersion(dlg_.m_nCardAddress, dlg_.m_nProtocolVersion.data(),
+        written(card.SetCommProtocolVersion(target.address, dlg_.m_nProtocolVersion.data(),
                                             static_cast<int32_t>(dlg_.m_nProtocolVersion.size())));
     dlg_.SetStatusString(allWritten ? 535 : 536);
     if (!allWritten && change.failureText == 0) change.failureText = 536;
@@ -188,10 +181,11 @@ CardTransactions::Change CardTransactions::SendChange() {
 }
 
 void CardTransactions::SaveToFlash() {
+    const CardTarget target = dlg_.Target();
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SaveToFlash));
     dlg_.SetStatusString(217);
-    const LinkBracket link(dlg_);
-    if (dlg_.m_wndCardControl.SaveSystemConfigureParam(dlg_.m_nCardAddress) == 0) {
+    const TransactionLink link(dlg_, target);
+    if (dlg_.m_wndCardControl.SaveSystemConfigureParam(target.address) == 0) {
         owner_.StorePagesAfterFlash();
         dlg_.SetStatusString(218);
     } else {
@@ -201,10 +195,11 @@ void CardTransactions::SaveToFlash() {
 }
 
 bool CardTransactions::HardwareReset() {
+    const CardTarget target = dlg_.Target();
     const DisabledWhileRunning disabled(ButtonOf(CardButton::HardwareReset));
-    const LinkBracket link(dlg_);
+    const TransactionLink link(dlg_, target);
     dlg_.SetStatusString(475);
-    if (dlg_.m_wndCardControl.HardwareReset(dlg_.m_nCardAddress) == 0) {
+    if (dlg_.m_wndCardControl.HardwareReset(target.address) == 0) {
         dlg_.SetStatusString(476);
         return true;
     }
@@ -214,10 +209,11 @@ bool CardTransactions::HardwareReset() {
 }
 
 void CardTransactions::SaveToScanningBoard() {
+    const CardTarget target = dlg_.Target();
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SaveToScanningBoard));
     dlg_.SetStatusString(490);
-    const LinkBracket link(dlg_);
-    if (dlg_.m_wndCardControl.SaveToScanningBoard(dlg_.m_nCardAddress) == 0) {
+    const TransactionLink link(dlg_, target);
+    if (dlg_.m_wndCardControl.SaveToScanningBoard(target.address) == 0) {
         dlg_.SetStatusString(491);
     } else {
         dlg_.m_bDeviceConnected = 0;
@@ -252,7 +248,8 @@ void CardTransactions::SendPageFile() {
         dlg_.SetStatusText(PageText("Send page[ %ld ] data ERROR, please check!", 1));
         return;
     }
-    const LinkBracket link(dlg_);
+    const CardTarget target = dlg_.Target();
+    const TransactionLink link(dlg_, target);
     const long pages = static_cast<long>((bytes.size() + kPageSize - 1) / kPageSize);
     uint8_t check = 0;
     for (long page = 0; page < pages; ++page) {
@@ -261,7 +258,7 @@ void CardTransactions::SendPageFile() {
         const size_t length = std::min(kPageSize, bytes.size() - offset);
         for (size_t i = 0; i < length; ++i) check = static_cast<uint8_t>(check + bytes[offset + i]);
         const bool last = page == pages - 1;
-        if (dlg_.m_wndCardControl.SendPageData(dlg_.m_nCardAddress, static_cast<int16_t>(page), bytes.data() + offset,
+        if (dlg_.m_wndCardControl.SendPageData(target.address, static_cast<int16_t>(page), bytes.data() + offset,
                                                static_cast<int16_t>(length), last ? check : 0) != 0) {
             dlg_.SetStatusText(PageText("Send page[ %ld ] data ERROR, please check!", page + 1));
             return;
@@ -271,52 +268,52 @@ void CardTransactions::SendPageFile() {
 }
 
 void CardTransactions::OnReadFromLed() {
-    if (!TryTakeBusy()) return;
-    ReadFromLed();
-    dlg_.EndGuarded();
+    const CardOperation operation(dlg_);
+    if (operation.Taken()) ReadFromLed();
 }
 
 CardTransactions::Change CardTransactions::OnSendToLed() {
-    if (!dlg_.BeginGuarded()) return {};
-    const Change change = SendChange();
-    dlg_.EndGuarded();
-    return change;
+    const CardOperation operation(dlg_);
+    if (!operation.Taken()) {
+        dlg_.m_bSendPending = 1;
+        return {};
+    }
+    return SendChange();
 }
 
 void CardTransactions::OnSaveToFlash() {
-    if (!TryTakeBusy()) return;
-    SaveToFlash();
-    dlg_.m_bBusy = 0;
+    const CardOperation operation(dlg_, CardOperation::AtEnd::KeepCancel);
+    if (operation.Taken()) SaveToFlash();
 }
 
 void CardTransactions::OnHardwareReset() {
     // Guarded too: its link bracket would otherwise close the port under a running
     // transaction.
-    if (!TryTakeBusy()) return;
+    const CardOperation operation(dlg_);
+    if (!operation.Taken()) return;
     // The card reloads its working image from flash; pages that kept the values from before
     // would write them back with the next change. The reset's text stays when the read worked.
     if (HardwareReset() && ReadFromLed()) dlg_.SetStatusString(476);
-    dlg_.EndGuarded();
 }
 
 void CardTransactions::OnSaveToScanningBoard() {
-    if (!TryTakeBusy()) return;
-    SaveToScanningBoard();
-    dlg_.EndGuarded();
+    const CardOperation operation(dlg_);
+    if (operation.Taken()) SaveToScanningBoard();
 }
 
 void CardTransactions::OnSendPage() {
-    if (!TryTakeBusy()) return;
-    dlg_.m_bExplicitSend = 0;
+    const CardOperation operation(dlg_);
+    if (!operation.Taken()) return;
+    const ChangeSend changeSend(dlg_);
     SendPageFile();
-    dlg_.m_bExplicitSend = 1;
-    dlg_.EndGuarded();
 }
 
 CardTransactions::Change CardTransactions::OnControlChanged() {
-    dlg_.m_bExplicitSend = 0;
-    const Change change = OnSendToLed();
-    dlg_.m_bExplicitSend = 1;
+    Change change;
+    {
+        const ChangeSend changeSend(dlg_);
+        change = OnSendToLed();
+    }
     if (change.refused) owner_.ReloadPages();
     return change;
 }

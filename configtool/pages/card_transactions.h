@@ -88,6 +88,9 @@ public:
 
     // What Send page says when the card control cannot send pages.
     static constexpr const char* kNoPageSend = "The card control cannot send pages; nothing was sent.";
+    // What a read says when the card address or link changed while it waited.
+    static constexpr const char* kReadOfOtherCard =
+        "The card address or link changed during the read; what was read was not taken.";
     // What a send says when the basic page refused to store.
     static constexpr const char* kNotSentZeroMaxBrightness =
         "Not sent: the max brightness value is 0; set it with Cabinet basic parameters.";
@@ -101,8 +104,6 @@ private:
     // The same for the sends of the record, which no change makes while the pages show
     // another card's parameters.
     bool ConfigSendAllowed() const;
-    // Takes the busy flag when it is free; false (and nothing set) when a transaction runs.
-    bool TryTakeBusy();
     void ConnectionLost();
     QWidget* ButtonOf(CardButton button) const { return owner_.Button(button); }
     // The page file's bytes; false when it cannot be read, is empty or holds too many pages.

@@ -27,17 +27,23 @@ constexpr Qt::WindowFlags kFloatingFlags =
     Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
 
 // The rubber band: a dotted outline in a window of its own, so that nothing is drawn on the
-// desktop itself.
+// desktop itself. Like the frame, the window covers only the part of the outline on the
+// desktop.
 class RubberBandWindow : public QWidget {
 public:
     RubberBandWindow() : QWidget(nullptr, kFloatingFlags | Qt::WindowTransparentForInput) {
         setAttribute(Qt::WA_ShowWithoutActivating);
     }
 
-    void ShowAt(const QRect& rect) {
-        setGeometry(rect);
-        const QRect inner(0, 0, rect.width(), rect.height());
-        setMask(QRegion(inner).subtracted(QRegion(inner.adjusted(1, 1, -1, -1))));
+    void ShowAt(const QRect& rect, const QRect& desktop) {
+        const QRect part = rect.intersected(desktop);
+        if (part.isEmpty()) {
+            hide();
+            return;
+        }
+        setGeometry(part);
+        outline_ = rect.translated(-part.topLeft());
+        setMask(QRegion(outline_).subtracted(QRegion(outline_.adjusted(1, 1, -1, -1))));
         show();
         update();
     }
@@ -49,8 +55,11 @@ protected:
         QPen pen(Qt::black);
         pen.setStyle(Qt::DotLine);
         painter.setPen(pen);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.drawRect(outline_.adjusted(0, 0, -1, -1));
     }
+
+private:
+    QRect outline_;  // the whole outline in the window's coordinates
 };
 
 }  // namespace
@@ -75,31 +84,48 @@ CPlayWnd::~CPlayWnd() {
 
 void CPlayWnd::Create(const QRect& rect, const std::string& title) {
     setWindowTitle(QString::fromStdString(title));
-    setGeometry(rect);
-    SetFrameWindowRegion(QRect(0, 0, rect.width(), rect.height()), this);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         m_nScreenWidth = screen->geometry().width();
         m_nScreenHeight = screen->geometry().height();
     }
-    show();
+    m_rcFrame = rect;
+    ShowFramePart();
 }
 
 void CPlayWnd::PlaceFrame(const QRect& rect) {
-    setGeometry(rect);
+    m_rcFrame = rect;
+    ShowFramePart();
+}
+
+QRect CPlayWnd::Desktop() const {
+    if (m_nScreenWidth <= 0 || m_nScreenHeight <= 0) return m_rcFrame;
+    return QRect(-kFrame, -kFrame, m_nScreenWidth + 2 * kFrame, m_nScreenHeight + 2 * kFrame);
+}
+
+void CPlayWnd::ShowFramePart() {
+    const QRect part = m_rcFrame.intersected(Desktop());
+    if (part.isEmpty()) {
+        hide();
+        return;
+    }
+    setGeometry(part);
     show();
     raise();
-    SetFrameWindowRegion(QRect(0, 0, rect.width(), rect.height()), this);
+    SetFrameWindowRegion(FrameInWindow(), this);
 }
 
 void CPlayWnd::Paint(DeviceContext& dc, const Rect& rect) {
     (void)rect;
     const Brush red = Brush::SolidColor(kFrameColour);
-    const int w = width();
-    const int h = height();
-    dc.FillRect({0, 0, w, m_nFrameHeight}, red);
-    dc.FillRect({0, h - m_nFrameHeight, w, h}, red);
-    dc.FillRect({0, 0, m_nFrameWidth, h}, red);
-    dc.FillRect({w - m_nFrameWidth, 0, w, h}, red);
+    const QRect frame = FrameInWindow();
+    const int left = frame.left();
+    const int top = frame.top();
+    const int right = left + frame.width();
+    const int bottom = top + frame.height();
+    dc.FillRect({left, top, right, top + m_nFrameHeight}, red);
+    dc.FillRect({left, bottom - m_nFrameHeight, right, bottom}, red);
+    dc.FillRect({left, top, left + m_nFrameWidth, bottom}, red);
+    dc.FillRect({right - m_nFrameWidth, top, right, bottom}, red);
 }
 
 LRESULT CPlayWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -118,10 +144,11 @@ LRESULT CPlayWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CPlayWnd::OnSetCursor(QPoint client) {
-    const int w = width();
-    const int h = height();
+    const QPoint point = FramePoint(client);
+    const int w = m_rcFrame.width();
+    const int h = m_rcFrame.height();
     const auto inside = [&](int left, int top, int right, int bottom) {
-        return client.x() >= left && client.x() < right && client.y() >= top && client.y() < bottom;
+        return point.x() >= left && point.x() < right && point.y() >= top && point.y() < bottom;
     };
     if (inside(0, 0, kEdgeZone, h)) {
         m_nDragPart = kLeft;
@@ -146,69 +173,71 @@ void CPlayWnd::DrawRubber(const QRect& rect) {
     if (rect.isEmpty())
         band->hide();
     else
-        band->ShowAt(rect);
+        band->ShowAt(rect, Desktop());
 }
 
 void CPlayWnd::OnLButtonDown(QPoint client) {
     if (m_nDragPart == kNone) OnSetCursor(client);
     m_bDragging = true;
     SetCapture(Handle());
-    const QRect screen = ScreenRect();
-    if (m_nDragPart != kMove) DrawRubber(screen);
-    m_rcRubber = screen;
-    m_ptPress = client;
+    if (m_nDragPart != kMove) DrawRubber(m_rcFrame);
+    m_rcRubber = m_rcFrame;
+    m_ptPress = FramePoint(client);
 }
 
 void CPlayWnd::OnMouseMove(QPoint client) {
     if (!m_bDragging) return;
-    const int dx = client.x() - m_ptPress.x();
-    const int dy = client.y() - m_ptPress.y();
-    const int w = width();
-    const int h = height();
+    const QPoint point = FramePoint(client);
+    const int dx = point.x() - m_ptPress.x();
+    const int dy = point.y() - m_ptPress.y();
+    const int w = m_rcFrame.width();
+    const int h = m_rcFrame.height();
     if (m_nDragPart != kMove) {
         // Client edges (left, top, right, bottom exclusive), one of them dragged.
         int left = 0, top = 0, right = w, bottom = h;
         switch (m_nDragPart) {
             // The left and top edges stop where moves stop, 5 pixels beyond the screen: the
             // display area cannot start before the video source's first pixel.
-            case kLeft: left = std::min(std::max(left + dx, -kFrame - x()), right - kMinimumDrag); break;
+            case kLeft: left = std::min(std::max(left + dx, -kFrame - m_rcFrame.x()), right - kMinimumDrag); break;
             case kRight: right = std::max(right + dx, left + kMinimumDrag); break;
-            case kTop: top = std::min(std::max(top + dy, -kFrame - y()), bottom - kMinimumDrag); break;
+            case kTop: top = std::min(std::max(top + dy, -kFrame - m_rcFrame.y()), bottom - kMinimumDrag); break;
             case kBottom: bottom = std::max(bottom + dy, top + kMinimumDrag); break;
             default: break;
         }
-        m_rcRubber = QRect(x() + left, y() + top, right - left, bottom - top);
+        m_rcRubber = QRect(m_rcFrame.x() + left, m_rcFrame.y() + top, right - left, bottom - top);
         DrawRubber(m_rcRubber);
         UpdateBasicPage(m_rcRubber);
         return;
     }
-    const QRect screen = ScreenRect();
-    int left = screen.left() + dx;
-    int top = screen.top() + dy;
+    int left = m_rcFrame.left() + dx;
+    int top = m_rcFrame.top() + dy;
+    // A frame larger than the screen cannot keep both limits: its left and top edges, where
+    // the display area starts, stop first.
+    if (left + w >= m_nScreenWidth + kFrame + 1) {
+        left = m_nScreenWidth + kFrame - w;
+        m_ptPress.setX(point.x());
+    }
     if (left < -kFrame) {
         left = -kFrame;
-        m_ptPress.setX(client.x());
-    } else if (left + w >= m_nScreenWidth + kFrame + 1) {
-        left = m_nScreenWidth + kFrame - w;
-        m_ptPress.setX(client.x());
+        m_ptPress.setX(point.x());
+    }
+    if (top + h >= m_nScreenHeight + kFrame + 1) {
+        top = m_nScreenHeight + kFrame - h;
+        m_ptPress.setY(point.y());
     }
     if (top < -kFrame) {
         top = -kFrame;
-        m_ptPress.setY(client.y());
-    } else if (top + h >= m_nScreenHeight + kFrame + 1) {
-        top = m_nScreenHeight + kFrame - h;
-        m_ptPress.setY(client.y());
+        m_ptPress.setY(point.y());
     }
-    setGeometry(left, top, w, h);
-    show();
-    raise();
-    UpdateBasicPage(ScreenRect());
+    m_rcFrame.moveTo(left, top);
+    ShowFramePart();
+    UpdateBasicPage(m_rcFrame);
 }
 
 void CPlayWnd::OnLButtonUp() {
     ReleaseCapture();
     if (!m_bDragging) return;
-    QRect target = ScreenRect();
+    QRect target = m_rcFrame;
     if (m_nDragPart != kMove) {
         DrawRubber(QRect());
         QRect band = m_rcRubber;
@@ -227,14 +256,28 @@ void CPlayWnd::OnLButtonUp() {
         // The page takes the area the frame now shows, which the card is then given.
         UpdateBasicPage(target);
     }
-    setGeometry(target);
-    show();
-    raise();
-    SetFrameWindowRegion(QRect(0, 0, target.width(), target.height()), this);
+    m_rcFrame = target;
+    ShowFramePart();
     m_bDragging = false;
-    if (dlg_.m_bBusy.exchange(1) != 0) return;  // a transaction runs: nothing is written
-    SendDisplayArea();
-    dlg_.m_bBusy = 0;
+    const CardOperation operation(dlg_, CardOperation::AtEnd::KeepCancel);
+    if (operation.Taken()) {
+        SendDisplayArea();
+        return;
+    }
+    // A transaction runs: the area waits in the record, and the main dialog's idle pass
+    // writes the base block once the transaction has ended.
+    if (!StoreDisplayArea() || !dlg_.ChangeMayReachCard()) return;
+    dlg_.m_bBaseWritePending = 1;
+    dlg_.SetStatusText(MainDialogState::kChangeHeld);
+}
+
+bool CPlayWnd::StoreDisplayArea() {
+    if (dlg_.m_nCurrentTab == 1 && m_pBasicPage) m_pBasicPage->UpdateData(true);
+    if (!m_pBasicPage || m_pBasicPage->SaveToConfig()) return true;
+    // Nothing is sent: the page and the frame go back to the area the card has.
+    dlg_.SetStatusText(CardTransactions::kNotSentZeroMaxBrightness);
+    m_pBasicPage->LoadFromConfig();
+    return false;
 }
 
 void CPlayWnd::UpdateBasicPage(const QRect& rect) {
@@ -247,20 +290,15 @@ void CPlayWnd::UpdateBasicPage(const QRect& rect) {
 }
 
 int CPlayWnd::SendDisplayArea() {
-    if (dlg_.m_nCurrentTab == 1 && m_pBasicPage) m_pBasicPage->UpdateData(true);
-    if (m_pBasicPage && !m_pBasicPage->SaveToConfig()) {
-        // Nothing is sent: the page and the frame go back to the area the card has.
-        dlg_.SetStatusText(CardTransactions::kNotSentZeroMaxBrightness);
-        m_pBasicPage->LoadFromConfig();
-        return 0;
-    }
+    if (!StoreDisplayArea()) return 0;
     // The area stays in the record for a later send.
     if (!dlg_.ChangeMayReachCard()) return 0;
     dlg_.SetStatusString(214);
-    dlg_.OpenTransaction();
+    const CardTarget target = dlg_.Target();
+    const TransactionLink link(dlg_, target);
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
     const int16_t result = dlg_.m_wndCardControl.SetSystemConfigureParam(
-        dlg_.m_nCardAddress, dlg_.m_ConfigImage.data(), static_cast<int16_t>(kBaseBlockSize));
+        target.address, dlg_.m_ConfigImage.data(), static_cast<int16_t>(kBaseBlockSize));
     int sent = 0;
     switch (result) {
         case 0:
@@ -274,7 +312,6 @@ int CPlayWnd::SendDisplayArea() {
             dlg_.SetStatusString(216);
             break;
     }
-    dlg_.CloseTransaction();
     return sent;
 }
 

@@ -466,6 +466,8 @@ void CCorvalinderDlg::DestroyWindow() {
     if (destroyed_) return;
     destroyed_ = true;
     StopWorker();
+    // A change held back by the last card operation still goes to the card.
+    SendHeldChanges();
     CloseSelectors();
     for (auto& [id, button] : skinButtons_) delete button;
     skinButtons_.clear();

@@ -1,7 +1,9 @@
 #pragma once
 #include <QRect>
+#include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "configtool/core/firmware_numbers.h"
@@ -122,6 +124,13 @@ public:
     // The read of the new target (later, by the idle pass, when a transaction runs); true
     // when the image arrived whole and the pages show it.
     bool ReadFromNewTarget();
+    // The changes held back by a card operation that has ended: the dialogs' base-block
+    // writes, then the pages' pending send (the idle pass, and closing).
+    void SendHeldChanges();
+
+    // What the status line says when a change of target waits for a card operation to end.
+    static constexpr const char* kTargetChangeHeld =
+        "The link moves to the new card when the running card operation ends; the new card is read then.";
 
     // The module and pixel-spacing selectors under buttons 3011 and 3016 (created once).
     void OpenModuleSelector();
@@ -167,7 +176,15 @@ private:
     // the user is asked first.
     bool ConfirmBinProtocol(const ConfigMemoryImage& file);
     void ExportBin();
+    struct WorkerJob;
+    // Runs a file job (kImportState, kExportState) on the worker thread, serving this
+    // thread meanwhile, and returns how it ended. It waits for the job's end also when a
+    // handler fails meanwhile; the failure goes on once the job has ended.
+    WorkerJob RunWorkerJob(int state, WorkerJob job);
     void WaitForWorker();
+    bool FileJobRunning() const { return m_nWorkerState != 0 || jobRunning_; }
+    // The status text a file job ended with.
+    void ShowJobStatus(const WorkerJob& job);
     void ScheduleIdlePass();
     void ShowAbout();
     void ShowSelector(CSelectorListDlg& selector, int buttonId);
@@ -202,6 +219,38 @@ private:
     // The string-table id of the status text when it was shown (0: none), so that it can be
     // shown in the new language even when the old language file is gone.
     int statusStringId_ = 0;
+    // The target the HOME view asks for: the card address, the serial port and the link mode
+    // (port chosen again: opened again).
+    struct TargetRequest {
+        int address;
+        std::string comPort;
+        int commMode;
+        bool reopenPort = false;
+    };
+    // The target as last asked for (held or applied).
+    TargetRequest RequestedTarget() const;
+    // Moves to target and reads the new card; while a card operation runs, it is held until
+    // the operation has ended (the members keep the operation's target meanwhile).
+    void RequestTarget(TargetRequest target, int doneText = 212);
+    // The members take target and the link moves (Serial/Lan, port) as the HOME view's
+    // controls ask.
+    void ApplyTarget(const TargetRequest& target);
+
+    // A file job of the worker thread: what it works on and what it ends with. The worker
+    // touches nothing else of the dialog's state; this thread takes the result once the job
+    // has ended.
+    struct WorkerJob {
+        CardTarget target;          // import: where the file goes
+        ConfigMemoryImage image{};  // import: the file; export: the image to write
+        bool baseWritten = false;   // import: the card took the file's base block
+        int statusId = 0;           // the status text it ends with: a string-table text
+        std::string statusText;     // and what follows it (or the whole text, without one)
+        std::exception_ptr error;   // what ended it, when an exception did
+    };
+
+    std::optional<TargetRequest> heldTarget_;
+    WorkerJob job_;  // the running file job's: the worker thread's until it ends
+    bool jobRunning_ = false;  // a file job runs or its result is still to be taken
     bool idlePassQueued_ = false;
     bool targetReadPending_ = false;  // a new target's read waits for a transaction to end
     int targetReadDoneText_ = 212;

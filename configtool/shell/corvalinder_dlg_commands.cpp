@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "configtool/controls/png_button.h"
 #include "configtool/core/tool_text.h"
+#include "configtool/pages/base_block_write.h"
 #include "configtool/shell/about_dlg.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "platform/core/text.h"
@@ -98,7 +100,8 @@ void CCorvalinderDlg::ShowAbout() {
 }
 
 void CCorvalinderDlg::OnPngButtonDown(int id) {
-    m_nCardAddress = DecimalValue(addressEdit_->text().toStdString());
+    // The address goes the way of every change of target.
+    OnAddressChange();
     m_strIpAddress = hostEdit_->text().toStdString();
     m_nIpPort = DecimalValue(ipPortEdit_->text().toStdString());
     switch (id) {
@@ -131,23 +134,15 @@ void CCorvalinderDlg::OnPngButtonDown(int id) {
             }
             break;
         case IDC_MODE_SERIAL:
-            if (m_nCommMode != 0) {
-                m_nCommMode = 0;
-                m_wndCardControl.StartCom(static_cast<int16_t>(ComPortNumber()), m_nBaudRate);
-                m_bDeviceConnected = 0;
-                UpdateConnectionModeControls();
-                OnLinkTargetChanged();
+        case IDC_MODE_LAN: {
+            TargetRequest target = RequestedTarget();
+            const int mode = id == IDC_MODE_SERIAL ? 0 : 1;
+            if (target.commMode != mode) {
+                target.commMode = mode;
+                RequestTarget(target);
             }
             break;
-        case IDC_MODE_LAN:
-            if (m_nCommMode != 1) {
-                m_nCommMode = 1;
-                m_wndCardControl.SetIPAddress(m_strIpAddress, static_cast<int16_t>(m_nIpPort));
-                m_bDeviceConnected = 0;
-                UpdateConnectionModeControls();
-                OnLinkTargetChanged();
-            }
-            break;
+        }
         default: break;
     }
     if (id == IDC_TAB_HOME || id == IDC_TAB_BASIC || id == IDC_TAB_ADVANCED) {
@@ -160,9 +155,18 @@ void CCorvalinderDlg::OnPngButtonDown(int id) {
 void CCorvalinderDlg::OnPngButtonClick(int id) {
     switch (id) {
         case IDC_CHANGE_CARD: {
-            cardChangeRunning_ = true;
-            const bool changed = RunStartupWizard() == platform::IDOK;
-            cardChangeRunning_ = false;
+            bool changed = false;
+            {
+                // The wizard opens and closes the link itself: a card operation of its own,
+                // never one under another.
+                const CardOperation operation(*this);
+                if (!operation.Taken()) {
+                    SetStatusString(224);
+                    break;
+                }
+                const QScopedValueRollback running(cardChangeRunning_, true);
+                changed = RunStartupWizard() == platform::IDOK;
+            }
             if (changed) {
                 // The wizard read the card (or initialised it) and the pages show it.
                 m_bPagesOfOtherCard = 0;
@@ -235,11 +239,11 @@ void CCorvalinderDlg::UpdateConnectionModeControls() {
 }
 
 void CCorvalinderDlg::OnComPortChange() {
-    m_strComPort = portCombo_->currentText().toStdString();
-    m_wndCardControl.StopCom();
-    const int16_t opened = m_wndCardControl.StartCom(static_cast<int16_t>(ComPortNumber()), m_nBaudRate);
-    SetStatusString(opened == 0 ? 339 : 358);
-    OnLinkTargetChanged(358);
+    TargetRequest target = RequestedTarget();
+    target.comPort = portCombo_->currentText().toStdString();
+    // The same port chosen again opens it again (a port that was busy may be free now).
+    target.reopenPort = true;
+    RequestTarget(target, 358);
 }
 
 void CCorvalinderDlg::OnBaudChange() {
@@ -259,9 +263,10 @@ void CCorvalinderDlg::OnAddressChange() {
         WriteBack(addressEdit_, clamped);
         return;
     }
-    if (clamped == m_nCardAddress) return;
-    m_nCardAddress = clamped;
-    OnLinkTargetChanged();
+    TargetRequest target = RequestedTarget();
+    if (clamped == target.address) return;
+    target.address = clamped;
+    RequestTarget(target);
 }
 
 void CCorvalinderDlg::OnIpPortChange() {
@@ -284,7 +289,8 @@ void CCorvalinderDlg::OnCancelCommunication() {
 }
 
 void CCorvalinderDlg::ScheduleIdlePass() {
-    if (idlePassQueued_ || (m_bSendPending != 1 && !targetReadPending_) || QThread::currentThread() != thread()) return;
+    const bool work = m_bSendPending == 1 || m_bBaseWritePending == 1 || targetReadPending_ || heldTarget_;
+    if (idlePassQueued_ || !work || QThread::currentThread() != thread()) return;
     idlePassQueued_ = true;
     QTimer::singleShot(0, this, [this] {
         idlePassQueued_ = false;
@@ -292,11 +298,60 @@ void CCorvalinderDlg::ScheduleIdlePass() {
     });
 }
 
+CCorvalinderDlg::TargetRequest CCorvalinderDlg::RequestedTarget() const {
+    if (heldTarget_) return *heldTarget_;
+    return {m_nCardAddress, m_strComPort, m_nCommMode};
+}
+
+void CCorvalinderDlg::RequestTarget(TargetRequest target, int doneText) {
+    // A request made on top of a held one replaces it.
+    if (heldTarget_) {
+        target.reopenPort |= heldTarget_->reopenPort;
+        heldTarget_.reset();
+    }
+    // The settings taking their values at start-up: the start-up wizard reads the target.
+    if (m_bStartingUp == 1) {
+        ApplyTarget(target);
+        return;
+    }
+    if (m_bBusy == 0) {
+        ApplyTarget(target);
+        OnLinkTargetChanged(doneText);
+        return;
+    }
+    // The running operation keeps its link and card; what it brings back is not taken.
+    heldTarget_ = target;
+    MarkTargetChanged();
+    targetReadDoneText_ = doneText;
+    targetReadPending_ = !cardChangeRunning_;
+    SetStatusText(kTargetChangeHeld);
+}
+
+void CCorvalinderDlg::ApplyTarget(const TargetRequest& target) {
+    const bool modeMoves = target.commMode != m_nCommMode;
+    const bool portMoves = target.comPort != m_strComPort || target.reopenPort;
+    m_nCardAddress = target.address;
+    m_strComPort = target.comPort;
+    if (modeMoves) {
+        m_nCommMode = target.commMode;
+        if (m_nCommMode == 0)
+            m_wndCardControl.StartCom(static_cast<int16_t>(ComPortNumber()), m_nBaudRate);
+        else
+            m_wndCardControl.SetIPAddress(m_strIpAddress, static_cast<int16_t>(m_nIpPort));
+        m_bDeviceConnected = 0;
+        UpdateConnectionModeControls();
+    } else if (portMoves) {
+        m_wndCardControl.StopCom();
+        const int16_t opened = m_wndCardControl.StartCom(static_cast<int16_t>(ComPortNumber()), m_nBaudRate);
+        SetStatusString(opened == 0 ? 339 : 358);
+    }
+}
+
 void CCorvalinderDlg::OnLinkTargetChanged(int doneText) {
     // The start-up wizard reads the target itself.
     if (m_bStartingUp == 1) return;
     // Until the new target is read, the pages hold the previous card's parameters.
-    m_bPagesOfOtherCard = 1;
+    MarkTargetChanged();
     // Change Transmitting Card reads it when its wizard ends.
     if (cardChangeRunning_) return;
     targetReadDoneText_ = doneText;
@@ -304,46 +359,58 @@ void CCorvalinderDlg::OnLinkTargetChanged(int doneText) {
 }
 
 bool CCorvalinderDlg::ReadFromNewTarget() {
-    if (m_bBusy.exchange(1) != 0) {
+    const CardOperation operation(*this);
+    if (!operation.Taken()) {
         targetReadPending_ = true;
         return false;
     }
     targetReadPending_ = false;
     SetStatusString(211);
-    const bool opened = OpenTransaction() != 0;
     // Into a copy: the tool's image and pages change only when the whole image arrived.
     ConfigMemoryImage image = m_ConfigImage;
-    const bool read = opened && ReadWholeImage(image);
-    CloseTransaction();
+    bool opened = false;
+    bool read = false;
+    {
+        const TransactionLink link(*this, operation.Target());
+        opened = link.Opened();
+        read = opened && ReadWholeImage(image, operation.Target());
+    }
+    // Another change of target came meanwhile: its own read follows.
+    if (!TargetUnchanged(operation.Target())) return false;
     if (read) {
         TakeCardImage(image);
         IdentifyModule();
         LoadPagesFromRecord();
         // A change that waited for a send was made on the previous card's pages.
         m_bSendPending = 0;
+        m_bBaseWritePending = 0;
         SetStatusString(targetReadDoneText_);
     } else {
         SayReadFailed(opened ? 213 : 339);
     }
-    EndGuarded();
     return read;
 }
 
 void CCorvalinderDlg::OnKickIdle() {
-    if (targetReadPending_ && m_bBusy == 0) ReadFromNewTarget();
-    if (m_bSendPending != 1) return;
-    m_bExplicitSend = 0;
-    if (m_bBusy == 1) {
-        m_bExplicitSend = 1;
-        return;
+    if (m_bBusy != 0) return;  // a later idle pass tries again
+    if (heldTarget_) {
+        ApplyTarget(*heldTarget_);
+        heldTarget_.reset();
     }
-    m_bBusy = 1;
+    if (targetReadPending_) ReadFromNewTarget();
+    SendHeldChanges();
+}
+
+void CCorvalinderDlg::SendHeldChanges() {
+    if (m_bBaseWritePending == 1) WriteBaseBlockNow(*this);
+    if (m_bSendPending != 1) return;
+    const CardOperation operation(*this);
+    if (!operation.Taken()) return;
+    const ChangeSend changeSend(*this);
     // Cleared before the send: a change that comes while it runs marks a send pending again,
     // for a later idle pass.
     m_bSendPending = 0;
     if (pages_) pages_->SendPendingChange();
-    EndGuarded();
-    m_bExplicitSend = 1;
 }
 
 }  // namespace configtool

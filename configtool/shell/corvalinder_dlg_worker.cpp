@@ -1,12 +1,13 @@
 // The main dialog's worker thread: BIN import (read a .bin file and send it to the card)
 // and BIN export (write the card image to a .bin file), while the user-interface thread
 // keeps serving its messages.
-#include <QCoreApplication>
-#include <QEvent>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include <QScopedValueRollback>
 
 #include "configtool/shell/corvalinder_dlg.h"
 #include "platform/io/thread.h"
@@ -36,6 +37,19 @@ std::string VersionText(const uint8_t* version) {
     return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]);
 }
 
+// Ends a file job: the user-interface thread waits for the state to be 0 again, on every
+// way out of the job.
+class WorkerJobEnd {
+public:
+    explicit WorkerJobEnd(std::atomic<int>& state) : state_(state) {}
+    ~WorkerJobEnd() { state_ = 0; }
+    WorkerJobEnd(const WorkerJobEnd&) = delete;
+    WorkerJobEnd& operator=(const WorkerJobEnd&) = delete;
+
+private:
+    std::atomic<int>& state_;
+};
+
 FileDialogRequest BinFileRequest(FileDialogRequest::Kind kind) {
     FileDialogRequest request;
     request.kind = kind;
@@ -57,48 +71,82 @@ void CCorvalinderDlg::WorkerThreadProc() {
     }
 }
 
+CCorvalinderDlg::WorkerJob CCorvalinderDlg::RunWorkerJob(int state, WorkerJob job) {
+    // Until the result is taken, no other file job may start (from a handler served while
+    // this one waits).
+    const QScopedValueRollback running(jobRunning_, true);
+    job_ = std::move(job);
+    m_nWorkerState = state;
+    if (m_pWorkerThread) {
+        WaitForWorker();
+    } else if (state == kImportState) {  // no worker yet: the work runs here
+        ImportAndSendBin();
+    } else {
+        ExportBin();
+    }
+    if (job_.error) std::rethrow_exception(job_.error);
+    return std::move(job_);
+}
+
 void CCorvalinderDlg::WaitForWorker() {
-    // The worker may need this thread (status texts, a control that pumps): serve it.
+    // The worker may need this thread (a control that pumps): serve it. A handler that fails
+    // meanwhile does not end the wait: the job's card operation holds until the job has
+    // ended.
+    std::exception_ptr failed;
     while (m_nWorkerState != 0) {
-        Application::ProcessMessages();
+        try {
+            Application::ProcessMessages();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // The worker's last status text is on its way here.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (failed) std::rethrow_exception(failed);
+}
+
+void CCorvalinderDlg::ShowJobStatus(const WorkerJob& job) {
+    SetStatusText(job.statusId != 0 ? GetStringTableText(job.statusId) + job.statusText : job.statusText);
 }
 
 void CCorvalinderDlg::OnImportBin() {
     const FileDialogResult chosen = ShowFileDialog(this, BinFileRequest(FileDialogRequest::Kind::Open));
     if (!chosen.accepted || chosen.files.empty()) return;
-    // One file job at a time (the worker serves one), and the import writes to the card:
-    // one card operation at a time.
-    if (m_nWorkerState != 0 || m_bBusy.exchange(1) != 0) {
-        SetStatusString(224);
-        return;
+    {
+        // One file job at a time (the worker serves one), and the import writes to the card:
+        // one card operation at a time.
+        const CardOperation operation(*this);
+        if (FileJobRunning() || !operation.Taken()) {
+            SetStatusString(224);
+            return;
+        }
+        m_strBinPath = chosen.files.front();
+        // A file that is no parameter image is refused before any question and before the
+        // worker starts: nothing is sent.
+        ConfigMemoryImage file{};
+        if (const std::string refused = ReadImportedBinFile(m_strBinPath, file); !refused.empty()) {
+            SetStatusText(BinFileRefusal(refused));
+            return;
+        }
+        if (!ConfirmBinProtocol(file)) {
+            SetStatusText(kImportNotConfirmed);
+            return;
+        }
+        SetStatusString(546);
+        WorkerJob job;
+        job.target = operation.Target();
+        const WorkerJob done = RunWorkerJob(kImportState, std::move(job));
+        // The card took the file's base block: the tool takes the whole file, so that the
+        // pages never show a base block the card no longer holds, and a later send writes the
+        // rest when the extended write failed. Not when the target changed meanwhile: the
+        // file went to the card the import began with.
+        if (done.baseWritten && TargetUnchanged(operation.Target())) {
+            m_ConfigImage = done.image;
+            RefreshPreservedBytes();
+            m_bPagesOfOtherCard = 0;
+        }
+        // Also when a refusal of another file job was shown meanwhile.
+        ShowJobStatus(done);
     }
-    m_strBinPath = chosen.files.front();
-    // A file that is no parameter image is refused before any question and before the worker
-    // starts: nothing is sent.
-    ConfigMemoryImage file{};
-    if (const std::string refused = ReadImportedBinFile(m_strBinPath, file); !refused.empty()) {
-        SetStatusText(BinFileRefusal(refused));
-        EndGuarded();
-        return;
-    }
-    if (!ConfirmBinProtocol(file)) {
-        SetStatusText(kImportNotConfirmed);
-        EndGuarded();
-        return;
-    }
-    SetStatusString(546);
-    if (!m_pWorkerThread) {  // no worker yet: the work runs here
-        m_nWorkerState = kImportState;
-        ImportAndSendBin();
-    } else {
-        m_nWorkerState = kImportState;
-        WaitForWorker();
-    }
-    EndGuarded();
     AfterImport();
 }
 
@@ -116,34 +164,35 @@ bool CCorvalinderDlg::ConfirmBinProtocol(const ConfigMemoryImage& file) {
 }
 
 void CCorvalinderDlg::ImportAndSendBin() {
-    ConfigMemoryImage buffer{};
-    // Read again as it is now: nothing is sent when the file was replaced by one of another
-    // size (a cut file would write zeros over the rest of the card).
-    if (const std::string refused = ReadImportedBinFile(m_strBinPath, buffer); !refused.empty()) {
-        SetStatusText(BinFileRefusal(refused));
-        m_nWorkerState = 0;
-        return;
+    const WorkerJobEnd end(m_nWorkerState);
+    try {
+        ConfigMemoryImage buffer{};
+        // Read again as it is now: nothing is sent when the file was replaced by one of
+        // another size (a cut file would write zeros over the rest of the card).
+        if (const std::string refused = ReadImportedBinFile(m_strBinPath, buffer); !refused.empty()) {
+            job_.statusText = BinFileRefusal(refused);
+            return;
+        }
+        // The extended buffer holds what the file has beyond the base block, zeros elsewhere.
+        const uint8_t* extended = buffer.data() + kBaseBlockSize;
+        const int32_t address = job_.target.address;
+        const TransactionLink link(*this, job_.target);
+        if (m_wndCardControl.SetSystemConfigureParam(address, buffer.data(), kBaseBlockSize) != 0) {
+            job_.statusId = 216;
+            return;
+        }
+        job_.image = buffer;
+        job_.baseWritten = true;
+        if (m_wndCardControl.SetSystemConfigureParamExtra(address, kBaseBlockSize, kConfigImageSize - kBaseBlockSize,
+                                                          extended) == 0) {
+            job_.statusId = 481;
+        } else {
+            job_.statusId = 536;
+            job_.statusText = std::string(" ") + kImportPartlyWritten;
+        }
+    } catch (...) {
+        job_.error = std::current_exception();
     }
-    // The extended buffer holds what the file has beyond the base block, zeros elsewhere.
-    const uint8_t* extended = buffer.data() + kBaseBlockSize;
-    OpenTransaction();
-    if (m_wndCardControl.SetSystemConfigureParam(m_nCardAddress, buffer.data(), kBaseBlockSize) != 0) {
-        SetStatusString(216);
-    } else {
-        // The card took the file's base block: the tool takes the whole file, so that the
-        // pages never show a base block the card no longer holds, and a later send writes
-        // the rest when the extended write fails.
-        m_ConfigImage = buffer;
-        RefreshPreservedBytes();
-        m_bPagesOfOtherCard = 0;
-        if (m_wndCardControl.SetSystemConfigureParamExtra(m_nCardAddress, kBaseBlockSize,
-                                                          kConfigImageSize - kBaseBlockSize, extended) == 0)
-            SetStatusString(481);
-        else
-            SetStatusText(GetStringTableText(536) + " " + kImportPartlyWritten);
-    }
-    CloseTransaction();
-    m_nWorkerState = 0;
 }
 
 void CCorvalinderDlg::AfterImport() {
@@ -163,7 +212,7 @@ void CCorvalinderDlg::OnExportBin() {
     if (!chosen.accepted || chosen.files.empty()) return;
     // The worker serves one file job: an export asked for while an import or export runs
     // would be dropped when that job ends, so it is refused.
-    if (m_nWorkerState != 0) {
+    if (FileJobRunning()) {
         SetStatusString(224);
         return;
     }
@@ -173,19 +222,22 @@ void CCorvalinderDlg::OnExportBin() {
     if (pages_) pages_->SaveToConfig();
     PackSystemConfigureParam(&m_Config, m_ConfigImage.data());
     RestorePreservedBytes();
-    m_nWorkerState = kExportState;
-    if (!m_pWorkerThread)
-        ExportBin();
-    else
-        WaitForWorker();
+    // The worker writes a copy: a change handler may pack the image again meanwhile.
+    WorkerJob job;
+    job.image = m_ConfigImage;
+    ShowJobStatus(RunWorkerJob(kExportState, std::move(job)));
 }
 
 void CCorvalinderDlg::ExportBin() {
-    if (const std::string failure = WriteConfigBinFile(m_strBinPath, m_ConfigImage); failure.empty())
-        SetStatusString(482);
-    else
-        SetStatusText(std::string(kExportCreateFailed) + " " + failure);
-    m_nWorkerState = 0;
+    const WorkerJobEnd end(m_nWorkerState);
+    try {
+        if (const std::string failure = WriteConfigBinFile(m_strBinPath, job_.image); failure.empty())
+            job_.statusId = 482;
+        else
+            job_.statusText = std::string(kExportCreateFailed) + " " + failure;
+    } catch (...) {
+        job_.error = std::current_exception();
+    }
 }
 
 }  // namespace configtool

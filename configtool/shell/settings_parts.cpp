@@ -30,7 +30,7 @@ public:
         if (window_) window_->PlaceFrame(rect);
     }
     void Show() override {
-        if (window_) window_->show();
+        if (window_) window_->PlaceFrame(window_->FrameRect());
     }
     CPlayWnd* Window() const { return window_; }
 

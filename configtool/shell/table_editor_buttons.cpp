@@ -33,26 +33,24 @@ constexpr int16_t kWizardEndSetup = 255;
 constexpr int kMaxDepictPoints = 255;
 constexpr int kDepictTooLarge = 700;  // status text
 
-// One button's transaction: the busy flag taken and the button disabled while it lives;
-// at its end the serial port is closed (in serial mode), the flag cleared and the button
-// enabled again.
+// One button's transaction: a card operation (the busy flag) and the button disabled while
+// it lives; at its end the serial port is closed (in serial mode), the flag cleared and the
+// button enabled again, also when an exception ends it.
 class ButtonTransaction {
 public:
-    ButtonTransaction(MainDialogState& dlg, QWidget* button) : dlg_(dlg), button_(button) {
-        taken_ = dlg_.m_bBusy.exchange(1) == 0;
-        if (taken_ && button_) button_->setEnabled(false);
+    ButtonTransaction(MainDialogState& dlg, QWidget* button) : dlg_(dlg), operation_(dlg), button_(button) {
+        if (Taken() && button_) button_->setEnabled(false);
     }
     ~ButtonTransaction() {
-        if (!taken_) return;
+        if (!Taken()) return;
         dlg_.CloseTransaction();
-        dlg_.EndGuarded();
         if (button_) button_->setEnabled(true);
     }
     ButtonTransaction(const ButtonTransaction&) = delete;
     ButtonTransaction& operator=(const ButtonTransaction&) = delete;
 
     // False when another card operation runs: the press does nothing.
-    bool Taken() const { return taken_; }
+    bool Taken() const { return operation_.Taken(); }
     // Opens the link (StartCom in serial mode); says so in the status line when it fails.
     bool OpenLink() {
         if (dlg_.OpenTransaction() != 0) return true;
@@ -62,8 +60,8 @@ public:
 
 private:
     MainDialogState& dlg_;
+    const CardOperation operation_;
     QPointer<QWidget> button_;
-    bool taken_ = false;
 };
 
 struct ColourGamma {

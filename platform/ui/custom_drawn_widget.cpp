@@ -109,18 +109,22 @@ void CustomDrawnWidget::paintEvent(QPaintEvent* event) {
     PaintScrollCorner();
     const Rect client = ClientRect();
     if (client.IsEmpty()) return;
-    if (backing_.Width() != client.Width() || backing_.Height() != client.Height())
-        backing_.Create(client.Width(), client.Height(), 32);
     const QRect dirty = event->rect().intersected(QRect(0, 0, client.Width(), client.Height()));
     if (dirty.isEmpty()) return;
     const Rect rect{dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1};
-    if (transparent_)
-        for (int y = rect.top; y < rect.bottom; ++y)
-            std::fill_n(backing_.Row(y) + rect.left * 4, static_cast<size_t>(rect.Width()) * 4, uint8_t{0});
-    {
+    try {
+        if (backing_.Width() != client.Width() || backing_.Height() != client.Height())
+            backing_.Create(client.Width(), client.Height(), 32);
+        if (transparent_)
+            for (int y = rect.top; y < rect.bottom; ++y)
+                std::fill_n(backing_.Row(y) + rect.left * 4, static_cast<size_t>(rect.Width()) * 4, uint8_t{0});
         DeviceContext dc(backing_);
         dc.SetClipRect(rect);
         Paint(dc, rect);
+    } catch (...) {
+        // What a failed paint left half drawn is not shown: the window shows its plain ground.
+        QPainter(this).fillRect(dirty, palette().window());
+        throw;
     }
     // Our 32-bit rows are blue, green, red, alpha: the memory order of Format_RGB32 (and
     // of Format_ARGB32, whose alpha our drawing sets to opaque).

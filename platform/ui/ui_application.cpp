@@ -3,13 +3,16 @@
 #include <cxxabi.h>
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QThread>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/ui/dialog_hook.h"
 
@@ -54,18 +57,49 @@ void ShowExceptionText(const std::string& text) {
     MessageBox(parent, text, BoxCaption(), MB_OK | MB_ICONERROR);
 }
 
+// Windows whose last paint failed (user-interface thread only). A paint runs again each time
+// the window is shown or uncovered, so one that keeps failing gets one box, not one per
+// paint, until a paint of it succeeds.
+std::vector<QPointer<QObject>> g_paintFailed;
+
+bool PaintFailed(QObject* window) {
+    return std::find(g_paintFailed.begin(), g_paintFailed.end(), window) != g_paintFailed.end();
+}
+
+void ForgetPaintFailure(QObject* window) {
+    std::erase_if(g_paintFailed, [window](const QPointer<QObject>& failed) { return !failed || failed == window; });
+}
+
+// A paint failed: the box waits until the paint is over. A modal box inside a paint would
+// run the message loop there, and the window's next paint would start inside its own.
+void ShowPaintFailure(QObject* window, const std::exception_ptr& error) {
+    const std::string text = ExceptionText(error);
+    if (PaintFailed(window)) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
+    g_paintFailed.emplace_back(window);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [text] { ShowExceptionText(text); }, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 UiApplication::UiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool UiApplication::notify(QObject* receiver, QEvent* event) {
     if (!g_exceptionBox.load()) return QApplication::notify(receiver, event);
+    const bool paint = event->type() == QEvent::Paint;
     try {
-        return QApplication::notify(receiver, event);
+        const bool handled = QApplication::notify(receiver, event);
+        if (paint && !g_paintFailed.empty()) ForgetPaintFailure(receiver);
+        return handled;
     } catch (abi::__forced_unwind&) {
         throw;  // a thread being cancelled must unwind all the way
     } catch (...) {
-        ShowException(std::current_exception());
+        if (paint)
+            ShowPaintFailure(receiver, std::current_exception());
+        else
+            ShowException(std::current_exception());
         return false;
     }
 }

@@ -559,3 +559,45 @@ TEST_F(CardLinkTest, SerialReplyLeftInThePortIsDroppedBeforeTheNextRequest) {
     ASSERT_EQ(Request(1, 'J'), kStatusData);
     EXPECT_EQ(ReplyOf(link), (Bytes{'B', 'I', 'O', 'S', 1, 0}));
 }
+
+namespace {
+
+// A handler of the host that fails while a request waits ends neither the request nor its
+// hold on the module: the card gets the request whole, the status is the card's, and the
+// next request runs at once.
+TEST_P(CardLinkOverBoth, AHostHandlerThatFailsWhileARequestWaitsLeavesNothingHeld) {
+    Connect(GetParam());
+    {
+        std::lock_guard lock(g_traceMutex);
+        g_trace.clear();
+    }
+    SetTraceSink(&CollectTrace);
+    card.Faults().delayMs = 200;
+    int pumps = 0;
+    g_onPump = [&] {
+        ++pumps;
+        throw std::runtime_error("a paint failed");
+    };
+    int16_t status = 0;
+    const Bytes image(512, 0x5A);
+    Bytes request = testsupport::CardArea(0, 512);
+    request.insert(request.end(), image.begin(), image.end());
+    EXPECT_NO_THROW(status = Request(1, 'f', request));
+    EXPECT_EQ(status, kStatusAck);
+    EXPECT_EQ(pumps, 1);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), card.WorkingImage().begin()));
+    EXPECT_EQ(link.Table().pending, 0);
+    EXPECT_FALSE(ModuleState::IsBusy());
+    {
+        std::lock_guard lock(g_traceMutex);
+        EXPECT_NE(std::find_if(g_trace.begin(), g_trace.end(),
+                               [](const std::string& line) { return line.find("a paint failed") != std::string::npos; }),
+                  g_trace.end());
+    }
+
+    g_onPump = nullptr;
+    card.Faults().delayMs = 0;
+    EXPECT_EQ(Request(1, 'K'), kStatusAck);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 #include "configtool/core/config_image.h"
 #include "configtool/core/main_dialog_state.h"
@@ -112,11 +113,14 @@ TEST(MainDialogState, BusyGuardPortNumberAndPreservedBytes) {
     state.m_strComPort = "COM";
     EXPECT_EQ(state.ComPortNumber(), 0);
 
-    ASSERT_TRUE(state.BeginGuarded());
-    EXPECT_FALSE(state.BeginGuarded());  // a change meets the running operation
-    EXPECT_EQ(state.m_bSendPending, 1);
-    state.m_bCancelRequested = 1;
-    state.EndGuarded();
+    {
+        const CardOperation operation(state);
+        ASSERT_TRUE(operation.Taken());
+        const CardOperation change(state);
+        EXPECT_FALSE(change.Taken());  // a change meets the running operation
+        EXPECT_EQ(state.m_bBusy, 1);
+        state.m_bCancelRequested = 1;
+    }
     EXPECT_EQ(state.m_bBusy, 0);
     EXPECT_EQ(state.m_bCancelRequested, 0);
 
@@ -140,6 +144,51 @@ TEST(MainDialogState, BusyGuardPortNumberAndPreservedBytes) {
 
     state.SetStatusString(212);
     EXPECT_EQ(state.status, "Get system configure parameters successfully !");
+}
+
+// A card operation takes its target once: what the settings say later does not move it. An
+// exception that ends it releases the busy flag and leaves no "please wait"; the operation
+// that kept the cancel flag keeps it.
+TEST(CardOperation, TakesItsTargetOnceAndReleasesEverythingOnUnwind) {
+    TempDir dir;
+    TestState state({dir / "program/", dir / "data/"});
+    state.m_nCardAddress = 3;
+    state.m_nCommMode = 0;
+    state.m_strComPort = "COM5";
+    state.m_nBaudRate = 9600;
+    {
+        const CardOperation operation(state, CardOperation::AtEnd::KeepCancel);
+        ASSERT_TRUE(operation.Taken());
+        state.m_nCardAddress = 7;
+        state.m_strComPort = "COM6";
+        state.MarkTargetChanged();
+        const CardTarget target = state.Target();
+        EXPECT_EQ(target.address, 3);
+        EXPECT_EQ(target.comPort, 5);
+        EXPECT_EQ(target.baudRate, 9600);
+        EXPECT_FALSE(state.TargetUnchanged(target));
+        EXPECT_EQ(state.m_bPagesOfOtherCard, 1);
+        state.m_bCancelRequested = 1;
+    }
+    EXPECT_EQ(state.Target().address, 7);
+    EXPECT_TRUE(state.TargetUnchanged(state.Target()));
+    EXPECT_EQ(state.m_bCancelRequested, 1);
+
+    state.SetStatusString(214);
+    EXPECT_THROW(
+        {
+            const CardOperation operation(state);
+            const ChangeSend changeSend(state);
+            EXPECT_EQ(state.m_bExplicitSend, 0);
+            throw std::runtime_error("failed halfway");
+        },
+        std::runtime_error);
+    EXPECT_EQ(state.m_bBusy, 0);
+    EXPECT_EQ(state.m_bExplicitSend, 1);
+    EXPECT_EQ(state.m_bCancelRequested, 0);
+    EXPECT_EQ(state.status, CardOperation::kStoppedByError);
+    const CardOperation next(state);
+    EXPECT_TRUE(next.Taken());
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 
 #include "configtool/core/firmware_numbers.h"
 #include "configtool/core/tool_param_codec.h"
+#include "configtool/pages/base_block_write.h"
 #include "configtool/pages/basic_setting.h"
 #include "configtool/pages/dialog_template.h"
 #include "configtool/pages/play_wnd.h"
 #include "configtool/pages/tests/pages_test_support.h"
+#include "platform/ui/ui_application.h"
 
 using namespace configtool;
 using namespace pagestest;
@@ -104,6 +106,25 @@ TEST_F(CPlayWndTest, MovingTakesThePageAlongAndWritesOncePerRelease) {
     EXPECT_EQ(control_->Count(12), 2);
     EXPECT_EQ(PageArea().left(), 125);
     EXPECT_EQ(state_->m_bBusy, 1);
+}
+
+// A release while a transaction runs holds the area: the record keeps it, the status line
+// says so, and the main dialog's idle pass writes it once the transaction has ended.
+TEST_F(CPlayWndTest, AReleaseDuringATransactionIsHeldAndWrittenWhenItEnds) {
+    state_->m_bBusy = 1;
+    Drag({3, 50}, 40, 30);
+    EXPECT_EQ(control_->Count(12), 0);
+    EXPECT_EQ(state_->Status(), MainDialogState::kChangeHeld);
+    EXPECT_EQ(state_->m_bBaseWritePending, 1);
+    EXPECT_EQ(state_->m_Config.param.SamplingPosX, 145);
+    state_->m_bBusy = 0;
+    WriteBaseBlockNow(*state_);  // the idle pass
+    EXPECT_EQ(control_->Count(12), 1);
+    EXPECT_EQ(state_->m_bBaseWritePending, 0);
+    ConfigRecord record{};
+    UnpackSystemConfigureParam(state_->m_ConfigImage.data(), &record);
+    EXPECT_EQ(record.param.SamplingPosX, 145);
+    EXPECT_EQ(record.param.SamplingPosY, 135);
 }
 
 TEST_F(CPlayWndTest, MovesStopFivePixelsBeyondTheScreen) {
@@ -228,6 +249,89 @@ TEST_F(CPlayWndTest, TheLeftAndTopEdgesStopFivePixelsBeyondTheScreen) {
         EXPECT_EQ(record.param.SamplingPosY, PageArea().top());
         EXPECT_EQ(record.param.SignWidth, PageArea().width());
         EXPECT_EQ(record.param.SignHeight, PageArea().height());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The basic page and its display-area frame against the built card control and the
+// simulated card (LAN), with the programs' exception box on.
+class CPlayWndCardTest : public CardTest {
+protected:
+    void SetUp() override {
+        CardTest::SetUp();
+        platform::UiApplication::SetExceptionBox(true, "Corvalinder");
+        ConnectTcp();
+        state_->m_nCurrentTab = 1;
+        state_->m_Config.param.MaxBrightnessValue = 1000;
+        page_ = std::make_unique<CDlgBasicSetting>(*state_, &firmware_, &owner_);
+        frame_ = new CPlayWnd(*state_, &owner_);
+        frame_->Create(QRect(-5, -5, 330, 170), "SampleWnd");
+        frame_->SetBasicPage(page_.get());
+        page_->SetPlayWnd(frame_);
+    }
+    void TearDown() override {
+        page_.reset();
+        platform::UiApplication::SetExceptionBox(false);
+        CardTest::TearDown();
+    }
+
+    QLineEdit* Edit(int id) { return ControlAs<QLineEdit>(page_.get(), id); }
+    ConfigRecord OnCard() const {
+        ConfigRecord record{};
+        UnpackSystemConfigureParam(card_.WorkingImage().data(), &record);
+        return record;
+    }
+
+    FirmwareNumbers firmware_{15, 13, 0};
+    QWidget owner_;
+    std::unique_ptr<CDlgBasicSetting> page_;
+    CPlayWnd* frame_ = nullptr;
+};
+
+// Every size the page takes, up to its limits (typed beyond them, the edit shows the limit),
+// is drawn by the frame, which covers only the screen's part of it, and reaches the card
+// whole: both halves of the base block and every extended block.
+TEST_F(CPlayWndCardTest, EverySizeThePageTakesIsDrawnAndSentWhole) {
+    struct Case {
+        int id;
+        const char* typed;
+        const char* shown;
+        int signWidth, multiple, signHeight;
+    };
+    const Case cases[] = {
+        {1021, "99999", "32768", 4096, 3, 160}, {1023, "99999", "4096", 4096, 3, 4096},
+        {1021, "5000", "5000", 2500, 1, 4096},  {1021, "32767", "32767", 4095, 3, 4096},
+        {1025, "65535", "65535", 4095, 3, 4096}, {1021, "320", "320", 320, 0, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
+        card_.ClearLogs();
+        Edit(c.id)->setText(c.typed);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Edit(c.id)->text(), c.shown);
+        EXPECT_TRUE(script_.MessageBoxes().empty());
+        EXPECT_EQ(state_->Status(), state_->Text(535));
+        EXPECT_EQ(state_->m_bBusy, 0);
+        const ConfigRecord record = OnCard();
+        EXPECT_EQ(record.param.SignWidth, c.signWidth);
+        EXPECT_EQ(record.param.DisplayPositionMultiple, c.multiple);
+        EXPECT_EQ(record.param.SignHeight, c.signHeight);
+        EXPECT_EQ(card_.WorkingImage(), state_->m_ConfigImage);
+        EXPECT_EQ(CardRequests(card_).size(), 2u + 7u + 1u);
+
+        // The frame stands around the whole area; its window covers the screen's part.
+        const QRect area = page_->SignRect();
+        EXPECT_EQ(frame_->FrameRect(), area.adjusted(-5, -5, 5, 5));
+        const QRect desktop(-5, -5, frame_->m_nScreenWidth + 10, frame_->m_nScreenHeight + 10);
+        EXPECT_EQ(frame_->isVisible(), frame_->FrameRect().intersects(desktop));
+        if (frame_->isVisible()) {
+            EXPECT_EQ(frame_->geometry(), frame_->FrameRect().intersected(desktop));
+            const QImage shown = frame_->grab().toImage();
+            EXPECT_EQ(shown.pixelColor(0, 0), QColor(255, 0, 0));
+        }
     }
 }
 

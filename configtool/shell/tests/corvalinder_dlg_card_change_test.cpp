@@ -1,7 +1,8 @@
 // The main dialog between two simulated cards holding different images: after every change
 // of the link's target the pages are read from the new card before a change is sent, a read
-// is taken whole or not at all, and BIN imports that end halfway or were made for another
-// protocol.
+// is taken whole or not at all, a change of target while a transaction waits, BIN imports
+// that end halfway or were made for another protocol, changes held back by a running
+// transaction, and exceptions inside a transaction.
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,25 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "configtool/core/tool_param_codec.h"
 #include "configtool/pages/advanced_setting.h"
 #include "configtool/pages/basic_setting.h"
 #include "configtool/pages/dialog_template.h"
+#include "configtool/pages/dlg_inner.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/settings_parts.h"
 #include "configtool/shell/tests/shell_test_support.h"
 #include "platform/core/registry.h"
 #include "platform/io/serial_port_names.h"
+#include "platform/core/exception.h"
 #include "platform/ui/message_window.h"
+#include "platform/ui/ui_application.h"
+#include "testsupport/sanitizers.h"
 
 using namespace configtool;
 using namespace shelltest;
@@ -38,6 +45,13 @@ constexpr int kComB = 8;
 class TwoCardDialog : public CCorvalinderDlg {
 public:
     explicit TwoCardDialog(ToolFolders folders) : CCorvalinderDlg(std::move(folders)) { Firmware() = {15, 13, 0}; }
+
+    // Runs whenever the module is identified (a read's last step), before it is.
+    std::function<void()> onIdentify;
+    void IdentifyModule() override {
+        if (onIdentify) onIdentify();
+        CCorvalinderDlg::IdentifyModule();
+    }
 
     int RunStartupWizard() override {
         if (m_bStartingUp == 0) return CCorvalinderDlg::RunStartupWizard();
@@ -158,6 +172,18 @@ protected:
         EXPECT_EQ(record.param.ProtocolVersionNumber[2], 2);
         EXPECT_EQ(record.param.Locked, 1);
         EXPECT_TRUE(std::equal(after.begin() + 1536, after.begin() + 2048, imageB_.begin() + 1536));
+    }
+
+    // Calls action from the message loop once card A has taken a frame, while the request
+    // that sent it still waits for the (delayed) answer.
+    void WhileCardAWaits(QTimer& timer, std::function<void()> action) {
+        QObject::connect(&timer, &QTimer::timeout, [this, &timer, action] {
+            if (card_.Frames().empty()) return;
+            timer.stop();
+            action();
+        });
+        card_.ClearLogs();
+        timer.start(5);
     }
 
     std::unique_ptr<testsupport::SimulatedCard> cardB_;
@@ -401,6 +427,199 @@ TEST_F(CCorvalinderDlgCardChangeTest, AFileForAnotherProtocolIsWrittenOnlyWhenTh
         dialog.OnImportBin();
         EXPECT_EQ(script_.MessageBoxes().size(), 2u);
         EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// What a transaction waits for when the card address changes.
+enum class Waiting { ReadFromLed, Import };
+
+class CCorvalinderDlgRetargetDuringTest : public CCorvalinderDlgCardChangeTest,
+                                          public ::testing::WithParamInterface<Waiting> {};
+
+// The card address changes to card B while a transaction waits for card A, and B then fails
+// its read: the transaction stays with A, nothing it brings back is taken, the pages stay
+// "another card's", and no change reaches B.
+TEST_P(CCorvalinderDlgRetargetDuringTest, NothingOfCardAReachesCardB) {
+    StartCards(true);
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    const Image file = CardImage(256, 128, "RT-FILE-0005", 0, 64);
+    ASSERT_EQ(WriteConfigBinFile(data_ / "file.bin", file), "");
+    cardB_->refuseCommand = 'g';
+    Run([&](TwoCardDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        card_.Faults().delayMs = 300;
+        QTimer change;
+        WhileCardAWaits(change, [&] {
+            SetEdit(dialog, IDC_ADDRESS_EDIT, 2);
+            // Held: the transaction keeps card A.
+            EXPECT_EQ(dialog.m_nCardAddress, 1);
+            EXPECT_EQ(dialog.m_bPagesOfOtherCard, 1);
+        });
+        if (GetParam() == Waiting::ReadFromLed) {
+            QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1049), Qt::LeftButton);
+        } else {
+            script_.AnswerFileDialog({true, {data_ / "file.bin"}, 1});
+            dialog.OnImportBin();
+            // The file went to card A whole.
+            EXPECT_EQ(card_.WorkingImage(), file);
+        }
+        card_.Faults().delayMs = 0;
+        ASSERT_FALSE(change.isActive());
+        // Once the transaction has ended, the link moves to B, whose read fails.
+        ASSERT_TRUE(PumpUntil([&] { return dialog.m_nCardAddress == 2 && !cardB_->Frames().empty(); }));
+        EXPECT_NE(dialog.StatusText().find(MainDialogState::kPagesOfOtherCard), std::string::npos);
+        EXPECT_EQ(dialog.m_bPagesOfOtherCard, 1);
+        SaveShot(&dialog, GetParam() == Waiting::ReadFromLed ? "retarget_during_read" : "retarget_during_import");
+
+        ClickLocked(dialog);
+        EXPECT_EQ(dialog.StatusText(), std::string(MainDialogState::kChangeNotSent) + MainDialogState::kPagesOfOtherCard);
+        EXPECT_EQ(WriteRequests(*cardB_), 0);
+        EXPECT_EQ(cardB_->WorkingImage(), imageB_);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWait, CCorvalinderDlgRetargetDuringTest,
+                         ::testing::Values(Waiting::ReadFromLed, Waiting::Import),
+                         [](const ::testing::TestParamInfo<Waiting>& info) {
+                             return info.param == Waiting::ReadFromLed ? "ReadFromLed" : "Import";
+                         });
+
+// Change Transmitting Card pressed while a transaction waits for the card is refused: its
+// wizard would open and close the link under the transaction.
+TEST_F(CCorvalinderDlgCardChangeTest, ChangeTransmittingCardIsRefusedWhileATransactionWaits) {
+    StartCards();
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    bool wizardShown = false;
+    Run([&](TwoCardDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        WhenShown<CDlg_Init>(
+            [&](CDlg_Init* wizard) {
+                wizardShown = true;
+                wizard->close();
+            },
+            3000);
+        card_.Faults().delayMs = 300;
+        std::string refused;
+        QTimer press;
+        WhileCardAWaits(press, [&] {
+            dialog.OnPngButtonClick(IDC_CHANGE_CARD);
+            refused = dialog.StatusText();
+        });
+        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1049), Qt::LeftButton);
+        card_.Faults().delayMs = 0;
+        EXPECT_EQ(refused, dialog.GetStringTableText(224));
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(212));
+        EXPECT_EQ(dialog.m_bBusy, 0);
+    });
+    EXPECT_FALSE(wizardShown);
+}
+
+// A change made in Test brightness while a slow send runs is held, and sent when the send
+// has ended.
+TEST_F(CCorvalinderDlgCardChangeTest, ATestBrightnessChangeHeldByASlowSendIsSentWhenItEnds) {
+    StartCards();
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    Run([&](TwoCardDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        CDlg_Inner inner(dialog, &dialog);
+        card_.Faults().delayMs = 300;
+        std::string held;
+        QTimer change;
+        WhileCardAWaits(change, [&] {
+            ControlAs<QLineEdit>(&inner, 1374)->setText("77");
+            held = dialog.StatusText();
+        });
+        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+        card_.Faults().delayMs = 0;
+        EXPECT_EQ(held, MainDialogState::kChangeHeld);
+        EXPECT_EQ(dialog.m_Config.param.AutoBrightnessMaxValue, 77);
+        EXPECT_TRUE(PumpUntil([&] { return RecordOf(card_.WorkingImage()).param.AutoBrightnessMaxValue == 77; }));
+        EXPECT_TRUE(PumpUntil([&] { return dialog.StatusText() == dialog.GetStringTableText(215); }));
+        EXPECT_EQ(dialog.m_bBaseWritePending, 0);
+    });
+}
+
+// A second OpenBinFile while an import runs is refused; the import's own result is shown
+// when it ends, also when the refusal came after the worker had finished.
+TEST_F(CCorvalinderDlgCardChangeTest, TheImportsOwnResultIsShownAfterARefusedSecondImport) {
+    StartCards();
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    const Image file = CardImage(256, 128, "RT-FILE-0006", 0, 64);
+    ASSERT_EQ(WriteConfigBinFile(data_ / "file.bin", file), "");
+    // The user takes a while in the second file dialog: the first import's worker ends meanwhile.
+    class SlowFileDialog : public platform::DialogScript {
+    public:
+        std::function<bool()> until;
+        platform::FileDialogResult OnFileDialog(const platform::FileDialogRequest& request) override {
+            if (until) PumpUntil(until);
+            return DialogScript::OnFileDialog(request);
+        }
+    } dialogs;
+    Run([&](TwoCardDialog& dialog) {
+        dialogs.AnswerFileDialog({true, {data_ / "file.bin"}, 1});
+        dialogs.AnswerFileDialog({true, {data_ / "file.bin"}, 1});
+        card_.Faults().delayMs = 300;
+        std::string refused;
+        QTimer meanwhile;
+        WhileCardAWaits(meanwhile, [&] {
+            dialogs.until = [&] { return dialog.m_nWorkerState == 0; };
+            dialog.OnImportBin();
+            refused = dialog.StatusText();
+        });
+        dialog.OnImportBin();
+        card_.Faults().delayMs = 0;
+        EXPECT_EQ(refused, dialog.GetStringTableText(224));
+        EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
+        EXPECT_EQ(card_.WorkingImage(), file);
+    });
+}
+
+// An exception inside a card transaction (here the module identification at the end of Read
+// From LED) is shown, and nothing is left held: not the busy flag, not the button, not the
+// "please wait"; the next change is sent. A handler that fails while a transaction waits
+// does not cut the transaction short.
+TEST_F(CCorvalinderDlgCardChangeTest, AnExceptionInsideATransactionLeavesNothingHeld) {
+    StartCards();
+    WriteSettings(0, "COM" + std::to_string(kComA), portA_);
+    struct ExceptionBox {
+        ExceptionBox() { platform::UiApplication::SetExceptionBox(true, "Corvalinder"); }
+        ~ExceptionBox() { platform::UiApplication::SetExceptionBox(false); }
+    } box;
+    const testsupport::ScopedLeakCheckOff deliveryLeftovers;
+    Run([&](TwoCardDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        auto* read = ControlAs<QPushButton>(BasicPage(dialog), 1049);
+        dialog.onIdentify = [] { throw platform::Exception("The module table cannot be read."); };
+        script_.AnswerMessageBox(platform::IDOK);
+        QTest::mouseClick(read, Qt::LeftButton);
+        dialog.onIdentify = nullptr;
+        ASSERT_EQ(script_.MessageBoxes().size(), 1u);
+        EXPECT_EQ(script_.MessageBoxes()[0].text, "The module table cannot be read.");
+        EXPECT_EQ(dialog.m_bBusy, 0);
+        EXPECT_TRUE(read->isEnabled());
+        EXPECT_EQ(dialog.StatusText(), CardOperation::kStoppedByError);
+        SaveShot(&dialog, "transaction_exception");
+
+        ClickLocked(dialog);
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
+        EXPECT_EQ(RecordOf(card_.WorkingImage()).param.Locked, 1);
+
+        // A timer's handler fails while the next change waits for the card.
+        card_.Faults().delayMs = 200;
+        script_.AnswerMessageBox(platform::IDOK);
+        QTimer failing;
+        WhileCardAWaits(failing, [] { throw platform::Exception("A timer failed."); });
+        QTest::mouseClick(ControlAs<QCheckBox>(BasicPage(dialog), 1076), Qt::LeftButton);
+        card_.Faults().delayMs = 0;
+        EXPECT_EQ(script_.MessageBoxes().size(), 2u);
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
+        EXPECT_EQ(card_.WorkingImage(), dialog.m_ConfigImage);
+        EXPECT_EQ(RecordOf(card_.WorkingImage()).param.BlackScreen, 1);
+        EXPECT_EQ(dialog.m_bBusy, 0);
     });
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "platform/core/exception.h"
+#include "platform/gdi/brush.h"
+#include "platform/ui/custom_drawn_widget.h"
 #include "platform/ui/dialog_hook.h"
 #include "platform/ui/tests/ui_test_support.h"
 #include "testsupport/sanitizers.h"
@@ -119,4 +121,68 @@ TEST(UiApplication, OneBoxAtATime) {
     Application::ProcessMessages();
     SetDialogHook(previous);
     EXPECT_EQ(hook.texts, std::vector<std::string>{"first"});
+}
+
+namespace {
+
+// A custom-drawn window whose paint fails while failing is set (as the display-area frame's
+// did when its bitmap could not be made) and counts the clicks it gets.
+class FailingCanvas : public CustomDrawnWidget {
+public:
+    bool failing = false;
+    int clicks = 0;
+
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_LBUTTONDOWN) ++clicks;
+        return CustomDrawnWidget::WndProc(message, wParam, lParam);
+    }
+
+protected:
+    void Paint(DeviceContext& dc, const Rect& rect) override {
+        if (failing) throw Exception("Invalid bitmap size: 32778 x 170");
+        dc.FillRect(rect, Brush::SolidColor(RGB(0, 128, 0)));
+    }
+};
+
+}  // namespace
+
+// A paint that fails shows its box once the paint is over (a box inside the paint would run
+// the next paint inside this one), once for as long as the window keeps failing. The window
+// shows its plain ground meanwhile, takes clicks, and paints again once it can.
+TEST(UiApplication, APaintThatFailsIsShownAfterThePaintAndTheWindowGoesOn) {
+    const ExceptionBoxOn box;
+    const testsupport::ScopedLeakCheckOff deliveryLeftovers;
+    FailingCanvas canvas;
+    canvas.setAutoFillBackground(true);
+    QPalette palette = canvas.palette();
+    palette.setColor(QPalette::Window, QColor(200, 200, 200));
+    canvas.setPalette(palette);
+    canvas.resize(80, 40);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    DialogScript script;
+
+    canvas.failing = true;
+    canvas.repaint();
+    EXPECT_TRUE(script.MessageBoxes().empty());
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !script.MessageBoxes().empty(); }));
+    EXPECT_EQ(script.MessageBoxes()[0].text, "Invalid bitmap size: 32778 x 170");
+    EXPECT_EQ(script.MessageBoxes()[0].caption, "Test Program");
+
+    // Failing again and again: no second box, the ground shown, clicks handled.
+    EXPECT_EQ(canvas.grab().toImage().pixelColor(10, 10), QColor(200, 200, 200));
+    canvas.repaint();
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(10, 10));
+    Application::ProcessMessages();
+    EXPECT_EQ(canvas.clicks, 1);
+    EXPECT_EQ(script.MessageBoxes().size(), 1u);
+
+    // Painting again; a later failure is a new one and shows its box.
+    canvas.failing = false;
+    canvas.repaint();
+    EXPECT_EQ(canvas.grab().toImage().pixelColor(10, 10), QColor(0, 128, 0));
+    canvas.failing = true;
+    canvas.repaint();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return script.MessageBoxes().size() == 2; }));
+    canvas.failing = false;
 }
