@@ -115,13 +115,18 @@ void LearnProtocolVersion(const uint8_t* bytes, size_t count) {
 // ---- the common request forms ---------------------------------------------------------
 
 int16_t CardControl::RequestWithReply(int32_t nAddr, char command, const uint8_t* data, int32_t length,
-                                      intptr_t buffer, intptr_t count, size_t bound) {
+                                      intptr_t buffer, intptr_t count, size_t bound, size_t whole) {
     if (!link_.ChannelUsable()) return kStatusNoChannel;
     if (!buffer) return kStatusBadArgs;
     const int16_t status = link_.PostRequestAndWait(static_cast<uint32_t>(nAddr), static_cast<uint8_t>(command),
                                                     data, length);
     if (status != kStatusData) return status;
     const RequestSlot& reply = link_.Reply();
+    if (reply.replyLength < whole) {
+        Trace("Reply of %u bytes to '%c', %u asked: refused\n", static_cast<unsigned>(reply.replyLength), command,
+              static_cast<unsigned>(whole));
+        return kStatusFailed;
+    }
     const size_t n = std::min<size_t>(reply.replyLength, bound);
     std::memcpy(Address<void>(buffer), reply.replyData, n);
     StoreCount(count, n);
@@ -163,7 +168,7 @@ int16_t CardControl::ReadArea(char command, int32_t nAddr, int16_t nStart, int16
     uint8_t area[kAreaHeaderSize];
     PackArea(area, nStart, nLen);
     const int16_t status = RequestWithReply(nAddr, command, area, kAreaHeaderSize, lpBuf, count,
-                                            static_cast<size_t>(nLen));
+                                            static_cast<size_t>(nLen), static_cast<size_t>(nLen));
     if (status == kStatusData && nStart == kProtocolStart && nLen == kProtocolLength) {
         const RequestSlot& reply = link_.Reply();
         LearnProtocolVersion(reply.replyData, reply.replyLength);
@@ -180,7 +185,8 @@ int16_t CardControl::ReadAreaIntoRecord(char command, int32_t nAddr, int16_t nSt
     uint8_t area[kAreaHeaderSize];
     PackArea(area, nStart, nLen);
     return RequestWithReply(nAddr, command, area, kAreaHeaderSize,
-                            reinterpret_cast<intptr_t>(extend->Data + nStart), 0, static_cast<size_t>(nLen));
+                            reinterpret_cast<intptr_t>(extend->Data + nStart), 0, static_cast<size_t>(nLen),
+                            static_cast<size_t>(nLen));
 }
 
 int16_t CardControl::WriteArea(int32_t nAddr, int16_t nStart, int16_t nLen, const uint8_t* data) {

@@ -343,6 +343,79 @@ TEST_P(CardControlOverBoth, ExtendRecordsTakeTheAreaAtItsOffset) {
     EXPECT_EQ(record.Data[10], 0xEE);
 }
 
+// An area read answers 1 only with the whole area: a card that replies with less (even
+// nothing) gives -1, and neither the caller's buffer, its count nor the module's protocol
+// version changes.
+TEST_P(CardControlOverBoth, AreaReadsTakeTheWholeAreaOrNothing) {
+    card.SetStoredImage(RandomImage(30));
+    card.SetWorkingImage(RandomImage(31));
+    const Image stored = card.StoredImage();
+    const Image working = card.WorkingImage();
+    struct Read {
+        const char* name;
+        char command;
+        int start, length;
+        // Reads into a 4,096-byte buffer; the count (when the method has one) into count.
+        std::function<int16_t(CardControl&, uint8_t*, uint16_t*)> call;
+        bool atOffset;  // the method puts the area at its offset in the buffer
+    };
+    const Read reads[] = {
+        {"ReadSystemConfigureParamExtra", 'g', 1280, 256,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadSystemConfigureParamExtra(1, 1280, 256, P(b), P(n)); },
+         false},
+        {"ReadMemSystemConfigParamExtra", 'h', 1536, 512,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadMemSystemConfigParamExtra(1, 1536, 512, P(b), P(n)); },
+         false},
+        {"ReadMemSystemConfigureExtend", 'h', 0, 4096,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadMemSystemConfigureExtend(1, 0, 4096, P(b), P(n)); },
+         false},
+        {"ReadSystemConfigureExtend", 'g', 1248, 32,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadSystemConfigureExtend(1, 1248, 32, P(b), P(n)); },
+         false},
+        {"ReadMemSystemConfigureExtendEx", 'h', 1024, 256,
+         [](CardControl& c, uint8_t* b, uint16_t*) { return c.ReadMemSystemConfigureExtendEx(1, 1024, 256, P(b)); },
+         true},
+        {"ReadSystemConfigureExtendEx", 'g', 3072, 512,
+         [](CardControl& c, uint8_t* b, uint16_t*) { return c.ReadSystemConfigureExtendEx(1, 3072, 512, P(b)); }, true},
+        {"GetCommProtocolVersion", 'h', 234, 4,
+         [](CardControl& c, uint8_t* b, uint16_t*) { return c.GetCommProtocolVersion(1, P(b), 4); }, false},
+    };
+    for (const Read& read : reads) {
+        const Image& image = read.command == 'g' ? stored : working;
+        card.cutReplyCommand = static_cast<uint8_t>(read.command);
+        card.cutReplyStart = read.start;
+        for (const int replied : {0, 1, read.length - 1, read.length}) {
+            SCOPED_TRACE(std::string(read.name) + ", " + std::to_string(replied) + " bytes");
+            card.cutReplyTo = replied;
+            const ProtocolVersion version = ModuleState::GetProtocolVersion();
+            Bytes buffer(4096, 0xA5);
+            uint16_t count = 0xBEEF;
+            const int16_t status = read.call(control, buffer.data(), &count);
+            const size_t at = read.atOffset ? static_cast<size_t>(read.start) : 0;
+            if (replied < read.length) {
+                EXPECT_EQ(status, kStatusFailed);
+                EXPECT_EQ(buffer, Bytes(4096, 0xA5));
+                EXPECT_EQ(count, 0xBEEF);
+                EXPECT_EQ(ModuleState::GetProtocolVersion().Number(), version.Number());
+            } else {
+                EXPECT_EQ(status, kStatusData);
+                EXPECT_TRUE(std::equal(image.begin() + read.start, image.begin() + read.start + read.length,
+                                       buffer.begin() + static_cast<long>(at)));
+            }
+            EXPECT_FALSE(ModuleState::IsBusy());
+        }
+    }
+    // The Pro records read two areas: one cut short keeps the record as it was.
+    card.cutReplyCommand = 'h';
+    card.cutReplyStart = cardparams::kProPart2Offset;
+    card.cutReplyTo = cardparams::kProPart2Size - 1;
+    cardparams::SystemConfigureParamPro pro{};
+    pro.GrayDepth = 7;
+    const cardparams::SystemConfigureParamPro before = pro;
+    EXPECT_EQ(control.ReadMemSystemConfigurePro(1, P(&pro)), 0);
+    EXPECT_TRUE(pro == before);
+}
+
 TEST_P(CardControlOverBoth, ProRecordsReadAndWriteBothAreas) {
     ModuleState::SetProtocolVersion({4, 2, 2, 0});
     const cardparams::ProtocolVersion v422{4, 2, 2};
