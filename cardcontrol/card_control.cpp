@@ -90,6 +90,10 @@ bool HasMarker(const RequestSlot& reply) {
            reply.replyData[kMarkerOffset + 1] == 'T';
 }
 
+// A parameter block cut short is no answer: taken as a block without its marker, it would
+// make a host offer to initialise a card that holds valid parameters.
+bool WholeParamBlock(const RequestSlot& reply) { return reply.replyLength >= kRawParamBlockSize; }
+
 cardparams::ProtocolVersion ParamsVersion() {
     const ProtocolVersion v = ModuleState::GetProtocolVersion();
     return {v.major, v.minor, v.build};
@@ -140,6 +144,7 @@ int16_t CardControl::ReadParamBlock(char command, int32_t nAddr, intptr_t lpBuf,
                                                     nullptr, 0);
     if (status != kStatusData) return status;
     const RequestSlot& reply = link_.Reply();
+    if (!WholeParamBlock(reply)) return kStatusFailed;
     if (!HasMarker(reply)) return kStatusOtherReply;
     std::memcpy(Address<void>(lpBuf), reply.replyData, reply.replyLength);
     StoreCount(nLen, reply.replyLength);
@@ -153,10 +158,10 @@ int16_t CardControl::ReadParamRecord(char command, int32_t nAddr, intptr_t recor
                                                     nullptr, 0);
     if (status != kStatusData) return status;
     const RequestSlot& reply = link_.Reply();
+    if (!WholeParamBlock(reply)) return kStatusFailed;
     if (!HasMarker(reply)) return kStatusOtherReply;
-    // A shorter block reads as if padded with zeros.
     uint8_t block[kRawParamBlockSize] = {};
-    std::memcpy(block, reply.replyData, std::min<size_t>(reply.replyLength, sizeof block));
+    std::memcpy(block, reply.replyData, sizeof block);
     cardparams::UnpackRawParamBlock(Address<SystemConfigureParam>(record), block, ParamsVersion());
     return status;
 }

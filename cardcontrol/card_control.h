@@ -14,8 +14,9 @@ namespace cardcontrol {
 // Card requests check, in this order: the channel (-6), their arguments (-8; -9 for an area
 // beyond the 4,096-byte image), the module's busy flag (-7). Replies are copied to the
 // caller only when the request returned 1, and never more bytes than the caller asked for
-// (area reads), the record holds, or a frame carries. An area read returns 1 only with the
-// whole area: a shorter reply is no answer to it (-1, nothing copied).
+// (area reads), the record holds, or a frame carries. An area or parameter block read
+// returns 1 only with the whole area or block: a shorter reply is no answer to it (-1,
+// nothing copied).
 class CardControl {
 public:
     CardControl() = default;

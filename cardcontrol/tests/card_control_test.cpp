@@ -343,10 +343,10 @@ TEST_P(CardControlOverBoth, ExtendRecordsTakeTheAreaAtItsOffset) {
     EXPECT_EQ(record.Data[10], 0xEE);
 }
 
-// An area read answers 1 only with the whole area: a card that replies with less (even
-// nothing) gives -1, and neither the caller's buffer, its count nor the module's protocol
-// version changes.
-TEST_P(CardControlOverBoth, AreaReadsTakeTheWholeAreaOrNothing) {
+// An area or parameter block read answers 1 only with the whole reply: a card that replies
+// with less (even nothing) gives -1, and neither the caller's buffer, its count nor the
+// module's protocol version changes.
+TEST_P(CardControlOverBoth, AreaAndBlockReadsTakeTheWholeReplyOrNothing) {
     card.SetStoredImage(RandomImage(30));
     card.SetWorkingImage(RandomImage(31));
     const Image stored = card.StoredImage();
@@ -403,6 +403,38 @@ TEST_P(CardControlOverBoth, AreaReadsTakeTheWholeAreaOrNothing) {
                                        buffer.begin() + static_cast<long>(at)));
             }
             EXPECT_FALSE(ModuleState::IsBusy());
+        }
+    }
+    // A parameter block cut short is refused before its marker is looked at: it is not a
+    // card without parameters.
+    for (const char command : {'D', 'd'}) {
+        card.cutReplyCommand = static_cast<uint8_t>(command);
+        card.cutReplyStart = -1;
+        for (const int replied : {0, 1, 1023, 1024}) {
+            SCOPED_TRACE(std::string(1, command) + ", " + std::to_string(replied) + " bytes");
+            card.cutReplyTo = replied;
+            Bytes buffer(4096, 0xA5);
+            uint16_t count = 0xBEEF;
+            const int16_t status = command == 'D' ? control.ReadSystemConfigureParam(1, P(buffer.data()), P(&count))
+                                                  : control.ReadMemSystemConfigureParam(1, P(buffer.data()), P(&count));
+            cardparams::SystemConfigureParam record{};
+            record.SignWidth = 1234;
+            const cardparams::SystemConfigureParam untouched = record;
+            const int16_t recordStatus = command == 'D' ? control.ReadSystemConfigureParamEx(1, P(&record))
+                                                        : control.ReadMemSystemConfigureParamEx(1, P(&record));
+            if (replied < 1024) {
+                EXPECT_EQ(status, kStatusFailed);
+                EXPECT_EQ(recordStatus, kStatusFailed);
+                EXPECT_EQ(buffer, Bytes(4096, 0xA5));
+                EXPECT_EQ(count, 0xBEEF);
+                EXPECT_TRUE(record == untouched);
+            } else {
+                EXPECT_EQ(status, kStatusData);
+                EXPECT_EQ(recordStatus, kStatusData);
+                EXPECT_EQ(count, 1024);
+                const Image& image = command == 'D' ? stored : working;
+                EXPECT_TRUE(std::equal(image.begin(), image.begin() + 1024, buffer.begin()));
+            }
         }
     }
     // The Pro records read two areas: one cut short keeps the record as it was.
