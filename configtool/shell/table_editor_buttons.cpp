@@ -29,6 +29,7 @@ constexpr int kRedundancyLength = 32;
 constexpr int kScanMappingStart = 1280;
 constexpr int kScanMappingLength = 256;
 constexpr int kReadBufferSize = 1024;
+constexpr size_t kCardGammaBytes = 512;  // 256 entries of two bytes
 constexpr int16_t kWizardEndSetup = 255;
 constexpr int kMaxDepictPoints = 255;
 constexpr int kDepictTooLarge = 700;  // status text
@@ -173,14 +174,16 @@ void RunCardGammaTable(MainDialogState& dlg, QWidget* button, QWidget* parent) {
     // Only the serial port is opened here: in LAN mode the channel is already there.
     dlg.OpenTransaction();
     uint16_t count = 0;
-    if (dlg.m_wndCardControl.ReadGammaCorrection(dlg.m_nCardAddress, buffer.data(), buffer.size(), &count) != 1) {
+    // Only a whole table opens the editor: what a short reply lacks would show, and on OK be
+    // written, as zeros or as the entries of an earlier read.
+    if (dlg.m_wndCardControl.ReadGammaCorrection(dlg.m_nCardAddress, buffer.data(), buffer.size(), &count) != 1 ||
+        count < kCardGammaBytes) {
         dlg.SetStatusString(438);
         return;
     }
     dlg.SetStatusString(437);
     auto& table = dlg.m_GammaTable;
-    const size_t entries = std::min<size_t>(count / 2, table.size());
-    for (size_t i = 0; i < entries; ++i) table[i] = static_cast<uint16_t>(buffer[2 * i] << 8 | buffer[2 * i + 1]);
+    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint16_t>(buffer[2 * i] << 8 | buffer[2 * i + 1]);
     if (CDlgAdvanced_GammaCorrectionTable(dlg, parent).DoModal() != platform::IDOK) return;
     for (size_t i = 0; i < table.size(); ++i) {
         buffer[2 * i] = static_cast<uint8_t>(table[i] >> 8);
@@ -200,14 +203,15 @@ void RunScanMappingTable(MainDialogState& dlg, QWidget* button, QWidget* parent)
     std::array<uint8_t, kReadBufferSize> buffer{};
     uint16_t count = 0;
     if (dlg.m_wndCardControl.ReadMemSystemConfigParamExtra(dlg.m_nCardAddress, kScanMappingStart, kScanMappingLength,
-                                                           buffer.data(), &count) != 1) {
+                                                           buffer.data(), &count) != 1 ||
+        count != kScanMappingLength) {
         dlg.SetStatusString(521);
         return;
     }
     dlg.SetStatusString(520);
     dlg.CloseTransaction();
     auto& table = dlg.m_ScanMappingTable;
-    std::copy_n(buffer.begin(), std::min<size_t>(count, table.size()), table.begin());
+    std::copy_n(buffer.begin(), table.size(), table.begin());
     if (CDlgAdvanced_ScanMapping(dlg, parent).DoModal() != platform::IDOK) return;
     if (!transaction.OpenLink()) return;
     // The image too, or the next extended send would put the old table back on the card.
