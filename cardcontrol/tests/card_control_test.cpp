@@ -779,6 +779,21 @@ TEST_F(CardControlTest, ChannelMethods) {
     control.StopCom();
 }
 
+// A serial port that another control (another program) holds does not open, for root too;
+// the holder keeps working, and once it lets go the port opens.
+TEST_F(CardControlTest, APortAnotherControlHoldsDoesNotOpen) {
+    const std::string device = card.StartSerial(115200);
+    ASSERT_EQ(control.Link().StartComDevice(device, 115200), 1);
+    CardControl second;
+    EXPECT_EQ(second.Link().StartComDevice(device, 115200), 0);
+    EXPECT_EQ(second.EraseFlashAll(1), kStatusNoChannel);
+    EXPECT_TRUE(card.Frames().empty());
+    EXPECT_EQ(control.SaveSystemConfigureParam(1), kStatusAck);
+    EXPECT_EQ(card.Frames().size(), 1u);
+    control.StopCom();
+    EXPECT_EQ(second.Link().StartComDevice(device, 115200), 1);
+}
+
 TEST_F(CardControlTest, DestroyingTheControlWithAChannelOpenJoinsItsThreads) {
     for (Transport transport : {Transport::Serial, Transport::Tcp}) {
         auto temporary = std::make_unique<CardControl>();

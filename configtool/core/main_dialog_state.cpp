@@ -24,6 +24,12 @@ int16_t MainDialogState::OpenTransaction() {
     return m_wndCardControl.StartCom(static_cast<int16_t>(ComPortNumber()), m_nBaudRate);
 }
 
+bool MainDialogState::OpenTransactionOrSay() {
+    if (OpenTransaction() != 0) return true;
+    SetStatusString(kComOpenFailedText);
+    return false;
+}
+
 void MainDialogState::CloseTransaction() {
     if (m_nCommMode == 0) m_wndCardControl.StopCom();
 }

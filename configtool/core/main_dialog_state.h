@@ -43,6 +43,10 @@ public:
     // already set and the result is 1. CloseTransaction ends a serial transaction.
     int16_t OpenTransaction();
     void CloseTransaction();
+    // OpenTransaction that tells a serial port that did not open (another program may hold
+    // it) in the status line: false then, and the transaction sends nothing.
+    bool OpenTransactionOrSay();
+    static constexpr int kComOpenFailedText = 338;
 
     // Busy guard: true and m_bBusy set when no card operation runs; otherwise false and
     // m_bSendPending set, so that the idle pass sends later. EndGuarded clears

@@ -8,15 +8,14 @@ void WriteBaseBlockNow(MainDialogState& dlg) {
     if (!dlg.ChangeMayReachCard()) return;
     if (dlg.m_bBusy.exchange(1) != 0) return;
     dlg.SetStatusString(214);
-    // A port that does not open makes the write fail, which the status line reports.
-    dlg.OpenTransaction();
+    const bool opened = dlg.OpenTransactionOrSay();
     PackSystemConfigureParam(&dlg.m_Config, dlg.m_ConfigImage.data());
-    if (dlg.m_wndCardControl.SetSystemConfigureParam(dlg.m_nCardAddress, dlg.m_ConfigImage.data(),
-                                                     static_cast<int16_t>(kBaseBlockSize)) == 0) {
+    if (opened && dlg.m_wndCardControl.SetSystemConfigureParam(dlg.m_nCardAddress, dlg.m_ConfigImage.data(),
+                                                               static_cast<int16_t>(kBaseBlockSize)) == 0) {
         dlg.SetStatusString(215);
     } else {
         dlg.m_bDeviceConnected = 0;
-        dlg.SetStatusString(216);
+        if (opened) dlg.SetStatusString(216);
     }
     dlg.CloseTransaction();
     dlg.m_bBusy = 0;

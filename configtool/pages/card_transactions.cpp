@@ -52,14 +52,21 @@ private:
 // The serial port open for the lifetime of one transaction (in serial mode).
 class LinkBracket {
 public:
-    explicit LinkBracket(MainDialogState& dlg) : dlg_(dlg) { dlg_.OpenTransaction(); }
+    explicit LinkBracket(MainDialogState& dlg) : dlg_(dlg), opened_(dlg_.OpenTransactionOrSay()) {}
     ~LinkBracket() { dlg_.CloseTransaction(); }
     LinkBracket(const LinkBracket&) = delete;
     LinkBracket& operator=(const LinkBracket&) = delete;
 
+    // False when the serial port did not open (another program may hold it): the status
+    // line says so, and the transaction sends nothing.
+    bool Opened() const { return opened_; }
+
 private:
     MainDialogState& dlg_;
+    const bool opened_;
 };
+
+constexpr int kComOpenFailed = MainDialogState::kComOpenFailedText;
 
 std::string PageText(const char* format, long number) {
     char text[96];
@@ -92,8 +99,8 @@ bool CardTransactions::ReadFromLed() {
     const LinkBracket link(dlg_);
     // Read into a copy: a failed read leaves the image as it was.
     ConfigMemoryImage image = dlg_.m_ConfigImage;
-    if (!dlg_.ReadWholeImage(image)) {
-        dlg_.SayReadFailed(213);
+    if (!link.Opened() || !dlg_.ReadWholeImage(image)) {
+        dlg_.SayReadFailed(link.Opened() ? 213 : kComOpenFailed);
         ConnectionLost();
         return false;
     }
@@ -129,6 +136,13 @@ void CardTransactions::SendBaseConfig(Change& change) {
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
     dlg_.SetStatusString(214);
     if (!link) link.emplace(dlg_);
+    if (!link->Opened()) {
+        dlg_.SetStatusString(kComOpenFailed);
+        change.unanswered = true;
+        ConnectionLost();
+        if (change.failureText == 0) change.failureText = kComOpenFailed;
+        return;
+    }
     auto& card = dlg_.m_wndCardControl;
     const int16_t first = card.SetSystemConfigureParamExtra(dlg_.m_nCardAddress, 0, 512, dlg_.m_ConfigImage.data());
     // A card that answers takes the second half even when it refused the first.
@@ -153,6 +167,11 @@ void CardTransactions::SendExtendedConfig(Change& change) {
     dlg_.RestorePreservedBytes();
     dlg_.SetStatusString(534);
     const LinkBracket link(dlg_);
+    if (!link.Opened()) {
+        change.unanswered = true;
+        if (change.failureText == 0) change.failureText = kComOpenFailed;
+        return;
+    }
     auto& card = dlg_.m_wndCardControl;
     // Blocks of the position table are not written while it is not valid, and that is no
     // failure; a block skipped after Cancel Communication or an unanswered request is.
@@ -191,11 +210,11 @@ void CardTransactions::SaveToFlash() {
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SaveToFlash));
     dlg_.SetStatusString(217);
     const LinkBracket link(dlg_);
-    if (dlg_.m_wndCardControl.SaveSystemConfigureParam(dlg_.m_nCardAddress) == 0) {
+    if (link.Opened() && dlg_.m_wndCardControl.SaveSystemConfigureParam(dlg_.m_nCardAddress) == 0) {
         owner_.StorePagesAfterFlash();
         dlg_.SetStatusString(218);
     } else {
-        dlg_.SetStatusString(219);
+        if (link.Opened()) dlg_.SetStatusString(219);
         ConnectionLost();
     }
 }
@@ -203,13 +222,15 @@ void CardTransactions::SaveToFlash() {
 bool CardTransactions::HardwareReset() {
     const DisabledWhileRunning disabled(ButtonOf(CardButton::HardwareReset));
     const LinkBracket link(dlg_);
-    dlg_.SetStatusString(475);
-    if (dlg_.m_wndCardControl.HardwareReset(dlg_.m_nCardAddress) == 0) {
-        dlg_.SetStatusString(476);
-        return true;
+    if (link.Opened()) {
+        dlg_.SetStatusString(475);
+        if (dlg_.m_wndCardControl.HardwareReset(dlg_.m_nCardAddress) == 0) {
+            dlg_.SetStatusString(476);
+            return true;
+        }
+        dlg_.SetStatusString(477);
     }
     dlg_.m_bDeviceConnected = 0;
-    dlg_.SetStatusString(477);
     return false;
 }
 
@@ -217,11 +238,11 @@ void CardTransactions::SaveToScanningBoard() {
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SaveToScanningBoard));
     dlg_.SetStatusString(490);
     const LinkBracket link(dlg_);
-    if (dlg_.m_wndCardControl.SaveToScanningBoard(dlg_.m_nCardAddress) == 0) {
+    if (link.Opened() && dlg_.m_wndCardControl.SaveToScanningBoard(dlg_.m_nCardAddress) == 0) {
         dlg_.SetStatusString(491);
     } else {
         dlg_.m_bDeviceConnected = 0;
-        dlg_.SetStatusString(492);
+        if (link.Opened()) dlg_.SetStatusString(492);
     }
 }
 
@@ -253,6 +274,7 @@ void CardTransactions::SendPageFile() {
         return;
     }
     const LinkBracket link(dlg_);
+    if (!link.Opened()) return;
     const long pages = static_cast<long>((bytes.size() + kPageSize - 1) / kPageSize);
     uint8_t check = 0;
     for (long page = 0; page < pages; ++page) {

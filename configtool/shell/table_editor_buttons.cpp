@@ -23,7 +23,6 @@ namespace configtool {
 
 namespace {
 
-constexpr int kComOpenFailed = 338;
 constexpr int kRedundancyStart = 1248;
 constexpr int kRedundancyLength = 32;
 constexpr int kScanMappingStart = 1280;
@@ -55,11 +54,7 @@ public:
     // False when another card operation runs: the press does nothing.
     bool Taken() const { return taken_; }
     // Opens the link (StartCom in serial mode); says so in the status line when it fails.
-    bool OpenLink() {
-        if (dlg_.OpenTransaction() != 0) return true;
-        dlg_.SetStatusString(kComOpenFailed);
-        return false;
-    }
+    bool OpenLink() { return dlg_.OpenTransactionOrSay(); }
 
 private:
     MainDialogState& dlg_;
@@ -172,7 +167,7 @@ void RunCardGammaTable(MainDialogState& dlg, QWidget* button, QWidget* parent) {
     std::array<uint8_t, kReadBufferSize> buffer{};
     dlg.SetStatusString(436);
     // Only the serial port is opened here: in LAN mode the channel is already there.
-    dlg.OpenTransaction();
+    if (!transaction.OpenLink()) return;
     uint16_t count = 0;
     // Only a whole table opens the editor: what a short reply lacks would show, and on OK be
     // written, as zeros or as the entries of an earlier read.

@@ -238,6 +238,14 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, AFailedReadShowsNoEditor) {
     EXPECT_EQ(host_->m_GammaTable[0], 5);
     EXPECT_EQ(control->Count(11), 0);
     EXPECT_TRUE(button_->isEnabled());
+    // A serial port that does not open (another program may hold it) reads nothing.
+    control->calls.clear();
+    host_->m_nCommMode = 0;
+    control->results[14] = 0;
+    RunCardGammaTable(*host_, button_, page_);
+    EXPECT_EQ(host_->Status(), "Failed to open COM device, make sure COM exist and not being used!");
+    EXPECT_EQ(control->Count(5), 0);
+    EXPECT_FALSE(shown_);
 }
 
 }  // namespace
