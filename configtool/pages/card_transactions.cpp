@@ -155,7 +155,7 @@ void CardTransactions::SendBaseConfig(Change& change) {
         dlg_.SetStatusString(215);
         return;
     }
-    dlg_.SetStatusString(216);
+    SayFailed(216);
     ConnectionLost();
     if (change.failureText == 0) change.failureText = 216;
 }
@@ -193,7 +193,10 @@ void CardTransactions::SendExtendedConfig(Change& change) {
     else
         written(card.SetCommProtocolVersion(dlg_.m_nCardAddress, dlg_.m_nProtocolVersion.data(),
                                             static_cast<int32_t>(dlg_.m_nProtocolVersion.size())));
-    dlg_.SetStatusString(allWritten ? 535 : 536);
+    if (allWritten)
+        dlg_.SetStatusString(535);
+    else
+        SayFailed(536);
     if (!allWritten && change.failureText == 0) change.failureText = 536;
 }
 
@@ -202,8 +205,17 @@ CardTransactions::Change CardTransactions::SendChange() {
     SendBaseConfig(change);
     SendExtendedConfig(change);
     // The extended send's own text would hide a failure of the base send.
-    if (change.failureText != 0) dlg_.SetStatusString(change.failureText);
+    if (change.failureText != 0) SayFailed(change.failureText);
     return change;
+}
+
+void CardTransactions::SayFailed(int id) {
+    // A request that was cancelled may have reached the card all the same, and the blocks
+    // before it did: the card holds some of the change, or all of it.
+    if (dlg_.m_bCancelRequested)
+        dlg_.SetStatusText(dlg_.m_language.GetStringTableText(id) + " " + kCancelledChangeMayBeOnCard);
+    else
+        dlg_.SetStatusString(id);
 }
 
 void CardTransactions::SaveToFlash() {

@@ -88,6 +88,9 @@ public:
 
     // What Send page says when the card control cannot send pages.
     static constexpr const char* kNoPageSend = "The card control cannot send pages; nothing was sent.";
+    // What a failed send adds when Communication was cancelled.
+    static constexpr const char* kCancelledChangeMayBeOnCard =
+        "Communication was cancelled: the card may hold part or all of the change.";
     // What a send says when the basic page refused to store.
     static constexpr const char* kNotSentZeroMaxBrightness =
         "Not sent: the max brightness value is 0; set it with Cabinet basic parameters.";
@@ -104,6 +107,8 @@ private:
     // Takes the busy flag when it is free; false (and nothing set) when a transaction runs.
     bool TryTakeBusy();
     void ConnectionLost();
+    // Shows the failure text id of a send, saying too when the send was cancelled.
+    void SayFailed(int id);
     QWidget* ButtonOf(CardButton button) const { return owner_.Button(button); }
     // The page file's bytes; false when it cannot be read, is empty or holds too many pages.
     bool ReadPageFile(std::vector<uint8_t>& bytes) const;

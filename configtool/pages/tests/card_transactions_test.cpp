@@ -250,7 +250,7 @@ TEST_F(CardTransactionsTest, CancelDuringAChangeReportsTheSendThatLostItsBlocks)
         card_.Faults().Reset();
 
         EXPECT_EQ(Writes(), c.writes);
-        EXPECT_EQ(state_->Status(), state_->Text(c.status));
+        EXPECT_EQ(state_->Status(), state_->Text(c.status) + " " + CardTransactions::kCancelledChangeMayBeOnCard);
         EXPECT_FALSE(Showed(535));
         EXPECT_EQ(state_->m_bCancelRequested, 0);
         EXPECT_EQ(state_->m_bBusy, 0);
