@@ -32,6 +32,9 @@ constexpr size_t kCardGammaBytes = 512;  // 256 entries of two bytes
 constexpr int16_t kWizardEndSetup = 255;
 constexpr int kMaxDepictPoints = 255;
 constexpr int kDepictTooLarge = 700;  // status text
+constexpr char kSetupModeMayRemain[] =
+    "The card did not confirm the end of its set-up mode and may still be in it, please check connection and "
+    "settings!";
 
 // One button's transaction: the busy flag taken and the button disabled while it lives;
 // at its end the serial port is closed (in serial mode), the flag cleared and the button
@@ -266,16 +269,23 @@ void RunDepictMappingTable(MainDialogState& dlg, QWidget* button, QWidget* paren
     // The editor's worker clears the flag when it stops; the requests below are still this
     // button's, and a change meanwhile must wait for them.
     dlg.m_bBusy = 1;
-    if (!transaction.OpenLink()) return;
-    // The card leaves its set-up mode whichever way the editor closed.
-    dlg.m_wndCardControl.SetupWizard(dlg.m_nCardAddress, kWizardEndSetup, 0, 0);
+    if (!transaction.OpenLink()) {
+        dlg.SetStatusText(dlg.m_language.GetStringTableText(MainDialogState::kComOpenFailedText) + " " +
+                          kSetupModeMayRemain);
+        return;
+    }
+    // The card leaves its set-up mode whichever way the editor closed; one that does not say
+    // so may still be in it.
+    const bool setupEnded = dlg.m_wndCardControl.SetupWizard(dlg.m_nCardAddress, kWizardEndSetup, 0, 0) == 0;
+    if (!setupEnded) dlg.SetStatusText(kSetupModeMayRemain);
     if (answer != platform::IDOK) return;
     for (int i = 0; i < entries; ++i)
         image[i] = static_cast<uint8_t>(dlg.m_DepictRowTable[i] << bits | (dlg.m_DepictColumnTable[i] & columnMask));
     dlg.SetStatusString(522);
     const int16_t result = dlg.m_wndCardControl.SetSystemConfigureParamExtra(dlg.m_nCardAddress, kScanMappingStart,
                                                                              kScanMappingLength, image);
-    dlg.SetStatusString(result == 0 ? 523 : 524);
+    const std::string done = dlg.m_language.GetStringTableText(result == 0 ? 523 : 524);
+    dlg.SetStatusText(setupEnded ? done : done + " " + kSetupModeMayRemain);
 }
 
 void RunIlluminationTable(MainDialogState& dlg, QWidget* page) {

@@ -208,6 +208,45 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonSendsThePointsUndoLeftOnTheScreen)
     }
 }
 
+// A card that falls silent while the editor is open: Cancel sends the end of the set-up mode
+// and, with no answer, says that the card may still be in it (the earlier status would read
+// as the outcome); OK says it after the table's own outcome.
+TEST_F(TableEditorOpenersTest, TheDepictButtonSaysWhenTheCardDidNotLeaveItsSetUpMode) {
+    ConnectSerial();
+    host_->m_wndCardControl.SetSerialCmdTimeout(1);
+    host_->m_Config.param.DisplayUnitWidth = 15;  // 4 x 8 points, all mapped
+    host_->m_Config.param.DisplayUnitHeight = 7;
+    host_->m_Config.param.ScanType = 0;
+    for (int i = 0; i < 32; ++i) host_->m_ConfigImage[1280 + i] = static_cast<uint8_t>((i / 4) << 3 | (i % 4));
+    const std::string note =
+        "The card did not confirm the end of its set-up mode and may still be in it, please check connection and "
+        "settings!";
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        host_->SetStatusText("Set gamma correction data successfully!");
+        card_.ClearLogs();
+        const auto before = card_.WorkingImage();
+        WhenEditorShows<CDlgAdvanced_DepictTable>([&](auto&) { card_.Faults().silence = true; }, ok);
+        RunDepictMappingTable(*host_, button_, page_);
+        card_.Faults().Reset();
+        ASSERT_TRUE(shown_);
+        const auto requests = pagestest::CardRequests(card_);
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.front().command, '[');
+        EXPECT_EQ(host_->Status(), ok ? host_->Text(524) + " " + note : note);
+        if (!ok) {
+            EXPECT_EQ(card_.WorkingImage(), before);
+        }
+        EXPECT_EQ(host_->m_bBusy, 0);
+        EXPECT_TRUE(button_->isEnabled());
+    }
+    // A card that answers leaves its set-up mode without a word about it.
+    WhenEditorShows<CDlgAdvanced_DepictTable>([](auto&) {}, false);
+    host_->SetStatusText("");
+    RunDepictMappingTable(*host_, button_, page_);
+    EXPECT_EQ(host_->Status(), "");
+}
+
 TEST_F(TableEditorOpenersTest, TheDepictButtonHoldsTheBusyFlagAfterItsEditorUntilItsLastRequest) {
     // The editor's worker clears the flag when it stops; the requests after the editor must
     // still run guarded, or a change meanwhile would send (and close the port) under them.
