@@ -1,6 +1,7 @@
 #include "configtool/pages/edit_range.h"
 
 #include <QLineEdit>
+#include <optional>
 
 #include "configtool/core/tool_text.h"
 #include "configtool/pages/spin_button.h"
@@ -14,13 +15,14 @@ void RefuseEdit(QWidget* dialog, QLineEdit* edit, const std::string& message) {
     edit->selectAll();
 }
 
-bool EditWithinRange(QWidget* dialog, QLineEdit* edit, const std::string& name, int low, int high) {
+bool EditWithinRange(QWidget* dialog, QLineEdit* edit, const std::string& name, int low, int high,
+                     bool emptyIsLeast) {
     const std::string text = TrimText(edit->text().toStdString());
-    if (text.empty()) {
+    if (text.empty() && emptyIsLeast) {
         SetDlgItemIntQuietly(edit, low);
         return true;
     }
-    const auto value = UnsignedNumber(text, 10, static_cast<uint32_t>(high));
+    const auto value = text.empty() ? std::optional<uint32_t>(0) : UnsignedNumber(text, 10, static_cast<uint32_t>(high));
     if (value && static_cast<int>(*value) >= low) return true;
     RefuseEdit(dialog, edit,
                name + " must be between " + std::to_string(low) + " and " + std::to_string(high) +

@@ -11,8 +11,10 @@ namespace configtool {
 void RefuseEdit(QWidget* dialog, QLineEdit* edit, const std::string& message);
 
 // Whether the edit's number lies within low..high; an empty edit counts as low and is shown
-// so. When it does not, the field is refused with "<name> must be between <low> and
-// <high>, please check and input again!" and the result is false.
-bool EditWithinRange(QWidget* dialog, QLineEdit* edit, const std::string& name, int low, int high);
+// so (as 0 when emptyIsLeast is false). When it does not, the field is refused with
+// "<name> must be between <low> and <high>, please check and input again!" and the result
+// is false.
+bool EditWithinRange(QWidget* dialog, QLineEdit* edit, const std::string& name, int low, int high,
+                     bool emptyIsLeast = true);
 
 }  // namespace configtool
