@@ -90,6 +90,10 @@ bool HasMarker(const RequestSlot& reply) {
            reply.replyData[kMarkerOffset + 1] == 'T';
 }
 
+// A parameter block cut short is no answer: taken as a block without its marker, it would
+// make a host offer to initialise a card that holds valid parameters.
+bool WholeParamBlock(const RequestSlot& reply) { return reply.replyLength >= kRawParamBlockSize; }
+
 cardparams::ProtocolVersion ParamsVersion() {
     const ProtocolVersion v = ModuleState::GetProtocolVersion();
     return {v.major, v.minor, v.build};
@@ -115,13 +119,18 @@ void LearnProtocolVersion(const uint8_t* bytes, size_t count) {
 // ---- the common request forms ---------------------------------------------------------
 
 int16_t CardControl::RequestWithReply(int32_t nAddr, char command, const uint8_t* data, int32_t length,
-                                      intptr_t buffer, intptr_t count, size_t bound) {
+                                      intptr_t buffer, intptr_t count, size_t bound, size_t whole) {
     if (!link_.ChannelUsable()) return kStatusNoChannel;
     if (!buffer) return kStatusBadArgs;
     const int16_t status = link_.PostRequestAndWait(static_cast<uint32_t>(nAddr), static_cast<uint8_t>(command),
                                                     data, length);
     if (status != kStatusData) return status;
     const RequestSlot& reply = link_.Reply();
+    if (reply.replyLength < whole) {
+        Trace("Reply of %u bytes to '%c', %u asked: refused\n", static_cast<unsigned>(reply.replyLength), command,
+              static_cast<unsigned>(whole));
+        return kStatusFailed;
+    }
     const size_t n = std::min<size_t>(reply.replyLength, bound);
     std::memcpy(Address<void>(buffer), reply.replyData, n);
     StoreCount(count, n);
@@ -135,6 +144,7 @@ int16_t CardControl::ReadParamBlock(char command, int32_t nAddr, intptr_t lpBuf,
                                                     nullptr, 0);
     if (status != kStatusData) return status;
     const RequestSlot& reply = link_.Reply();
+    if (!WholeParamBlock(reply)) return kStatusFailed;
     if (!HasMarker(reply)) return kStatusOtherReply;
     std::memcpy(Address<void>(lpBuf), reply.replyData, reply.replyLength);
     StoreCount(nLen, reply.replyLength);
@@ -148,10 +158,10 @@ int16_t CardControl::ReadParamRecord(char command, int32_t nAddr, intptr_t recor
                                                     nullptr, 0);
     if (status != kStatusData) return status;
     const RequestSlot& reply = link_.Reply();
+    if (!WholeParamBlock(reply)) return kStatusFailed;
     if (!HasMarker(reply)) return kStatusOtherReply;
-    // A shorter block reads as if padded with zeros.
     uint8_t block[kRawParamBlockSize] = {};
-    std::memcpy(block, reply.replyData, std::min<size_t>(reply.replyLength, sizeof block));
+    std::memcpy(block, reply.replyData, sizeof block);
     cardparams::UnpackRawParamBlock(Address<SystemConfigureParam>(record), block, ParamsVersion());
     return status;
 }
@@ -163,7 +173,7 @@ int16_t CardControl::ReadArea(char command, int32_t nAddr, int16_t nStart, int16
     uint8_t area[kAreaHeaderSize];
     PackArea(area, nStart, nLen);
     const int16_t status = RequestWithReply(nAddr, command, area, kAreaHeaderSize, lpBuf, count,
-                                            static_cast<size_t>(nLen));
+                                            static_cast<size_t>(nLen), static_cast<size_t>(nLen));
     if (status == kStatusData && nStart == kProtocolStart && nLen == kProtocolLength) {
         const RequestSlot& reply = link_.Reply();
         LearnProtocolVersion(reply.replyData, reply.replyLength);
@@ -180,7 +190,8 @@ int16_t CardControl::ReadAreaIntoRecord(char command, int32_t nAddr, int16_t nSt
     uint8_t area[kAreaHeaderSize];
     PackArea(area, nStart, nLen);
     return RequestWithReply(nAddr, command, area, kAreaHeaderSize,
-                            reinterpret_cast<intptr_t>(extend->Data + nStart), 0, static_cast<size_t>(nLen));
+                            reinterpret_cast<intptr_t>(extend->Data + nStart), 0, static_cast<size_t>(nLen),
+                            static_cast<size_t>(nLen));
 }
 
 int16_t CardControl::WriteArea(int32_t nAddr, int16_t nStart, int16_t nLen, const uint8_t* data) {

@@ -123,6 +123,12 @@ std::vector<uint8_t> SimulatedCard::Handle(uint8_t address, uint8_t command,
     }
     if (address == 0) return {};  // broadcast: act, but do not answer
     if (replyTypeOverride != 0) return BuildFrame(address_, replyTypeOverride, {});
+    size_t start = 0;
+    size_t length = 0;
+    const bool area = (command == 'g' || command == 'h') && DecodeArea(data, start, length);
+    if (type == 'E' && cutReplyCommand != 0 && command == cutReplyCommand &&
+        (cutReplyStart < 0 || (area && start == static_cast<size_t>(cutReplyStart.load()))))
+        reply.resize(std::min(reply.size(), static_cast<size_t>(std::max(0, cutReplyTo.load()))));
     if (replyAsDataHub) {
         std::vector<uint8_t> hub(reply.size() + 7);
         hub[0] = 'Q';

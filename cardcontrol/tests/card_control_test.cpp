@@ -342,6 +342,111 @@ TEST_P(CardControlOverBoth, ExtendRecordsTakeTheAreaAtItsOffset) {
     EXPECT_EQ(record.Data[10], 0xEE);
 }
 
+// An area or parameter block read answers 1 only with the whole reply: a card that replies
+// with less (even nothing) gives -1, and neither the caller's buffer, its count nor the
+// module's protocol version changes.
+TEST_P(CardControlOverBoth, AreaAndBlockReadsTakeTheWholeReplyOrNothing) {
+    card.SetStoredImage(RandomImage(30));
+    card.SetWorkingImage(RandomImage(31));
+    const Image stored = card.StoredImage();
+    const Image working = card.WorkingImage();
+    struct Read {
+        const char* name;
+        char command;
+        int start, length;
+        // Reads into a 4,096-byte buffer; the count (when the method has one) into count.
+        std::function<int16_t(CardControl&, uint8_t*, uint16_t*)> call;
+        bool atOffset;  // the method puts the area at its offset in the buffer
+    };
+    const Read reads[] = {
+        {"ReadSystemConfigureParamExtra", 'g', 1280, 256,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadSystemConfigureParamExtra(1, 1280, 256, P(b), P(n)); },
+         false},
+        {"ReadMemSystemConfigParamExtra", 'h', 1536, 512,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadMemSystemConfigParamExtra(1, 1536, 512, P(b), P(n)); },
+         false},
+        {"ReadMemSystemConfigureExtend", 'h', 0, 4096,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadMemSystemConfigureExtend(1, 0, 4096, P(b), P(n)); },
+         false},
+        {"ReadSystemConfigureExtend", 'g', 1248, 32,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadSystemConfigureExtend(1, 1248, 32, P(b), P(n)); },
+         false},
+        {"ReadMemSystemConfigureExtendEx", 'h', 1024, 256,
+         [](CardControl& c, uint8_t* b, uint16_t*) { return c.ReadMemSystemConfigureExtendEx(1, 1024, 256, P(b)); },
+         true},
+        {"ReadSystemConfigureExtendEx", 'g', 3072, 512,
+         [](CardControl& c, uint8_t* b, uint16_t*) { return c.ReadSystemConfigureExtendEx(1, 3072, 512, P(b)); }, true},
+        {"GetCommProtocolVersion", 'h', 234, 4,
+         [](CardControl& c, uint8_t* b, uint16_t*) { return c.GetCommProtocolVersion(1, P(b), 4); }, false},
+    };
+    for (const Read& read : reads) {
+        const Image& image = read.command == 'g' ? stored : working;
+        card.cutReplyCommand = static_cast<uint8_t>(read.command);
+        card.cutReplyStart = read.start;
+        for (const int replied : {0, 1, read.length - 1, read.length}) {
+            SCOPED_TRACE(std::string(read.name) + ", " + std::to_string(replied) + " bytes");
+            card.cutReplyTo = replied;
+            const ProtocolVersion version = ModuleState::GetProtocolVersion();
+            Bytes buffer(4096, 0xA5);
+            uint16_t count = 0xBEEF;
+            const int16_t status = read.call(control, buffer.data(), &count);
+            const size_t at = read.atOffset ? static_cast<size_t>(read.start) : 0;
+            if (replied < read.length) {
+                EXPECT_EQ(status, kStatusFailed);
+                EXPECT_EQ(buffer, Bytes(4096, 0xA5));
+                EXPECT_EQ(count, 0xBEEF);
+                EXPECT_EQ(ModuleState::GetProtocolVersion().Number(), version.Number());
+            } else {
+                EXPECT_EQ(status, kStatusData);
+                EXPECT_TRUE(std::equal(image.begin() + read.start, image.begin() + read.start + read.length,
+                                       buffer.begin() + static_cast<long>(at)));
+            }
+            EXPECT_FALSE(ModuleState::IsBusy());
+        }
+    }
+    // A parameter block cut short is refused before its marker is looked at: it is not a
+    // card without parameters.
+    for (const char command : {'D', 'd'}) {
+        card.cutReplyCommand = static_cast<uint8_t>(command);
+        card.cutReplyStart = -1;
+        for (const int replied : {0, 1, 1023, 1024}) {
+            SCOPED_TRACE(std::string(1, command) + ", " + std::to_string(replied) + " bytes");
+            card.cutReplyTo = replied;
+            Bytes buffer(4096, 0xA5);
+            uint16_t count = 0xBEEF;
+            const int16_t status = command == 'D' ? control.ReadSystemConfigureParam(1, P(buffer.data()), P(&count))
+                                                  : control.ReadMemSystemConfigureParam(1, P(buffer.data()), P(&count));
+            cardparams::SystemConfigureParam record{};
+            record.SignWidth = 1234;
+            const cardparams::SystemConfigureParam untouched = record;
+            const int16_t recordStatus = command == 'D' ? control.ReadSystemConfigureParamEx(1, P(&record))
+                                                        : control.ReadMemSystemConfigureParamEx(1, P(&record));
+            if (replied < 1024) {
+                EXPECT_EQ(status, kStatusFailed);
+                EXPECT_EQ(recordStatus, kStatusFailed);
+                EXPECT_EQ(buffer, Bytes(4096, 0xA5));
+                EXPECT_EQ(count, 0xBEEF);
+                EXPECT_TRUE(record == untouched);
+            } else {
+                EXPECT_EQ(status, kStatusData);
+                EXPECT_EQ(recordStatus, kStatusData);
+                EXPECT_EQ(count, 1024);
+                const Image& image = command == 'D' ? stored : working;
+                EXPECT_TRUE(std::equal(image.begin(), image.begin() + 1024, buffer.begin()));
+            }
+        }
+    }
+    // The Pro records read two areas: one cut short keeps the record as it was.
+    card.cutReplyCommand = 'h';
+    card.cutReplyStart = cardparams::kProPart2Offset;
+    card.cutReplyTo = cardparams::kProPart2Size - 1;
+    cardparams::SystemConfigureParamPro pro{};
+    pro.GrayDepth = 7;
+    const cardparams::SystemConfigureParamPro before = pro;
+    EXPECT_EQ(control.ReadMemSystemConfigurePro(1, P(&pro)), 0);
+    EXPECT_TRUE(pro == before);
+}
+
 TEST_P(CardControlOverBoth, ProRecordsReadAndWriteBothAreas) {
     ModuleState::SetProtocolVersion({4, 2, 2, 0});
     const cardparams::ProtocolVersion v422{4, 2, 2};
@@ -674,6 +779,21 @@ TEST_F(CardControlTest, ChannelMethods) {
     EXPECT_EQ(control.UnsetIPAddress(), 1);
     EXPECT_EQ(control.StartCom(250, 115200), 0);  // no such port
     control.StopCom();
+}
+
+// A serial port that another control (another program) holds does not open, for root too;
+// the holder keeps working, and once it lets go the port opens.
+TEST_F(CardControlTest, APortAnotherControlHoldsDoesNotOpen) {
+    const std::string device = card.StartSerial(115200);
+    ASSERT_EQ(control.Link().StartComDevice(device, 115200), 1);
+    CardControl second;
+    EXPECT_EQ(second.Link().StartComDevice(device, 115200), 0);
+    EXPECT_EQ(second.EraseFlashAll(1), kStatusNoChannel);
+    EXPECT_TRUE(card.Frames().empty());
+    EXPECT_EQ(control.SaveSystemConfigureParam(1), kStatusAck);
+    EXPECT_EQ(card.Frames().size(), 1u);
+    control.StopCom();
+    EXPECT_EQ(second.Link().StartComDevice(device, 115200), 1);
 }
 
 TEST_F(CardControlTest, DestroyingTheControlWithAChannelOpenJoinsItsThreads) {

@@ -34,6 +34,11 @@ TransactionLink::TransactionLink(MainDialogState& dlg, const CardTarget& target)
 
 TransactionLink::~TransactionLink() { dlg_.CloseTransaction(target_); }
 
+bool TransactionLink::OpenedOrSay() const {
+    if (!opened_) dlg_.SetStatusString(MainDialogState::kComOpenFailedText);
+    return opened_;
+}
+
 ChangeSend::ChangeSend(MainDialogState& dlg) : dlg_(dlg) { dlg_.m_bExplicitSend = 0; }
 
 ChangeSend::~ChangeSend() { dlg_.m_bExplicitSend = 1; }

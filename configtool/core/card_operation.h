@@ -57,6 +57,9 @@ public:
 
     // False when the serial port did not open.
     bool Opened() const { return opened_; }
+    // The same, and a port that did not open (another program may hold it) is told in the
+    // status line: the transaction then sends nothing. On the user-interface thread only.
+    bool OpenedOrSay() const;
 
 private:
     MainDialogState& dlg_;

@@ -27,6 +27,12 @@ CardTarget MainDialogState::Target() const {
     return activeOperation_ ? activeOperation_->Target() : CurrentTarget();
 }
 
+bool MainDialogState::OpenTransactionOrSay() {
+    if (OpenTransaction() != 0) return true;
+    SetStatusString(kComOpenFailedText);
+    return false;
+}
+
 void MainDialogState::MarkTargetChanged() {
     ++m_nTargetChange;
     m_bPagesOfOtherCard = 1;

@@ -57,6 +57,10 @@ public:
     void CloseTransaction(const CardTarget& target);
     int16_t OpenTransaction() { return OpenTransaction(Target()); }
     void CloseTransaction() { CloseTransaction(Target()); }
+    // OpenTransaction that tells a serial port that did not open (another program may hold
+    // it) in the status line: false then, and the transaction sends nothing.
+    bool OpenTransactionOrSay();
+    static constexpr int kComOpenFailedText = 338;
 
     // Clears m_bCancelRequested and m_bBusy, as the end of a card operation does.
     void EndGuarded();

@@ -15,15 +15,16 @@ void WriteBaseBlockNow(MainDialogState& dlg) {
     }
     dlg.m_bBaseWritePending = 0;
     dlg.SetStatusString(214);
-    // A port that does not open makes the write fail, which the status line reports.
+    // A port that does not open (another program may hold it) is told, and nothing is sent.
     const TransactionLink link(dlg, operation.Target());
+    const bool opened = link.OpenedOrSay();
     PackSystemConfigureParam(&dlg.m_Config, dlg.m_ConfigImage.data());
-    if (dlg.m_wndCardControl.SetSystemConfigureParam(operation.Target().address, dlg.m_ConfigImage.data(),
-                                                     static_cast<int16_t>(kBaseBlockSize)) == 0) {
+    if (opened && dlg.m_wndCardControl.SetSystemConfigureParam(operation.Target().address, dlg.m_ConfigImage.data(),
+                                                               static_cast<int16_t>(kBaseBlockSize)) == 0) {
         dlg.SetStatusString(215);
     } else {
         dlg.m_bDeviceConnected = 0;
-        dlg.SetStatusString(216);
+        if (opened) dlg.SetStatusString(216);
     }
 }
 

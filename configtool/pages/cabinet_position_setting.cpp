@@ -13,6 +13,7 @@
 #include "configtool/core/tool_text.h"
 #include "configtool/pages/dialog_keys.h"
 #include "configtool/pages/dialog_template.h"
+#include "configtool/pages/edit_range.h"
 #include "configtool/pages/page_look.h"
 #include "configtool/pages/language_widget_view.h"
 #include "configtool/pages/spin_button.h"
@@ -87,10 +88,14 @@ constexpr COLORREF kStaticText = 0xFF0000;
 constexpr COLORREF kEditText = 0x400080;
 constexpr COLORREF kNoteText = 0x0000FF;
 
+// Boards per side: LanA's totals hold 256 (stored as value - 1); the other ports' fields are
+// plain bytes.
 constexpr int kMaxBoardsPerSide = 256;
-constexpr int kMaxPosition = 4095;
+constexpr int kMaxBoardsPerSideOfAByte = 255;
+constexpr int kMaxPosition = 4095;  // positions and output positions are 12-bit fields
 constexpr int kMinOutputWidth = 256;
 constexpr int kMaxOutputWidth = 4096;
+constexpr int kOutputWidthStep = 256;  // the width is stored in units of 256 pixels
 
 int Number(const QLineEdit* edit) { return edit ? DecimalValue(edit->text().toStdString()) : 0; }
 
@@ -206,8 +211,8 @@ void CDlgAdvanced_CabinetPositionSetting::UpdateData(bool saveAndValidate) {
     const Binding edits[] = {
         {kRowsEdit, &m_nRows, 0, kMaxBoardsPerSide},
         {kColumnsEdit, &m_nColumns, 0, kMaxBoardsPerSide},
-        {kOutputXEdit, &m_nOutputX, 0, 65535},
-        {kOutputYEdit, &m_nOutputY, 0, 65535},
+        {kOutputXEdit, &m_nOutputX, 0, kMaxPosition},
+        {kOutputYEdit, &m_nOutputY, 0, kMaxPosition},
         {kOutputWidthEdit, &m_nOutputWidth, 0, 65535},
         {kFirstBoardEdit, &m_nFirstBoardNumber, 0, 255},
         {kCellOrderEdit, &m_nCellOrder, 0, 255},
@@ -280,7 +285,7 @@ void CDlgAdvanced_CabinetPositionSetting::StorePortSettings() {
     const auto byte = [](int value) { return static_cast<uint8_t>(value); };
     const auto word = [](int value) { return static_cast<uint16_t>(value); };
     const uint8_t width = byte(std::clamp(m_nOutputWidth / 256 - 1, 0, 15));
-    if (m_nPort == 0 || (m_nPort == 1 && !TableValid())) {
+    if (SharesLanAFields()) {
         p.SignalInputDirection = byte(m_nDirection);
         p.ScanningBoardTotalRow = word(m_nRows);
         p.ScanningBoardTotalColumn = word(m_nColumns);
@@ -411,13 +416,53 @@ void CDlgAdvanced_CabinetPositionSetting::RebuildFocusCellText() {
     m_Grid->Invalidate();
 }
 
-void CDlgAdvanced_CabinetPositionSetting::CheckOutputWidth() {
+bool CDlgAdvanced_CabinetPositionSetting::CheckOutputWidth() {
     QLineEdit* edit = Edit(kOutputWidthEdit);
+    if (!edit->isEnabled()) return true;
+    if (edit->text().isEmpty()) SetDlgItemIntQuietly(edit, kMinOutputWidth);
     const int width = Number(edit);
-    if (edit->text().isEmpty() || width < kMinOutputWidth)
-        SetDlgItemIntQuietly(edit, kMinOutputWidth);
-    else if (width > kMaxOutputWidth)
-        SetDlgItemIntQuietly(edit, kMaxOutputWidth);
+    if (width >= kMinOutputWidth && width <= kMaxOutputWidth && width % kOutputWidthStep == 0) return true;
+    RefuseEdit(this, edit,
+               "Output width must be a multiple of " + std::to_string(kOutputWidthStep) + " between " +
+                   std::to_string(kMinOutputWidth) + " and " + std::to_string(kMaxOutputWidth) +
+                   ", please check and input again!");
+    return false;
+}
+
+bool CDlgAdvanced_CabinetPositionSetting::EditsValid() {
+    if (!CheckOutputWidth()) return false;
+    struct Field {
+        int id;
+        const char* name;
+        int low, high;
+        bool emptyIsLeast;  // else empty is 0 (the board counts, as their edits take it)
+    };
+    // LanA (and LanB sharing it) has at least one board a side: its totals are stored as
+    // value - 1, so 0 would reach the card as 256.
+    const int leastBoards = SharesLanAFields() ? 1 : 0;
+    const Field fields[] = {
+        {kRowsEdit, "Scanning board row", leastBoards, SideLimit(), false},
+        {kColumnsEdit, "Scanning board column", leastBoards, SideLimit(), false},
+        {kOutputXEdit, "Output position X", 0, kMaxPosition, true},
+        {kOutputYEdit, "Output position Y", 0, kMaxPosition, true},
+        {kFirstBoardEdit, "First scanning board number", 0, 255, true},
+    };
+    for (const Field& field : fields) {
+        QLineEdit* edit = Edit(field.id);
+        // A disabled edit is not the user's to change.
+        if (edit->isEnabled() &&
+            !EditWithinRange(this, edit, field.name, field.low, field.high, field.emptyIsLeast))
+            return false;
+    }
+    return true;
+}
+
+bool CDlgAdvanced_CabinetPositionSetting::SharesLanAFields() const {
+    return m_nPort == 0 || (m_nPort == 1 && !TableValid());
+}
+
+int CDlgAdvanced_CabinetPositionSetting::SideLimit() const {
+    return SharesLanAFields() ? kMaxBoardsPerSide : kMaxBoardsPerSideOfAByte;
 }
 
 bool CDlgAdvanced_CabinetPositionSetting::ApplyPositionTable() {
@@ -482,7 +527,8 @@ bool CDlgAdvanced_CabinetPositionSetting::ApplyPositionTable() {
 }
 
 bool CDlgAdvanced_CabinetPositionSetting::OnApply() {
-    CheckOutputWidth();
+    // Refused before anything is stored: a field never takes a number it cannot hold.
+    if (!EditsValid()) return false;
     UpdateData(true);
     const ConfigRecord before = dlg_.m_Config;
     StorePortSettings();
@@ -509,8 +555,9 @@ void CDlgAdvanced_CabinetPositionSetting::OnBoardCountChange(int id) {
     QLineEdit* edit = Edit(id);
     const bool rows = id == kRowsEdit;
     const int other = rows ? m_nColumns : m_nRows;
-    // Within 256 a side, and within the position tables with the other side and the base.
-    const int limit = other > 0 ? std::min(kMaxBoardsPerSide, (kTableSize - PortBase()) / other) : kMaxBoardsPerSide;
+    // Within what the port's fields hold a side, and within the position tables with the
+    // other side and the base.
+    const int limit = other > 0 ? std::min(SideLimit(), (kTableSize - PortBase()) / other) : SideLimit();
     const int count = Number(edit);
     if (count > limit) {
         edit->setText(QString::number(limit));  // comes back as a change of its own

@@ -60,8 +60,12 @@ public:
     // The grid's positions (and manual order) into the record; false, with a message and
     // nothing stored, when a cell holds a position or order out of range.
     bool ApplyPositionTable();
-    // The output width within 256..4096.
-    void CheckOutputWidth();
+    // An empty output width becomes 256; a width that is no multiple of 256 within
+    // 256..4096 (what the field holds) is refused.
+    bool CheckOutputWidth();
+    // Refuses (message, focus) the first field whose number the record cannot hold: the
+    // output width, the boards a side, the output position and the first board number.
+    bool EditsValid();
     // Apply (button 3) and OK: true when the port and the positions were stored.
     bool OnApply();
     void OnOK();
@@ -96,6 +100,10 @@ public:
 
 private:
     bool TableValid() const;
+    // Whether the current port's layout is stored in LanA's fields.
+    bool SharesLanAFields() const;
+    // The most boards a side that the current port's fields hold.
+    int SideLimit() const;
     // Whether base + rows x columns stays within the position tables.
     static bool FitsTables(int base, int rows, int columns) { return base + rows * columns <= kTableSize; }
     QLineEdit* Edit(int id) const;

@@ -49,6 +49,8 @@ private:
     QPointer<QWidget> button_;
 };
 
+constexpr int kComOpenFailed = MainDialogState::kComOpenFailedText;
+
 std::string PageText(const char* format, long number) {
     char text[96];
     std::snprintf(text, sizeof text, format, number);
@@ -79,8 +81,8 @@ bool CardTransactions::ReadFromLed() {
     const TransactionLink link(dlg_, target);
     // Read into a copy: a failed read leaves the image as it was.
     ConfigMemoryImage image = dlg_.m_ConfigImage;
-    if (!dlg_.ReadWholeImage(image, target)) {
-        dlg_.SayReadFailed(213);
+    if (!link.Opened() || !dlg_.ReadWholeImage(image, target)) {
+        dlg_.SayReadFailed(link.Opened() ? 213 : kComOpenFailed);
         ConnectionLost();
         return false;
     }
@@ -122,6 +124,12 @@ void CardTransactions::SendBaseConfig(Change& change) {
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
     dlg_.SetStatusString(214);
     if (!link) link.emplace(dlg_, target);
+    if (!link->OpenedOrSay()) {
+        change.unanswered = true;
+        ConnectionLost();
+        if (change.failureText == 0) change.failureText = kComOpenFailed;
+        return;
+    }
     auto& card = dlg_.m_wndCardControl;
     const int16_t first = card.SetSystemConfigureParamExtra(target.address, 0, 512, dlg_.m_ConfigImage.data());
     // A card that answers takes the second half even when it refused the first.
@@ -133,7 +141,7 @@ void CardTransactions::SendBaseConfig(Change& change) {
         dlg_.SetStatusString(215);
         return;
     }
-    dlg_.SetStatusString(216);
+    SayFailed(216);
     ConnectionLost();
     if (change.failureText == 0) change.failureText = 216;
 }
@@ -146,6 +154,11 @@ void CardTransactions::SendExtendedConfig(Change& change) {
     dlg_.RestorePreservedBytes();
     dlg_.SetStatusString(534);
     const TransactionLink link(dlg_, target);
+    if (!link.OpenedOrSay()) {
+        change.unanswered = true;
+        if (change.failureText == 0) change.failureText = kComOpenFailed;
+        return;
+    }
     auto& card = dlg_.m_wndCardControl;
     // Blocks of the position table are not written while it is not valid, and that is no
     // failure; a block skipped after Cancel Communication or an unanswered request is.
@@ -167,7 +180,10 @@ void CardTransactions::SendExtendedConfig(Change& change) {
     else
         written(card.SetCommProtocolVersion(target.address, dlg_.m_nProtocolVersion.data(),
                                             static_cast<int32_t>(dlg_.m_nProtocolVersion.size())));
-    dlg_.SetStatusString(allWritten ? 535 : 536);
+    if (allWritten)
+        dlg_.SetStatusString(535);
+    else
+        SayFailed(536);
     if (!allWritten && change.failureText == 0) change.failureText = 536;
 }
 
@@ -176,8 +192,17 @@ CardTransactions::Change CardTransactions::SendChange() {
     SendBaseConfig(change);
     SendExtendedConfig(change);
     // The extended send's own text would hide a failure of the base send.
-    if (change.failureText != 0) dlg_.SetStatusString(change.failureText);
+    if (change.failureText != 0) SayFailed(change.failureText);
     return change;
+}
+
+void CardTransactions::SayFailed(int id) {
+    // A request that was cancelled may have reached the card all the same, and the blocks
+    // before it did: the card holds some of the change, or all of it.
+    if (dlg_.m_bCancelRequested)
+        dlg_.SetStatusText(dlg_.m_language.GetStringTableText(id) + " " + kCancelledChangeMayBeOnCard);
+    else
+        dlg_.SetStatusString(id);
 }
 
 void CardTransactions::SaveToFlash() {
@@ -185,11 +210,11 @@ void CardTransactions::SaveToFlash() {
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SaveToFlash));
     dlg_.SetStatusString(217);
     const TransactionLink link(dlg_, target);
-    if (dlg_.m_wndCardControl.SaveSystemConfigureParam(target.address) == 0) {
+    if (link.OpenedOrSay() && dlg_.m_wndCardControl.SaveSystemConfigureParam(target.address) == 0) {
         owner_.StorePagesAfterFlash();
         dlg_.SetStatusString(218);
     } else {
-        dlg_.SetStatusString(219);
+        if (link.Opened()) dlg_.SetStatusString(219);
         ConnectionLost();
     }
 }
@@ -198,13 +223,15 @@ bool CardTransactions::HardwareReset() {
     const CardTarget target = dlg_.Target();
     const DisabledWhileRunning disabled(ButtonOf(CardButton::HardwareReset));
     const TransactionLink link(dlg_, target);
-    dlg_.SetStatusString(475);
-    if (dlg_.m_wndCardControl.HardwareReset(target.address) == 0) {
-        dlg_.SetStatusString(476);
-        return true;
+    if (link.OpenedOrSay()) {
+        dlg_.SetStatusString(475);
+        if (dlg_.m_wndCardControl.HardwareReset(target.address) == 0) {
+            dlg_.SetStatusString(476);
+            return true;
+        }
+        dlg_.SetStatusString(477);
     }
     dlg_.m_bDeviceConnected = 0;
-    dlg_.SetStatusString(477);
     return false;
 }
 
@@ -213,11 +240,11 @@ void CardTransactions::SaveToScanningBoard() {
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SaveToScanningBoard));
     dlg_.SetStatusString(490);
     const TransactionLink link(dlg_, target);
-    if (dlg_.m_wndCardControl.SaveToScanningBoard(target.address) == 0) {
+    if (link.OpenedOrSay() && dlg_.m_wndCardControl.SaveToScanningBoard(target.address) == 0) {
         dlg_.SetStatusString(491);
     } else {
         dlg_.m_bDeviceConnected = 0;
-        dlg_.SetStatusString(492);
+        if (link.Opened()) dlg_.SetStatusString(492);
     }
 }
 
@@ -250,6 +277,7 @@ void CardTransactions::SendPageFile() {
     }
     const CardTarget target = dlg_.Target();
     const TransactionLink link(dlg_, target);
+    if (!link.OpenedOrSay()) return;
     const long pages = static_cast<long>((bytes.size() + kPageSize - 1) / kPageSize);
     uint8_t check = 0;
     for (long page = 0; page < pages; ++page) {

@@ -91,6 +91,9 @@ public:
     // What a read says when the card address or link changed while it waited.
     static constexpr const char* kReadOfOtherCard =
         "The card address or link changed during the read; what was read was not taken.";
+    // What a failed send adds when Communication was cancelled.
+    static constexpr const char* kCancelledChangeMayBeOnCard =
+        "Communication was cancelled: the card may hold part or all of the change.";
     // What a send says when the basic page refused to store.
     static constexpr const char* kNotSentZeroMaxBrightness =
         "Not sent: the max brightness value is 0; set it with Cabinet basic parameters.";
@@ -105,6 +108,8 @@ private:
     // another card's parameters.
     bool ConfigSendAllowed() const;
     void ConnectionLost();
+    // Shows the failure text id of a send, saying too when the send was cancelled.
+    void SayFailed(int id);
     QWidget* ButtonOf(CardButton button) const { return owner_.Button(button); }
     // The page file's bytes; false when it cannot be read, is empty or holds too many pages.
     bool ReadPageFile(std::vector<uint8_t>& bytes) const;

@@ -9,12 +9,14 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "configtool/core/main_dialog_state.h"
 #include "configtool/core/tool_text.h"
 #include "configtool/pages/basic_setting.h"
 #include "configtool/pages/dialog_keys.h"
 #include "configtool/pages/dialog_template.h"
+#include "configtool/pages/edit_range.h"
 #include "configtool/pages/language_widget_view.h"
 #include "configtool/pages/spin_button.h"
 #include "platform/core/text.h"
@@ -135,24 +137,42 @@ std::vector<TemplateControl> FactoryTemplateControls() {
     return c;
 }
 
-// A numeric edit, its member and the range OK keeps it in.
+// A numeric edit and its member.
 struct NumberEdit {
     int id;
     int CDialogFactorySettings::*member;
+};
+
+// A numeric edit whose number reaches the record, the name a refusal gives it and the range
+// its field holds.
+struct FieldRange {
+    int id;
+    const char* name;
     int low, high;
 };
 
 int FieldNumber(const QLineEdit* edit) { return DecimalValue(edit->text().toStdString()); }
 
-// An edit kept within low..high: an empty one becomes low. A disabled edit is not the user's
-// to change: it keeps the card's value, whatever the range.
-void Clamp(QLineEdit* edit, int low, int high) {
-    if (!edit->isEnabled()) return;
-    const int value = edit->text().trimmed().isEmpty() ? low : std::clamp(FieldNumber(edit), low, high);
-    SetDlgItemIntQuietly(edit, value);
-}
-
 QString VoltageText(int value) { return QStringLiteral("%1.%2").arg(value / 10).arg(value % 10); }
+
+// The most a voltage or fan-speed byte holds: 25.5 V and 25,500 RPM, which also mark a channel
+// that is not in use.
+constexpr int kMostTenthsOfAVolt = 255;
+constexpr int kMostFanSpeed = 25500;
+constexpr int kFanSpeedStep = 100;
+
+// Tenths of a volt in a voltage text ("5" and "5.0" are 5 V, "12.5" is 12.5 V; empty is 0);
+// nothing for a text of another form or above what the byte holds.
+std::optional<int> VoltageTenths(const QString& text) {
+    static const QRegularExpression voltage(QStringLiteral("^(\\d*)(?:\\.(\\d?))?$"));
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return 0;
+    const QRegularExpressionMatch match = voltage.match(trimmed);
+    if (!match.hasMatch() || (match.captured(1).isEmpty() && match.captured(2).isEmpty())) return std::nullopt;
+    const int tenths = match.captured(1).toInt() * 10 + match.captured(2).toInt();
+    if (match.captured(1).size() > 3 || tenths > kMostTenthsOfAVolt) return std::nullopt;
+    return tenths;
+}
 
 }  // namespace
 
@@ -251,23 +271,45 @@ QLineEdit* CDialogFactorySettings::Edit(int id) const { return ControlAs<QLineEd
 
 namespace {
 
-// The numeric edits with the ranges OK keeps them in, in the order OK clamps them; the (B)
-// values and the per-type cabinet size are not stored and keep what is typed.
 const NumberEdit kNumberEdits[] = {
-    {1235, &CDialogFactorySettings::m_nMaxBrightness, 0, 65535},
-    {1285, &CDialogFactorySettings::m_nFactoryRed, 1, 65535},
-    {1287, &CDialogFactorySettings::m_nFactoryGreen, 0, 65535},
-    {1243, &CDialogFactorySettings::m_nTempSensors, 0, 255},
-    {1251, &CDialogFactorySettings::m_nBrightSensors, 0, 255},
-    {1237, &CDialogFactorySettings::m_nModuleWidth, 1, 256},
-    {1238, &CDialogFactorySettings::m_nModuleHeight, 1, 256},
-    {1282, &CDialogFactorySettings::m_nCabinetRow, 1, 256},
-    {1280, &CDialogFactorySettings::m_nCabinetColumn, 1, 256},
-    {1066, &CDialogFactorySettings::m_nEmptyLevel, 0, 4095},
-    {1069, &CDialogFactorySettings::m_nFullLevel, 0, 4095},
-    {1319, &CDialogFactorySettings::m_nAntiDust, 0, 127},
-    {1336, &CDialogFactorySettings::m_nCardNumber, 1, 15},
-    {5202, &CDialogFactorySettings::m_nSamplingSpeed, 0, 255},
+    {1235, &CDialogFactorySettings::m_nMaxBrightness}, {1285, &CDialogFactorySettings::m_nFactoryRed},
+    {1287, &CDialogFactorySettings::m_nFactoryGreen},  {1243, &CDialogFactorySettings::m_nTempSensors},
+    {1251, &CDialogFactorySettings::m_nBrightSensors}, {1237, &CDialogFactorySettings::m_nModuleWidth},
+    {1238, &CDialogFactorySettings::m_nModuleHeight},  {1282, &CDialogFactorySettings::m_nCabinetRow},
+    {1280, &CDialogFactorySettings::m_nCabinetColumn}, {1066, &CDialogFactorySettings::m_nEmptyLevel},
+    {1069, &CDialogFactorySettings::m_nFullLevel},     {1319, &CDialogFactorySettings::m_nAntiDust},
+    {1336, &CDialogFactorySettings::m_nCardNumber},    {5202, &CDialogFactorySettings::m_nSamplingSpeed},
+};
+
+// Every numeric edit that reaches the record, in the order OK checks them; the (B) values and
+// the per-type cabinet size are not stored and keep what is typed.
+const FieldRange kFieldRanges[] = {
+    {kMaxBrightnessEdit, "Max brightness(CD/m2)", 1, 65535},
+    {1285, "Factory maximumn brightness (R)", 1, 65535},
+    {1287, "Factory maximumn brightness (G)", 0, 65535},
+    {1301, "Max brightness0", 1, 65535},
+    {1303, "Factory brightness0 (R)", 1, 65535},
+    {1305, "Factory brightness0 (G)", 0, 65535},
+    {1292, "Max brightness31", 1, 65535},
+    {1294, "Factory brightness31 (R)", 1, 65535},
+    {1296, "Factory brightness31 (G)", 0, 65535},
+    {1310, "Max brightness32", 1, 65535},
+    {1312, "Factory brightness32 (R)", 1, 65535},
+    {1314, "Factory brightness32 (G)", 0, 65535},
+    {1243, "Temperature sensor number", 0, 255},
+    {1251, "Brightness sensor number", 0, 255},
+    {1245, "Single lamp peak current(mA) Red", 0, 65535},
+    {1247, "Single lamp peak current(mA) Green", 0, 65535},
+    {1249, "Single lamp peak current(mA) Blue", 0, 65535},
+    {1237, "Module width", 1, 256},
+    {1238, "Module height", 1, 256},
+    {1282, "Cabinet row", 1, 256},
+    {1280, "Cabinet column", 1, 256},
+    {kEmptyLevelEdit, "Brightness sensor Empty level", 0, 4095},
+    {kFullLevelEdit, "Brightness sensor Full level", 0, 4095},
+    {kAntiDustEdit, "Anti-dust alarm pressure(Pa)", 0, 127},
+    {1336, "Transmitting card number", 1, 15},
+    {5202, "Sampling speed", 0, 255},
 };
 
 }  // namespace
@@ -334,15 +376,39 @@ std::array<bool, 4> CDialogFactorySettings::TypesToChange() const {
     return types;
 }
 
+bool CDialogFactorySettings::ShownCabinetTypeValid() {
+    for (size_t k = 0; k < 8; ++k) {
+        QLineEdit* voltage = Edit(kVoltageEdits[k]);
+        if (VoltageTenths(voltage->text())) continue;
+        RefuseEdit(this, voltage,
+                   "Alarm voltage " + std::to_string(k + 1) +
+                       " must be between 0.0 and 25.5 with at most one decimal (25.5: the channel is not in use), "
+                       "please check and input again!");
+        return false;
+    }
+    for (size_t k = 0; k < 8; ++k)
+        if (!EditWithinRange(this, Edit(kFanEdits[k]), "Fan's alarm speed " + std::to_string(k + 1), 0, kMostFanSpeed))
+            return false;
+    return true;
+}
+
 void CDialogFactorySettings::OnTypeChange() {
-    const int index = ControlAs<QComboBox>(this, kTypeCombo)->currentIndex();
+    auto* combo = ControlAs<QComboBox>(this, kTypeCombo);
+    const int index = combo->currentIndex();
     if (index < 0 || index == m_nCabinetType) return;
+    // What the shown type's fields hold is put right before another type replaces them.
+    if (!ShownCabinetTypeValid()) {
+        combo->setCurrentIndex(m_nCabinetType);
+        return;
+    }
     m_nCabinetType = index;
     ShowCabinetType();
 }
 
 void CDialogFactorySettings::OnAllSame() {
-    m_bAllSame = ControlAs<QCheckBox>(this, kAllSameCheck)->isChecked() ? 1 : 0;
+    auto* box = ControlAs<QCheckBox>(this, kAllSameCheck);
+    if (box->isChecked() && !ShownCabinetTypeValid()) box->setChecked(false);
+    m_bAllSame = box->isChecked() ? 1 : 0;
     if (!m_bAllSame) return;
     const auto from = static_cast<size_t>(m_nCabinetType);
     for (size_t t = 0; t < 4; ++t) {
@@ -355,10 +421,10 @@ void CDialogFactorySettings::OnAllSame() {
 
 void CDialogFactorySettings::OnVoltageEdit(int channel) {
     if (!m_bInitialised) return;
-    // Tenths of a volt: the text without its points; a byte holds 25.5 V at most.
-    QString digits = Edit(kVoltageEdits[static_cast<size_t>(channel)])->text();
-    digits.remove(QLatin1Char('.'));
-    const auto value = static_cast<uint8_t>(std::clamp(DecimalValue(digits.toStdString()), 0, 255));
+    // A text the byte cannot hold is not stored; OK and a change of type refuse it.
+    const auto tenths = VoltageTenths(Edit(kVoltageEdits[static_cast<size_t>(channel)])->text());
+    if (!tenths) return;
+    const auto value = static_cast<uint8_t>(*tenths);
     const auto types = TypesToChange();
     for (size_t t = 0; t < 4; ++t)
         if (types[t]) m_Tables[static_cast<size_t>(kTypeOffsets[t] + channel)] = value;
@@ -366,9 +432,10 @@ void CDialogFactorySettings::OnVoltageEdit(int channel) {
 
 void CDialogFactorySettings::OnFanEdit(int channel) {
     if (!m_bInitialised) return;
-    // Hundreds of revolutions a minute; a byte holds 25500 at most.
+    // Hundreds of revolutions a minute; a speed the byte cannot hold is not stored.
     const int speed = FieldNumber(Edit(kFanEdits[static_cast<size_t>(channel)]));
-    const auto value = static_cast<uint8_t>(std::clamp(speed / 100, 0, 255));
+    if (speed < 0 || speed > kMostFanSpeed) return;
+    const auto value = static_cast<uint8_t>(speed / kFanSpeedStep);
     const auto types = TypesToChange();
     for (size_t t = 0; t < 4; ++t)
         if (types[t]) m_Tables[static_cast<size_t>(kTypeOffsets[t] + kFanOffset + channel)] = value;
@@ -389,16 +456,31 @@ void CDialogFactorySettings::OnClampedEdit(int id) {
     (id == kEmptyLevelEdit ? m_nEmptyLevel : id == kFullLevelEdit ? m_nFullLevel : m_nAntiDust) = number.value;
 }
 
-void CDialogFactorySettings::OnOK() {
-    for (const NumberEdit& edit : kNumberEdits) Clamp(Edit(edit.id), edit.low, edit.high);
-    for (size_t i = 1; i < std::size(kRows); ++i) {
-        Clamp(Edit(kRows[i].red), 1, 65535);
-        Clamp(Edit(kRows[i].green), 0, 65535);
+bool CDialogFactorySettings::EditsValid() {
+    const std::string order = Edit(kOrderEdit)->text().toStdString();
+    const std::string ansi = Utf8ToAnsi(order);
+    if (AnsiToUtf8(ansi) != order || ansi.size() > sizeof dlg_.m_Config.param.OrderNumber) {
+        RefuseEdit(this, Edit(kOrderEdit),
+                   "Order number must be at most " + std::to_string(sizeof dlg_.m_Config.param.OrderNumber) +
+                       " characters of the system code page, please check and input again!");
+        return false;
     }
-    for (int id : {1245, 1247, 1249}) Clamp(Edit(id), 0, 65535);
+    for (const FieldRange& field : kFieldRanges) {
+        QLineEdit* edit = Edit(field.id);
+        // A disabled edit is not the user's to change: it keeps the card's value.
+        if (!edit->isEnabled()) continue;
+        // A max brightness of 0 has a message of its own.
+        if (field.id == kMaxBrightnessEdit && FieldNumber(edit) == 0) continue;
+        if (!EditWithinRange(this, edit, field.name, field.low, field.high)) return false;
+    }
+    return ShownCabinetTypeValid();
+}
+
+void CDialogFactorySettings::OnOK() {
+    // Refused before anything is stored, so that Cancel afterwards leaves the record as it was.
+    if (!EditsValid()) return;
     const int remembered = m_nMaxBrightness;
     UpdateData(true);
-    // Refused before anything is stored, so that Cancel afterwards leaves the record as it was.
     if (m_nMaxBrightness < 1) {
         MessageBox(this, dlg_.m_language.GetStringTableText(357), "", MB_OK);
         m_nMaxBrightness = remembered;

@@ -44,6 +44,12 @@ public:
     void OnCabinetSizeEdit(bool width);
     // The levels and the anti-dust pressure are kept in range as they are typed.
     void OnClampedEdit(int id);
+    // Refuses (message, focus) the first field whose text its record field cannot hold;
+    // nothing is stored until all can be.
+    bool EditsValid();
+    // The same for the voltages and fan speeds of the shown cabinet type, before another
+    // type replaces them and before OK.
+    bool ShownCabinetTypeValid();
     void OnOK();
 
     std::string m_strOrderNumber = "RT_20110403_K12";

@@ -297,6 +297,8 @@ int CPlayWnd::SendDisplayArea() {
     const CardTarget target = dlg_.Target();
     const TransactionLink link(dlg_, target);
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
+    // A port that does not open (another program may hold it) is told, and nothing is sent.
+    if (!link.OpenedOrSay()) return 0;
     const int16_t result = dlg_.m_wndCardControl.SetSystemConfigureParam(
         target.address, dlg_.m_ConfigImage.data(), static_cast<int16_t>(kBaseBlockSize));
     int sent = 0;

@@ -177,6 +177,10 @@ void CCorvalinderDlg::ImportAndSendBin() {
         const uint8_t* extended = buffer.data() + kBaseBlockSize;
         const int32_t address = job_.target.address;
         const TransactionLink link(*this, job_.target);
+        if (!link.Opened()) {  // another program may hold the port
+            job_.statusId = kComOpenFailedText;
+            return;
+        }
         if (m_wndCardControl.SetSystemConfigureParam(address, buffer.data(), kBaseBlockSize) != 0) {
             job_.statusId = 216;
             return;

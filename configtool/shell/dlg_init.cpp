@@ -190,6 +190,12 @@ std::string CDlg_Init_GetOrderNumber::SelectedComPort() const {
     return m_comboComPort->currentIndex() < 0 ? std::string() : m_comboComPort->currentText().toStdString();
 }
 
+void CDlg_Init_GetOrderNumber::ShowBaudRate(int rate) {
+    const QString text = QString::number(rate);
+    if (m_comboBaud->findText(text) < 0) m_comboBaud->addItem(text);
+    m_comboBaud->setCurrentIndex(m_comboBaud->findText(text));
+}
+
 void CDlg_Init_GetOrderNumber::OnAddressChange() {
     if (!m_bInitialised) return;
     const std::string text = m_editAddress->text().toStdString();
@@ -420,6 +426,7 @@ void CDlg_Init::RunVerification() {
             }
             ++attempt;
             if (main_.m_nCommMode == 0) {
+                page.ShowBaudRate(rate);
                 // Which rate is being tried, of how many: a silent card takes a while.
                 SetStatus(main_.GetStringTableText(360) + " (" + std::to_string(rate) + " baud, " +
                           std::to_string(attempt) + " of " + std::to_string(attempts) + ")");
@@ -470,7 +477,10 @@ void CDlg_Init::RunVerification() {
         // Into a scratch image: the tool's image takes the card's only when every block
         // arrived, so that a card lost halfway leaves none of its bytes to be sent elsewhere.
         ConfigMemoryImage scratch{};
-        const int16_t blockStatus = card.ReadMemSystemConfigureParam(address, scratch.data(), kBaseBlockSize);
+        uint16_t blockLength = 0;
+        int16_t blockStatus = card.ReadMemSystemConfigureParam(address, scratch.data(), kBaseBlockSize, &blockLength);
+        // A block cut short is no block: its missing bytes would stay zeros in the image.
+        if (blockStatus == 1 && blockLength != kBaseBlockSize) blockStatus = -1;
         // A block without its marker (status 3) still lets the areas be read for the
         // initialisation; any other failure makes them pointless.
         bool areasRead = blockStatus == 1 || blockStatus == 3;

@@ -30,6 +30,8 @@ public:
     void EnableModeControls(bool enable);
     // The COM combo's selection (empty when none).
     std::string SelectedComPort() const;
+    // The baud box shows the rate being tried; a rate the list lacks is added to it.
+    void ShowBaudRate(int rate);
 
     QComboBox* m_comboComPort;
     QComboBox* m_comboBaud;

@@ -23,15 +23,18 @@ namespace configtool {
 
 namespace {
 
-constexpr int kComOpenFailed = 338;
 constexpr int kRedundancyStart = 1248;
 constexpr int kRedundancyLength = 32;
 constexpr int kScanMappingStart = 1280;
 constexpr int kScanMappingLength = 256;
 constexpr int kReadBufferSize = 1024;
+constexpr size_t kCardGammaBytes = 512;  // 256 entries of two bytes
 constexpr int16_t kWizardEndSetup = 255;
 constexpr int kMaxDepictPoints = 255;
 constexpr int kDepictTooLarge = 700;  // status text
+constexpr char kSetupModeMayRemain[] =
+    "The card did not confirm the end of its set-up mode and may still be in it, please check connection and "
+    "settings!";
 
 // One button's transaction: a card operation (the busy flag) and the button disabled while
 // it lives; at its end the serial port is closed (in serial mode), the flag cleared and the
@@ -52,11 +55,7 @@ public:
     // False when another card operation runs: the press does nothing.
     bool Taken() const { return operation_.Taken(); }
     // Opens the link (StartCom in serial mode); says so in the status line when it fails.
-    bool OpenLink() {
-        if (dlg_.OpenTransaction() != 0) return true;
-        dlg_.SetStatusString(kComOpenFailed);
-        return false;
-    }
+    bool OpenLink() { return dlg_.OpenTransactionOrSay(); }
 
 private:
     MainDialogState& dlg_;
@@ -169,16 +168,18 @@ void RunCardGammaTable(MainDialogState& dlg, QWidget* button, QWidget* parent) {
     std::array<uint8_t, kReadBufferSize> buffer{};
     dlg.SetStatusString(436);
     // Only the serial port is opened here: in LAN mode the channel is already there.
-    dlg.OpenTransaction();
+    if (!transaction.OpenLink()) return;
     uint16_t count = 0;
-    if (dlg.m_wndCardControl.ReadGammaCorrection(dlg.m_nCardAddress, buffer.data(), buffer.size(), &count) != 1) {
+    // Only a whole table opens the editor: what a short reply lacks would show, and on OK be
+    // written, as zeros or as the entries of an earlier read.
+    if (dlg.m_wndCardControl.ReadGammaCorrection(dlg.m_nCardAddress, buffer.data(), buffer.size(), &count) != 1 ||
+        count < kCardGammaBytes) {
         dlg.SetStatusString(438);
         return;
     }
     dlg.SetStatusString(437);
     auto& table = dlg.m_GammaTable;
-    const size_t entries = std::min<size_t>(count / 2, table.size());
-    for (size_t i = 0; i < entries; ++i) table[i] = static_cast<uint16_t>(buffer[2 * i] << 8 | buffer[2 * i + 1]);
+    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint16_t>(buffer[2 * i] << 8 | buffer[2 * i + 1]);
     if (CDlgAdvanced_GammaCorrectionTable(dlg, parent).DoModal() != platform::IDOK) return;
     for (size_t i = 0; i < table.size(); ++i) {
         buffer[2 * i] = static_cast<uint8_t>(table[i] >> 8);
@@ -198,14 +199,15 @@ void RunScanMappingTable(MainDialogState& dlg, QWidget* button, QWidget* parent)
     std::array<uint8_t, kReadBufferSize> buffer{};
     uint16_t count = 0;
     if (dlg.m_wndCardControl.ReadMemSystemConfigParamExtra(dlg.m_nCardAddress, kScanMappingStart, kScanMappingLength,
-                                                           buffer.data(), &count) != 1) {
+                                                           buffer.data(), &count) != 1 ||
+        count != kScanMappingLength) {
         dlg.SetStatusString(521);
         return;
     }
     dlg.SetStatusString(520);
     dlg.CloseTransaction();
     auto& table = dlg.m_ScanMappingTable;
-    std::copy_n(buffer.begin(), std::min<size_t>(count, table.size()), table.begin());
+    std::copy_n(buffer.begin(), table.size(), table.begin());
     if (CDlgAdvanced_ScanMapping(dlg, parent).DoModal() != platform::IDOK) return;
     if (!transaction.OpenLink()) return;
     // The image too, or the next extended send would put the old table back on the card.
@@ -265,16 +267,23 @@ void RunDepictMappingTable(MainDialogState& dlg, QWidget* button, QWidget* paren
     // The editor's worker clears the flag when it stops; the requests below are still this
     // button's, and a change meanwhile must wait for them.
     dlg.m_bBusy = 1;
-    if (!transaction.OpenLink()) return;
-    // The card leaves its set-up mode whichever way the editor closed.
-    dlg.m_wndCardControl.SetupWizard(dlg.m_nCardAddress, kWizardEndSetup, 0, 0);
+    if (!transaction.OpenLink()) {
+        dlg.SetStatusText(dlg.m_language.GetStringTableText(MainDialogState::kComOpenFailedText) + " " +
+                          kSetupModeMayRemain);
+        return;
+    }
+    // The card leaves its set-up mode whichever way the editor closed; one that does not say
+    // so may still be in it.
+    const bool setupEnded = dlg.m_wndCardControl.SetupWizard(dlg.m_nCardAddress, kWizardEndSetup, 0, 0) == 0;
+    if (!setupEnded) dlg.SetStatusText(kSetupModeMayRemain);
     if (answer != platform::IDOK) return;
     for (int i = 0; i < entries; ++i)
         image[i] = static_cast<uint8_t>(dlg.m_DepictRowTable[i] << bits | (dlg.m_DepictColumnTable[i] & columnMask));
     dlg.SetStatusString(522);
     const int16_t result = dlg.m_wndCardControl.SetSystemConfigureParamExtra(dlg.m_nCardAddress, kScanMappingStart,
                                                                              kScanMappingLength, image);
-    dlg.SetStatusString(result == 0 ? 523 : 524);
+    const std::string done = dlg.m_language.GetStringTableText(result == 0 ? 523 : 524);
+    dlg.SetStatusText(setupEnded ? done : done + " " + kSetupModeMayRemain);
 }
 
 void RunIlluminationTable(MainDialogState& dlg, QWidget* page) {

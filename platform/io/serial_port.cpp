@@ -5,6 +5,7 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -91,7 +92,12 @@ void SerialPort::Open(const std::string& device, int baudRate, bool raiseDtrRts)
     int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) ThrowSystemError("Cannot open " + device, errno);
     try {
-        // Exclusive: a second open of the line fails with EBUSY until we close it.
+        // Exclusive for everyone: TIOCEXCL keeps out other openers but not root, so the line
+        // is also locked. The lock belongs to this open alone (a second open in this process
+        // is refused too) and the kernel drops it when the descriptor closes, after a crash
+        // as well.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+            ThrowSystemError("Cannot open " + device, errno == EWOULDBLOCK ? EBUSY : errno);
         if (ioctl(fd, TIOCEXCL) != 0) ThrowSystemError("Cannot lock " + device, errno);
         MakeRaw(fd, baudRate);
         int lines = TIOCM_DTR | TIOCM_RTS;
@@ -110,6 +116,9 @@ void SerialPort::Open(const std::string& device, int baudRate, bool raiseDtrRts)
 void SerialPort::Close() {
     if (fd_ < 0) return;
     ioctl(fd_, TIOCNXCL);
+    // Unlocked explicitly: a child forked meanwhile may still hold a copy of the descriptor,
+    // which would otherwise keep the line locked after this close.
+    flock(fd_, LOCK_UN);
     close(fd_);
     fd_ = -1;
 }

@@ -15,9 +15,10 @@ struct SerialTimeouts {
     int totalMs = 1000;
 };
 
-// A serial line through termios: opened exclusively, raw 8N1 with no flow control, any
-// baud rate (rates outside the standard table through termios2/BOTHER). Reads and writes
-// wait with poll(), so Cancel().Signal() from another thread ends a wait at once.
+// A serial line through termios: opened exclusively (for root too, and against a second open
+// in the same process), raw 8N1 with no flow control, any baud rate (rates outside the
+// standard table through termios2/BOTHER). Reads and writes wait with poll(), so
+// Cancel().Signal() from another thread ends a wait at once.
 class SerialPort {
 public:
     SerialPort() = default;
@@ -26,7 +27,8 @@ public:
     SerialPort& operator=(const SerialPort&) = delete;
 
     // Opens the device for reading and writing and sets raw 8N1 at the baud rate, with
-    // DTR and RTS raised when asked. Raises EIoError (the port stays closed).
+    // DTR and RTS raised when asked. Raises EIoError (the port stays closed), also while
+    // any program has the line open.
     void Open(const std::string& device, int baudRate, bool raiseDtrRts = false);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }

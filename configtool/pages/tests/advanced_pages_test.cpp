@@ -522,7 +522,10 @@ TEST_F(CDlgAdvanced_OtherSettingsTest, CabinetPositionsReachTheCardAfterOkWithTh
 }
 
 TEST_F(CDlgAdvanced_OtherSettingsTest, CabinetBasicParametersReachTheCardAfterOk) {
-    Start([](configtool::ConfigRecord& r) { r.param.SamplingSpeed = 9; });
+    Start([](configtool::ConfigRecord& r) {
+        r.param.SamplingSpeed = 9;
+        r.param.TransmittingCardAddr = 1;  // OK refuses a card number outside 1..15
+    });
     QWidget* page = ShownPage(kOther);
     WhenModal([](QWidget* dialog) {
         ASSERT_NE(dynamic_cast<CDialogFactorySettings*>(dialog), nullptr);
@@ -530,6 +533,9 @@ TEST_F(CDlgAdvanced_OtherSettingsTest, CabinetBasicParametersReachTheCardAfterOk
         ControlAs<QLineEdit>(dialog, 1264)->setText("12.5");
         ControlAs<QLineEdit>(dialog, 1277)->setText("3000");
         QTest::mouseClick(ControlAs<QPushButton>(dialog, platform::IDOK), Qt::LeftButton);
+        // A refusal keeps the dialog open: end it, so that the test fails instead of waiting.
+        EXPECT_FALSE(dialog->isVisible());
+        if (dialog->isVisible()) static_cast<QDialog*>(dialog)->reject();
     });
     QTest::mouseClick(ControlAs<QPushButton>(page, 5241), Qt::LeftButton);
     EXPECT_EQ(script_.Unexpected(), 0);

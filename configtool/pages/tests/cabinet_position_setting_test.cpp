@@ -288,7 +288,7 @@ TEST_F(CDlgAdvanced_CabinetPositionSettingTest, LanBWithAValidTableStoresItsOwnL
     EXPECT_TRUE(Edit(*dialog, 1360)->isEnabled());
     Edit(*dialog, 1349)->setText("5");
     Edit(*dialog, 1364)->setText("256");
-    Edit(*dialog, 1366)->setText("5000");
+    Edit(*dialog, 1366)->setText("4096");
     Click(*dialog, platform::IDOK);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(pro.ScanningBoardColumn_LanPort[1], 5);
@@ -301,6 +301,65 @@ TEST_F(CDlgAdvanced_CabinetPositionSettingTest, LanBWithAValidTableStoresItsOwnL
     // LanA's own fields are as they were.
     EXPECT_EQ(p.ScanningBoardTotalColumn, 4);
     EXPECT_EQ(p.OutputWidth_LanA, 3);
+}
+
+// A number its field cannot hold is refused with the field's name and range, and Apply
+// stores nothing: never a width rounded down or past 4096, a 12-bit position cut, a byte
+// wrapped, or LanA's 0 boards (stored as value - 1, 256 on the card).
+TEST_F(CDlgAdvanced_CabinetPositionSettingTest, NumbersTheirFieldsCannotHoldAreRefusedWithTheirRange) {
+    state_->m_Config.pro.ScanningBoardRow_LanPort[1] = 2;
+    state_->m_Config.pro.ScanningBoardColumn_LanPort[1] = 2;
+    struct Case {
+        const char* name;
+        int port, id;
+        const char* typed;
+        const char* refusal;
+    };
+    const std::string width = "Output width must be a multiple of 256 between 256 and 4096";
+    const Case cases[] = {
+        {"width not a multiple", 0, 1366, "1000", width.c_str()},
+        {"width too small", 0, 1366, "100", width.c_str()},
+        {"width too large", 1, 1366, "5000", width.c_str()},
+        {"output X", 1, 1360, "5000", "Output position X must be between 0 and 4095"},
+        {"output Y", 3, 1364, "4096", "Output position Y must be between 0 and 4095"},
+        {"LanA without rows", 0, 1348, "0", "Scanning board row must be between 1 and 256"},
+        {"LanA without columns", 0, 1349, "", "Scanning board column must be between 1 and 256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ConfigRecord before = state_->m_Config;
+        auto dialog = Open();
+        if (c.port != 0) Select(*dialog, 1362, c.port);
+        Edit(*dialog, c.id)->setText(c.typed);
+        const size_t boxes = script_.MessageBoxes().size();
+        script_.AnswerMessageBox(platform::IDOK);
+        Click(*dialog, Dialog::kApply);
+        ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(script_.MessageBoxes().back().text, std::string(c.refusal) + ", please check and input again!");
+        EXPECT_TRUE(state_->m_Config.param == before.param);
+        EXPECT_TRUE(state_->m_Config.pro == before.pro);
+        EXPECT_TRUE(totals_.empty());
+        script_.AnswerMessageBox(platform::IDOK);
+        Click(*dialog, platform::IDOK);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    // LanB to LanD keep their boards a side in a byte: 256 is kept at 255 as it is typed.
+    auto dialog = Open();
+    Select(*dialog, 1362, 1);
+    Edit(*dialog, 1349)->setText("1");
+    Edit(*dialog, 1348)->setText("256");
+    EXPECT_EQ(Edit(*dialog, 1348)->text(), "255");
+    // Without a valid table LanB's first board number is its own byte.
+    state_->m_bPositionTableValid = 0;
+    state_->m_Config.param.DoubleSidedCopying = 1;
+    auto locked = Open();
+    Select(*locked, 1362, 1);
+    Edit(*locked, 1370)->setText("300");
+    script_.AnswerMessageBox(platform::IDOK);
+    Click(*locked, Dialog::kApply);
+    EXPECT_EQ(script_.MessageBoxes().back().text,
+              "First scanning board number must be between 0 and 255, please check and input again!");
+    EXPECT_EQ(script_.Unexpected(), 0);
 }
 
 TEST_F(CDlgAdvanced_CabinetPositionSettingTest, WithoutAValidTableLanBSharesLanAsLayout) {

@@ -250,7 +250,7 @@ TEST_F(CardTransactionsTest, CancelDuringAChangeReportsTheSendThatLostItsBlocks)
         card_.Faults().Reset();
 
         EXPECT_EQ(Writes(), c.writes);
-        EXPECT_EQ(state_->Status(), state_->Text(c.status));
+        EXPECT_EQ(state_->Status(), state_->Text(c.status) + " " + CardTransactions::kCancelledChangeMayBeOnCard);
         EXPECT_FALSE(Showed(535));
         EXPECT_EQ(state_->m_bCancelRequested, 0);
         EXPECT_EQ(state_->m_bBusy, 0);
@@ -412,6 +412,62 @@ TEST_F(CardTransactionsTest, RefusalsReportFailureAndTheBasicTwinMarksTheConnect
         EXPECT_EQ(state_->m_bDeviceConnected, c.connectedAfter);
     }
     EXPECT_EQ(owner_.flashStores, 0);
+}
+
+// Two programs on one serial port: while another program (here a second tool with its own
+// card control) holds the port, every transaction says the port did not open and sends
+// nothing; the other program keeps working, and once it lets go the port opens again.
+TEST_F(CardTransactionsTest, APortAnotherProgramHoldsIsRefusedAndNothingIsSent) {
+    ConnectSerial();
+    card_.SetStoredImage(CardImage(true, 2));
+    card_.SetWorkingImage(CardImage(true, 3));
+    TestState other(folder_.Path());
+    ASSERT_TRUE(other.m_wndCardControl.Create());
+    other.m_nCommMode = 0;
+    other.m_strComPort = state_->m_strComPort;
+    ASSERT_EQ(other.OpenTransaction(), 1);
+    card_.ClearLogs();
+    const auto stored = card_.StoredImage();
+    const auto working = card_.WorkingImage();
+    struct Case {
+        const char* name;
+        bool basic;
+        std::function<void(CardTransactions&)> run;
+        int connectedAfter;
+    };
+    const Case cases[] = {
+        {"read", false, [](CardTransactions& t) { t.OnReadFromLed(); }, 1},
+        {"basic read", true, [](CardTransactions& t) { t.OnReadFromLed(); }, 0},
+        {"send", false, [](CardTransactions& t) { t.OnSendToLed(); }, 1},
+        {"basic send", true, [](CardTransactions& t) { t.OnSendToLed(); }, 0},
+        {"change", false, [](CardTransactions& t) { t.OnControlChanged(); }, 1},
+        {"flash", false, [](CardTransactions& t) { t.OnSaveToFlash(); }, 1},
+        {"basic flash", true, [](CardTransactions& t) { t.OnSaveToFlash(); }, 0},
+        {"hardware reset", true, [](CardTransactions& t) { t.OnHardwareReset(); }, 0},
+        {"scanning boards", true, [](CardTransactions& t) { t.OnSaveToScanningBoard(); }, 0},
+        {"base block now", true, [this](CardTransactions&) { WriteBaseBlockNow(*state_); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_->m_bDeviceConnected = 1;
+        state_->statuses.clear();
+        c.run(c.basic ? Basic() : Container());
+        EXPECT_EQ(state_->Status(), "Failed to open COM device, make sure COM exist and not being used!");
+        EXPECT_EQ(state_->m_bDeviceConnected, c.connectedAfter);
+        EXPECT_EQ(state_->m_bBusy, 0);
+        EXPECT_TRUE(card_.Frames().empty());
+        EXPECT_EQ(owner_.reloads, 0);
+        EXPECT_EQ(owner_.flashStores, 0);
+    }
+    EXPECT_EQ(card_.StoredImage(), stored);
+    EXPECT_EQ(card_.WorkingImage(), working);
+    // The program that holds the port keeps working.
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    EXPECT_EQ(other.m_wndCardControl.SetSystemConfigureParamExtra(other.m_nCardAddress, 2000, 4, bytes), 0);
+    EXPECT_TRUE(std::equal(bytes, bytes + 4, card_.WorkingImage().begin() + 2000));
+    other.CloseTransaction();
+    Basic().OnSaveToFlash();
+    EXPECT_EQ(state_->Status(), state_->Text(218));
 }
 
 TEST_F(CardTransactionsTest, SerialTransactionsOpenAndCloseThePortLanTransactionsNever) {

@@ -66,13 +66,19 @@ public:
             const auto* bytes = reinterpret_cast<const uint8_t*>(address);
             call.data.assign(bytes, bytes + length);
         }
-        // A read that answers 1 reports every byte asked for, as the control does.
+        // A read that answers 1 reports every byte asked for, as the control does; a gamma
+        // read a whole table.
         if ((id == 36 || id == 37) && args.size() == 5 && Result(id) == 1) {
             intptr_t count = 0;
             int16_t length = 0;
             args[4].ToIntPtr(count);
             args[2].ToShort(length);
             if (count) *reinterpret_cast<uint16_t*>(count) = static_cast<uint16_t>(length);
+        }
+        if (id == 5 && args.size() == 3 && Result(id) == 1) {
+            intptr_t count = 0;
+            args[2].ToIntPtr(count);
+            if (count) *reinterpret_cast<uint16_t*>(count) = kGammaTableBytes;
         }
         calls.push_back(std::move(call));
         if (onCall) onCall(id);
@@ -100,6 +106,7 @@ public:
         return value;
     }
 
+    static constexpr uint16_t kGammaTableBytes = 512;
     bool offersPageSend = true;
     std::map<DispId, int16_t> results;
     std::vector<Call> calls;

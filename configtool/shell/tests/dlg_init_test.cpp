@@ -162,11 +162,15 @@ TEST_F(CDlg_InitTest, ProbingASilentCardShowsTheRateOfHowManyAndAbortEndsItWithi
     card_.Faults().silence = true;
     main_->m_nBaudRate = 1200;
     std::vector<std::string> shown;
+    std::vector<std::string> boxes;  // the baud box at each status
     size_t framesAtAbort = 0;
     EXPECT_EQ(RunWizard([&](CDlg_Init* wizard) {
                   auto* next = static_cast<QPushButton*>(platform::FindControl(wizard, 1354));
                   WatchWizard(wizard, [&, wizard, next] {
-                      if (shown.empty() || shown.back() != wizard->StatusText()) shown.push_back(wizard->StatusText());
+                      if (shown.empty() || shown.back() != wizard->StatusText()) {
+                          shown.push_back(wizard->StatusText());
+                          boxes.push_back(wizard->m_pageGetOrderNumber->m_comboBaud->currentText().toStdString());
+                      }
                       // The first rate's three tries go by unheard (the card listens at 115200).
                       if (framesAtAbort == 0 && wizard->StatusText() == Probing("115200 baud, 2 of 9") &&
                           !card_.Frames().empty()) {
@@ -182,6 +186,8 @@ TEST_F(CDlg_InitTest, ProbingASilentCardShowsTheRateOfHowManyAndAbortEndsItWithi
               QDialog::Rejected);
     EXPECT_EQ(shown, (std::vector<std::string>{"Transmitting Card Verification", Probing("1200 baud, 1 of 9"),
                                                Probing("115200 baud, 2 of 9"), kFailedToCommunicate}));
+    // The baud box shows the rate being tried, the one the list lacks too.
+    EXPECT_EQ(boxes, (std::vector<std::string>{"115200", "1200", "115200", "115200"}));
     EXPECT_GE(framesAtAbort, 1u);
     EXPECT_LE(card_.Frames().size(), framesAtAbort + 1);
     EXPECT_EQ(main_->m_nBaudRate, 1200);
@@ -205,6 +211,42 @@ TEST_F(CDlg_InitTest, ClosedWhileProbingASilentCardItEndsWithinOneTry) {
               QDialog::Rejected);
     EXPECT_GE(framesAtClose, 1u);
     EXPECT_LE(card_.Frames().size(), framesAtClose + 1);
+}
+
+// Each read of the verification takes its whole block or area: a reply of nothing, one
+// byte or one byte short fails the verification (a cut parameter block is no card without
+// parameters) and leaves the tool's image as it was; whole replies are taken.
+TEST_F(CDlg_InitTest, EveryReadOfTheVerificationTakesItsWholeReplyOrNothing) {
+    UseTcpCard();
+    const ConfigMemoryImage before = [] {
+        ConfigMemoryImage image;
+        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 3 + 1);
+        return image;
+    }();
+    struct Read {
+        char command;
+        int start, whole;
+    };
+    const Read reads[] = {{'d', -1, 1024},  {'h', 234, 4},    {'h', 1024, 256}, {'h', 1280, 256}, {'h', 1536, 512},
+                          {'h', 2048, 512}, {'h', 2560, 512}, {'h', 3072, 512}, {'h', 3584, 512}};
+    for (const Read& read : reads) {
+        card_.cutReplyCommand = static_cast<uint8_t>(read.command);
+        card_.cutReplyStart = read.start;
+        for (const int replied : {0, 1, read.whole - 1, read.whole}) {
+            SCOPED_TRACE(std::string(1, read.command) + std::to_string(read.start) + ", " + std::to_string(replied) +
+                         " bytes");
+            card_.cutReplyTo = replied;
+            main_->m_ConfigImage = before;
+            if (replied == read.whole) {
+                EXPECT_EQ(RunWizard(), QDialog::Accepted);
+                EXPECT_EQ(main_->m_ConfigImage, card_.WorkingImage());
+            } else {
+                EXPECT_EQ(RunWizard([](CDlg_Init* wizard) { CloseWhenStatus(wizard, kFailedToCommunicate); }),
+                          QDialog::Rejected);
+                EXPECT_EQ(main_->m_ConfigImage, before);
+            }
+        }
+    }
 }
 
 class CDlg_InitFileTest : public CDlg_InitTest {

@@ -193,7 +193,9 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, TheCardTableIsReadEditedAndSentBac
     EXPECT_TRUE(button_->isEnabled());
 }
 
-TEST_F(CDlgAdvanced_GammaCorrectionTableTest, AShortReplyReplacesOnlyTheEntriesItHolds) {
+// A reply that holds part of the table opens no editor: the entries it lacks would show, and
+// on OK be written, as those of an earlier read.
+TEST_F(CDlgAdvanced_GammaCorrectionTableTest, AShortReplyOpensNoEditorAndKeepsTheTable) {
     ConnectTcp();
     auto working = card_.WorkingImage();
     std::fill(working.begin() + 1536, working.begin() + 2048, 0x01);
@@ -202,10 +204,12 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, AShortReplyReplacesOnlyTheEntriesI
     host_->m_GammaTable.fill(0xABCD);
     WhenEditorShows<CDlgAdvanced_GammaCorrectionTable>([](auto&) {}, false);
     RunCardGammaTable(*host_, button_, page_);
-    ASSERT_TRUE(shown_);
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(host_->m_GammaTable[i], i < 150 ? 0x0101 : 0xABCD) << i;
-    // Cancel writes nothing.
+    qDeleteAll(shelltest::Watches()->children());
+    EXPECT_FALSE(shown_);
+    EXPECT_EQ(host_->Status(), host_->Text(438));
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(host_->m_GammaTable[i], 0xABCD) << i;
     for (const auto& request : pagestest::CardRequests(card_)) EXPECT_NE(request.command, 'W');
+    EXPECT_EQ(card_.WorkingImage(), working);
 }
 
 TEST_F(CDlgAdvanced_GammaCorrectionTableTest, TheCardTableOpensTheSerialPortOnlyInSerialMode) {
@@ -234,6 +238,14 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, AFailedReadShowsNoEditor) {
     EXPECT_EQ(host_->m_GammaTable[0], 5);
     EXPECT_EQ(control->Count(11), 0);
     EXPECT_TRUE(button_->isEnabled());
+    // A serial port that does not open (another program may hold it) reads nothing.
+    control->calls.clear();
+    host_->m_nCommMode = 0;
+    control->results[14] = 0;
+    RunCardGammaTable(*host_, button_, page_);
+    EXPECT_EQ(host_->Status(), "Failed to open COM device, make sure COM exist and not being used!");
+    EXPECT_EQ(control->Count(5), 0);
+    EXPECT_FALSE(shown_);
 }
 
 }  // namespace

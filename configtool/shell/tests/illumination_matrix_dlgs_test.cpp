@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "configtool/core/tool_param_codec.h"
 #include "configtool/pages/card_transactions.h"
 #include "configtool/pages/table_editor_openers.h"
@@ -12,6 +14,7 @@
 
 using namespace configtool;
 using namespace editortest;
+using pagestest::CardRequest;
 
 namespace {
 
@@ -198,6 +201,35 @@ TEST_F(OtherSettingsButtonsTest, AnIlluminationTableTakenWithOkReachesTheCard) {
     WhenEditorShows<CDlgAdvanced_IlluminationBrightLevel>([](auto&) {}, false);
     OpenTableEditor(IDC_ILLUMINATION_TABLE, page_);
     EXPECT_TRUE(card_.Frames().empty());
+}
+
+// Cancel Communication while the change's last request waits for its answer: the card holds
+// the new table, and the status line says the card may hold part or all of the change
+// rather than only that the send failed.
+TEST_F(OtherSettingsButtonsTest, CancelAfterTheLastBlockSaysTheCardMayHoldTheChange) {
+    card_.Faults().delayMs = 300;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        const auto requests = pagestest::CardRequests(card_);
+        if (requests.empty() || requests.back() != CardRequest{'f', 234, 4}) return;
+        cancel.stop();
+        host_->m_bCancelRequested = 1;
+        host_->m_wndCardControl.CancelCommunication(host_->m_nCardAddress);
+    });
+    WhenEditorShows<CDlgAdvanced_IlluminationBrightLevel>([&](CDlgAdvanced_IlluminationBrightLevel& editor) {
+        SetCell(*editor.m_Grid, 1, 0, "1000");
+        cancel.start(5);
+    });
+    EXPECT_TRUE(OpenTableEditor(IDC_ILLUMINATION_TABLE, page_));
+    ASSERT_TRUE(shown_);
+    card_.Faults().Reset();
+    const auto working = card_.WorkingImage();
+    EXPECT_EQ(working[1152 + 32], 1000 >> 8);
+    EXPECT_EQ(working[1152 + 33], 1000 & 0xFF);
+    EXPECT_EQ(host_->Status(), host_->Text(536) + " Communication was cancelled: the card may hold part or all of "
+                                                  "the change.");
+    EXPECT_EQ(host_->m_bCancelRequested, 0);
+    EXPECT_EQ(host_->m_bBusy, 0);
 }
 
 TEST_F(OtherSettingsButtonsTest, AMatrixTakenWithOkIsSentOnlyWhileChangesGoOutAtOnce) {

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
+#include "configtool/core/tool_param_codec.h"
+#include "configtool/pages/card_transactions.h"
 #include "configtool/pages/table_editor_openers.h"
 #include "configtool/shell/depict_table_dlg.h"
+#include "configtool/shell/gamma_table_dlgs.h"
+#include "configtool/shell/illumination_matrix_dlgs.h"
+#include "configtool/shell/redundancy_scan_mapping_dlgs.h"
 #include "configtool/shell/settings_parts.h"
 #include "configtool/shell/table_editor_buttons.h"
 #include "configtool/shell/table_editor_frame.h"
@@ -202,6 +208,45 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonSendsThePointsUndoLeftOnTheScreen)
     }
 }
 
+// A card that falls silent while the editor is open: Cancel sends the end of the set-up mode
+// and, with no answer, says that the card may still be in it (the earlier status would read
+// as the outcome); OK says it after the table's own outcome.
+TEST_F(TableEditorOpenersTest, TheDepictButtonSaysWhenTheCardDidNotLeaveItsSetUpMode) {
+    ConnectSerial();
+    host_->m_wndCardControl.SetSerialCmdTimeout(1);
+    host_->m_Config.param.DisplayUnitWidth = 15;  // 4 x 8 points, all mapped
+    host_->m_Config.param.DisplayUnitHeight = 7;
+    host_->m_Config.param.ScanType = 0;
+    for (int i = 0; i < 32; ++i) host_->m_ConfigImage[1280 + i] = static_cast<uint8_t>((i / 4) << 3 | (i % 4));
+    const std::string note =
+        "The card did not confirm the end of its set-up mode and may still be in it, please check connection and "
+        "settings!";
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        host_->SetStatusText("Set gamma correction data successfully!");
+        card_.ClearLogs();
+        const auto before = card_.WorkingImage();
+        WhenEditorShows<CDlgAdvanced_DepictTable>([&](auto&) { card_.Faults().silence = true; }, ok);
+        RunDepictMappingTable(*host_, button_, page_);
+        card_.Faults().Reset();
+        ASSERT_TRUE(shown_);
+        const auto requests = pagestest::CardRequests(card_);
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.front().command, '[');
+        EXPECT_EQ(host_->Status(), ok ? host_->Text(524) + " " + note : note);
+        if (!ok) {
+            EXPECT_EQ(card_.WorkingImage(), before);
+        }
+        EXPECT_EQ(host_->m_bBusy, 0);
+        EXPECT_TRUE(button_->isEnabled());
+    }
+    // A card that answers leaves its set-up mode without a word about it.
+    WhenEditorShows<CDlgAdvanced_DepictTable>([](auto&) {}, false);
+    host_->SetStatusText("");
+    RunDepictMappingTable(*host_, button_, page_);
+    EXPECT_EQ(host_->Status(), "");
+}
+
 TEST_F(TableEditorOpenersTest, TheDepictButtonHoldsTheBusyFlagAfterItsEditorUntilItsLastRequest) {
     // The editor's worker clears the flag when it stops; the requests after the editor must
     // still run guarded, or a change meanwhile would send (and close the port) under them.
@@ -328,6 +373,154 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonRefusesAGridWhosePointsDoNotFitThe
         for (size_t i = 0; i < c.sent.size(); ++i) EXPECT_EQ(working[1280 + i], c.sent[i]) << i;
         EXPECT_EQ(working[1280 + c.sent.size()], 0xFF) << "a cleared point";
         EXPECT_EQ(host_->Status(), host_->Text(523));
+    }
+}
+
+// A card image with a value in every byte and a display unit of 4 x 8 depict points.
+testsupport::SimulatedCard::Image PatternedImage(uint8_t seed) {
+    testsupport::SimulatedCard::Image image;
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + seed + i / 256);
+    ConfigRecord record{};
+    UnpackSystemConfigureParam(image.data(), &record);
+    record.param.DisplayUnitWidth = 15;
+    record.param.DisplayUnitHeight = 7;
+    record.param.ScanType = 0;
+    PackSystemConfigureParam(&record, image.data());
+    return image;
+}
+
+std::string Word(const uint8_t* bytes) { return std::to_string(bytes[0] << 8 | bytes[1]); }
+
+// Every table the editors show comes from a read: the card's gamma and scan mapping tables
+// from their own reads, the others from the image that Read From LED reads whole. A reply of
+// nothing, one byte or one byte short of the whole opens no editor on what it lacks (zeros,
+// or the entries of an earlier read) and leaves the tool's tables and image as they were; the
+// whole reply is taken. Nothing reaches the card.
+TEST_F(TableEditorOpenersTest, EveryTableTakesItsWholeReadOrNothing) {
+    using Image = testsupport::SimulatedCard::Image;
+    ConnectTcp();
+    const Image stored = PatternedImage(3);
+    const Image working = PatternedImage(5);
+    card_.SetStoredImage(stored);
+    card_.SetWorkingImage(working);
+    const Image before = PatternedImage(9);
+
+    class Pages : public TransactionOwner {
+        void ReloadPages() override {}
+        bool StorePagesForSend() override { return true; }
+        void StorePagesAfterFlash() override {}
+        QWidget* Button(CardButton) const override { return nullptr; }
+    } pages;
+    const auto readFromLed = [&] { CardTransactions(*host_, pages, CardTransactions::Kind::Container).OnReadFromLed(); };
+    // Opens an editor with its opener, takes the first entry it shows and cancels it; empty
+    // when no editor opened.
+    const auto shownBy = [&](auto run, auto first) {
+        return [this, run, first] {
+            std::string text;
+            shown_ = false;
+            WhenEditorShows<CTableEditorDlg>([&](CTableEditorDlg& editor) { text = first(editor); }, false);
+            run();
+            qDeleteAll(shelltest::Watches()->children());  // the watch of an editor that never came
+            return shown_ ? text : std::string();
+        };
+    };
+    const auto cell = [](int row, int column) {
+        return [row, column](CTableEditorDlg& editor) { return CellText(*editor.m_Grid, row, column); };
+    };
+    const auto colour = [&](GammaColour c) { return [this, c] { RunColourGammaTable(*host_, c, button_, page_); }; };
+    const auto depictShown = [this] {
+        std::string text;
+        shown_ = false;
+        WhenEditorShows<CDlgAdvanced_DepictTable>(
+            [&](CDlgAdvanced_DepictTable& editor) {
+                text = std::to_string(editor.m_ColumnTable[0]) + "," + std::to_string(editor.m_RowTable[0]);
+            },
+            false);
+        RunDepictMappingTable(*host_, button_, page_);
+        qDeleteAll(shelltest::Watches()->children());
+        return shown_ ? text : std::string();
+    };
+    const auto binary = [](uint8_t byte) {
+        std::string digits;
+        for (int bit = 7; bit >= 0; --bit) digits += (byte >> bit & 1) ? '1' : '0';
+        return digits;
+    };
+    const auto hex = [](uint8_t byte) {
+        char text[3];
+        std::snprintf(text, sizeof text, "%02x", byte);
+        return std::string(text);
+    };
+
+    struct Row {
+        const char* table;
+        char command;
+        int start, whole;                       // the read that fills the table
+        std::function<void()> read;             // none: the editor's button reads the table itself
+        std::function<std::string()> open;      // the first entry the editor shows ("": it did not open)
+        std::function<std::string(const Image&)> entry;  // that entry from the image it comes from
+        int failure;                            // the status of a read that fails
+    };
+    const Row rows[] = {
+        {"scan mapping", 'h', 1280, 256, nullptr,
+         shownBy([this] { RunScanMappingTable(*host_, button_, page_); }, cell(1, 1)),
+         [](const Image& i) { return std::to_string(i[1280]); }, 521},
+        {"card gamma", 'X', -1, 512, nullptr, shownBy([this] { RunCardGammaTable(*host_, button_, page_); }, cell(1, 1)),
+         [](const Image& i) { return Word(&i[1536]); }, 438},
+        {"red gamma", 'g', 0, 4096, readFromLed, shownBy(colour(GammaColour::Red), cell(1, 1)),
+         [](const Image& i) { return Word(&i[1536]); }, 213},
+        {"green gamma", 'g', 0, 4096, readFromLed, shownBy(colour(GammaColour::Green), cell(1, 1)),
+         [](const Image& i) { return Word(&i[2048]); }, 213},
+        {"blue gamma", 'g', 0, 4096, readFromLed, shownBy(colour(GammaColour::Blue), cell(1, 1)),
+         [](const Image& i) { return Word(&i[2560]); }, 213},
+        {"redundancy", 'g', 0, 4096, readFromLed,
+         shownBy([this] { RunRedundancyTable(*host_, button_, page_); }, cell(1, 1)),
+         [&](const Image& i) { return binary(i[1248]); }, 213},
+        {"illumination", 'g', 0, 4096, readFromLed, shownBy([this] { RunIlluminationTable(*host_, page_); }, cell(1, 0)),
+         [](const Image& i) { return Word(&i[1152 + 32]); }, 213},
+        {"irregular matrix", 'g', 0, 4096, readFromLed,
+         shownBy([this] { RunUnregularMatrix(*host_, page_); }, cell(1, 1)), [&](const Image& i) { return hex(i[64]); },
+         213},
+        {"depict", 'g', 0, 4096, readFromLed, depictShown,
+         [](const Image& i) { return std::to_string(i[1280] & 7) + "," + std::to_string(i[1280] >> 3); }, 213},
+    };
+    for (const Row& row : rows) {
+        card_.cutReplyCommand = static_cast<uint8_t>(row.command);
+        card_.cutReplyStart = row.start;
+        for (const int replied : {0, 1, row.whole - 1, row.whole}) {
+            SCOPED_TRACE(std::string(row.table) + ", " + std::to_string(replied) + " bytes");
+            card_.cutReplyTo = replied;
+            host_->m_ConfigImage = before;
+            UnpackSystemConfigureParam(before.data(), &host_->m_Config);
+            host_->RefreshPreservedBytes();
+            host_->m_ScanMappingTable.fill(0x77);
+            host_->m_GammaTable.fill(0x7777);
+            host_->statuses.clear();
+            const bool whole = replied == row.whole;
+            std::string shown;
+            if (row.read) {
+                row.read();
+                EXPECT_EQ(host_->Status(), host_->Text(whole ? 212 : row.failure));
+                shown = row.open();
+                // A failed read leaves the editor the tool's own table.
+                EXPECT_EQ(shown, row.entry(whole ? stored : before));
+            } else {
+                shown = row.open();
+                EXPECT_EQ(shown, whole ? row.entry(working) : "");
+                if (!whole) {
+                    EXPECT_EQ(host_->Status(), host_->Text(row.failure));
+                }
+            }
+            if (!whole) {
+                EXPECT_EQ(host_->m_ConfigImage, before);
+                EXPECT_TRUE(std::all_of(host_->m_ScanMappingTable.begin(), host_->m_ScanMappingTable.end(),
+                                        [](uint8_t b) { return b == 0x77; }));
+                EXPECT_TRUE(std::all_of(host_->m_GammaTable.begin(), host_->m_GammaTable.end(),
+                                        [](uint16_t w) { return w == 0x7777; }));
+            }
+            EXPECT_EQ(card_.StoredImage(), stored);
+            EXPECT_EQ(card_.WorkingImage(), working);
+            EXPECT_EQ(host_->m_bBusy, 0);
+        }
     }
 }
 

@@ -1,12 +1,16 @@
 #include "platform/io/serial_port.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "platform/io/io_error.h"
@@ -95,11 +99,174 @@ TEST(SerialPort, OpenIsExclusive) {
     int exclusive = 0;
     ASSERT_EQ(ioctl(first.Fd(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 1);
-    if (geteuid() == 0) GTEST_SKIP() << "root opens an exclusive line anyway";
     SerialPort second;
     EXPECT_THROW(second.Open(pty.SlavePath(), 9600), EIoError);
     first.Close();
     EXPECT_NO_THROW(second.Open(pty.SlavePath(), 9600));
+}
+
+// The kernel's exclusive mode does not bind root (nor a program that clears it): the line is
+// refused to a second opener all the same, the first keeps it, and it is free once closed.
+TEST(SerialPort, ASecondOpenIsRefusedEvenWhereTheKernelWouldAllowIt) {
+    testsupport::PtyPair pty;
+    SerialPort first;
+    first.Open(pty.SlavePath(), 9600);
+    ASSERT_EQ(ioctl(first.Fd(), TIOCNXCL), 0);  // what root's open ignores anyway
+    SerialPort second;
+    try {
+        second.Open(pty.SlavePath(), 9600);
+        FAIL() << "opened twice";
+    } catch (const EIoError& e) {
+        EXPECT_NE(std::string(e.what()).find(pty.SlavePath()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("busy"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(second.IsOpen());
+    // A port that opens again first closes itself, so reopening is not refused.
+    EXPECT_NO_THROW(first.Open(pty.SlavePath(), 19200));
+    // The first still works both ways.
+    MasterWrite(pty, "ok");
+    first.SetTimeouts({0, 2000});
+    char got[2] = {};
+    EXPECT_EQ(first.Read(got, 2), 2u);
+    EXPECT_EQ(std::string(got, 2), "ok");
+    first.Write("yes", 3);
+    char echo[3] = {};
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return read(pty.MasterFd(), echo, 3) == 3; }));
+    EXPECT_EQ(std::string(echo, 3), "yes");
+    first.Close();
+    EXPECT_NO_THROW(second.Open(pty.SlavePath(), 9600));
+}
+
+namespace {
+
+// A child process for the tests of two programs on one line. Ends it when the test does.
+class ChildProcess {
+public:
+    // Runs body in a forked child; its result is the child's exit status. The child ends
+    // without running the test program's destructors.
+    explicit ChildProcess(const std::function<int()>& body) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            int status = 99;
+            try {
+                status = body();
+            } catch (...) {
+            }
+            _exit(status);
+        }
+    }
+    ~ChildProcess() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    void Kill() { kill(pid_, SIGKILL); }
+    // The exit status, or -1 when killed; -2 when it did not end within 10 s.
+    int Wait() {
+        int status = 0;
+        const bool ended = testsupport::WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 10000);
+        if (!ended) return -2;
+        ended_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+// A one-way signal between the processes: the writer closes its end or writes a byte.
+struct Pipe {
+    Pipe() { EXPECT_EQ(pipe(fds), 0); }
+    ~Pipe() {
+        for (int fd : fds)
+            if (fd >= 0) close(fd);
+    }
+    void Signal() {
+        const char byte = 1;
+        EXPECT_EQ(write(fds[1], &byte, 1), 1);
+    }
+    // Waits (at most 10 s) for a byte or the writer's end.
+    bool Await() {
+        pollfd p{fds[0], POLLIN, 0};
+        char byte = 0;
+        return poll(&p, 1, 10000) == 1 && read(fds[0], &byte, 1) >= 0;
+    }
+    int fds[2] = {-1, -1};
+};
+
+constexpr int kRefused = 10;
+constexpr int kOpened = 11;
+
+int TryOpen(const std::string& device) {
+    SerialPort port;
+    try {
+        port.Open(device, 9600);
+    } catch (const EIoError&) {
+        return kRefused;
+    }
+    return kOpened;
+}
+
+}  // namespace
+
+TEST(SerialPort, AnotherProgramCannotOpenTheLineWhileItIsOpen) {
+    testsupport::PtyPair pty;
+    SerialPort first;
+    first.Open(pty.SlavePath(), 9600);
+    ioctl(first.Fd(), TIOCNXCL);
+    ChildProcess second([&] { return TryOpen(pty.SlavePath()); });
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.Wait(), kRefused);
+    first.Close();
+    ChildProcess third([&] { return TryOpen(pty.SlavePath()); });
+    EXPECT_EQ(third.Wait(), kOpened);
+}
+
+// Another program that holds the line keeps this one out; when it crashes the kernel frees
+// the line, so no stale lock remains.
+TEST(SerialPort, ALineHeldByAProgramThatCrashedOpensAgain) {
+    testsupport::PtyPair pty;
+    Pipe opened;
+    Pipe never;
+    ChildProcess holder([&] {
+        SerialPort port;
+        port.Open(pty.SlavePath(), 9600);
+        ioctl(port.Fd(), TIOCNXCL);
+        opened.Signal();
+        never.Await();  // until killed
+        return 0;
+    });
+    ASSERT_TRUE(opened.Await());
+    EXPECT_EQ(TryOpen(pty.SlavePath()), kRefused);
+    holder.Kill();
+    EXPECT_EQ(holder.Wait(), -1);
+    EXPECT_EQ(TryOpen(pty.SlavePath()), kOpened);
+}
+
+// A child forked while the line is open holds a copy of its descriptor (until it starts
+// another program, which closes it): closing the port frees the line all the same.
+TEST(SerialPort, ACopyInAForkedChildDoesNotKeepTheLineAfterClose) {
+    testsupport::PtyPair pty;
+    SerialPort port;
+    port.Open(pty.SlavePath(), 9600);
+    Pipe started;
+    Pipe release;
+    ChildProcess child([&] {
+        started.Signal();
+        release.Await();
+        return 0;
+    });
+    ASSERT_TRUE(started.Await());
+    port.Close();
+    EXPECT_EQ(TryOpen(pty.SlavePath()), kOpened);
+    release.Signal();
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 TEST(SerialPort, MissingDeviceGivesAClearError) {

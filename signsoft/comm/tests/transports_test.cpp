@@ -147,16 +147,31 @@ TEST(SerialComms, MissingPortCannotBeOpened) {
     EXPECT_EQ(QvappCodeOf([&] { link.Write(&b, 1); }), qePortMustBeOpened);
 }
 
+// A port that another program (or link) has open is refused to everyone, root included; the
+// link that holds it keeps talking to its sign, and once it closes the port opens again.
 TEST(SerialComms, SecondOpenOfAPortInUseFails) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the exclusive lock does not bind the superuser";
     ScopedSettings settings;
-    UseProtocolVersion(3);
-    testsupport::PtyPair pty;
-    TSerialComms first(pty.SlavePath(), 9600);
-    first.Open(false);
-    TSerialComms second(pty.SlavePath(), 9600);
-    EXPECT_EQ(MessageOf([&] { second.Open(false); }), "Can not open. " + pty.SlavePath() + " does not exists.");
-    SetProtocolChoiceReader(nullptr);
+    TransportAndSign pair(TransportKind::Serial, 3, settings, [](testsupport::SimulatedSign& sign) {
+        sign.SetHandler([](const Bytes&) { return std::vector<Bytes>{{'/', 'D', 0x2A}}; });
+    });
+    {
+        platform::Registry machine(platform::RegRoot::LocalMachine);
+        machine.OpenKey(platform::kSerialCommKey, true);
+        machine.WriteString("COM5", pair.Pty()->SlavePath());
+    }
+    TSerialComms second("COM5", 9600);
+    EXPECT_EQ(MessageOf([&] { second.Open(false); }), "Can not open. COM5 does not exists.");
+    EXPECT_FALSE(second.IsOpen());
+    pair.link->ResetState();
+    const uint8_t command = 'D';
+    pair.link->WriteBytes(&command, 1);
+    pair.link->SendFrame();
+    pair.link->WaitReply('D');
+    uint8_t answer = 0;
+    pair.link->ReadBytes(&answer, 1);
+    EXPECT_EQ(answer, 0x2A);
+    pair.link->Close();
+    EXPECT_NO_THROW(second.Open(false));
 }
 
 TEST(SerialComms, DrainPurgeDiscardsStaleInput) {
