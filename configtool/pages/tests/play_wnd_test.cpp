@@ -197,6 +197,18 @@ TEST_F(CPlayWndTest, TheWriteReportsWhatTheCardAnswered) {
     }
 }
 
+// In serial mode a port that does not open (another program holds it) is told as such, and
+// nothing is written.
+TEST_F(CPlayWndTest, APortThatDoesNotOpenIsToldAndNothingIsWritten) {
+    state_->m_nCommMode = 0;
+    state_->m_strComPort = "COM3";
+    control_->results[14] = 0;  // StartCom: the port did not open
+    EXPECT_EQ(frame_->SendDisplayArea(), 0);
+    EXPECT_EQ(state_->Status(), state_->Text(MainDialogState::kComOpenFailedText));
+    EXPECT_EQ(control_->Count(12), 0);
+    EXPECT_EQ(state_->m_bBusy, 0);
+}
+
 TEST_F(CPlayWndTest, WithAZeroMaximumBrightnessAReleaseSendsNothingAndTheFrameGoesBack) {
     auto& p = state_->m_Config.param;
     p.MaxBrightnessValue = 0;

@@ -25,6 +25,7 @@
 #include "configtool/shell/settings_parts.h"
 #include "configtool/shell/tests/shell_test_support.h"
 #include "platform/core/registry.h"
+#include "platform/io/serial_port.h"
 #include "platform/io/serial_port_names.h"
 #include "platform/core/exception.h"
 #include "platform/ui/message_window.h"
@@ -389,6 +390,33 @@ TEST_F(CCorvalinderDlgCardChangeTest, AnImportCutShortShowsTheFileAndSaysTheCard
         const Image sent = card_.WorkingImage();
         EXPECT_EQ(RecordOf(sent).param.SignWidth, 256);
         EXPECT_TRUE(std::equal(sent.begin() + 1536, sent.end(), file.begin() + 1536));
+    });
+}
+
+// A BIN import while another program holds the serial port: the import says the port did not
+// open and sends nothing; once the other program lets go, the import goes through.
+TEST_F(CCorvalinderDlgCardChangeTest, AnImportWhileAnotherProgramHoldsThePortSendsNothing) {
+    StartCards();
+    WriteSettings(0, "COM" + std::to_string(kComA), portA_);
+    const Image file = CardImage(256, 128, "RT-FILE-0006", 0, 64);
+    ASSERT_EQ(WriteConfigBinFile(data_ / "file.bin", file), "");
+    Run([&](TwoCardDialog& dialog) {
+        platform::SerialPort other;
+        other.Open(platform::SerialPortDevice(kComA), 115200);
+        card_.ClearLogs();
+        script_.AnswerFileDialog({true, {data_ / "file.bin"}, 1});
+        dialog.OnImportBin();
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(MainDialogState::kComOpenFailedText));
+        EXPECT_EQ(WriteRequests(card_), 0);
+        EXPECT_EQ(card_.WorkingImage(), imageA_);
+        EXPECT_EQ(ShownWidth(dialog), "320");
+        EXPECT_EQ(dialog.m_bBusy, 0);
+
+        other.Close();
+        script_.AnswerFileDialog({true, {data_ / "file.bin"}, 1});
+        dialog.OnImportBin();
+        EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
+        EXPECT_EQ(card_.WorkingImage(), file);
     });
 }
 
