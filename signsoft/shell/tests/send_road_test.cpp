@@ -43,6 +43,7 @@
 #include "signsoft/text/qvt_file.h"
 #include "testsupport/page_stream_walker.h"
 #include "testsupport/play_list_reader.h"
+#include "signsoft/shell/tests/shell_test_support.h"
 #include "signsoft/shell/tests/sign_dialog_test_support.h"
 
 namespace fs = std::filesystem;
@@ -472,6 +473,77 @@ TEST_F(TMainFormSendTest, AdjustTimeRefusesADateTheSignsClockCannotHoldAndSendsN
             EXPECT_EQ(script.MessageBoxes().back().text, refusal);
             EXPECT_EQ(peer.server.Commands().size(), commands);
             EXPECT_FALSE(storedTime());
+        }
+    }
+}
+
+// The operator types into a box over the whole of its text and leaves it (Tab, a click on
+// OK, Enter): what the box did not take is refused naming its range and never reaches the
+// sign; what is sent after is what the boxes show at OK.
+TEST_F(TMainFormSendTest, AdjustTimeRefusesTypedTextItsBoxesDidNotTakeAndSendsWhatTheyShow) {
+    TShellServices services;
+    runner_.Provide(services);
+    ProvideSignDialogs(services, runner_);
+    TMainForm main(std::move(services));
+    main.show();
+    SignPeer peer(SignPeer::Tcp, 3);
+    peer.UseAsSettings(env_);
+    platform::DialogScript script;
+    enum Leave { Tab, ClickOk, Enter };
+    struct Case {
+        bool date;  // into the date box, else the time box
+        const char* typed;
+        Leave leave;
+        bool thenOk;  // OK after the refusal, else Cancel
+        const char* refusal;
+    };
+    const char* const dateRange = "The date must be from 01-01-2000 to 31-12-2255.";
+    const char* const timeRange = "The time must be from 00:00:00 to 23:59:59.";
+    const Case cases[] = {
+        {true, "01-01-2300", Tab, false, dateRange}, {true, "01-01-2300", ClickOk, true, dateRange},
+        {true, "31-02-2026", Enter, true, dateRange}, {true, "1-1-1", ClickOk, false, dateRange},
+        {false, "23:5", ClickOk, true, timeRange},    {false, "23:5", Enter, false, timeRange},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.leave == Tab ? ", Tab" : c.leave == Enter ? ", Enter" : ", OK"));
+        const size_t commands = peer.server.Commands().size();
+        const size_t boxes = script.MessageBoxes().size();
+        std::string shown;
+        QString typedText;
+        shelltest::WhenShown<TAdjtimeDlg>([&](TAdjtimeDlg& d) {
+            QApplication::setActiveWindow(&d);
+            if (d.CheckBox1->isChecked()) d.CheckBox1->click();
+            d.SetPickers(platform::EncodeDate(2024, 2, 13) + platform::EncodeTime(13, 5, 9, 0));
+            QDateTimeEdit* box = c.date ? static_cast<QDateTimeEdit*>(d.DateTimePicker1) : d.DateTimePicker2;
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, c.typed);
+            typedText = box->text();
+            if (c.leave == Tab) QTest::keyClick(box, Qt::Key_Tab);
+            if (c.leave == Enter) QTest::keyClick(box, Qt::Key_Return);
+            if (c.leave == ClickOk) QTest::mouseClick(d.OKButton, Qt::LeftButton);
+            QTest::qWait(0);
+            // Refused, named, and the dialog is still there, the box in the focus.
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(box->hasFocus());
+            shown = (d.DateTimePicker1->date().toString("yyyyMMdd") + d.DateTimePicker2->time().toString("HHmmss") +
+                     QString::number(d.DateTimePicker1->date().dayOfWeek() % 7))
+                        .toStdString();
+            (c.thenOk ? d.OKButton : d.CancelButton)->click();
+        });
+        QTimer::singleShot(30000, &main, [&] {
+            if (TProgressForm* p = runner_.ProgressForm(&main); p->isVisible()) p->done(0);
+        });
+        main.RefreshCommMenu();
+        main.miCommAdjustTime->trigger();
+        EXPECT_NE(typedText, c.date ? "13-02-2024" : "13:05:09") << "the box showed no typing";
+        ASSERT_EQ(script.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(script.MessageBoxes().back().text, c.refusal);
+        if (c.thenOk) {
+            ASSERT_EQ(peer.server.Commands().size(), commands + 1);
+            EXPECT_EQ(peer.server.Commands().back(), "settime " + shown);
+        } else {
+            EXPECT_EQ(peer.server.Commands().size(), commands);
         }
     }
 }
