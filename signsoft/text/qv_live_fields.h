@@ -9,6 +9,13 @@
 // The formats of the live fields of a text message: time and date, temperature and other
 // sensor readings, and count-downs. Their texts are UTF-8.
 
+// The texts of the formats (patterns, unit words) are kept in byte-length records of the
+// ANSI code page: at most this many bytes.
+constexpr size_t kAnsiRecordBytes = 255;
+// Why such a record cannot keep a text as it is (too long, or a character the code page
+// lacks), naming the field: "The day word holds a character ..."; empty when it can.
+std::string AnsiRecordRefusal(const std::string& field, const std::string& utf8);
+
 // A time or date pattern for FormatDateTimeStr. Every assignment of the pattern is passed
 // through NormalizeTimeFormat.
 class TQVTimeFormat : public TQVObject {
