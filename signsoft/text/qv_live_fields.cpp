@@ -117,6 +117,15 @@ std::string TQVTempFormat::UnitSuffix() const {
     }
 }
 
+double TQVTempFormat::SampleReading() const {
+    if (SensorType == 1) return 60;
+    switch (Unit) {
+        case 1: return 68;
+        case kKelvin: return 293;
+        default: return 20;
+    }
+}
+
 std::string TQVTempFormat::TextFromReal(double value) const {
     if (value >= 1000 || std::isnan(value)) return Unknown() + UnitSuffix();
     const int n = std::snprintf(nullptr, 0, "%*.*f", static_cast<int>(Digits), static_cast<int>(Decimals), value);
@@ -434,7 +443,7 @@ TGlyphMetrics TQVTimeFormats::GetItemMetrics(int flags, TTextMeasurer& dc, bool 
 
 std::string TQVTempFormats::SampleText(size_t index) const {
     const TQVTempFormat& item = Items(index);
-    return UseSampleReal ? item.TextFromReal(SampleReal) : item.TextFromHundredths(SampleHundredths);
+    return item.TextFromReal(item.SampleReading());
 }
 
 TGlyphMetrics TQVTempFormats::GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const {

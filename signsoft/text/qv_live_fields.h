@@ -70,6 +70,9 @@ public:
     std::string TextFromHundredths(int32_t hundredths) const;
     // The unit shown after the digits ("%", "°C", "K"...), empty unless Flags bit 0 is set.
     std::string UnitSuffix() const;
+    // The reading a field is shown with before a sign reads its sensor: 60 % humidity, else
+    // a room's 20 °C in the field's unit (68 °F, 293 K).
+    double SampleReading() const;
 
     uint8_t SensorType = 0;
     uint8_t Flags = kShowUnit;
@@ -156,11 +159,8 @@ public:
     TGlyphMetrics GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const override;
     void DrawItem(platform::DeviceContext& dc, int x, int y, platform::COLORREF outlineColor, bool outline,
                   const TGlyphMetrics& metrics, size_t index) const override;
+    // The field's text at its sample reading.
     std::string SampleText(size_t index) const;
-
-    int32_t SampleHundredths = 0;
-    double SampleReal = 0;
-    bool UseSampleReal = false;
 
 protected:
     size_t MinRecordSize() const override { return 7; }

@@ -986,3 +986,43 @@ TEST_F(TTextFormTest, ALiveFieldValueItsFieldCannotKeepIsRefusedAndNothingIsInse
 }
 
 }  // namespace
+
+namespace {
+
+// A sensor field shows in the text as the dialog previewed it, in every kind, precision
+// and unit: a room's temperature in the chosen unit, not absolute zero for Kelvin.
+TEST_F(TTextFormTest, AnInsertedSensorFieldShowsWhatItsDialogPreviewed) {
+    auto form = NewForm();
+    const TQVEditModel& model = form->QVEdit1->Model();
+    for (int type = 0; type < 6; ++type)
+        for (int precision = 0; precision < 6; ++precision)
+            for (int unit = 0; unit < 3; ++unit) {
+                SCOPED_TRACE(std::to_string(type) + "/" + std::to_string(precision) + "/" + std::to_string(unit));
+                std::string previewed;
+                TQVTempFormat inserted;
+                QTimer::singleShot(0, form.get(), [&] {
+                    auto* d = dynamic_cast<TInsertTempDlg*>(QApplication::activeModalWidget());
+                    ASSERT_NE(d, nullptr);
+                    d->cbSensorType->setCurrentIndex(type);
+                    d->cbPrecision->setCurrentIndex(precision);
+                    d->TempUnits->button(unit)->click();
+                    previewed = d->pnPreview->text().toStdString();
+                    inserted = d->Format;
+                    d->OKButton->click();
+                });
+                form->Temperature1->trigger();
+                const int index = model.TempFormats.IndexOf(inserted);
+                ASSERT_GE(index, 0);
+                EXPECT_EQ(model.TempFormats.SampleText(static_cast<size_t>(index)), previewed);
+            }
+    // The recipe: Temperature, ###.##, Kelvin.
+    TQVTempFormat kelvin;
+    kelvin.Unit = TQVTempFormat::kKelvin;
+    kelvin.Digits = 3;
+    kelvin.Decimals = 2;
+    const int index = model.TempFormats.IndexOf(kelvin);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(model.TempFormats.SampleText(static_cast<size_t>(index)), "293.00K");
+}
+
+}  // namespace
