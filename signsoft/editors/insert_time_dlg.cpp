@@ -240,11 +240,12 @@ void TInsertTimeDlg::SaveSettings() const {
 std::string TInsertTimeDlg::RefusedFormat() const {
     // The field the text window makes of the edit: its pattern kept whole in the message's
     // record.
+    const std::string typed = Edit1->text().trimmed().toStdString();
+    if (std::string refusal = AnsiRecordRefusal("The format", typed); !refusal.empty()) return refusal;
     // Normalised without a length limit, so that nothing is cut off before it is measured.
-    const std::string pattern =
-        NormalizeTimeFormat(Edit1->text().trimmed().toStdString(), [](const std::string&) -> size_t { return 0; });
     // A pattern the record keeps holds fewer literal texts than the sign's code takes.
-    return AnsiRecordRefusal("The format", pattern);
+    const std::string pattern = NormalizeTimeFormat(typed, [](const std::string&) -> size_t { return 0; });
+    return AnsiRecordRefusal("The format, with its literal texts quoted,", pattern);
 }
 
 void TInsertTimeDlg::done(int result) {

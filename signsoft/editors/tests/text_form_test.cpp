@@ -896,6 +896,11 @@ TEST_F(TTextFormTest, ALiveFieldValueItsFieldCannotKeepIsRefusedAndNothingIsInse
         for (int i = 0; i < 60; ++i) f += "h:nn ";
         return f;
     }();
+    const std::string quotedFormat = [] {
+        std::string f = "d";
+        for (int i = 0; i < 70; ++i) f += "-d";
+        return f;
+    }();
     struct Case {
         const char* name;
         std::function<void(TInsertDecDlg&)> counter;  // else the date and time dialog
@@ -928,7 +933,8 @@ TEST_F(TTextFormTest, ALiveFieldValueItsFieldCannotKeepIsRefusedAndNothingIsInse
         {"a unit word too long", [&](TInsertDecDlg& d) { words(d), d.UnitEdits[0]->setText(QString(256, 'x')); }, "",
          "The word for one day is 256 bytes long in the code page WINDOWS-1252; a message keeps at most 255."},
         {"a format the code page lacks", nullptr, "yyyy'\u5E74'", "The format holds a character the code page WINDOWS-1252 lacks: \u5E74."},
-        {"a format too long", nullptr, longFormat, "The format is ..."},
+        {"a format too long", nullptr, longFormat, "The format is 299 bytes long in the code page WINDOWS-1252; ..."},
+        {"a format too long once quoted", nullptr, quotedFormat, "The format, with its literal texts quoted, is ..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
