@@ -44,10 +44,32 @@ struct Pages {
         form->SetModified(false);
     }
     TRdfForm* operator->() { return form.get(); }
+    // The text task of TextTask, 128 pixels wide, made a strip scrolling left.
+    TRdfNode* StripTask() {
+        TRdfNode* text = TextTask();
+        Task(text).Width = 128;
+        form->chkRotate->setChecked(true);
+        EXPECT_EQ(Task(text).TaskKind, tkTextScrollLeft);
+        return text;
+    }
     // Types text into an edit and leaves it.
     void Type(QLineEdit* edit, const QString& text) {
         edit->setText(text);
         form->DateTimeEditExit(edit);
+    }
+    // Types into a date or time edit and leaves it: it then shows shown, and the message
+    // (an "Error") is told, none when empty.
+    void ExpectTyped(QLineEdit* edit, const char* typed, const char* shown, const char* message) {
+        const size_t boxes = script.MessageBoxes().size();
+        Type(edit, typed);
+        EXPECT_EQ(edit->text().toStdString(), shown);
+        if (*message) {
+            ASSERT_EQ(script.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(script.MessageBoxes().back().text, message);
+            EXPECT_EQ(script.MessageBoxes().back().caption, "Error");
+        } else {
+            EXPECT_EQ(script.MessageBoxes().size(), boxes);
+        }
     }
     // A text task of several pages, its first frame selected.
     TRdfNode* TextTask() {
@@ -115,17 +137,7 @@ TEST(TRdfForm, RefusedDateAndTimeInputIsReplacedByItsFallback) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        const size_t boxes = p.script.MessageBoxes().size();
-        QLineEdit* edit = p.form.get()->*c.edit;
-        p.Type(edit, c.typed);
-        EXPECT_EQ(edit->text().toStdString(), c.shown);
-        if (*c.message) {
-            ASSERT_EQ(p.script.MessageBoxes().size(), boxes + 1);
-            EXPECT_EQ(p.script.MessageBoxes().back().text, c.message);
-            EXPECT_EQ(p.script.MessageBoxes().back().caption, "Error");
-        } else {
-            EXPECT_EQ(p.script.MessageBoxes().size(), boxes);
-        }
+        p.ExpectTyped(p.form.get()->*c.edit, c.typed, c.shown, c.message);
     }
     const TRdfTask& t = Task(p.task);
     EXPECT_EQ(t.EndTime.Hour, 23);
@@ -285,10 +297,7 @@ TEST(TRdfForm, ShowingAFrameStoresWhatItsListsShowWithoutCountingAsAnEdit) {
 
 TEST(TRdfForm, StripGapsConvertBetweenPercentAndPixels) {
     Pages p;
-    TRdfNode* text = p.TextTask();
-    Task(text).Width = 128;
-    p->chkRotate->setChecked(true);
-    ASSERT_EQ(Task(text).TaskKind, tkTextScrollLeft);
+    TRdfNode* text = p.StripTask();
     EXPECT_EQ(p->labRotateGap->text(), "Gap Width");
     EXPECT_EQ(p->edRotateGapWidth->text(), "50");
     p->cbRotateGapUnit->setCurrentIndex(1);  // 50 percent of 128 pixels
@@ -383,10 +392,7 @@ TEST(TRdfForm, RotationOnAndOffRestoresThePageEffects) {
 // the edit is left, naming the range, and the edit shows the stored gap again.
 TEST(TRdfForm, AGapOutsideItsUnitsRangeIsRefusedNamingTheRange) {
     Pages p;
-    TRdfNode* text = p.TextTask();
-    Task(text).Width = 128;
-    p->chkRotate->setChecked(true);
-    ASSERT_EQ(Task(text).TaskKind, tkTextScrollLeft);
+    TRdfNode* text = p.StripTask();
     struct Case {
         int unit;  // 0 percent, 1 pixels
         const char* typed;
@@ -459,16 +465,7 @@ TEST(TRdfForm, ARunWindowThatDoesNotExistOrEndsBeforeItStartsIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + ": " + c.typed);
         if (p->cbTaskSchedule->currentIndex() != c.kind) p->cbTaskSchedule->setCurrentIndex(c.kind);
-        const size_t boxes = p.script.MessageBoxes().size();
-        QLineEdit* edit = p.form.get()->*c.edit;
-        p.Type(edit, c.typed);
-        EXPECT_EQ(edit->text().toStdString(), c.shown);
-        if (*c.message) {
-            ASSERT_EQ(p.script.MessageBoxes().size(), boxes + 1);
-            EXPECT_EQ(p.script.MessageBoxes().back().text, c.message);
-        } else {
-            EXPECT_EQ(p.script.MessageBoxes().size(), boxes);
-        }
+        p.ExpectTyped(p.form.get()->*c.edit, c.typed, c.shown, c.message);
         EXPECT_EQ(Task(p.task).WindowFault(), TRdfTask::wfNone);
     }
 

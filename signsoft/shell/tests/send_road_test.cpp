@@ -110,6 +110,12 @@ protected:
         }
         form_.reset();
     }
+    // A main window of its own whose sign dialogs are the program's.
+    std::unique_ptr<TMainForm> MainFormWithSignDialogs() {
+        auto main = signdlgtest::MainFormWithSignDialogs(runner_);
+        main->show();
+        return main;
+    }
     // Runs a Comm menu item; it returns when the progress window closed.
     void Run(QAction* item) {
         QTimer::singleShot(30000, form_.get(), [this] {
@@ -376,11 +382,8 @@ TEST_F(TMainFormSendTest, WhatWasSentReadsBackThroughTheFileManagerByteForByte) 
 }
 
 TEST_F(TMainFormSendTest, AdjustTimeSetsTheClockChosenInItsDialogAtEveryVersion) {
-    TShellServices services;
-    runner_.Provide(services);
-    ProvideSignDialogs(services, runner_);
-    TMainForm main(std::move(services));
-    main.show();
+    const std::unique_ptr<TMainForm> mainForm = MainFormWithSignDialogs();
+    TMainForm& main = *mainForm;
     for (SignPeer::Kind kind : {SignPeer::Serial, SignPeer::Tcp}) {
         for (int version = 0; version <= 3; ++version) {
             SCOPED_TRACE((kind == SignPeer::Serial ? "pty, version " : "tcp, version ") + std::to_string(version));
@@ -413,11 +416,8 @@ TEST_F(TMainFormSendTest, AdjustTimeSetsTheClockChosenInItsDialogAtEveryVersion)
 }
 
 TEST_F(TMainFormSendTest, AdjustTimeRefusesADateTheSignsClockCannotHoldAndSendsNothing) {
-    TShellServices services;
-    runner_.Provide(services);
-    ProvideSignDialogs(services, runner_);
-    TMainForm main(std::move(services));
-    main.show();
+    const std::unique_ptr<TMainForm> mainForm = MainFormWithSignDialogs();
+    TMainForm& main = *mainForm;
     SignPeer peer(SignPeer::Tcp, 3);
     peer.UseAsSettings(env_);
     platform::DialogScript script;
@@ -481,11 +481,8 @@ TEST_F(TMainFormSendTest, AdjustTimeRefusesADateTheSignsClockCannotHoldAndSendsN
 // OK, Enter): what the box did not take is refused naming its range and never reaches the
 // sign; what is sent after is what the boxes show at OK.
 TEST_F(TMainFormSendTest, AdjustTimeRefusesTypedTextItsBoxesDidNotTakeAndSendsWhatTheyShow) {
-    TShellServices services;
-    runner_.Provide(services);
-    ProvideSignDialogs(services, runner_);
-    TMainForm main(std::move(services));
-    main.show();
+    const std::unique_ptr<TMainForm> mainForm = MainFormWithSignDialogs();
+    TMainForm& main = *mainForm;
     SignPeer peer(SignPeer::Tcp, 3);
     peer.UseAsSettings(env_);
     platform::DialogScript script;
@@ -555,11 +552,8 @@ TEST_F(TMainFormSendTest, AStoredTimeTheSignsClockCannotHoldIsNotSent) {
         r.WriteBool("UseSystemTime", false);
         r.WriteDateTime("Time", platform::EncodeDate(3595, 2, 13) + platform::EncodeTime(13, 49, 37, 0));
     });
-    TShellServices services;
-    runner_.Provide(services);
-    ProvideSignDialogs(services, runner_);
-    TMainForm main(std::move(services));
-    main.show();
+    const std::unique_ptr<TMainForm> mainForm = MainFormWithSignDialogs();
+    TMainForm& main = *mainForm;
     // The dialog shows now instead; OK as it stands sends that.
     QDate shown;
     QTimer::singleShot(0, &main, [&shown] {
