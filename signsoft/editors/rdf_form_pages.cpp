@@ -289,7 +289,8 @@ void TRdfForm::BuildTaskPage() {
         Changed();
         // The fields the kind brings in may not make a run window: the user is told which.
         if (QLineEdit* edit = WindowFaultEdit()) {
-            MessageBox(this, task_->As<TRdfTask>()->WindowFaultText(), "Error", platform::MB_OK | platform::MB_ICONERROR);
+            MessageBox(this, task_->As<TRdfTask>()->WindowFaultText(), "Error",
+                       platform::MB_OK | platform::MB_ICONERROR);
             edit->selectAll();
             edit->setFocus();
         }

@@ -125,5 +125,6 @@ bool IsHostText(const std::string& text) {
 }
 
 std::string HostMessage(const std::string& field, const std::string& text) {
-    return field + " \"" + text + "\" is not a host name or an address (an IPv4 address is four numbers from 0 to 255).";
+    return field + " \"" + text +
+           "\" is not a host name or an address (an IPv4 address is four numbers from 0 to 255).";
 }

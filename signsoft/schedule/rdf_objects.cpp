@@ -274,7 +274,8 @@ namespace {
 // year: 29 February counts), the day alone (of some month), or the whole date.
 bool DateExists(const TRdfDate& d, uint8_t kind) {
     switch (kind) {
-        case skEveryYear: return d.Month >= 1 && d.Month <= 12 && d.Day >= 1 && d.Day <= platform::DaysInMonth(2000, d.Month);
+        case skEveryYear:  // 2000 has a 29 February
+            return d.Month >= 1 && d.Month <= 12 && d.Day >= 1 && d.Day <= platform::DaysInMonth(2000, d.Month);
         case skEveryMonth: return d.Day >= 1 && d.Day <= 31;
         case skDateTime:
         case skTimeInDays:

@@ -441,7 +441,8 @@ TEST(TRdfForm, ARunWindowThatDoesNotExistOrEndsBeforeItStartsIsRefused) {
         const char* message;  // empty: taken
     } cases[] = {
         {skDateTime, &TRdfForm::edTaskStartMonth, "2", "02", ""},
-        {skDateTime, &TRdfForm::edTaskStartDay, "31", "01", "The Start date (day 31, month 2, year 2000) does not exist."},
+        {skDateTime, &TRdfForm::edTaskStartDay, "31", "01",
+         "The Start date (day 31, month 2, year 2000) does not exist."},
         {skDateTime, &TRdfForm::edTaskStartDay, "29", "29", ""},  // 2000 is a leap year
         {skDateTime, &TRdfForm::edTaskStartYear, "2001", "2000",
          "The Start date (day 29, month 2, year 2001) does not exist."},
