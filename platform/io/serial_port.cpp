@@ -1,5 +1,7 @@
 #include "platform/io/serial_port.h"
 
+#include <vector>
+
 // termios2 and BOTHER come from the kernel's header, which clashes with <termios.h>; this
 // file therefore drives the line only through ioctl().
 #include <asm/termbits.h>
@@ -35,23 +37,25 @@ void SetAttributes(int fd, const termios2& tio) {
     if (ioctl(fd, TCSETS2, &tio) != 0) ThrowSystemError("Setting the line settings failed", errno);
 }
 
+// The standard table: the rates the line has a speed code of its own for.
+struct SpeedEntry {
+    int rate;
+    tcflag_t code;
+};
+constexpr SpeedEntry kStandardSpeeds[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},
+    {150, B150},       {200, B200},       {300, B300},       {600, B600},
+    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+    {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
 // The line's speed code for a rate of the standard table, BOTHER for any other rate.
 tcflag_t SpeedCode(int baudRate) {
-    struct Entry {
-        int rate;
-        tcflag_t code;
-    };
-    static constexpr Entry kStandard[] = {
-        {50, B50},         {75, B75},         {110, B110},       {134, B134},
-        {150, B150},       {200, B200},       {300, B300},       {600, B600},
-        {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-        {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-        {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-        {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
-        {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-        {3500000, B3500000}, {4000000, B4000000},
-    };
-    for (const Entry& e : kStandard)
+    for (const SpeedEntry& e : kStandardSpeeds)
         if (e.rate == baudRate) return e.code;
     return BOTHER;
 }
@@ -70,6 +74,12 @@ void SetSpeed(termios2& tio, int baudRate) {
 }  // namespace
 
 SerialPort::~SerialPort() { Close(); }
+
+std::vector<int> SerialPort::StandardBaudRates() {
+    std::vector<int> rates;
+    for (const SpeedEntry& e : kStandardSpeeds) rates.push_back(e.rate);
+    return rates;
+}
 
 void SerialPort::MakeRaw(int fd, int baudRate) {
     termios2 tio = GetAttributes(fd);

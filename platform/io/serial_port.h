@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/io/cancel_signal.h"
 
@@ -62,6 +63,9 @@ public:
     static int BaudRateOf(int fd);
     // Puts a terminal into raw 8N1 mode at the baud rate. Raises EIoError.
     static void MakeRaw(int fd, int baudRate);
+    // The rates of the line's standard table (a speed code each), rising; any other rate
+    // is set as it is, which only some devices can follow.
+    static std::vector<int> StandardBaudRates();
 
 private:
     // Waits for the events on the port; false on time-out.

@@ -1,5 +1,6 @@
 #include "platform/ui/print_job.h"
 
+#include <QDir>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -8,10 +9,14 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
+#include "platform/core/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap_image.h"
 #include "platform/ui/dialog_hook.h"
@@ -39,7 +44,9 @@ QPageSize PaperByName(const std::string& name) {
 // Points the printer at what the settings name: a PDF file when there is one (or when
 // pdf is set), else the named or default printer; then the paper, orientation and resolution.
 void Configure(QPrinter& printer, const PrintSettings& settings, int resolution, bool pdf) {
-    printer.setDocName(QString::fromStdString(settings.documentName));
+    // The document by its file name: print queues show it, and Qt's print dialog proposes
+    // a PDF file by it in a folder of its own choice.
+    printer.setDocName(QString::fromStdString(std::filesystem::path(settings.documentName).filename().string()));
     if (!settings.outputFile.empty() || pdf) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(settings.outputFile));
@@ -87,6 +94,20 @@ struct SunkText {
 
 }  // namespace
 
+std::string ProposedPdfFile(const std::string& documentName) {
+    namespace fs = std::filesystem;
+    const fs::path document(documentName);
+    const std::string stem = document.stem().string();
+    auto writable = [](const fs::path& folder) {
+        std::error_code error;
+        return folder.is_absolute() && fs::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
+    };
+    fs::path folder = document.parent_path();
+    if (!writable(folder)) folder = QDir::homePath().toStdString();
+    if (!writable(folder)) folder = TempFolder();
+    return (folder / ((stem.empty() ? std::string("document") : stem) + ".pdf")).string();
+}
+
 struct PrintJob::Impl : TextSink {
     void OnText(int left, int top, std::u16string_view text, Font& font, COLORREF, const Rect& clip) override {
         int width = 0;
@@ -116,7 +137,9 @@ PrintJob::PrintJob(const PrintSettings& settings)
     if (outputFile_.empty() && NoPrinter()) {
         FileDialogRequest request;
         request.kind = FileDialogRequest::Kind::Save;
-        request.fileName = settings.documentName.empty() ? "document.pdf" : settings.documentName + ".pdf";
+        const std::filesystem::path proposed(ProposedPdfFile(settings.documentName));
+        request.initialFolder = proposed.parent_path().string();
+        request.fileName = proposed.filename().string();
         request.filter = "PDF|*.pdf";
         request.defaultExtension = "pdf";
         const FileDialogResult chosen = ShowFileDialog(nullptr, request);
@@ -243,6 +266,8 @@ PrintDialogResult ShowPrintDialog(QWidget* parent, const PrintDialogRequest& req
     QPrinter printer(QPrinter::HighResolution);
     const int resolution = ClampResolution(request.settings.resolution);
     Configure(printer, request.settings, resolution, request.settings.outputFile.empty() && NoPrinter());
+    if (printer.outputFormat() == QPrinter::PdfFormat && request.settings.outputFile.empty())
+        printer.setOutputFileName(QString::fromStdString(ProposedPdfFile(request.settings.documentName)));
     printer.setFromTo(request.fromPage, request.toPage);
     QPrintDialog dialog(&printer, parent);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange);

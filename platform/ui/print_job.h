@@ -80,6 +80,11 @@ private:
     std::string outputFile_;
 };
 
+// The PDF file proposed for printing a document (its path, or a name): its name with
+// ".pdf" for its extension, in its folder when that can be written, else in the home
+// folder, else in the temporary one.
+std::string ProposedPdfFile(const std::string& documentName);
+
 // The printable area, in device pixels at the settings' resolution, that a job with these
 // settings would get (a PDF file's when no printer is to be had), without starting one.
 Size PrintableArea(const PrintSettings& settings);

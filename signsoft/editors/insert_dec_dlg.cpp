@@ -15,11 +15,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/core/file_time.h"
 #include "platform/core/registry.h"
+#include "platform/ui/date_time_guard.h"
+#include "platform/ui/dialog_hook.h"
 #include "signsoft/editors/dialog_parts.h"
 #include "signsoft/editors/registry_guard.h"
 #include "signsoft/editors/live_field_locales.h"
@@ -46,6 +49,11 @@ const char* const kUnitWordNames[8] = {"CustomUnitDay",    "CustomUnitDays",    
 const char* const kUnitWordDefaults[8] = {" day",    " days",    " hour",   " hours",
                                           " minute", " minutes", " second", " seconds"};
 
+const char* const kUnitWordFields[8] = {"The word for one day",    "The word for days",
+                                        "The word for one hour",   "The word for hours",
+                                        "The word for one minute", "The word for minutes",
+                                        "The word for one second", "The word for seconds"};
+
 std::string CounterKey() { return std::string(RegistryRoot) + "\\Counter"; }
 
 QLineEdit* DigitsEdit(const char* text, QWidget* parent) {
@@ -66,6 +74,19 @@ bool TrimmedUInt32(const QLineEdit* edit, uint32_t& value) {
     const int v = edit->text().trimmed().toInt(&ok);
     if (ok) value = static_cast<uint32_t>(v);
     return ok;
+}
+
+// The whole number of a text (surrounding blanks allowed) when it lies from low to high.
+bool NumberInRange(const QString& text, int64_t low, int64_t high, int64_t& value) {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (!ok || v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
+std::string RangeRefusal(const std::string& field, int64_t low, int64_t high) {
+    return field + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ".";
 }
 
 // The counter advances once every so many seconds: no interval is not a value.
@@ -115,6 +136,8 @@ TInsertDecDlg::TInsertDecDlg(QWidget* owner, uint32_t displayLocale) : QDialog(o
     CancelButton = buttons.cancel;
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
+    dateGuard_ = new platform::DateTimeGuard(DateTimePicker1);
+    timeGuard_ = new platform::DateTimeGuard(DateTimePicker2);
 
     // The form's start: days, the counter's default reference and digits, its flags.
     Counter.Mode = TQVDecounter::dmDays;
@@ -276,6 +299,53 @@ void TInsertDecDlg::CounterChange(int senderTag) {
     }
     RebuildCounter();
     Panel1->setText(QString::fromStdString(Counter.Text(platform::NowDateTime())));
+}
+
+std::string TInsertDecDlg::RefusedValue(QWidget*& field) const {
+    if (edCountOrigin->isEnabled()) {
+        // What the counter keeps: a 64-bit start value; a step and an interval the settings
+        // keep in 32 bits, and at least one second between two steps.
+        struct Number {
+            QLineEdit* edit;
+            std::string name;
+            int64_t low;
+            int64_t high;
+        };
+        const Number numbers[] = {
+            {edCountOrigin, "Start value", 0, kMaxCountOrigin},
+            {edCountStep, labCountDirection->text().toStdString(), 0, kMaxCountStep},
+            {edCountInterval, "The interval in seconds", 1, kMaxCountInterval},
+        };
+        for (const Number& n : numbers) {
+            int64_t value = 0;
+            if (NumberInRange(n.edit->text(), n.low, n.high, value)) continue;
+            field = n.edit;
+            return RangeRefusal(n.name, n.low, n.high);
+        }
+    }
+    if (chkCustomUnit->isChecked() && chkCustomUnit->isEnabled())
+        for (int i = 0; i < 8; ++i) {
+            const std::string refusal = AnsiRecordRefusal(kUnitWordFields[i], UnitEdits[i]->text().toStdString());
+            if (refusal.empty()) continue;
+            field = UnitEdits[i];
+            return refusal;
+        }
+    return {};
+}
+
+void TInsertDecDlg::done(int result) {
+    if (result != 1) return QDialog::done(result);
+    if (dateGuard_->Refuse() || timeGuard_->Refuse()) return;
+    QWidget* field = nullptr;
+    if (const std::string refusal = RefusedValue(field); !refusal.empty()) {
+        platform::MessageBox(this, refusal, "Error", platform::MB_OK | platform::MB_ICONERROR);
+        field->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+        return;
+    }
+    // The counter inserted is the one the fields show.
+    RebuildCounter();
+    QDialog::done(result);
 }
 
 void TInsertDecDlg::LoadSettings() {

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "signsoft/text/qv_live_fields.h"
 
@@ -14,6 +15,9 @@ class QPushButton;
 class QTimeEdit;
 class QTimer;
 class QWidget;
+namespace platform {
+class DateTimeGuard;
+}
 
 // Builds a counter field: a count-down or count-up to a reference time in a unit, or a
 // custom counter, with a preview at the current time (of the platform's clock). The text
@@ -49,6 +53,14 @@ public:
     double ReferenceTime() const;
     void SetReferenceTime(double dateTime);
 
+    // What the custom counter's fields take.
+    static constexpr int64_t kMaxCountOrigin = INT64_MAX;
+    static constexpr int64_t kMaxCountStep = INT32_MAX;
+    static constexpr int64_t kMaxCountInterval = INT32_MAX;
+    // The first field whose value the counter cannot keep as shown, and why (naming the
+    // field and its range); empty when every field can be kept.
+    std::string RefusedValue(QWidget*& field) const;
+
     TQVDecounter Counter;
     int NumberWidth = 3;
 
@@ -72,4 +84,12 @@ public:
     QPushButton* OKButton;
     QPushButton* CancelButton;
     QTimer* Timer1;
+
+protected:
+    // OK (result 1): a value a field cannot keep is refused, naming the field and its range.
+    void done(int result) override;
+
+private:
+    platform::DateTimeGuard* dateGuard_;
+    platform::DateTimeGuard* timeGuard_;
 };

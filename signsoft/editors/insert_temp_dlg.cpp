@@ -104,9 +104,7 @@ void TInsertTempDlg::FormatChange() {
     Format.Unit = static_cast<uint8_t>(UnitIndex());
     Format.Digits = precision.digits;
     Format.Decimals = precision.decimals;
-    static constexpr double kSamples[] = {20, 68, 293};  // Celsius, Fahrenheit, Kelvin
-    const double sample = type == kHumidity ? 60 : kSamples[std::min(UnitIndex(), 2)];
-    pnPreview->setText(QString::fromStdString(Format.TextFromReal(sample)));
+    pnPreview->setText(QString::fromStdString(Format.TextFromReal(Format.SampleReading())));
 }
 
 void TInsertTempDlg::LoadSettings() {

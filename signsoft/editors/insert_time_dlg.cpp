@@ -18,10 +18,12 @@
 #include "platform/core/paths.h"
 #include "platform/core/profile_ini.h"
 #include "platform/core/registry.h"
+#include "platform/ui/dialog_hook.h"
 #include "signsoft/base/date_time_format.h"
 #include "signsoft/editors/dialog_parts.h"
 #include "signsoft/editors/registry_guard.h"
 #include "signsoft/editors/live_field_locales.h"
+#include "signsoft/text/qv_live_fields.h"
 #include "signsoft/sign/sign_address.h"
 
 namespace {
@@ -233,6 +235,28 @@ void TInsertTimeDlg::SaveSettings() const {
     platform::Registry registry;
     if (!registry.OpenKey(TimeKey(), true)) return;
     Guarded([&] { registry.WriteString("Format", Edit1->text().toStdString()); });
+}
+
+std::string TInsertTimeDlg::RefusedFormat() const {
+    // The field the text window makes of the edit: its pattern kept whole in the message's
+    // record.
+    const std::string typed = Edit1->text().trimmed().toStdString();
+    if (std::string refusal = AnsiRecordRefusal("The format", typed); !refusal.empty()) return refusal;
+    // Normalised without a length limit, so that nothing is cut off before it is measured.
+    // A pattern the record keeps holds fewer literal texts than the sign's code takes.
+    const std::string pattern = NormalizeTimeFormat(typed, [](const std::string&) -> size_t { return 0; });
+    return AnsiRecordRefusal("The format, with its literal texts quoted,", pattern);
+}
+
+void TInsertTimeDlg::done(int result) {
+    if (result == 1) {
+        if (const std::string refusal = RefusedFormat(); !refusal.empty()) {
+            platform::MessageBox(this, refusal, "Error", platform::MB_OK | platform::MB_ICONERROR);
+            Edit1->setFocus();
+            return;
+        }
+    }
+    QDialog::done(result);
 }
 
 bool TInsertTimeDlg::Execute() {

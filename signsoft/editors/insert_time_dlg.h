@@ -61,6 +61,14 @@ public:
     QPushButton* CancelButton;
     QTimer* Timer1;
 
+    // Why the format cannot be inserted as it is shown (the message's record cannot keep
+    // it); empty when it can.
+    std::string RefusedFormat() const;
+
+protected:
+    // OK (result 1): a format that cannot be kept as shown is refused with the reason.
+    void done(int result) override;
+
 private:
     void InsertToken(const std::string& token, bool keepApart);
 

@@ -1140,6 +1140,25 @@ void TRdfForm::RefreshFromSources() {
 // ---- sending
 
 bool TRdfForm::BeforeSend() {
+    // A run window the sign cannot follow (from a file, or a kind chosen and never put
+    // right) is not sent: the task is shown with what is wrong.
+    TRdfNode* faulty = nullptr;
+    auto walk = [&faulty](auto& self, TRdfNode& node) -> void {
+        for (const auto& child : node.Children()) {
+            if (faulty) return;
+            const auto* task = child->As<TRdfTask>();
+            if (!task) continue;
+            if (task->WindowFault() != TRdfTask::wfNone) faulty = child.get();
+            else if (child->Kind() == nkSequence) self(self, *child);
+        }
+    };
+    walk(walk, schedule_.Root());
+    if (faulty) {
+        Select(faulty);
+        MessageBox(this, faulty->Name + ": " + faulty->As<TRdfTask>()->WindowFaultText(), "Error",
+                   platform::MB_OK | platform::MB_ICONERROR);
+        return true;
+    }
     TRdfNode* first = nullptr;
     TRdfNode* second = nullptr;
     if (schedule_.FindOverlap(first, second)) {

@@ -134,6 +134,8 @@ public:
     void ShowTaskSchedule();
     // A date or time edit was left: its value is checked, stored or replaced.
     void DateTimeEditExit(QLineEdit* edit);
+    // The edit to put right when the selected task's run window is faulty; nullptr when not.
+    QLineEdit* WindowFaultEdit() const;
     void ShowFramePage();
     void ShowEntryParams();
     void ShowExitParams();
@@ -141,8 +143,14 @@ public:
     void SetTaskRotation(bool on);
     // "Move Left" (0) or "Move Up" (1) of a strip.
     void SetStripDirection(int direction);
+    // The strip's gap: typed values within the unit's range are stored as they come; the
+    // edit left with any other text refuses it, naming the range, and shows the stored gap.
     void GapEditChanged();
+    void GapEditExit();
     void GapUnitChanged();
+    // The gaps a strip takes: 1-100 percent of the task's size, or 1-65535 pixels.
+    static constexpr int kMaxGapPercent = 100;
+    static constexpr int kMaxGapPixels = 65535;
     // "Change": the task rectangle dialog for the selected task or sequence.
     void ChangeActiveArea();
     // "Duplicate Frame Settings".
@@ -313,6 +321,8 @@ private:
     std::unique_ptr<TRdfRefreshThread> refreshThread_;
     std::atomic<bool> refreshRunning_{false};
     int rotating_ = 0;
+    // The strip's gap when typing into its edit began; -1 while nothing is being typed.
+    int gapBeforeTyping_ = -1;
     bool modified_ = false;
     bool partial_ = false;  // loaded from a file that could be read only in part
     std::vector<std::string> refusedSources_;  // notices of the refresh thread not shown yet

@@ -287,6 +287,13 @@ void TRdfForm::BuildTaskPage() {
         task_->As<TRdfTask>()->ScheduleKind = static_cast<uint8_t>(index);
         ShowTaskSchedule();
         Changed();
+        // The fields the kind brings in may not make a run window: the user is told which.
+        if (QLineEdit* edit = WindowFaultEdit()) {
+            MessageBox(this, task_->As<TRdfTask>()->WindowFaultText(), "Error",
+                       platform::MB_OK | platform::MB_ICONERROR);
+            edit->selectAll();
+            edit->setFocus();
+        }
     });
     for (QLineEdit** field : fields) {
         QLineEdit* edit = *field;
@@ -446,6 +453,7 @@ void TRdfForm::BuildFramePage() {
     connect(edRotateGapWidth, &QLineEdit::textEdited, this, [this] {
         if (!filling_) GapEditChanged();
     });
+    connect(edRotateGapWidth, &QLineEdit::editingFinished, this, [this] { GapEditExit(); });
     connect(cbRotateGapUnit, &QComboBox::currentIndexChanged, this, [this] {
         if (!filling_) GapUnitChanged();
     });
@@ -545,18 +553,39 @@ void TRdfForm::DateTimeEditExit(QLineEdit* edit) {
     const bool refused = !ok || value < 0 || value > f.high;
     if (refused) value = f.fallback;
     TRdfTask& t = *task_->As<TRdfTask>();
-    const bool changed = GetField(t, field) != value;
+    const int old = GetField(t, field);
+    const bool wasWhole = t.WindowFault() == TRdfTask::wfNone;
     SetField(t, field, value);
+    // A value that would break a sound run window (a day its month lacks, an end before the
+    // start) is refused too: the field keeps what it had.
+    std::string windowFault;
+    if (wasWhole && t.WindowFault() != TRdfTask::wfNone) {
+        windowFault = t.WindowFaultText();
+        SetField(t, field, old);
+        value = old;
+    }
     filling_ = true;
     edit->setText(FieldText(field, value));
     filling_ = false;
-    if (refused && !text.isEmpty()) {
-        MessageBox(this, "Please input integer " + std::to_string(f.messageLow) + "-" + std::to_string(f.messageHigh),
-                   "Error", platform::MB_OK | platform::MB_ICONERROR);
+    const std::string message =
+        refused && !text.isEmpty()
+            ? "Please input integer " + std::to_string(f.messageLow) + "-" + std::to_string(f.messageHigh)
+            : windowFault;
+    if (!message.empty()) {
+        MessageBox(this, message, "Error", platform::MB_OK | platform::MB_ICONERROR);
         edit->selectAll();
         edit->setFocus();
     }
-    if (changed) Changed();
+    if (old != value) Changed();
+}
+
+QLineEdit* TRdfForm::WindowFaultEdit() const {
+    switch (task_ ? task_->As<TRdfTask>()->WindowFault() : TRdfTask::wfNone) {
+        case TRdfTask::wfStartDate: return edTaskStartDay;
+        case TRdfTask::wfEndDate: return edTaskEndDay;
+        case TRdfTask::wfEndBeforeStart: return edTaskEndDay;
+        default: return nullptr;
+    }
 }
 
 void TRdfForm::ChooseColor() {
@@ -672,6 +701,7 @@ int TRdfForm::StripDirection() const {
 }
 
 void TRdfForm::ShowGap() {
+    gapBeforeTyping_ = -1;
     const auto* t = task_ ? task_->As<TRdfTask>() : nullptr;
     const bool was = filling_;
     filling_ = true;
@@ -702,18 +732,53 @@ void TRdfForm::StoreGap(int value) {
     Changed();
 }
 
-void TRdfForm::GapEditChanged() {
+namespace {
+
+// The gap typed into the edit when it is a whole number the unit takes.
+bool GapInRange(const QLineEdit& edit, bool pixels, int& value) {
     bool ok = false;
-    const int value = edRotateGapWidth->text().trimmed().toInt(&ok);
-    if (ok) StoreGap(value);  // the strip is cut again at the next refresh from the sources
+    value = edit.text().trimmed().toInt(&ok);
+    return ok && value >= 1 && value <= (pixels ? TRdfForm::kMaxGapPixels : TRdfForm::kMaxGapPercent);
+}
+
+}  // namespace
+
+void TRdfForm::GapEditChanged() {
+    if (!task_) return;
+    const TRdfTask& t = *task_->As<TRdfTask>();
+    if (gapBeforeTyping_ < 0) gapBeforeTyping_ = StripDirection() ? t.GapY : t.GapX;
+    int value = 0;
+    // The strip is cut again at the next refresh from the sources.
+    if (GapInRange(*edRotateGapWidth, cbRotateGapUnit->currentIndex() == 1, value)) StoreGap(value);
+}
+
+void TRdfForm::GapEditExit() {
+    const int before = gapBeforeTyping_;
+    gapBeforeTyping_ = -1;
+    if (filling_ || !task_ || !edRotateGapWidth->isEnabled()) return;
+    const bool pixels = cbRotateGapUnit->currentIndex() == 1;
+    int value = 0;
+    if (GapInRange(*edRotateGapWidth, pixels, value)) return;
+    const bool typed = !edRotateGapWidth->text().trimmed().isEmpty();
+    // What was stored on the way to the refused text goes too.
+    if (before >= 0) StoreGap(before);
+    ShowGap();
+    if (typed) {
+        platform::MessageBox(this, "Please input integer 1-" + std::to_string(pixels ? kMaxGapPixels : kMaxGapPercent),
+                             "Error", platform::MB_OK | platform::MB_ICONERROR);
+        edRotateGapWidth->selectAll();
+        edRotateGapWidth->setFocus();
+    }
 }
 
 void TRdfForm::GapUnitChanged() {
     if (!task_) return;
     const TRdfTask& t = *task_->As<TRdfTask>();
     const int size = std::max(StripDirection() ? t.Height : t.Width, 1);  // a size of 0 counts as 1
-    bool ok = false;
-    int value = edRotateGapWidth->text().trimmed().toInt(&ok);
+    // The edit's value in the unit it was typed in; one that unit does not take counts as
+    // no number.
+    int value = 0;
+    const bool ok = GapInRange(*edRotateGapWidth, cbRotateGapUnit->currentIndex() != 1, value);
     if (cbRotateGapUnit->currentIndex() == 1)
         value = std::max(static_cast<int>(int64_t(ok ? value : 50) * size / 100), 1);
     else
@@ -735,14 +800,12 @@ void TRdfForm::SetTaskRotation(bool on) {
     HoldPreviews(true);
     if (on) {
         if (t.TaskKind == tkTextPages) {
-            // The pages' effects and pauses wait in the task's frame list for rotation off.
+            // The pages' effects and pauses wait in the task's frame list for rotation off,
+            // whole: the pages come back as they were.
             t.Frames.Items.clear();
             for (const auto& child : node.Children()) {
                 const auto* page = child->As<TRdfFrame>();
-                if (!page) continue;
-                auto saved = std::make_unique<TRdfFrame>(*page);
-                saved->ExitMethod.Kind = ekNone;
-                t.Frames.Items.push_back(std::move(saved));
+                if (page) t.Frames.Items.push_back(std::make_unique<TRdfFrame>(*page));
             }
         }
         t.TaskKind = t.ScrollDirection == 1 ? tkTextScrollUp : tkTextScrollLeft;

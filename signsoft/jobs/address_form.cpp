@@ -486,7 +486,12 @@ std::string TAddressForm::RefusedValue() const {
     const std::string page = ActivePage();
     if (page == "TCPIP" && !NumberInRange(s.Para2, 1, kLastTcpPort))
         return RangeMessage(ParameterCaption(2), 1, kLastTcpPort);
-    if (page == "COM" && !NumberInRange(s.Para2, 1, INT_MAX)) return MinimumMessage(ParameterCaption(2), 1);
+    if (page == "TCPIP" && !IsHostText(s.Para1)) return HostMessage(ParameterCaption(1), s.Para1);
+    if (page == "COM") {
+        const std::optional<int> baud = NumberInRange(s.Para2, 1, INT_MAX);
+        if (!baud) return MinimumMessage(ParameterCaption(2), 1);
+        if (!IsSerialBaudRate(*baud)) return BaudRateMessage(ParameterCaption(2));
+    }
     return {};
 }
 

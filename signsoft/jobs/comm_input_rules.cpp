@@ -1,8 +1,13 @@
 #include "signsoft/jobs/comm_input_rules.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+
+#include "platform/io/serial_port.h"
 
 namespace {
 
@@ -13,6 +18,21 @@ std::string Upper(std::string s) {
 
 bool Listed(const std::string& text, const std::vector<std::string>& listed) {
     return std::find(listed.begin(), listed.end(), text) != listed.end();
+}
+
+std::vector<int> SerialBaudRates() {
+    std::vector<int> rates = platform::SerialPort::StandardBaudRates();
+    rates.insert(rates.end(), {14400, 28800});
+    std::sort(rates.begin(), rates.end());
+    return rates;
+}
+
+// A label of a host name: 1 to 63 letters, digits, "-" or "_", not starting or ending in "-".
+bool IsHostLabel(const std::string& label) {
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    return std::all_of(label.begin(), label.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+    });
 }
 
 }  // namespace
@@ -63,4 +83,48 @@ std::string NormalizePortText(const std::string& typed, const std::vector<std::s
 std::string UpperPortText(const std::string& text, const std::vector<std::string>& listedPorts) {
     if (!text.empty() && (text[0] == '/' || Listed(text, listedPorts))) return text;
     return Upper(text);
+}
+
+bool IsSerialBaudRate(int rate) {
+    const std::vector<int> rates = SerialBaudRates();
+    return std::find(rates.begin(), rates.end(), rate) != rates.end();
+}
+
+std::string BaudRateMessage(const std::string& field) {
+    const std::vector<int> rates = SerialBaudRates();
+    std::string list;
+    for (size_t i = 0; i < rates.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == rates.size() ? " or " : ", ") + std::to_string(rates[i]);
+    return field + " must be one of " + list + ".";
+}
+
+bool IsHostText(const std::string& text) {
+    if (text.empty() || text.size() > 253 + 1) return false;
+    // An address is taken as the link takes it, without a name server.
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(text.c_str(), nullptr, &hints, &found) == 0) {
+        freeaddrinfo(found);
+        return true;
+    }
+    std::string name = text;
+    if (name.back() == '.') name.pop_back();  // the root's dot
+    if (name.empty() || name.size() > 253) return false;
+    std::string last;
+    for (size_t start = 0;;) {
+        const size_t dot = name.find('.', start);
+        last = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (!IsHostLabel(last)) return false;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    // Numbers alone are an address, and this one was none.
+    return !std::all_of(last.begin(), last.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+std::string HostMessage(const std::string& field, const std::string& text) {
+    return field + " \"" + text +
+           "\" is not a host name or an address (an IPv4 address is four numbers from 0 to 255).";
 }

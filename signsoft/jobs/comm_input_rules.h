@@ -35,3 +35,18 @@ std::optional<int> NumberInRange(const std::string& text, int low, int high);
 std::string RangeMessage(const std::string& field, int low, int high);
 // The same for a range without an upper end: "Baud Rate must be a number of at least 1.".
 std::string MinimumMessage(const std::string& field, int low);
+
+// What a serial link takes for its baud rate: a rate of the line's standard table, or one
+// of the two of the program's lists between them (14400, 28800). A port set to another
+// rate runs at a speed no sign does.
+bool IsSerialBaudRate(int rate);
+// Its refusal, naming the field and every rate it takes: "Baud Rate must be one of 50,
+// 75, ... 4000000.".
+std::string BaudRateMessage(const std::string& field);
+
+// Whether a link can be made to the text as a host, without asking a name server: an IPv4
+// or IPv6 address, or a host name (labels of letters, digits, "-" and "_" between dots,
+// the last one not a number). "999.1.1.1" is neither.
+bool IsHostText(const std::string& text);
+// Its refusal, naming the field and the text.
+std::string HostMessage(const std::string& field, const std::string& text);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
+#include "platform/core/file_time.h"
 #include "signsoft/base/stream_strings.h"
 
 using platform::Stream;
@@ -264,6 +266,65 @@ TRdfTask::TRdfTask() {
 // Border widths come from files unchecked; the sums are kept in range instead of wrapping.
 static int32_t ClampToInt32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+namespace {
+
+// Whether the date exists with the parts the schedule kind uses: day and month (any
+// year: 29 February counts), the day alone (of some month), or the whole date.
+bool DateExists(const TRdfDate& d, uint8_t kind) {
+    switch (kind) {
+        case skEveryYear:  // 2000 has a 29 February
+            return d.Month >= 1 && d.Month <= 12 && d.Day >= 1 && d.Day <= platform::DaysInMonth(2000, d.Month);
+        case skEveryMonth: return d.Day >= 1 && d.Day <= 31;
+        case skDateTime:
+        case skTimeInDays:
+            return d.Year >= 1 && d.Month >= 1 && d.Month <= 12 && d.Day >= 1 &&
+                   d.Day <= platform::DaysInMonth(d.Year, d.Month);
+        default: return true;
+    }
+}
+
+std::string DateText(const TRdfDate& d, uint8_t kind) {
+    std::string text = "day " + std::to_string(d.Day);
+    if (kind != skEveryMonth) text += ", month " + std::to_string(d.Month);
+    if (kind == skDateTime || kind == skTimeInDays) text += ", year " + std::to_string(d.Year);
+    return text;
+}
+
+std::string TimeText(const TRdfTime& t) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", t.Hour % 100, t.Minute % 100);
+    return text;
+}
+
+}  // namespace
+
+TRdfTask::TWindowFault TRdfTask::WindowFault() const {
+    if (!DateExists(StartDate, ScheduleKind)) return wfStartDate;
+    if (!DateExists(EndDate, ScheduleKind)) return wfEndDate;
+    if (ScheduleKind != skDateTime && ScheduleKind != skTimeInDays) return wfNone;
+    const auto day = [](const TRdfDate& d) { return (d.Year * 16 + d.Month) * 32 + d.Day; };
+    if (day(EndDate) != day(StartDate)) return day(EndDate) < day(StartDate) ? wfEndBeforeStart : wfNone;
+    // One continuous span: on its one day the end may not come before the start. A daily
+    // window may run over midnight.
+    const auto minute = [](const TRdfTime& t) { return t.Hour * 60 + t.Minute; };
+    return ScheduleKind == skDateTime && minute(EndTime) < minute(StartTime) ? wfEndBeforeStart : wfNone;
+}
+
+std::string TRdfTask::WindowFaultText() const {
+    const uint8_t kind = ScheduleKind;
+    switch (WindowFault()) {
+        case wfStartDate: return "The Start date (" + DateText(StartDate, kind) + ") does not exist.";
+        case wfEndDate: return "The End date (" + DateText(EndDate, kind) + ") does not exist.";
+        case wfEndBeforeStart:
+            if (kind == skDateTime)
+                return "The End (" + DateText(EndDate, kind) + ", " + TimeText(EndTime) + ") is before the Start (" +
+                       DateText(StartDate, kind) + ", " + TimeText(StartTime) + ").";
+            return "The End date (" + DateText(EndDate, kind) + ") is before the Start date (" +
+                   DateText(StartDate, kind) + ").";
+        default: return {};
+    }
 }
 
 int32_t TRdfTask::GetClientLeft() const { return ClampToInt32(int64_t(MarginLeft) + BorderWidth); }

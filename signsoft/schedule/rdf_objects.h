@@ -155,6 +155,15 @@ public:
     uint16_t GapY = 50;
     uint16_t GapYUnit = 0;
 
+    // What keeps the run window from being one the sign can follow, for the schedule kind's
+    // fields: a start or end date that does not exist, or (for the kinds with a year) an
+    // end before its start; the other kinds may run over the year's, month's or day's end.
+    enum TWindowFault { wfNone, wfStartDate, wfEndDate, wfEndBeforeStart };
+    TWindowFault WindowFault() const;
+    // The fault told the user, naming the field: "The Start date (day 31, month 2, year
+    // 2000) does not exist."; empty for none.
+    std::string WindowFaultText() const;
+
     int32_t GetClientLeft() const;
     int32_t GetClientTop() const;
     int32_t GetClientWidth() const;

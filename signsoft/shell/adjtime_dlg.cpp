@@ -15,6 +15,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/file_time.h"
 #include "platform/core/registry.h"
+#include "platform/ui/date_time_guard.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/comm/sign_commands.h"
 #include "signsoft/sign/sign_address.h"
@@ -28,6 +29,13 @@ const char* DateFormat(uint32_t locale) {
     case 2052: return "yyyy-MM-dd";
     default: return "dd-MM-yyyy";
     }
+}
+
+// What the sign's clock takes, in the date box's format.
+std::string ClockDateRange(const QString& format) {
+    const QString first = QDate(kSignClockFirstYear, 1, 1).toString(format);
+    const QString last = QDate(kSignClockLastYear, 12, 31).toString(format);
+    return ("The date must be from " + first + " to " + last + ".").toStdString();
 }
 
 // The stored fixed time; now when there is none.
@@ -55,6 +63,8 @@ TAdjtimeDlg::TAdjtimeDlg(uint32_t locale, QWidget* parent) : QDialog(parent) {
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker2 = new QTimeEdit(this);
     DateTimePicker2->setDisplayFormat("HH:mm:ss");
+    dateGuard_ = new platform::DateTimeGuard(DateTimePicker1, ClockDateRange(DateTimePicker1->displayFormat()));
+    timeGuard_ = new platform::DateTimeGuard(DateTimePicker2);
     auto* buttons = new QDialogButtonBox(this);
     OKButton = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
     CancelButton = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
@@ -106,12 +116,11 @@ void TAdjtimeDlg::ApplyUseSystemTime() {
 }
 
 void TAdjtimeDlg::accept() {
-    if (!CheckBox1->isChecked() && !SignClockHolds(ChosenTime())) {
-        const QString format = DateTimePicker1->displayFormat();
-        const QString first = QDate(kSignClockFirstYear, 1, 1).toString(format);
-        const QString last = QDate(kSignClockLastYear, 12, 31).toString(format);
-        platform::MessageBox(this, ("The date must be from " + first + " to " + last + ".").toStdString(), "Error",
-                             platform::MB_OK | platform::MB_ICONERROR);
+    if (CheckBox1->isChecked()) return QDialog::accept();
+    // Only the date and time the boxes show go to the sign.
+    if (dateGuard_->Refuse() || timeGuard_->Refuse()) return;
+    if (!SignClockHolds(ChosenTime())) {
+        platform::MessageBox(this, dateGuard_->Refusal(), "Error", platform::MB_OK | platform::MB_ICONERROR);
         DateTimePicker1->setFocus();
         return;
     }

@@ -7,6 +7,9 @@ class QDateEdit;
 class QPushButton;
 class QTimeEdit;
 class QTimer;
+namespace platform {
+class DateTimeGuard;
+}
 
 // "Adjust Time": the time the sign's clock is set to, the PC's clock or a fixed date and
 // time, kept in \Config "UseSystemTime" and "Time" for the send job's Adjust Time. While
@@ -33,6 +36,11 @@ public:
     QTimer* Timer1;
 
 protected:
-    // OK: a fixed date the sign's clock cannot hold is refused with a message.
+    // OK: a fixed date the sign's clock cannot hold, or text a box did not take, is
+    // refused with a message naming the range.
     void accept() override;
+
+private:
+    platform::DateTimeGuard* dateGuard_;
+    platform::DateTimeGuard* timeGuard_;
 };

@@ -293,7 +293,7 @@ bool TSetupCommDlg::Execute() {
                 if (HeaderByteOf(number(n))) edSignGroup->setText(number(n));
             });
             ReadCommValue(registry, "BaudRate", [&](const char* n) {
-                if (fits(n, 1, INT_MAX)) cbBaudRate->setEditText(number(n));
+                if (IsSerialBaudRate(registry.ReadInteger(n))) cbBaudRate->setEditText(number(n));
             });
             ReadCommValue(registry, "ComPort", [&](const char* n) {
                 if (!text(n).isEmpty()) cbComPort->setEditText(text(n));
@@ -313,7 +313,7 @@ bool TSetupCommDlg::Execute() {
                 if (fits(n, 1, kLastTcpPort)) edRemotePort->setText(number(n));
             });
             ReadCommValue(registry, "RemoteHost", [&](const char* n) {
-                if (!text(n).isEmpty()) edRemoteHost->setText(text(n));
+                if (IsHostText(registry.ReadString(n))) edRemoteHost->setText(text(n));
             });
             ReadCommValue(registry, "GPRSClient", [&](const char* n) { edGPRSClient->setText(text(n)); });
         }
@@ -361,6 +361,14 @@ std::string TSetupCommDlg::RefusedValue(QWidget*& box) const {
     if (const std::optional<int> baud = WholeNumberOf(S(cbBaudRate->currentText())); baud && *baud < 1) {
         box = cbBaudRate;
         return MinimumMessage("Baud Rate", 1);
+    } else if (baud && !IsSerialBaudRate(*baud)) {
+        box = cbBaudRate;
+        return BaudRateMessage("Baud Rate");
+    }
+    // An empty host is the link's default one.
+    if (const std::string host = Trimmed(edRemoteHost->text()); !host.empty() && !IsHostText(host)) {
+        box = edRemoteHost;
+        return HostMessage("Remote Host", host);
     }
     return {};
 }

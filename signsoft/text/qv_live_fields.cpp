@@ -23,7 +23,7 @@ std::string ReadAnsiByteLenStr(Stream& stream, const std::string& keep) {
 }
 
 void WriteAnsiByteLenStr(Stream& stream, const std::string& utf8) {
-    WriteByteLenStr(stream, platform::CutAnsi(platform::Utf8ToAnsi(utf8), 255));
+    WriteByteLenStr(stream, platform::CutAnsi(platform::Utf8ToAnsi(utf8), kAnsiRecordBytes));
 }
 
 // Every ANSI code page keeps ASCII as it is; only other characters need converting.
@@ -33,6 +33,26 @@ size_t AnsiLength(const std::string& piece) {
     return platform::Utf8ToAnsi(piece).size();
 }
 }  // namespace
+
+std::string AnsiRecordRefusal(const std::string& field, const std::string& utf8) {
+    const std::string ansi = platform::Utf8ToAnsi(utf8);
+    if (platform::AnsiToUtf8(ansi) != utf8) {
+        // Name the first character the code page turns into something else.
+        const std::u16string text = platform::Utf8ToUtf16(utf8);
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size();
+            const std::string one = platform::Utf16ToUtf8(text.substr(i, pair ? 2 : 1));
+            if (platform::AnsiToUtf8(platform::Utf8ToAnsi(one)) != one)
+                return field + " holds a character the code page " + platform::AnsiCodePage() + " lacks: " + one + ".";
+            if (pair) ++i;
+        }
+        return field + " holds characters the code page " + platform::AnsiCodePage() + " lacks.";
+    }
+    if (ansi.size() > kAnsiRecordBytes)
+        return field + " is " + std::to_string(ansi.size()) + " bytes long in the code page " +
+               platform::AnsiCodePage() + "; a message keeps at most " + std::to_string(kAnsiRecordBytes) + ".";
+    return {};
+}
 
 // ---- TQVTimeFormat
 
@@ -94,6 +114,15 @@ std::string TQVTempFormat::UnitSuffix() const {
         case 1: return "\u00B0F";
         case kKelvin: return "K";
         default: return "\u00B0C";
+    }
+}
+
+double TQVTempFormat::SampleReading() const {
+    if (SensorType == 1) return 60;
+    switch (Unit) {
+        case 1: return 68;
+        case kKelvin: return 293;
+        default: return 20;
     }
 }
 
@@ -414,7 +443,7 @@ TGlyphMetrics TQVTimeFormats::GetItemMetrics(int flags, TTextMeasurer& dc, bool 
 
 std::string TQVTempFormats::SampleText(size_t index) const {
     const TQVTempFormat& item = Items(index);
-    return UseSampleReal ? item.TextFromReal(SampleReal) : item.TextFromHundredths(SampleHundredths);
+    return item.TextFromReal(item.SampleReading());
 }
 
 TGlyphMetrics TQVTempFormats::GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const {

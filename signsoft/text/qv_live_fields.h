@@ -9,6 +9,13 @@
 // The formats of the live fields of a text message: time and date, temperature and other
 // sensor readings, and count-downs. Their texts are UTF-8.
 
+// The texts of the formats (patterns, unit words) are kept in byte-length records of the
+// ANSI code page: at most this many bytes.
+constexpr size_t kAnsiRecordBytes = 255;
+// Why such a record cannot keep a text as it is (too long, or a character the code page
+// lacks), naming the field: "The day word holds a character ..."; empty when it can.
+std::string AnsiRecordRefusal(const std::string& field, const std::string& utf8);
+
 // A time or date pattern for FormatDateTimeStr. Every assignment of the pattern is passed
 // through NormalizeTimeFormat.
 class TQVTimeFormat : public TQVObject {
@@ -63,6 +70,9 @@ public:
     std::string TextFromHundredths(int32_t hundredths) const;
     // The unit shown after the digits ("%", "°C", "K"...), empty unless Flags bit 0 is set.
     std::string UnitSuffix() const;
+    // The reading a field is shown with before a sign reads its sensor: 60 % humidity, else
+    // a room's 20 °C in the field's unit (68 °F, 293 K).
+    double SampleReading() const;
 
     uint8_t SensorType = 0;
     uint8_t Flags = kShowUnit;
@@ -149,11 +159,8 @@ public:
     TGlyphMetrics GetItemMetrics(int flags, TTextMeasurer& dc, bool outline, size_t index) const override;
     void DrawItem(platform::DeviceContext& dc, int x, int y, platform::COLORREF outlineColor, bool outline,
                   const TGlyphMetrics& metrics, size_t index) const override;
+    // The field's text at its sample reading.
     std::string SampleText(size_t index) const;
-
-    int32_t SampleHundredths = 0;
-    double SampleReal = 0;
-    bool UseSampleReal = false;
 
 protected:
     size_t MinRecordSize() const override { return 7; }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <regex>
 
+#include <unistd.h>
+
 #include "platform/core/paths.h"
 #include "platform/core/stream.h"
 #include "platform/ui/dialog_hook.h"
@@ -90,6 +92,39 @@ TEST_F(PrintJobTest, WithoutPrinterOrFileTheUserPicksAFileOrCancels) {
     } catch (const EPrintError& e) {
         EXPECT_STREQ(e.what(), "User break.");
     }
+}
+
+// A PDF file for a document is proposed where it can be written: beside the document,
+// else in the home folder, else in the temporary one; named as the document with ".pdf".
+TEST_F(PrintJobTest, APdfFileIsProposedWhereItCanBeWritten) {
+    namespace fs = std::filesystem;
+    const std::string home = folder_ + "home";
+    const std::string docs = folder_ + "docs";
+    const std::string locked = folder_ + "locked";
+    for (const std::string& f : {home, docs, locked}) fs::create_directories(f);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    testsupport::ScopedEnvironment homeFolder("HOME", home);
+    const bool lockable = ::geteuid() != 0;  // the super-user writes anywhere
+    struct Case {
+        std::string document;
+        std::string proposed;
+    };
+    const Case cases[] = {
+        {docs + "/m1.qvt", docs + "/m1.pdf"},
+        {docs + "/two.dots.qvt", docs + "/two.dots.pdf"},
+        {"Untitled.qvt", home + "/Untitled.pdf"},  // never saved
+        {folder_ + "gone/m1.qvt", home + "/m1.pdf"},
+        {"relative/m1.qvt", home + "/m1.pdf"},
+        {"", home + "/document.pdf"},
+        {locked + "/m1.qvt", (lockable ? home : locked) + "/m1.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        EXPECT_EQ(ProposedPdfFile(c.document), c.proposed);
+    }
+    testsupport::ScopedEnvironment noHome("HOME", folder_ + "nowhere");
+    EXPECT_EQ(ProposedPdfFile("Untitled.qvt"), (fs::path(TempFolder()) / "Untitled.pdf").string());
+    fs::permissions(locked, fs::perms::owner_all);
 }
 
 // pdftotext's reading of a PDF file ("" when it cannot read it).

@@ -326,8 +326,9 @@ TEST_F(TInsertDecDlgTest, CustomRoundTripsAsSevenAndAStoredEightShowsDays) {
     EXPECT_EQ(dialog.edCountInterval->text(), "60");
 }
 
-TEST_F(TInsertDecDlgTest, AnIntervalOfNoSecondsIsNotTaken) {
+TEST_F(TInsertDecDlgTest, AnIntervalOfNoSecondsIsRefusedAndNothingIsStored) {
     // The sign would divide by it; the preview and a reloaded file would count every 10 seconds.
+    DialogScript script;
     {
         TInsertDecDlg dialog;
         QTimer::singleShot(0, &dialog, [&] {
@@ -335,13 +336,16 @@ TEST_F(TInsertDecDlgTest, AnIntervalOfNoSecondsIsNotTaken) {
             dialog.edCountInterval->setText("30");
             dialog.edCountInterval->setText("0");
             dialog.OKButton->click();
+            EXPECT_TRUE(dialog.isVisible());
+            dialog.CancelButton->click();
         });
-        ASSERT_TRUE(dialog.Execute());
-        EXPECT_EQ(dialog.Counter.Interval, 30u);
+        EXPECT_FALSE(dialog.Execute());
     }
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script.MessageBoxes()[0].text, "The interval in seconds must be a whole number from 1 to 2147483647.");
     Registry registry;
-    Key(registry, "Counter");
-    EXPECT_FALSE(registry.ValueExists("CountInterval"));
+    EXPECT_FALSE(registry.OpenKeyReadOnly(std::string(RegistryRoot) + "\\Counter") &&
+                 registry.ValueExists("CountInterval"));
 }
 
 TEST_F(TInsertDecDlgTest, ChoicesAndWordsRoundTripThroughTheRegistry) {

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <regex>
 
@@ -19,6 +20,7 @@
 #include "signsoft/editors/tests/editor_test_support.h"
 #include "signsoft/editors/tests/main_form_stand_in.h"
 #include "signsoft/editors/text_form.h"
+#include "testsupport/scoped_environment.h"
 
 using namespace platform;
 
@@ -190,6 +192,24 @@ TEST_F(TPrintTextDlgTest, ThreeSheetsPrintIntoAPdfWithHeadersAndPageNumbers) {
     EXPECT_NE(text.find("14:07"), std::string::npos);
     // Sheets come in order: 2/3 after 1/3.
     EXPECT_LT(text.find("MESSAGE.QVT 1/3"), text.find("MESSAGE.QVT 2/3"));
+}
+
+// With no printer the pages go into a PDF file; the one proposed lies beside the message
+// and can be written, named as the message.
+TEST_F(TPrintTextDlgTest, WithoutAPrinterAWritablePdfFileBesideTheMessageIsProposed) {
+    testsupport::ScopedEnvironment noPrinter("LEDSUITE_NO_PRINTER", "1");
+    testsupport::ScopedEnvironment home("HOME", dir_ / "home");
+    DialogScript script;
+    dialog.FileName = dir_ / "m1.qvt";
+    dialog.Settings.outputFile.clear();
+    const std::string proposed = dir_ / "m1.pdf";
+    script.AnswerFileDialog({true, {proposed}, 1});
+    dialog.Prepare();
+    dialog.Print();
+    ASSERT_EQ(script.FileDialogs().size(), 1u);
+    const FileDialogRequest& asked = script.FileDialogs()[0];
+    EXPECT_EQ(std::filesystem::path(asked.initialFolder) / asked.fileName, std::filesystem::path(proposed));
+    EXPECT_EQ(PdfPages(proposed), 1);
 }
 
 TEST_F(TPrintTextDlgTest, ThePrinterSetupChoosesThePrinterAndTheRange) {

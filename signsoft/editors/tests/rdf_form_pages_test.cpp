@@ -44,10 +44,32 @@ struct Pages {
         form->SetModified(false);
     }
     TRdfForm* operator->() { return form.get(); }
+    // The text task of TextTask, 128 pixels wide, made a strip scrolling left.
+    TRdfNode* StripTask() {
+        TRdfNode* text = TextTask();
+        Task(text).Width = 128;
+        form->chkRotate->setChecked(true);
+        EXPECT_EQ(Task(text).TaskKind, tkTextScrollLeft);
+        return text;
+    }
     // Types text into an edit and leaves it.
     void Type(QLineEdit* edit, const QString& text) {
         edit->setText(text);
         form->DateTimeEditExit(edit);
+    }
+    // Types into a date or time edit and leaves it: it then shows shown, and the message
+    // (an "Error") is told, none when empty.
+    void ExpectTyped(QLineEdit* edit, const char* typed, const char* shown, const char* message) {
+        const size_t boxes = script.MessageBoxes().size();
+        Type(edit, typed);
+        EXPECT_EQ(edit->text().toStdString(), shown);
+        if (*message) {
+            ASSERT_EQ(script.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(script.MessageBoxes().back().text, message);
+            EXPECT_EQ(script.MessageBoxes().back().caption, "Error");
+        } else {
+            EXPECT_EQ(script.MessageBoxes().size(), boxes);
+        }
     }
     // A text task of several pages, its first frame selected.
     TRdfNode* TextTask() {
@@ -107,30 +129,23 @@ TEST(TRdfForm, RefusedDateAndTimeInputIsReplacedByItsFallback) {
         {&TRdfForm::edTaskEndDay, "32", "31", "Please input integer 1-31"},
         {&TRdfForm::edTaskStartYear, "2100", "2000", "Please input integer 2000-2099"},
         {&TRdfForm::edTaskStartYear, " 2024 ", "2024", ""},
-        {&TRdfForm::edTaskEndYear, "5", "0005", ""},  // accepted from 0
+        // An end before the start is refused: the end keeps its year.
+        {&TRdfForm::edTaskEndYear, "5", "2099",
+         "The End (day 31, month 12, year 5, 23:59) is before the Start (day 1, month 1, year 2024, 00:00)."},
+        {&TRdfForm::edTaskStartYear, "5", "0005", ""},  // accepted from 0
         {&TRdfForm::edTaskEndMinute, "60", "59", "Please input integer 0-59"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        const size_t boxes = p.script.MessageBoxes().size();
-        QLineEdit* edit = p.form.get()->*c.edit;
-        p.Type(edit, c.typed);
-        EXPECT_EQ(edit->text().toStdString(), c.shown);
-        if (*c.message) {
-            ASSERT_EQ(p.script.MessageBoxes().size(), boxes + 1);
-            EXPECT_EQ(p.script.MessageBoxes().back().text, c.message);
-            EXPECT_EQ(p.script.MessageBoxes().back().caption, "Error");
-        } else {
-            EXPECT_EQ(p.script.MessageBoxes().size(), boxes);
-        }
+        p.ExpectTyped(p.form.get()->*c.edit, c.typed, c.shown, c.message);
     }
     const TRdfTask& t = Task(p.task);
     EXPECT_EQ(t.EndTime.Hour, 23);
     EXPECT_EQ(t.StartTime.Hour, 0);
     EXPECT_EQ(t.StartDate.Month, 1);
     EXPECT_EQ(t.EndDate.Month, 12);
-    EXPECT_EQ(t.StartDate.Year, 2024);
-    EXPECT_EQ(t.EndDate.Year, 5);
+    EXPECT_EQ(t.StartDate.Year, 5);
+    EXPECT_EQ(t.EndDate.Year, 2099);
     EXPECT_EQ(t.EndTime.Minute, 59);
 
     // Letters never get into the edits.
@@ -282,10 +297,7 @@ TEST(TRdfForm, ShowingAFrameStoresWhatItsListsShowWithoutCountingAsAnEdit) {
 
 TEST(TRdfForm, StripGapsConvertBetweenPercentAndPixels) {
     Pages p;
-    TRdfNode* text = p.TextTask();
-    Task(text).Width = 128;
-    p->chkRotate->setChecked(true);
-    ASSERT_EQ(Task(text).TaskKind, tkTextScrollLeft);
+    TRdfNode* text = p.StripTask();
     EXPECT_EQ(p->labRotateGap->text(), "Gap Width");
     EXPECT_EQ(p->edRotateGapWidth->text(), "50");
     p->cbRotateGapUnit->setCurrentIndex(1);  // 50 percent of 128 pixels
@@ -296,8 +308,8 @@ TEST(TRdfForm, StripGapsConvertBetweenPercentAndPixels) {
     EXPECT_EQ(p->edRotateGapWidth->text(), "50");
     EXPECT_EQ(Task(text).GapXUnit, 0);
 
-    QTest::keyClicks(p->edRotateGapWidth, "0");  // "500", typed
-    EXPECT_EQ(Task(text).GapX, 500);
+    QTest::keyClicks(p->edRotateGapWidth, "0");  // "500", typed: no percentage
+    EXPECT_EQ(Task(text).GapX, 50);
     p->edRotateGapWidth->setText("wide");
     p->cbRotateGapUnit->setCurrentIndex(1);  // not a number: 50 percent
     EXPECT_EQ(Task(text).GapX, 64);
@@ -323,7 +335,19 @@ TEST(TRdfForm, RotationOnAndOffRestoresThePageEffects) {
     Frame(text->Child(0)).EntryMethod = {ekCover, 3, edDown};
     Frame(text->Child(1)).Duration = 8000;
     Frame(text->Child(1)).ExitMethod = {ekRandom, 0, 0};
-    p->Select(text->Child(1));
+    Frame(text->Child(0)).ExitMethod = {ekSlide, 14, edUp};
+    // What every page holds before the strip, as the bytes of its record.
+    auto records = [&text] {
+        std::vector<std::vector<uint8_t>> all;
+        for (size_t i = 0; i < text->Count(); ++i) {
+            platform::MemoryStream stream;
+            Frame(text->Child(i)).WriteToStream(stream);
+            all.push_back(stream.Bytes());
+        }
+        return all;
+    };
+    p->Select(text->Child(1));  // showing it stores what its lists show
+    const auto before = records();
 
     p->chkRotate->setChecked(true);
     const TRdfTask& t = Task(text);
@@ -350,7 +374,8 @@ TEST(TRdfForm, RotationOnAndOffRestoresThePageEffects) {
     EXPECT_EQ(Frame(text->Child(0)).EntryMethod.Speed, 3);
     EXPECT_EQ(Frame(text->Child(0)).EntryMethod.Param, edDown);
     EXPECT_EQ(Frame(text->Child(1)).Duration, 8000);
-    EXPECT_EQ(Frame(text->Child(1)).ExitMethod.Kind, ekNone);  // exits are not kept
+    EXPECT_EQ(Frame(text->Child(1)).ExitMethod.Kind, ekRandom);
+    EXPECT_EQ(records(), before) << "each page holds again what it held";
     EXPECT_TRUE(t.Frames.Items.empty());
     EXPECT_TRUE(p->Modified());
 
@@ -361,6 +386,112 @@ TEST(TRdfForm, RotationOnAndOffRestoresThePageEffects) {
     p->chkRotate->setChecked(true);
     p->Select(text->Child(0));
     EXPECT_EQ(p->RotateLeftSpeedButton->isChecked(), true);
+}
+
+// The strip's gap takes 1-100 percent or 1-65535 pixels; other text typed is refused when
+// the edit is left, naming the range, and the edit shows the stored gap again.
+TEST(TRdfForm, AGapOutsideItsUnitsRangeIsRefusedNamingTheRange) {
+    Pages p;
+    TRdfNode* text = p.StripTask();
+    struct Case {
+        int unit;  // 0 percent, 1 pixels
+        const char* typed;
+        int stored;
+        const char* message;  // empty: none
+    } cases[] = {
+        {0, "99999", 50, "Please input integer 1-100"}, {0, "101", 50, "Please input integer 1-100"},
+        {0, "0", 50, "Please input integer 1-100"},     {0, "-5", 50, "Please input integer 1-100"},
+        {0, "100", 100, ""},                             {0, "", 100, ""},
+        {1, "65536", 64, "Please input integer 1-65535"}, {1, "65535", 65535, ""},
+        {1, "1", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.unit ? "pixels " : "percent ") + c.typed);
+        if (p->cbRotateGapUnit->currentIndex() != c.unit) {
+            p->edRotateGapWidth->setText(c.unit ? "50" : "64");
+            p->cbRotateGapUnit->setCurrentIndex(c.unit);  // 50 percent of the task's 128: 64
+        }
+        const size_t boxes = p.script.MessageBoxes().size();
+        p->edRotateGapWidth->selectAll();
+        QTest::keyClicks(p->edRotateGapWidth, c.typed);
+        if (!*c.typed) p->edRotateGapWidth->clear();
+        p->GapEditExit();
+        EXPECT_EQ(Task(text).GapX, c.stored);
+        EXPECT_EQ(Task(text).GapXUnit, c.unit);
+        EXPECT_EQ(p->edRotateGapWidth->text().toInt(), c.stored);
+        if (*c.message) {
+            ASSERT_EQ(p.script.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(p.script.MessageBoxes().back().text, c.message);
+        } else {
+            EXPECT_EQ(p.script.MessageBoxes().size(), boxes);
+        }
+    }
+}
+
+// A run window the sign cannot follow is refused, naming the field: a date that does not
+// exist, an end before its start. Daily windows may run over midnight, yearly ones over the
+// year's end.
+TEST(TRdfForm, ARunWindowThatDoesNotExistOrEndsBeforeItStartsIsRefused) {
+    Pages p;
+    struct Case {
+        int kind;
+        QLineEdit* TRdfForm::*edit;
+        const char* typed;
+        const char* shown;
+        const char* message;  // empty: taken
+    } cases[] = {
+        {skDateTime, &TRdfForm::edTaskStartMonth, "2", "02", ""},
+        {skDateTime, &TRdfForm::edTaskStartDay, "31", "01",
+         "The Start date (day 31, month 2, year 2000) does not exist."},
+        {skDateTime, &TRdfForm::edTaskStartDay, "29", "29", ""},  // 2000 is a leap year
+        {skDateTime, &TRdfForm::edTaskStartYear, "2001", "2000",
+         "The Start date (day 29, month 2, year 2001) does not exist."},
+        {skDateTime, &TRdfForm::edTaskEndYear, "1999", "2099",
+         "The End (day 31, month 12, year 1999, 23:59) is before the Start (day 29, month 2, year 2000, 00:00)."},
+        {skDateTime, &TRdfForm::edTaskEndDay, "0", "31", "The End date (day 0, month 12, year 2099) does not exist."},
+        {skDateTime, &TRdfForm::edTaskStartHour, "10", "10", ""},
+        {skDateTime, &TRdfForm::edTaskEndYear, "2000", "2000", ""},
+        {skDateTime, &TRdfForm::edTaskEndDay, "29", "29", ""},
+        {skDateTime, &TRdfForm::edTaskEndMonth, "02", "02", ""},  // the same day, 10:00 to 23:59
+        {skDateTime, &TRdfForm::edTaskEndHour, "9", "23",
+         "The End (day 29, month 2, year 2000, 09:59) is before the Start (day 29, month 2, year 2000, 10:00)."},
+        {skTimeInDays, &TRdfForm::edTaskEndHour, "9", "09", ""},  // every day from 10:00 over midnight
+        {skTimeInDays, &TRdfForm::edTaskEndDay, "28", "29",
+         "The End date (day 28, month 2, year 2000) is before the Start date (day 29, month 2, year 2000)."},
+        {skEveryYear, &TRdfForm::edTaskEndMonth, "1", "01", ""},  // from 29 February over the year's end
+        {skEveryYear, &TRdfForm::edTaskStartDay, "30", "29", "The Start date (day 30, month 2) does not exist."},
+        {skEveryMonth, &TRdfForm::edTaskStartDay, "0", "29", "The Start date (day 0) does not exist."},
+        {skEveryMonth, &TRdfForm::edTaskStartDay, "31", "31", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + ": " + c.typed);
+        if (p->cbTaskSchedule->currentIndex() != c.kind) p->cbTaskSchedule->setCurrentIndex(c.kind);
+        p.ExpectTyped(p.form.get()->*c.edit, c.typed, c.shown, c.message);
+        EXPECT_EQ(Task(p.task).WindowFault(), TRdfTask::wfNone);
+    }
+
+    // Day 31 of every month runs; as a date of 2000 it does not exist: choosing the kind
+    // says so, and the schedule is not sent while it stands.
+    const size_t boxes = p.script.MessageBoxes().size();
+    Task(p.task).StartDate.Month = 4;
+    p->cbTaskSchedule->setCurrentIndex(skDateTime);
+    ASSERT_EQ(p.script.MessageBoxes().size(), boxes + 1);
+    EXPECT_EQ(p.script.MessageBoxes().back().text, "The Start date (day 31, month 4, year 2000) does not exist.");
+    EXPECT_TRUE(p->edTaskStartDay->hasFocus() || !p->isActiveWindow());
+    EXPECT_EQ(Task(p.task).ScheduleKind, skDateTime);
+    EXPECT_EQ(platform::SendMessage(p->Handle(), WM_DOC_BEFORESEND), 1);
+    ASSERT_EQ(p.script.MessageBoxes().size(), boxes + 2);
+    EXPECT_EQ(p.script.MessageBoxes().back().text,
+              p.task->Name + ": The Start date (day 31, month 4, year 2000) does not exist.");
+    EXPECT_EQ(p->Selected(), p.task);
+    // Put right, it goes: while it stands, what is typed is taken.
+    p.Type(p->edTaskStartDay, "30");
+    EXPECT_EQ(Task(p.task).WindowFault(), TRdfTask::wfEndBeforeStart);  // the end is 29 February
+    p.Type(p->edTaskEndDay, "28");
+    p.Type(p->edTaskEndYear, "2001");
+    EXPECT_EQ(p.script.MessageBoxes().size(), boxes + 2);
+    EXPECT_EQ(Task(p.task).WindowFault(), TRdfTask::wfNone);
+    EXPECT_EQ(platform::SendMessage(p->Handle(), WM_DOC_BEFORESEND), 0);
 }
 
 TEST(TRdfForm, DuplicateFrameSettingsCopiesTheChosenParts) {

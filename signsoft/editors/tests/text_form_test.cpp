@@ -871,3 +871,166 @@ TEST_F(TTextFormTest, LiveFieldDialogChoicesReachTheSavedFileAndTheCompiledPage)
 }
 
 }  // namespace
+
+namespace {
+
+// The operator gives a live-field dialog a value its field cannot keep and presses OK: the
+// dialog says which field and what it takes, stays open, and nothing is inserted; once the
+// value is one the field keeps, exactly that is inserted.
+TEST_F(TTextFormTest, ALiveFieldValueItsFieldCannotKeepIsRefusedAndNothingIsInserted) {
+    DialogScript script;
+    auto form = NewForm();
+    const TQVEditModel& model = form->QVEdit1->Model();
+    auto custom = [](TInsertDecDlg& d) { d.cbCountFormat->setCurrentIndex(9); };
+    auto words = [](TInsertDecDlg& d) {
+        d.cbCountFormat->setCurrentIndex(1);
+        d.chkCustomUnit->setChecked(true);
+    };
+    auto typeOver = [](QDateTimeEdit* box, const char* text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    };
+    const std::string longFormat = [] {
+        std::string f;
+        for (int i = 0; i < 60; ++i) f += "h:nn ";
+        return f;
+    }();
+    const std::string quotedFormat = [] {
+        std::string f = "d";
+        for (int i = 0; i < 70; ++i) f += "-d";
+        return f;
+    }();
+    struct Case {
+        const char* name;
+        std::function<void(TInsertDecDlg&)> counter;  // else the date and time dialog
+        std::string format;
+        std::string refusal;  // a refusal ending in "..." is matched by its beginning
+    };
+    const Case cases[] = {
+        {"start value beyond 64 bits",
+         [&](TInsertDecDlg& d) { custom(d); d.edCountOrigin->setText("99999999999999999999"); }, "",
+         "Start value must be a whole number from 0 to 9223372036854775807."},
+        {"no start value", [&](TInsertDecDlg& d) { custom(d); d.edCountOrigin->clear(); }, "",
+         "Start value must be a whole number from 0 to 9223372036854775807."},
+        {"a step beyond what is stored",
+         [&](TInsertDecDlg& d) { custom(d); d.edCountStep->setText("4294967296"); }, "",
+         "Decrease must be a whole number from 0 to 2147483647."},
+        {"a step counting up",
+         [&](TInsertDecDlg& d) { custom(d); d.cbCountType->setCurrentIndex(1); d.edCountStep->setText("2147483648"); },
+         "", "Increase must be a whole number from 0 to 2147483647."},
+        {"every 0 seconds", [&](TInsertDecDlg& d) { custom(d); d.edCountInterval->setText("0"); }, "",
+         "The interval in seconds must be a whole number from 1 to 2147483647."},
+        {"an interval beyond what is stored",
+         [&](TInsertDecDlg& d) { custom(d); d.edCountInterval->setText("99999999999"); }, "",
+         "The interval in seconds must be a whole number from 1 to 2147483647."},
+        {"a date the box did not take", [&](TInsertDecDlg& d) { typeOver(d.DateTimePicker1, "31-02-2026"); }, "",
+         "The date must be from 14-09-1752 to 31-12-9999."},
+        {"a time the box did not take", [&](TInsertDecDlg& d) { typeOver(d.DateTimePicker2, "23:5"); }, "",
+         "The time must be from 00:00:00 to 23:59:59."},
+        {"a unit word the code page lacks",
+         [&](TInsertDecDlg& d) { words(d); d.UnitEdits[3]->setText(" \u5C0F\u65F6"); },
+         "", "The word for hours holds a character the code page WINDOWS-1252 lacks: \u5C0F."},
+        {"a unit word too long", [&](TInsertDecDlg& d) { words(d); d.UnitEdits[0]->setText(QString(256, 'x')); }, "",
+         "The word for one day is 256 bytes long in the code page WINDOWS-1252; a message keeps at most 255."},
+        {"a format the code page lacks", nullptr, "yyyy'\u5E74'",
+         "The format holds a character the code page WINDOWS-1252 lacks: \u5E74."},
+        {"a format too long", nullptr, longFormat, "The format is 299 bytes long in the code page WINDOWS-1252; ..."},
+        {"a format too long once quoted", nullptr, quotedFormat, "The format, with its literal texts quoted, is ..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t boxes = script.MessageBoxes().size();
+        bool stayed = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            QDialog* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            QApplication::setActiveWindow(d);
+            if (c.counter) {
+                auto* counter = dynamic_cast<TInsertDecDlg*>(d);
+                ASSERT_NE(counter, nullptr);
+                c.counter(*counter);
+                QTest::mouseClick(counter->OKButton, Qt::LeftButton);
+                stayed = counter->isVisible();
+                counter->CancelButton->click();
+            } else {
+                auto* time = dynamic_cast<TInsertTimeDlg*>(d);
+                ASSERT_NE(time, nullptr);
+                time->Edit1->setText(QString::fromStdString(c.format));
+                ASSERT_TRUE(time->OKButton->isEnabled());
+                time->OKButton->click();
+                stayed = time->isVisible();
+                time->CancelButton->click();
+            }
+        });
+        (c.counter ? form->Decounter1 : form->DateTime1)->trigger();
+        EXPECT_TRUE(stayed);
+        ASSERT_EQ(script.MessageBoxes().size(), boxes + 1);
+        const std::string& told = script.MessageBoxes().back().text;
+        if (c.refusal.ends_with("..."))
+            EXPECT_EQ(told.substr(0, c.refusal.size() - 3), c.refusal.substr(0, c.refusal.size() - 3)) << told;
+        else
+            EXPECT_EQ(told, c.refusal);
+        EXPECT_EQ(model.Counters.Count() + model.TimeFormats.Count(), 0u);
+    }
+
+    // Put right, the values are inserted as they are shown.
+    QTimer::singleShot(0, form.get(), [] {
+        auto* d = dynamic_cast<TInsertDecDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->cbCountFormat->setCurrentIndex(9);
+        d->edCountOrigin->setText("99999999999999999999");
+        d->OKButton->click();
+        d->edCountOrigin->setText("9223372036854775807");
+        d->edCountStep->setText("0");
+        d->edCountInterval->setText("2147483647");
+        d->OKButton->click();
+    });
+    form->Decounter1->trigger();
+    ASSERT_EQ(model.Counters.Count(), 1u);
+    EXPECT_EQ(model.Counters.Items(0).Origin, INT64_MAX);
+    EXPECT_EQ(model.Counters.Items(0).Step, 0u);
+    EXPECT_EQ(model.Counters.Items(0).Interval, 2147483647u);
+}
+
+}  // namespace
+
+namespace {
+
+// A sensor field shows in the text as the dialog previewed it, in every kind, precision
+// and unit: a room's temperature in the chosen unit, not absolute zero for Kelvin.
+TEST_F(TTextFormTest, AnInsertedSensorFieldShowsWhatItsDialogPreviewed) {
+    auto form = NewForm();
+    const TQVEditModel& model = form->QVEdit1->Model();
+    for (int type = 0; type < 6; ++type)
+        for (int precision = 0; precision < 6; ++precision)
+            for (int unit = 0; unit < 3; ++unit) {
+                SCOPED_TRACE(std::to_string(type) + "/" + std::to_string(precision) + "/" + std::to_string(unit));
+                std::string previewed;
+                TQVTempFormat inserted;
+                QTimer::singleShot(0, form.get(), [&] {
+                    auto* d = dynamic_cast<TInsertTempDlg*>(QApplication::activeModalWidget());
+                    ASSERT_NE(d, nullptr);
+                    d->cbSensorType->setCurrentIndex(type);
+                    d->cbPrecision->setCurrentIndex(precision);
+                    d->TempUnits->button(unit)->click();
+                    previewed = d->pnPreview->text().toStdString();
+                    inserted = d->Format;
+                    d->OKButton->click();
+                });
+                form->Temperature1->trigger();
+                const int index = model.TempFormats.IndexOf(inserted);
+                ASSERT_GE(index, 0);
+                EXPECT_EQ(model.TempFormats.SampleText(static_cast<size_t>(index)), previewed);
+            }
+    // The recipe: Temperature, ###.##, Kelvin.
+    TQVTempFormat kelvin;
+    kelvin.Unit = TQVTempFormat::kKelvin;
+    kelvin.Digits = 3;
+    kelvin.Decimals = 2;
+    const int index = model.TempFormats.IndexOf(kelvin);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(model.TempFormats.SampleText(static_cast<size_t>(index)), "293.00K");
+}
+
+}  // namespace

@@ -138,6 +138,10 @@ TEST_F(TAddressFormTest, ASecondSignOfAnAddressAndGroupIsRefusedUnlessBothAreTcp
 }
 
 TEST_F(TAddressFormTest, AValueTheLinkCannotTakeIsRefusedAtSaveAndNeverReachesTheFile) {
+    const char* const kBaudRefusal =
+        "Baud Rate must be one of 50, 75, 110, 134, 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600, 14400, 19200, "
+        "28800, 38400, 57600, 115200, 230400, 460800, 500000, 576000, 921600, 1000000, 1152000, 1500000, 2000000, "
+        "2500000, 3000000, 3500000 or 4000000.";
     struct Case {
         TCommSign entry;
         const char* refusal;  // nullptr: saved
@@ -152,8 +156,17 @@ TEST_F(TAddressFormTest, AValueTheLinkCannotTakeIsRefusedAtSaveAndNeverReachesTh
         {Entry("5", "G", "TCPIP", "10.0.0.1", "0"), "Remote Port must be a number from 1 to 65535."},
         {Entry("5", "G", "TCPIP", "10.0.0.1", "-1"), "Remote Port must be a number from 1 to 65535."},
         {Entry("5", "G", "TCPIP", "10.0.0.1", "port"), "Remote Port must be a number from 1 to 65535."},
+        // A rate no serial port runs at, a host no link can reach.
+        {Entry("5", "G", "RS232", "COM1", "999"), kBaudRefusal},
+        {Entry("5", "G", "MODEM", "COM1", "1", "555"), kBaudRefusal},
+        {Entry("5", "G", "TCPIP", "999.1.1.1", "5005"),
+         "Remote Host \"999.1.1.1\" is not a host name or an address (an IPv4 address is four numbers from 0 to 255)."},
+        {Entry("5", "G", "TCPIP", "SIGN HOST", "5005"),
+         "Remote Host \"SIGN HOST\" is not a host name or an address (an IPv4 address is four numbers from 0 to 255)."},
         {Entry("0", "G"), nullptr},
-        {Entry("255", "G", "RS485", "COM2", "1"), nullptr},
+        {Entry("255", "G", "RS485", "COM2", "2400"), nullptr},
+        {Entry("254", "G", "RS232", "COM2", "14400"), nullptr},
+        {Entry("8", "G", "TCPIP", "SIGN-8.EXAMPLE", "5005"), nullptr},
         {Entry("6", "G", "TCPIP", "10.0.0.1", "1"), nullptr},
         {Entry("7", "G", "TCPIP", "10.0.0.1", "65535"), nullptr},
     };

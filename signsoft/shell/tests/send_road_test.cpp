@@ -43,6 +43,7 @@
 #include "signsoft/text/qvt_file.h"
 #include "testsupport/page_stream_walker.h"
 #include "testsupport/play_list_reader.h"
+#include "signsoft/shell/tests/shell_test_support.h"
 #include "signsoft/shell/tests/sign_dialog_test_support.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,12 @@ protected:
             window->close();
         }
         form_.reset();
+    }
+    // A main window of its own whose sign dialogs are the program's.
+    std::unique_ptr<TMainForm> MainFormWithSignDialogs() {
+        auto main = signdlgtest::MainFormWithSignDialogs(runner_);
+        main->show();
+        return main;
     }
     // Runs a Comm menu item; it returns when the progress window closed.
     void Run(QAction* item) {
@@ -375,11 +382,8 @@ TEST_F(TMainFormSendTest, WhatWasSentReadsBackThroughTheFileManagerByteForByte) 
 }
 
 TEST_F(TMainFormSendTest, AdjustTimeSetsTheClockChosenInItsDialogAtEveryVersion) {
-    TShellServices services;
-    runner_.Provide(services);
-    ProvideSignDialogs(services, runner_);
-    TMainForm main(std::move(services));
-    main.show();
+    const std::unique_ptr<TMainForm> mainForm = MainFormWithSignDialogs();
+    TMainForm& main = *mainForm;
     for (SignPeer::Kind kind : {SignPeer::Serial, SignPeer::Tcp}) {
         for (int version = 0; version <= 3; ++version) {
             SCOPED_TRACE((kind == SignPeer::Serial ? "pty, version " : "tcp, version ") + std::to_string(version));
@@ -412,11 +416,8 @@ TEST_F(TMainFormSendTest, AdjustTimeSetsTheClockChosenInItsDialogAtEveryVersion)
 }
 
 TEST_F(TMainFormSendTest, AdjustTimeRefusesADateTheSignsClockCannotHoldAndSendsNothing) {
-    TShellServices services;
-    runner_.Provide(services);
-    ProvideSignDialogs(services, runner_);
-    TMainForm main(std::move(services));
-    main.show();
+    const std::unique_ptr<TMainForm> mainForm = MainFormWithSignDialogs();
+    TMainForm& main = *mainForm;
     SignPeer peer(SignPeer::Tcp, 3);
     peer.UseAsSettings(env_);
     platform::DialogScript script;
@@ -476,6 +477,74 @@ TEST_F(TMainFormSendTest, AdjustTimeRefusesADateTheSignsClockCannotHoldAndSendsN
     }
 }
 
+// The operator types into a box over the whole of its text and leaves it (Tab, a click on
+// OK, Enter): what the box did not take is refused naming its range and never reaches the
+// sign; what is sent after is what the boxes show at OK.
+TEST_F(TMainFormSendTest, AdjustTimeRefusesTypedTextItsBoxesDidNotTakeAndSendsWhatTheyShow) {
+    const std::unique_ptr<TMainForm> mainForm = MainFormWithSignDialogs();
+    TMainForm& main = *mainForm;
+    SignPeer peer(SignPeer::Tcp, 3);
+    peer.UseAsSettings(env_);
+    platform::DialogScript script;
+    enum Leave { Tab, ClickOk, Enter };
+    struct Case {
+        bool date;  // into the date box, else the time box
+        const char* typed;
+        Leave leave;
+        bool thenOk;  // OK after the refusal, else Cancel
+        const char* refusal;
+    };
+    const char* const dateRange = "The date must be from 01-01-2000 to 31-12-2255.";
+    const char* const timeRange = "The time must be from 00:00:00 to 23:59:59.";
+    const Case cases[] = {
+        {true, "01-01-2300", Tab, false, dateRange}, {true, "01-01-2300", ClickOk, true, dateRange},
+        {true, "31-02-2026", Enter, true, dateRange}, {true, "1-1-1", ClickOk, false, dateRange},
+        {false, "23:5", ClickOk, true, timeRange},    {false, "23:5", Enter, false, timeRange},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.leave == Tab ? ", Tab" : c.leave == Enter ? ", Enter" : ", OK"));
+        const size_t commands = peer.server.Commands().size();
+        const size_t boxes = script.MessageBoxes().size();
+        std::string shown;
+        QString typedText;
+        shelltest::WhenShown<TAdjtimeDlg>([&](TAdjtimeDlg& d) {
+            QApplication::setActiveWindow(&d);
+            if (d.CheckBox1->isChecked()) d.CheckBox1->click();
+            d.SetPickers(platform::EncodeDate(2024, 2, 13) + platform::EncodeTime(13, 5, 9, 0));
+            QDateTimeEdit* box = c.date ? static_cast<QDateTimeEdit*>(d.DateTimePicker1) : d.DateTimePicker2;
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, c.typed);
+            typedText = box->text();
+            if (c.leave == Tab) QTest::keyClick(box, Qt::Key_Tab);
+            if (c.leave == Enter) QTest::keyClick(box, Qt::Key_Return);
+            if (c.leave == ClickOk) QTest::mouseClick(d.OKButton, Qt::LeftButton);
+            QTest::qWait(0);
+            // Refused, named, and the dialog is still there, the box in the focus.
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(box->hasFocus());
+            shown = (d.DateTimePicker1->date().toString("yyyyMMdd") + d.DateTimePicker2->time().toString("HHmmss") +
+                     QString::number(d.DateTimePicker1->date().dayOfWeek() % 7))
+                        .toStdString();
+            (c.thenOk ? d.OKButton : d.CancelButton)->click();
+        });
+        QTimer::singleShot(30000, &main, [&] {
+            if (TProgressForm* p = runner_.ProgressForm(&main); p->isVisible()) p->done(0);
+        });
+        main.RefreshCommMenu();
+        main.miCommAdjustTime->trigger();
+        EXPECT_NE(typedText, c.date ? "13-02-2024" : "13:05:09") << "the box showed no typing";
+        ASSERT_EQ(script.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(script.MessageBoxes().back().text, c.refusal);
+        if (c.thenOk) {
+            ASSERT_EQ(peer.server.Commands().size(), commands + 1);
+            EXPECT_EQ(peer.server.Commands().back(), "settime " + shown);
+        } else {
+            EXPECT_EQ(peer.server.Commands().size(), commands);
+        }
+    }
+}
+
 TEST_F(TMainFormSendTest, AStoredTimeTheSignsClockCannotHoldIsNotSent) {
     SignPeer peer(SignPeer::Tcp, 3);
     peer.UseAsSettings(env_);
@@ -483,11 +552,8 @@ TEST_F(TMainFormSendTest, AStoredTimeTheSignsClockCannotHoldIsNotSent) {
         r.WriteBool("UseSystemTime", false);
         r.WriteDateTime("Time", platform::EncodeDate(3595, 2, 13) + platform::EncodeTime(13, 49, 37, 0));
     });
-    TShellServices services;
-    runner_.Provide(services);
-    ProvideSignDialogs(services, runner_);
-    TMainForm main(std::move(services));
-    main.show();
+    const std::unique_ptr<TMainForm> mainForm = MainFormWithSignDialogs();
+    TMainForm& main = *mainForm;
     // The dialog shows now instead; OK as it stands sends that.
     QDate shown;
     QTimer::singleShot(0, &main, [&shown] {

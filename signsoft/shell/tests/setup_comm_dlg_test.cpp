@@ -403,6 +403,84 @@ TEST_F(TSetupCommDlgTest, APortOrBaudRateTheLinkCannotTakeIsRefusedAtOkAndNeverS
     EXPECT_NE(Text("Phone"), "5551234");
 }
 
+// A rate no serial port runs at, or a host no link can reach, is refused at OK like the
+// other fields, naming the field, and nothing is stored; what a link can use is stored.
+TEST_F(TSetupCommDlgTest, ABaudRateOrHostNoLinkCanUseIsRefusedAtOkAndNeverStored) {
+    const std::string baudRefusal =
+        "Baud Rate must be one of 50, 75, 110, 134, 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600, 14400, 19200, "
+        "28800, 38400, 57600, 115200, 230400, 460800, 500000, 576000, 921600, 1000000, 1152000, 1500000, 2000000, "
+        "2500000, 3000000, 3500000 or 4000000.";
+    auto hostRefusal = [](const std::string& host) {
+        return "Remote Host \"" + host +
+               "\" is not a host name or an address (an IPv4 address is four numbers from 0 to 255).";
+    };
+    struct Case {
+        const char* port;  // of the box
+        const char* baud;
+        const char* host;
+        std::string refusal;  // empty: stored
+    };
+    const Case cases[] = {
+        {"COM1", "999", "127.0.0.1", baudRefusal},
+        {"COM1", "115201", "127.0.0.1", baudRefusal},
+        {"TCPIP", "1", "127.0.0.1", baudRefusal},
+        {"TCPIP", "9600", "999.1.1.1", hostRefusal("999.1.1.1")},
+        {"TCPIP", "9600", "10.0.0.256", hostRefusal("10.0.0.256")},
+        {"TCPIP", "9600", "sign host", hostRefusal("sign host")},
+        {"TCPIP", "9600", "-sign.example", hostRefusal("-sign.example")},
+        {"COM1", "9600", "1.2.3.999", hostRefusal("1.2.3.999")},
+        {"COM1", "14400", "127.0.0.1", ""},
+        {"COM1", "2400", "127.0.0.1", ""},
+        {"COM1", "230400", "127.0.0.1", ""},
+        {"TCPIP", "9600", "sign-7.example.com", ""},
+        {"TCPIP", "9600", "::1", ""},
+        {"TCPIP", "9600", "", ""},  // the link's default host
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.port) + " / " + c.baud + " / " + c.host);
+        env_.Set([](platform::Registry& r) {
+            r.DeleteValue("RemoteHost");
+            r.DeleteValue("BaudRate");
+        });
+        const size_t boxes = script_.MessageBoxes().size();
+        const bool ok = Run([&](TSetupCommDlg& d) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            d.cbComPort->setEditText(c.port);
+            d.edRemoteHost->setText(c.host);
+            d.cbBaudRate->setEditText(c.baud);
+            d.Button1->click();
+            if (!d.isVisible()) return;
+            ASSERT_FALSE(c.refusal.empty());
+            QWidget* box = c.refusal[0] == 'R' ? static_cast<QWidget*>(d.edRemoteHost) : d.cbBaudRate;
+            EXPECT_TRUE(box->hasFocus());
+            d.Button2->click();
+        });
+        if (!c.refusal.empty()) {
+            EXPECT_FALSE(ok);
+            ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(script_.MessageBoxes().back().text, c.refusal);
+            EXPECT_FALSE(shelltest::ShellEnvironment::ReadRoot("BaudRate"));
+            EXPECT_FALSE(Text("RemoteHost"));
+        } else {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(script_.MessageBoxes().size(), boxes);
+            EXPECT_EQ(shelltest::ShellEnvironment::ReadRoot("BaudRate"), std::stoi(c.baud));
+            EXPECT_EQ(Text("RemoteHost").value_or("-"), c.host);
+        }
+    }
+
+    // Stored values no link can use are not shown: the defaults are.
+    env_.Set([](platform::Registry& r) {
+        r.WriteInteger("BaudRate", 999);
+        r.WriteString("RemoteHost", "999.1.1.1");
+    });
+    Run([](TSetupCommDlg& d) {
+        EXPECT_EQ(d.cbBaudRate->currentText(), "9600");
+        EXPECT_EQ(d.edRemoteHost->text().toStdString(), TTCPIPComms::kDefaultHost);
+        d.Button2->click();
+    });
+}
+
 TEST_F(TSetupCommDlgTest, StoredValuesTheLinkCannotTakeShowTheDefaults) {
     env_.Set([](platform::Registry& r) {
         r.WriteInteger("RemotePort", 99999);

@@ -67,6 +67,14 @@ private:
 
 // A simulated sign (serial, the given protocol version) that the communication settings
 // name, and the program's runner whose progress window belongs to owner.
+// The program's main window with its sign dialogs, their jobs run by runner.
+inline std::unique_ptr<TMainForm> MainFormWithSignDialogs(TJobRunner& runner) {
+    TShellServices services;
+    runner.Provide(services);
+    ProvideSignDialogs(services, runner);
+    return std::make_unique<TMainForm>(std::move(services));
+}
+
 class SignRig {
 public:
     explicit SignRig(int version, jobtest::SignPeer::Kind kind = jobtest::SignPeer::Serial)
@@ -79,10 +87,7 @@ public:
     // The program's main window with the sign dialogs on this rig's runner, its
     // communication menu refreshed.
     std::unique_ptr<TMainForm> MainForm() {
-        TShellServices services;
-        runner.Provide(services);
-        ProvideSignDialogs(services, runner);
-        auto form = std::make_unique<TMainForm>(std::move(services));
+        auto form = MainFormWithSignDialogs(runner);
         form->RefreshCommMenu();
         return form;
     }

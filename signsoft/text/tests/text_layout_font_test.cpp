@@ -138,7 +138,7 @@ TEST(TTextLayoutRealFont, LiveFieldsAndPicturesDrawInTheirBox) {
 
     TDCTextMeasurer measurer(dc);
     const TGlyphMetrics m = model.TempFormats.GetItemMetrics(kMetricsAbc | kMetricsVertical, measurer, false, 0);
-    model.TempFormats.DrawItem(dc, 10, 2, 0, false, m, 0);  // "0°C", narrower than "-???°C"
+    model.TempFormats.DrawItem(dc, 10, 2, 0, false, m, 0);  // "20°C", narrower than "-???°C"
     int left = 999, right = -1;
     for (int y = 0; y < canvas.Height(); ++y)
         for (int x = 0; x < canvas.Width(); ++x)
@@ -150,7 +150,9 @@ TEST(TTextLayoutRealFont, LiveFieldsAndPicturesDrawInTheirBox) {
     ASSERT_GE(right, 0);
     EXPECT_GE(left, 10);
     EXPECT_LT(right, 10 + m.Width);
-    EXPECT_LE(std::abs((left - 10) - (10 + m.Width - 1 - right)), 3);  // centred
+    // Centred by the characters' advances: the ink of "20°C" sits off centre by the side
+    // bearings of its "2" and "C", within 4 pixels at this size.
+    EXPECT_LE(std::abs((left - 10) - (10 + m.Width - 1 - right)), 4);
 
     // A picture is copied where asked, inverted for an inverse colour.
     const int savedType = SignColorType;
