@@ -9,9 +9,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <span>
 
 #include "cardcontrol/params/param_codec.h"
@@ -125,6 +127,19 @@ void PaintPageBrush(QWidget* page) {
     QPainter painter(page);
     painter.fillRect(page->rect(), ToQColor(kPageBrush));
 }
+
+// The card control's short serial time-out for the verification's tries, put back however
+// they end: every later request would otherwise give up after it.
+class ShortSerialTimeout {
+public:
+    explicit ShortSerialTimeout(CDCorvalinderST_MQ04& card) : card_(card) { card_.SetSerialCmdTimeout(2); }
+    ~ShortSerialTimeout() { card_.ResetSerialCmdTimeout(); }
+    ShortSerialTimeout(const ShortSerialTimeout&) = delete;
+    ShortSerialTimeout& operator=(const ShortSerialTimeout&) = delete;
+
+private:
+    CDCorvalinderST_MQ04& card_;
+};
 
 }  // namespace
 
@@ -387,7 +402,18 @@ void CDlg_Init::RunVerification() {
         m_bAbort = 1;
         return;
     }
-    verifying_ = true;
+    const QScopedValueRollback verifying(verifying_, true);
+    // A pass that an exception ends fails as one the card did not answer: the controls come
+    // back for another try, and the exception goes on to the program's box.
+    try {
+        VerifyPasses();
+    } catch (...) {
+        if (!closed_) FailVerification();
+        throw;
+    }
+}
+
+void CDlg_Init::VerifyPasses() {
     do {
         verifyAgain_ = false;
         if (closed_) break;
@@ -408,7 +434,7 @@ void CDlg_Init::RunVerification() {
         page.EnableModeControls(false);
         std::array<bool, kBaudRateCount> tried{};
         int rate = main_.m_nBaudRate;
-        card.SetSerialCmdTimeout(2);
+        std::optional<ShortSerialTimeout> shortTimeout(std::in_place, card);
 
         // Every rate of the list once, and first the current one when the list lacks it.
         const bool listed = std::any_of(std::begin(kBaudRates), std::end(kBaudRates),
@@ -463,7 +489,7 @@ void CDlg_Init::RunVerification() {
                 break;
             }
         }
-        card.ResetSerialCmdTimeout();
+        shortTimeout.reset();
         if (closed_) break;
         if (firmwareStatus != 1) {
             FailVerification();
@@ -518,10 +544,27 @@ void CDlg_Init::RunVerification() {
             FailVerification();
         }
     } while (verifyAgain_);
-    verifying_ = false;
+}
+
+void CDlg_Init::FailSend() {
+    prev_->show();
+    next_->show();
+    next_->setEnabled(true);
+    SetStatus(kSendFailed);
 }
 
 void CDlg_Init::RunInitialisation() {
+    // A send that an exception ends fails as one the card did not take: the wizard stays
+    // usable, and the exception goes on to the program's box.
+    try {
+        SendInitialisationFile();
+    } catch (...) {
+        if (!closed_) FailSend();
+        throw;
+    }
+}
+
+void CDlg_Init::SendInitialisationFile() {
     const std::string path = m_pageSendIniParam->Path();
     if (path.empty()) {
         MessageBox(this, main_.GetStringTableText(336), "", MB_OK);
@@ -606,10 +649,7 @@ void CDlg_Init::RunInitialisation() {
         EndWithOk();
         return;
     }
-    prev_->show();
-    next_->show();
-    next_->setEnabled(true);
-    SetStatus(kSendFailed);
+    FailSend();
 }
 
 }  // namespace configtool

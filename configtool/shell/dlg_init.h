@@ -115,6 +115,10 @@ private:
     void EndWithOk();
     void Pause(int ms);
     void FailVerification();
+    void FailSend();
+    // The bodies of RunVerification and RunInitialisation.
+    void VerifyPasses();
+    void SendInitialisationFile();
 
     CCorvalinderDlg& main_;
     FirmwareNumbers& firmware_;
