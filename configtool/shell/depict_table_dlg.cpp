@@ -419,8 +419,12 @@ void CDlgAdvanced_DepictTable::OnUndo() {
 void CDlgAdvanced_DepictTable::OnImport() {
     const FileDialogResult chosen = ShowFileDialog(this, DmtRequest(FileDialogRequest::Kind::Open));
     if (!chosen.accepted || chosen.files.empty()) return;
-    const std::optional<std::string> text = ReadTableFileText(chosen.files.front());
-    if (!text) return;
+    std::string failure;
+    const std::optional<std::string> text = ReadTableFileText(chosen.files.front(), failure);
+    if (!text) {
+        MessageBox(this, failure, "");
+        return;
+    }
     // No more points than the unit has cells and the one-byte count can hold; every token a
     // cell's column or row.
     const size_t most = 2 * static_cast<size_t>(std::min(kMaxPoints, Total()));

@@ -27,6 +27,8 @@
 #include "configtool/pages/language_widget_view.h"
 #include "configtool/pages/page_look.h"
 #include "configtool/shell/program_icon.h"
+#include "platform/core/exception.h"
+#include "platform/core/stream.h"
 #include "platform/ui/control_id.h"
 #include "platform/ui/dialog_hook.h"
 
@@ -140,6 +142,18 @@ public:
 private:
     CDCorvalinderST_MQ04& card_;
 };
+
+// The card control reads an INI file that is no regular file (a FIFO, a folder) as one
+// without parameters: its refusal then also says why, naming the file, as a read of our own
+// streams says it. Empty when the file reads.
+std::string UnreadableFileLine(const std::string& path) {
+    try {
+        const platform::FileStream regular(path, platform::FileMode::OpenRead);
+        return {};
+    } catch (const platform::Exception& e) {
+        return std::string("\n") + e.what();
+    }
+}
 
 }  // namespace
 
@@ -582,7 +596,7 @@ void CDlg_Init::SendInitialisationFile() {
     const bool cardVersionKnown = cardVersion_[0] != 0;
     if (!bin) {
         if (card.TransferINIToStandard(path, &fileRecord) < 1) {
-            MessageBox(this, main_.GetStringTableText(231), "", MB_OK);
+            MessageBox(this, main_.GetStringTableText(231) + UnreadableFileLine(path), "", MB_OK);
             return;
         }
         // The record holds each number cut to its field's type and the reader's default for

@@ -224,11 +224,13 @@ TEST_F(CDlgAdvanced_DepictTableTest, ImportsTakeAtMostTheUnitsCellsAndReachTheMa
     editor->OnCancel();
     EXPECT_EQ(host_->m_nDepictCount, 4) << "Cancel keeps the import";
 
-    // A file that cannot be opened changes nothing.
+    // A file that cannot be read changes nothing, and says why.
     auto again = Open();
     AnswerFile(File("missing.dmt"));
+    script_.AnswerMessageBox(platform::IDOK);
     again->OnImport();
     EXPECT_EQ(again->Count(), 4);
+    EXPECT_EQ(LastMessage(), "Cannot open file \"" + File("missing.dmt") + "\". No such file or directory");
 }
 
 TEST_F(CDlgAdvanced_DepictTableTest, AnImportWhosePointsDoNotFitTheUnitIsRefusedWhole) {

@@ -2,6 +2,7 @@
 // address edit, the card without parameters and its initialisation from a file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -504,23 +505,25 @@ TEST_F(CDlg_InitFileTest, AnIniFileTheCardRefusedLeavesTheRecordAsItWas) {
 TEST_F(CDlg_InitFileTest, BadFilesAreRefusedBeforeAnythingIsSent) {
     WriteText(data_ / "short.bin", std::string(1000, '\x01'));
     WriteText(data_ / "bad.ini", "no sections here\n");
-    script_.AnswerMessageBox(platform::IDOK);
-    script_.AnswerMessageBox(platform::IDOK);
-    script_.AnswerMessageBox(platform::IDOK);
+    ASSERT_EQ(::mkfifo((data_ / "fifo.ini").c_str(), 0600), 0);
+    for (int i = 0; i < 4; ++i) script_.AnswerMessageBox(platform::IDOK);
     const auto before = card_.StoredImage();
-    for (const std::string& path : {data_ / "short.bin", data_ / "bad.ini", std::string()}) {
+    for (const std::string& path : {data_ / "short.bin", data_ / "bad.ini", std::string(), data_ / "fifo.ini"}) {
         card_.ClearLogs();
         EXPECT_EQ(Initialise(path), QDialog::Rejected);
         EXPECT_EQ(CountRequests('f') + CountRequests('A') + CountRequests('B'), 0);
     }
     EXPECT_EQ(card_.StoredImage(), before);
-    ASSERT_EQ(script_.MessageBoxes().size(), 3u);
+    ASSERT_EQ(script_.MessageBoxes().size(), 4u);
     EXPECT_EQ(script_.MessageBoxes()[0].text, "Invalid Bin configure file, please check and try again!\n\"" +
                                                   data_ / "short.bin" +
                                                   "\" holds 1000 bytes; a BIN parameter file holds 1024 or 4096.");
     EXPECT_EQ(script_.MessageBoxes()[1].text, "Invalid INI configure file, please check and try again!");
     EXPECT_EQ(script_.MessageBoxes()[2].text,
               "To initialize transmitting card, please select an valid INI file before!");
+    // What is no regular file is refused at once, naming it and what it is.
+    EXPECT_EQ(script_.MessageBoxes()[3].text, "Invalid INI configure file, please check and try again!\nCannot open "
+                                              "file \"" + data_ / "fifo.ini" + "\". Not a regular file (a FIFO)");
 }
 
 // An INI file with numbers its fields cannot hold (or the pages never offer), or a text
