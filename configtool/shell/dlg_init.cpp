@@ -417,12 +417,16 @@ void CDlg_Init::RunVerification() {
         return;
     }
     const QScopedValueRollback verifying(verifying_, true);
-    // A pass that an exception ends fails as one the card did not answer: the controls come
-    // back for another try, and the exception goes on to the program's box.
+    // A pass that an exception ends fails as one the card did not answer.
+    RunStep(&CDlg_Init::VerifyPasses, &CDlg_Init::FailVerification);
+}
+
+void CDlg_Init::RunStep(void (CDlg_Init::*step)(), void (CDlg_Init::*fail)()) {
+    // The controls come back for another try, and the exception goes on to the program's box.
     try {
-        VerifyPasses();
+        (this->*step)();
     } catch (...) {
-        if (!closed_) FailVerification();
+        if (!closed_) (this->*fail)();
         throw;
     }
 }
@@ -568,14 +572,8 @@ void CDlg_Init::FailSend() {
 }
 
 void CDlg_Init::RunInitialisation() {
-    // A send that an exception ends fails as one the card did not take: the wizard stays
-    // usable, and the exception goes on to the program's box.
-    try {
-        SendInitialisationFile();
-    } catch (...) {
-        if (!closed_) FailSend();
-        throw;
-    }
+    // A send that an exception ends fails as one the card did not take.
+    RunStep(&CDlg_Init::SendInitialisationFile, &CDlg_Init::FailSend);
 }
 
 void CDlg_Init::SendInitialisationFile() {

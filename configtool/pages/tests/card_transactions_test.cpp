@@ -598,8 +598,8 @@ TEST_F(SendPageTest, NothingToSendIsAFailureAndARefusedPageEndsTheFile) {
     Container().OnSendPage();
     EXPECT_EQ(control->Count(60), 0);
     // A file that cannot be read says why, naming it.
-    EXPECT_EQ(state_->Status(), "Send page[ 1 ] data ERROR, please check! Cannot open file \"" + folder_ / "missing.bin" +
-                                    "\". No such file or directory");
+    EXPECT_EQ(state_->Status(), "Send page[ 1 ] data ERROR, please check! Cannot open file \"" +
+                                    folder_ / "missing.bin" + "\". No such file or directory");
 
     // A file of more pages than the page index counts is refused whole.
     WriteText(folder_ / "huge.bin", "");
