@@ -9,7 +9,9 @@
 #include "fuzz/fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::optional<std::string> text = configtool::ReadTableFileText(FuzzWriteFile(data, size, "input.gct"));
+    std::string failure;
+    const std::optional<std::string> text =
+        configtool::ReadTableFileText(FuzzWriteFile(data, size, "input.gct"), failure);
     if (!text) abort();
     // The byte tables (32 and 256 entries), the gamma tables (256 of 16 bits) and the depiction
     // table (two bytes for each of 255 points).
@@ -35,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (value > table.limit) abort();
         const std::string path = FuzzPath("output.gct");
         if (!configtool::WriteTableFile(path, configtool::TableFileText(read.values)).empty()) abort();
-        const std::optional<std::string> written = configtool::ReadTableFileText(path);
+        const std::optional<std::string> written = configtool::ReadTableFileText(path, failure);
         if (!written || configtool::ParseTableFile(*written, table.entries, table.limit).values != read.values) abort();
     }
     return 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace configtool {
@@ -44,6 +45,24 @@ private:
     CardTarget target_;
     const CardOperation* previous_ = nullptr;  // one that let go of m_bBusy before its end
     const int exceptionsAtStart_;
+};
+
+// m_bBusy held from a thread other than the user-interface thread (the depict editor's
+// worker), which may touch nothing else of the main dialog: taken when no card operation
+// holds it, and then given back at its end, also when an exception ends it. One that found
+// it held leaves it to its holder.
+class BusyHold {
+public:
+    explicit BusyHold(std::atomic<int>& busy) : busy_(busy), taken_(busy.exchange(1) == 0) {}
+    ~BusyHold() {
+        if (taken_) busy_ = 0;
+    }
+    BusyHold(const BusyHold&) = delete;
+    BusyHold& operator=(const BusyHold&) = delete;
+
+private:
+    std::atomic<int>& busy_;
+    const bool taken_;
 };
 
 // The link of one transaction: in serial mode the port opens when it starts and closes when

@@ -2,9 +2,12 @@
 
 #include <freexl.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
+#include "platform/core/exception.h"
+#include "platform/core/stream.h"
 #include "platform/core/text.h"
 
 namespace configtool {
@@ -68,6 +71,17 @@ bool SheetTable::Read(const std::string& path, const std::string& sheetName) {
     error_.clear();
     columns_.clear();
     rows_.clear();
+    // The library opens the path itself, and an open of a FIFO would wait for a writer:
+    // anything but a regular file is refused first, without waiting (one that takes its place
+    // a moment later is the library's to meet). A missing file is the library's to tell.
+    try {
+        const platform::FileStream regular(path, platform::FileMode::OpenRead);
+    } catch (const platform::EStreamError& e) {
+        if (e.SystemError() != ENOENT) {
+            error_ = e.what();
+            return false;
+        }
+    }
     Workbook book(path);
     if (book.Status() != FREEXL_OK) {
         error_ = Reason(book.Status(), path);

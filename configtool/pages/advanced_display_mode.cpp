@@ -1,6 +1,7 @@
 #include "configtool/pages/advanced_display_mode.h"
 
 #include <QAbstractButton>
+#include <QScopedValueRollback>
 
 #include "configtool/core/main_dialog_state.h"
 #include "configtool/pages/table_editor_openers.h"
@@ -68,9 +69,8 @@ CDlgAdvanced_DisplayMode::CDlgAdvanced_DisplayMode(MainDialogState& dlg, CDlgAdv
     BindCombo(4211, m_nFieldSignalAdjustValue);
     BindCombo(4213, m_nSamplingPointClockDelay);
     BindCombo(4214, m_nSamplingMode, [this] {
-        m_bSamplingModeSend = 1;
+        const QScopedValueRollback samplingModeSend(m_bSamplingModeSend, 1);
         SendChange();
-        m_bSamplingModeSend = 0;
     });
     BindCombo(4217, m_nGammaTableStatus);
     BindCombo(4219, m_nGammaTableType);

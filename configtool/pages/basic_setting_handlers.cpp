@@ -1,5 +1,6 @@
 // The basic page's change handlers and buttons.
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -132,10 +133,9 @@ void CDlgBasicSetting::OnLocked() {
 
 void CDlgBasicSetting::OnVirtualPixel() {
     m_bVirtualPixel = IsChecked(1078);
-    m_bInVirtualPixelHandler = true;
+    const QScopedValueRollback inHandler(m_bInVirtualPixelHandler, true);
     if (advanced_) advanced_->UpdatePixelTypeControls();
     SendChange();
-    m_bInVirtualPixelHandler = false;
 }
 
 void CDlgBasicSetting::SendChange() {

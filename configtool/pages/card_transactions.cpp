@@ -4,12 +4,11 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "configtool/core/main_dialog_state.h"
+#include "platform/core/exception.h"
+#include "platform/core/stream.h"
 
 namespace configtool {
 
@@ -248,15 +247,23 @@ void CardTransactions::SaveToScanningBoard() {
     }
 }
 
-bool CardTransactions::ReadPageFile(std::vector<uint8_t>& bytes) const {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(dlg_.m_strPageFilePath, error);
-    if (error || size == 0 || size > static_cast<uintmax_t>(kMaxPageCount) * kPageSize) return false;
-    // Read only: sending a file never needs to change it.
-    std::ifstream file(dlg_.m_strPageFilePath, std::ios::binary);
-    if (!file) return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !bytes.empty() && bytes.size() <= static_cast<size_t>(kMaxPageCount) * kPageSize;
+bool CardTransactions::ReadPageFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& failure) {
+    constexpr uint64_t kMostBytes = static_cast<uint64_t>(kMaxPageCount) * kPageSize;
+    failure.clear();
+    bytes.clear();
+    try {
+        // Read only (sending a file never needs to change it), and only a regular file: a
+        // FIFO would hold the tool up.
+        platform::FileStream file(path, platform::FileMode::OpenRead);
+        // A byte more than the most pages: a longer file is refused, never cut.
+        bytes.resize(static_cast<size_t>(std::min(file.Size(), kMostBytes + 1)));
+        bytes.resize(file.Read(bytes.data(), bytes.size()));
+    } catch (const platform::Exception& e) {
+        failure = e.what();
+        bytes.clear();
+        return false;
+    }
+    return !bytes.empty() && bytes.size() <= kMostBytes;
 }
 
 void CardTransactions::SendPageFile() {
@@ -270,9 +277,11 @@ void CardTransactions::SendPageFile() {
         return;
     }
     std::vector<uint8_t> bytes;
-    if (!ReadPageFile(bytes)) {
+    std::string failure;
+    if (!ReadPageFile(dlg_.m_strPageFilePath, bytes, failure)) {
         // Nothing to send is a failure, never a success.
-        dlg_.SetStatusText(PageText("Send page[ %ld ] data ERROR, please check!", 1));
+        const std::string error = PageText("Send page[ %ld ] data ERROR, please check!", 1);
+        dlg_.SetStatusText(failure.empty() ? error : error + " " + failure);
         return;
     }
     const CardTarget target = dlg_.Target();

@@ -101,6 +101,11 @@ public:
     static constexpr long kMaxPageCount = 32767;
     static constexpr size_t kPageSize = 256;
 
+    // The bytes of the page file at path; false when it is empty, holds too many pages or
+    // cannot be read, and then failure says why it could not be read, naming the file
+    // (anything but a regular file is refused at once: "Not a regular file (a FIFO)").
+    static bool ReadPageFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& failure);
+
 private:
     // Whether a send runs: the setting is on or the send was asked for explicitly.
     bool SendAllowed() const;
@@ -111,8 +116,6 @@ private:
     // Shows the failure text id of a send, saying too when the send was cancelled.
     void SayFailed(int id);
     QWidget* ButtonOf(CardButton button) const { return owner_.Button(button); }
-    // The page file's bytes; false when it cannot be read, is empty or holds too many pages.
-    bool ReadPageFile(std::vector<uint8_t>& bytes) const;
 
     MainDialogState& dlg_;
     TransactionOwner& owner_;

@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <algorithm>
+#include <optional>
 
 #include "configtool/core/main_dialog_state.h"
 #include "configtool/core/tool_text.h"
@@ -368,15 +370,17 @@ void CDlgAdvanced_ScanningParam::FillComboBoxes() {
 // The change rule and the steps around it
 
 void CDlgAdvanced_ScanningParam::Changed(int id) {
+    // Set for the send of a pixel mode change only, also when the send ends in an exception.
+    std::optional<QScopedValueRollback<bool>> pixelModeSend;
     if (id == kPixelModeCombo) {
-        m_bPixelModeSend = true;
+        pixelModeSend.emplace(m_bPixelModeSend, true);
         UpdatePixelTypeControls();
     } else if (id == kDriverChipCombo) {
         ApplyDriverChipRule();
     }
     SendChange();
+    pixelModeSend.reset();
     if (id == kPixelModeCombo) {
-        m_bPixelModeSend = false;
         IdentifyModule();
     } else if (id == kDriverChipCombo) {
         IdentifyModule();

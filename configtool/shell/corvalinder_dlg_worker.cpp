@@ -25,6 +25,7 @@ constexpr int kExportState = 2;
 constexpr char kBinFilter[] = "Bin Files (*.bin)|*.bin||";
 constexpr char kInvalidBinFile[] = "Invalid Bin configure file, please check and try again!";
 constexpr char kExportCreateFailed[] = "Export BIN configure parameters failed because of create file error!";
+constexpr char kExportStopped[] = "Export BIN configure parameters stopped with an error.";
 constexpr char kImportPartlyWritten[] =
     "The card holds the file's first 1,024 bytes but not all the rest; the pages show the file: Send To LED "
     "writes it again.";
@@ -221,15 +222,21 @@ void CCorvalinderDlg::OnExportBin() {
         return;
     }
     SetStatusString(543);
-    m_strBinPath = chosen.files.front();
-    // The image as a send would write it: the pages' values, packed, the preserved bytes back.
-    if (pages_) pages_->SaveToConfig();
-    PackSystemConfigureParam(&m_Config, m_ConfigImage.data());
-    RestorePreservedBytes();
-    // The worker writes a copy: a change handler may pack the image again meanwhile.
-    WorkerJob job;
-    job.image = m_ConfigImage;
-    ShowJobStatus(RunWorkerJob(kExportState, std::move(job)));
+    // An export that an exception ends leaves no "please wait" in the status line.
+    try {
+        m_strBinPath = chosen.files.front();
+        // The image as a send would write it: the pages' values, packed, the preserved bytes back.
+        if (pages_) pages_->SaveToConfig();
+        PackSystemConfigureParam(&m_Config, m_ConfigImage.data());
+        RestorePreservedBytes();
+        // The worker writes a copy: a change handler may pack the image again meanwhile.
+        WorkerJob job;
+        job.image = m_ConfigImage;
+        ShowJobStatus(RunWorkerJob(kExportState, std::move(job)));
+    } catch (...) {
+        SetStatusText(kExportStopped);
+        throw;
+    }
 }
 
 void CCorvalinderDlg::ExportBin() {

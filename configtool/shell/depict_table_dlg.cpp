@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <set>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "platform/ui/control_id.h"
 #include "platform/ui/dialog_hook.h"
 #include "platform/ui/message_window.h"
+#include "platform/ui/ui_application.h"
 
 using namespace platform;
 
@@ -84,6 +86,27 @@ FileDialogRequest DmtRequest(FileDialogRequest::Kind kind) {
     request.defaultExtension = kDmtExtension;
     return request;
 }
+
+// In serial mode the worker's pass closes the port it opened (WM_REQ_STOP_COM) at its end,
+// also when a request on the way failed.
+class SerialPortClose {
+public:
+    SerialPortClose(HWND mainWindow, bool serial) : mainWindow_(mainWindow), serial_(serial) {}
+    ~SerialPortClose() {
+        if (!serial_) return;
+        try {
+            SendMessage(mainWindow_, WM_REQ_STOP_COM);
+        } catch (...) {
+            // The failure on its way is the one to show.
+        }
+    }
+    SerialPortClose(const SerialPortClose&) = delete;
+    SerialPortClose& operator=(const SerialPortClose&) = delete;
+
+private:
+    const HWND mainWindow_;
+    const bool serial_;
+};
 
 HWND MainWindowOf(MainDialogState& dlg) {
     auto* window = dynamic_cast<MessageWindow*>(&dlg);
@@ -235,27 +258,39 @@ void CDlgAdvanced_DepictTable::CopyToMainDialog() {
 }
 
 // The worker: for as long as points are missing it holds the card in set-up step m, m being
-// the next point's index, and moves on when the user has set that point.
+// the next point's index, and moves on when the user has set that point. A request that fails
+// (its handler throws) is shown in the program's exception box; the worker then waits for the
+// user to change the points before it asks the card again, and holds nothing meanwhile.
 void CDlgAdvanced_DepictTable::WorkerThreadProc(Thread& self) {
+    int failedAt = -1;  // the count at the last failed pass
     while (!m_bStopWorker) {
         const int total = Total();
         // Nothing to step through: wait for a change (Clear, Undo) rather than open the port.
-        if (m_nCount >= total) {
+        if (m_nCount >= total || m_nCount == failedAt) {
             Rest(self, kWorkerPoll);
             continue;
         }
-        int m = m_nCount;
-        dlg_.m_bBusy = 1;
-        if (serial_) SendMessage(mainWindow_, WM_REQ_START_COM);
-        while (m < total && !m_bStopWorker) {
-            SendMessage(mainWindow_, WM_REQ_SETUP_WIZARD, static_cast<WPARAM>(m));
-            Rest(self, kWorkerPoll);
-            while (m_nCount == m && !m_bStopWorker) Rest(self, kWorkerPoll);
-            m = m_nCount;
+        failedAt = -1;
+        try {
+            StepThroughMissingPoints(self, total);
+        } catch (...) {
+            failedAt = m_nCount;
+            if (!m_bStopWorker) UiApplication::ShowException(std::current_exception());
         }
-        if (serial_) SendMessage(mainWindow_, WM_REQ_STOP_COM);
-        dlg_.m_bBusy = 0;
         Rest(self, kWorkerRest);
+    }
+}
+
+void CDlgAdvanced_DepictTable::StepThroughMissingPoints(Thread& self, int total) {
+    // The page button that opened the editor holds m_bBusy until it has ended the card's
+    // set-up mode; an editor opened alone holds it for the pass.
+    const BusyHold busy(dlg_.m_bBusy);
+    const SerialPortClose closing(mainWindow_, serial_);
+    if (serial_) SendMessage(mainWindow_, WM_REQ_START_COM);
+    for (int m = m_nCount; m < total && !m_bStopWorker; m = m_nCount) {
+        SendMessage(mainWindow_, WM_REQ_SETUP_WIZARD, static_cast<WPARAM>(m));
+        Rest(self, kWorkerPoll);
+        while (m_nCount == m && !m_bStopWorker) Rest(self, kWorkerPoll);
     }
 }
 
@@ -384,8 +419,12 @@ void CDlgAdvanced_DepictTable::OnUndo() {
 void CDlgAdvanced_DepictTable::OnImport() {
     const FileDialogResult chosen = ShowFileDialog(this, DmtRequest(FileDialogRequest::Kind::Open));
     if (!chosen.accepted || chosen.files.empty()) return;
-    const std::optional<std::string> text = ReadTableFileText(chosen.files.front());
-    if (!text) return;
+    std::string failure;
+    const std::optional<std::string> text = ReadTableFileText(chosen.files.front(), failure);
+    if (!text) {
+        MessageBox(this, failure, "");
+        return;
+    }
     // No more points than the unit has cells and the one-byte count can hold; every token a
     // cell's column or row.
     const size_t most = 2 * static_cast<size_t>(std::min(kMaxPoints, Total()));

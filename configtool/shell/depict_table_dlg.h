@@ -128,6 +128,8 @@ private:
     void CopyFromMainDialog();
     void CopyToMainDialog();
     void WorkerThreadProc(platform::Thread& self);
+    // One pass of the worker over the missing points, from the count on.
+    void StepThroughMissingPoints(platform::Thread& self, int total);
 
     MainDialogState& dlg_;
     platform::HWND mainWindow_ = 0;

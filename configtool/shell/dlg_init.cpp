@@ -9,9 +9,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <span>
 
 #include "cardcontrol/params/param_codec.h"
@@ -25,6 +27,8 @@
 #include "configtool/pages/language_widget_view.h"
 #include "configtool/pages/page_look.h"
 #include "configtool/shell/program_icon.h"
+#include "platform/core/exception.h"
+#include "platform/core/stream.h"
 #include "platform/ui/control_id.h"
 #include "platform/ui/dialog_hook.h"
 
@@ -124,6 +128,31 @@ void ColourControls(QWidget* page, COLORREF statics, COLORREF edits, int special
 void PaintPageBrush(QWidget* page) {
     QPainter painter(page);
     painter.fillRect(page->rect(), ToQColor(kPageBrush));
+}
+
+// The card control's short serial time-out for the verification's tries, put back however
+// they end: every later request would otherwise give up after it.
+class ShortSerialTimeout {
+public:
+    explicit ShortSerialTimeout(CDCorvalinderST_MQ04& card) : card_(card) { card_.SetSerialCmdTimeout(2); }
+    ~ShortSerialTimeout() { card_.ResetSerialCmdTimeout(); }
+    ShortSerialTimeout(const ShortSerialTimeout&) = delete;
+    ShortSerialTimeout& operator=(const ShortSerialTimeout&) = delete;
+
+private:
+    CDCorvalinderST_MQ04& card_;
+};
+
+// The card control reads an INI file that is no regular file (a FIFO, a folder) as one
+// without parameters: its refusal then also says why, naming the file, as a read of our own
+// streams says it. Empty when the file reads.
+std::string UnreadableFileLine(const std::string& path) {
+    try {
+        const platform::FileStream regular(path, platform::FileMode::OpenRead);
+        return {};
+    } catch (const platform::Exception& e) {
+        return std::string("\n") + e.what();
+    }
 }
 
 }  // namespace
@@ -387,7 +416,22 @@ void CDlg_Init::RunVerification() {
         m_bAbort = 1;
         return;
     }
-    verifying_ = true;
+    const QScopedValueRollback verifying(verifying_, true);
+    // A pass that an exception ends fails as one the card did not answer.
+    RunStep(&CDlg_Init::VerifyPasses, &CDlg_Init::FailVerification);
+}
+
+void CDlg_Init::RunStep(void (CDlg_Init::*step)(), void (CDlg_Init::*fail)()) {
+    // The controls come back for another try, and the exception goes on to the program's box.
+    try {
+        (this->*step)();
+    } catch (...) {
+        if (!closed_) (this->*fail)();
+        throw;
+    }
+}
+
+void CDlg_Init::VerifyPasses() {
     do {
         verifyAgain_ = false;
         if (closed_) break;
@@ -408,7 +452,7 @@ void CDlg_Init::RunVerification() {
         page.EnableModeControls(false);
         std::array<bool, kBaudRateCount> tried{};
         int rate = main_.m_nBaudRate;
-        card.SetSerialCmdTimeout(2);
+        std::optional<ShortSerialTimeout> shortTimeout(std::in_place, card);
 
         // Every rate of the list once, and first the current one when the list lacks it.
         const bool listed = std::any_of(std::begin(kBaudRates), std::end(kBaudRates),
@@ -463,7 +507,7 @@ void CDlg_Init::RunVerification() {
                 break;
             }
         }
-        card.ResetSerialCmdTimeout();
+        shortTimeout.reset();
         if (closed_) break;
         if (firmwareStatus != 1) {
             FailVerification();
@@ -518,10 +562,21 @@ void CDlg_Init::RunVerification() {
             FailVerification();
         }
     } while (verifyAgain_);
-    verifying_ = false;
+}
+
+void CDlg_Init::FailSend() {
+    prev_->show();
+    next_->show();
+    next_->setEnabled(true);
+    SetStatus(kSendFailed);
 }
 
 void CDlg_Init::RunInitialisation() {
+    // A send that an exception ends fails as one the card did not take.
+    RunStep(&CDlg_Init::SendInitialisationFile, &CDlg_Init::FailSend);
+}
+
+void CDlg_Init::SendInitialisationFile() {
     const std::string path = m_pageSendIniParam->Path();
     if (path.empty()) {
         MessageBox(this, main_.GetStringTableText(336), "", MB_OK);
@@ -539,7 +594,7 @@ void CDlg_Init::RunInitialisation() {
     const bool cardVersionKnown = cardVersion_[0] != 0;
     if (!bin) {
         if (card.TransferINIToStandard(path, &fileRecord) < 1) {
-            MessageBox(this, main_.GetStringTableText(231), "", MB_OK);
+            MessageBox(this, main_.GetStringTableText(231) + UnreadableFileLine(path), "", MB_OK);
             return;
         }
         // The record holds each number cut to its field's type and the reader's default for
@@ -606,10 +661,7 @@ void CDlg_Init::RunInitialisation() {
         EndWithOk();
         return;
     }
-    prev_->show();
-    next_->show();
-    next_->setEnabled(true);
-    SetStatus(kSendFailed);
+    FailSend();
 }
 
 }  // namespace configtool

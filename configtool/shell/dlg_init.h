@@ -115,6 +115,13 @@ private:
     void EndWithOk();
     void Pause(int ms);
     void FailVerification();
+    void FailSend();
+    // The bodies of RunVerification and RunInitialisation.
+    void VerifyPasses();
+    void SendInitialisationFile();
+    // Runs step; when an exception ends it, fail leaves the wizard usable (unless it was
+    // closed) and the exception goes on.
+    void RunStep(void (CDlg_Init::*step)(), void (CDlg_Init::*fail)());
 
     CCorvalinderDlg& main_;
     FirmwareNumbers& firmware_;

@@ -263,10 +263,9 @@ void RunDepictMappingTable(MainDialogState& dlg, QWidget* button, QWidget* paren
         dlg.m_DepictColumnTable[i] = static_cast<uint8_t>(image[i] & columnMask);
         dlg.m_DepictRowTable[i] = static_cast<uint8_t>(image[i] >> bits);
     }
+    // The button's operation holds m_bBusy across the editor (its worker leaves it to it): the
+    // requests below are still this button's, and a change meanwhile waits for them.
     const int answer = CDlgAdvanced_DepictTable(dlg, parent).DoModal();
-    // The editor's worker clears the flag when it stops; the requests below are still this
-    // button's, and a change meanwhile must wait for them.
-    dlg.m_bBusy = 1;
     if (!transaction.OpenLink()) {
         dlg.SetStatusText(dlg.m_language.GetStringTableText(MainDialogState::kComOpenFailedText) + " " +
                           kSetupModeMayRemain);

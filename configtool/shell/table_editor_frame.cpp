@@ -210,9 +210,13 @@ void CTableEditorDlg::SetEntryValue(int, uint32_t) {}
 void CTableEditorDlg::OnImport() {
     const FileDialogResult chosen = ShowFileDialog(this, TableFileRequest(FileDialogRequest::Kind::Open, template_));
     if (!chosen.accepted || chosen.files.empty()) return;
-    // A file that cannot be opened changes nothing.
-    const std::optional<std::string> text = ReadTableFileText(chosen.files.front());
-    if (!text) return;
+    // A file that cannot be read changes nothing, and says why.
+    std::string failure;
+    const std::optional<std::string> text = ReadTableFileText(chosen.files.front(), failure);
+    if (!text) {
+        MessageBox(this, failure, "");
+        return;
+    }
     // A file with a token that is no entry's value, or with more values than the table has
     // entries (the tables lie side by side), changes nothing.
     const size_t entries = static_cast<size_t>(EntryCount());

@@ -1,8 +1,6 @@
 #include "configtool/shell/table_file.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "configtool/core/tool_text.h"
 #include "platform/core/exception.h"
@@ -11,20 +9,20 @@
 
 namespace configtool {
 
-std::optional<std::string> ReadTableFileText(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    // Read as far as the file goes, a piece at a time: a buffer of the most text a file may
-    // give costs a small file more than its reading does.
+std::optional<std::string> ReadTableFileText(const std::string& path, std::string& failure) {
+    failure.clear();
     std::string bytes;
-    char piece[4096];
-    while (file && bytes.size() < kTableFileMaxText) {
-        file.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, kTableFileMaxText - bytes.size())));
-        bytes.append(piece, static_cast<size_t>(file.gcount()));
+    try {
+        // Only a regular file is read: a FIFO would hold the tool up, a device never end.
+        platform::FileStream file(path, platform::FileMode::OpenRead);
+        // As far as the file goes: a buffer of the most text a file may give costs a small
+        // file more than its reading does.
+        bytes.resize(static_cast<size_t>(std::min<uint64_t>(file.Size(), kTableFileMaxText)));
+        bytes.resize(file.Read(bytes.data(), bytes.size()));
+    } catch (const platform::Exception& e) {
+        failure = e.what();
+        return std::nullopt;
     }
-    if (file.bad()) return std::nullopt;
     // A zero byte ends the text, as it ends a C string.
     if (const size_t end = bytes.find('\0'); end != std::string::npos) bytes.resize(end);
     return platform::AnsiToUtf8(bytes);

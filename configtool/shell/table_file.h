@@ -13,9 +13,10 @@ namespace configtool {
 // The most bytes of a file taken as text.
 constexpr size_t kTableFileMaxText = 262143;
 
-// The file's text (from the ANSI code page), at most kTableFileMaxText bytes of it;
-// nothing when the file cannot be opened.
-std::optional<std::string> ReadTableFileText(const std::string& path);
+// The file's text (from the ANSI code page), at most kTableFileMaxText bytes of it; nothing
+// when it cannot be read, and then failure says why, naming the file (anything but a regular
+// file is refused at once: "Not a regular file (a FIFO)").
+std::optional<std::string> ReadTableFileText(const std::string& path, std::string& failure);
 
 // A table file's text read for a table of at most a number of entries of at most a limit
 // each.

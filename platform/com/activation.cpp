@@ -9,6 +9,8 @@
 
 #include "platform/com/class_registry.h"
 #include "platform/com/module.h"
+#include "platform/core/exception.h"
+#include "platform/core/stream.h"
 
 namespace platform::com {
 
@@ -32,6 +34,15 @@ public:
         std::lock_guard lock(mutex_);
         auto it = libraries_.find(path);
         if (it == libraries_.end()) {
+            // dlopen opens the file itself, and an open of a FIFO waits for a writer: anything
+            // but a regular file is refused first, without waiting (one that takes its place a
+            // moment later is dlopen's to meet).
+            try {
+                const FileStream regular(path, FileMode::OpenRead);
+            } catch (const EStreamError& e) {
+                lastError_ = e.what();
+                return CO_E_DLLNOTFOUND;
+            }
             void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!handle) {
                 const char* error = ::dlerror();

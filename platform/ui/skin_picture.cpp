@@ -1,10 +1,11 @@
 #include "platform/ui/skin_picture.h"
 
-#include <QFile>
 #include <QImage>
-#include <QImageReader>
-#include <QString>
+#include <limits>
+#include <vector>
 
+#include "platform/core/exception.h"
+#include "platform/core/stream.h"
 #include "platform/gdi/jpeg_file.h"
 #include "platform/ui/bitmap_image.h"
 
@@ -12,30 +13,25 @@ namespace platform {
 
 namespace {
 
-bool IsJpeg(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = file.read(3);
-    return head.size() == 3 && static_cast<uint8_t>(head[0]) == 0xFF && static_cast<uint8_t>(head[1]) == 0xD8 &&
-           static_cast<uint8_t>(head[2]) == 0xFF;
+bool IsJpeg(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
 }  // namespace
 
 Bitmap LoadSkinPicture(const std::string& path) {
-    const QString name = QString::fromStdString(path);
-    if (IsJpeg(name)) {
-        try {
-            return JpegFile::Load(path).ConvertTo(32);
-        } catch (const Exception&) {  // unreadable or malformed
-            return {};
-        }
+    try {
+        // Read as our own streams read: anything but a regular file is refused at once (a
+        // FIFO would hold the program up), and the picture is decoded from memory.
+        const std::vector<uint8_t> bytes = ReadFileBytes(path);
+        if (IsJpeg(bytes)) return JpegFile::Decode(bytes).ConvertTo(32);
+        if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return {};
+        const QImage image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
+        if (image.isNull()) return {};
+        return FromQImage(image, true);
+    } catch (const Exception&) {  // unreadable or malformed
+        return {};
     }
-    QImageReader reader(name);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
-    if (image.isNull()) return {};
-    return FromQImage(image, true);
 }
 
 }  // namespace platform

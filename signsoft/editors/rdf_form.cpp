@@ -22,6 +22,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -30,6 +31,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/file_routines.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/editors/document_geometry.h"
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/main_form_hooks.h"
@@ -238,9 +240,8 @@ TRdfForm::TRdfForm(TMainFormHooks& mainForm, QWidget* parent)
         TRdfNode* node = NodeOf(item);
         if (!node) return;
         const std::string name = RenameNode(node, item->text(0).toStdString());
-        filling_ = true;
+        const TFlagHold filling(filling_);
         item->setText(0, QString::fromStdString(name));
-        filling_ = false;
     });
     resize(760, 480);
     ReadSettings();
@@ -366,14 +367,9 @@ void TRdfForm::SaveToFile(const std::string& fileName) {
 
 void TRdfForm::LoadFromFile(const std::string& fileName) {
     refreshThread_.reset();  // it works on the sources that the load replaces
-    HoldPreviews(true);
-    try {
-        schedule_.LoadFromFile(fileName);
-    } catch (...) {
-        HoldPreviews(false);
-        throw;
-    }
-    HoldPreviews(false);
+    TPreviewHold hold(*this);
+    schedule_.LoadFromFile(fileName);
+    hold.Release();
     RebuildTree(&schedule_.Root());
     partial_ = !schedule_.LoadProblem().empty();
     modified_ = partial_;
@@ -558,7 +554,7 @@ void TRdfForm::RebuildTree(TRdfNode* select) {
     for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
         if ((*it)->isExpanded()) expanded.insert(NodeOf(*it));
     TRdfNode* current = select ? select : Selected();
-    filling_ = true;
+    std::optional<TFlagHold> filling(std::in_place, filling_);
     TreeView1->clear();
     std::set<const TRdfNode*> present;
     auto build = [&](auto& self, TRdfNode& node, QTreeWidgetItem* parent) -> void {
@@ -583,12 +579,22 @@ void TRdfForm::RebuildTree(TRdfNode* select) {
     QTreeWidgetItem* item = ItemOf(current);
     for (QTreeWidgetItem* p = item ? item->parent() : nullptr; p; p = p->parent()) p->setExpanded(true);
     TreeView1->setCurrentItem(item);
-    filling_ = false;
+    filling.reset();
     TreeView1Change();
 }
 
-void TRdfForm::HoldPreviews(bool hold) {
-    for (TAdvPreview* p : {preview1_, preview2_}) hold ? p->BeginUpdate() : p->EndUpdate();
+TRdfForm::TPreviewHold::TPreviewHold(TRdfForm& form, TPause pause) : form_(form), pause_(pause == kPause) {
+    if (pause_) form_.PausePreviews();
+    for (TAdvPreview* p : {form_.preview1_, form_.preview2_}) p->BeginUpdate();
+}
+
+void TRdfForm::TPreviewHold::Release() {
+    if (!held_) return;
+    held_ = false;
+    for (TAdvPreview* p : {form_.preview1_, form_.preview2_}) {
+        p->EndUpdate();
+        if (pause_) p->SetPaused(false);
+    }
 }
 
 void TRdfForm::RebuildPreviews() {
@@ -604,11 +610,11 @@ void TRdfForm::RestartPreviewEffects() {
 void TRdfForm::TreeView1Change() {
     TRdfNode* node = Selected();
     if (!node) node = &schedule_.Root();
-    HoldPreviews(true);
+    TPreviewHold hold(*this);
     const bool modified = modified_;
     schedule_.ClampTaskRects();
     modified_ = modified;
-    filling_ = true;
+    std::optional<TFlagHold> filling(std::in_place, filling_);
     switch (node->Kind()) {
         case nkTask:
         case nkSequence:
@@ -633,8 +639,8 @@ void TRdfForm::TreeView1Change() {
             Notebook->setCurrentWidget(RootPage);
             break;
     }
-    filling_ = false;
-    HoldPreviews(false);
+    filling.reset();
+    hold.Release();
     RebuildPreviews();
     UpdateEditMenu();
     PostRefreshMenu();
@@ -660,14 +666,14 @@ void TRdfForm::UpdateEditMenu() {
 }
 
 void TRdfForm::AddSequence() {
-    HoldPreviews(true);
+    TPreviewHold hold(*this);
     auto sequence = std::make_unique<TRdfSequence>();
     sequence->Width = schedule_.Root().Data->Width;
     sequence->Height = schedule_.Root().Data->Height;
     TRdfNode& root = schedule_.Root();
     TRdfNode* node = root.Add(std::make_unique<TRdfNode>(root.MakeNumberedName("Sequence"), std::move(sequence)));
     Changed();
-    HoldPreviews(false);
+    hold.Release();
     RebuildTree(node);
 }
 
@@ -741,7 +747,7 @@ bool TRdfForm::AddTaskFromFile(const std::string& fileName) {
     task->Height = std::clamp(height, 1, std::max(screen.Height, 1));
     if (task->TaskKind != tkPictures) task->SourceFile = fileName;
 
-    HoldPreviews(true);
+    TPreviewHold hold(*this);
     TRdfSources& sources = schedule_.Sources();
     TRdfNode& parent = container_ ? *container_ : schedule_.Root();
     const uint8_t kind = task->TaskKind;
@@ -776,7 +782,7 @@ bool TRdfForm::AddTaskFromFile(const std::string& fileName) {
             break;
     }
     Changed();
-    HoldPreviews(false);
+    hold.Release();
     RebuildTree(node);
     if (kind == tkPictures) ItemOf(node)->setExpanded(true);
     return true;
@@ -792,13 +798,13 @@ bool TRdfForm::AddFrameFromFile(const std::string& fileName) {
         MessageBox(this, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);
         return false;
     }
-    HoldPreviews(true);
+    TPreviewHold hold(*this);
     schedule_.Sources().AddFile(fileName, false);
     auto frame = std::make_unique<TRdfFrame>();
     frame->SourceFile = fileName;
     TRdfNode* node = AddFrameNode(*task, std::move(frame), frame_ ? task->IndexOf(frame_) + 1 : -1);
     Changed();
-    HoldPreviews(false);
+    hold.Release();
     RebuildTree(node);
     return true;
 }
@@ -811,8 +817,7 @@ void TRdfForm::DeleteSelected(bool ask) {
     if (ask && MessageBox(this, node->Name + " will de deleted, are you sure?", "Delete Confirm",
                           platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
         return;
-    PausePreviews();
-    HoldPreviews(true);
+    TPreviewHold hold(*this, TPreviewHold::kPause);
     TRdfNode* parent = node->Parent();
     const int index = parent->IndexOf(node);
     DeleteNode(node);
@@ -822,9 +827,7 @@ void TRdfForm::DeleteSelected(bool ask) {
     else if (index > 0)
         next = parent->Child(static_cast<size_t>(index - 1));
     Changed();
-    HoldPreviews(false);
-    preview1_->SetPaused(false);
-    preview2_->SetPaused(false);
+    hold.Release();
     RebuildTree(next);
 }
 
@@ -855,10 +858,10 @@ void TRdfForm::Paste() {
         if (bytes && TaskTypeOf(node) == tkPictures) parent = node;
     }
     if (!parent || !bytes) return;
-    HoldPreviews(true);
+    TPreviewHold hold(*this);
     const bool pasted = PasteStream(*bytes, *parent);
     if (pasted) Changed();
-    HoldPreviews(false);
+    hold.Release();
     if (!pasted) return;
     RebuildTree(parent);
     ItemOf(parent)->setExpanded(true);
@@ -988,7 +991,7 @@ bool TRdfForm::DropNode(TRdfNode* source, TRdfNode* dest) {
     }
     if (!into) return false;
 
-    HoldPreviews(true);
+    TPreviewHold hold(*this);
     std::unique_ptr<TRdfNode> owned = parent->Remove(source);
     size_t at = atStart ? 0 : into->Count();
     if (afterDest) at = static_cast<size_t>(into->IndexOf(dest)) + 1;
@@ -996,7 +999,7 @@ bool TRdfForm::DropNode(TRdfNode* source, TRdfNode* dest) {
     if (rename && into->FindChild(owned->Name)) owned->Name = into->MakeMoveName(owned->Name);
     TRdfNode* moved = into->Insert(at, std::move(owned));
     Changed();
-    HoldPreviews(false);
+    hold.Release();
     RebuildTree(moved);
     return true;
 }
@@ -1110,8 +1113,7 @@ void TRdfForm::RebuildTextFrames(TRdfNode& node) {
 }
 
 void TRdfForm::RefreshFromSources() {
-    HoldPreviews(true);
-    PausePreviews();
+    TPreviewHold hold(*this, TPreviewHold::kPause);
     StartRefresh();
     // The tasks below read the working copies: the copies of changed files come first, or a
     // message saved since the last refresh would keep its old pages in the tree.
@@ -1126,9 +1128,7 @@ void TRdfForm::RefreshFromSources() {
         }
     };
     walk(walk, schedule_.Root());
-    HoldPreviews(false);
-    preview1_->SetPaused(false);
-    preview2_->SetPaused(false);
+    hold.Release();
     TRdfNode* select = selected;
     if (parent) {
         const int n = static_cast<int>(parent->Count());
@@ -1190,8 +1190,7 @@ void TRdfForm::ChangeActiveArea() {
     std::vector<Place> before;
     for (const auto& child : group.Children())
         before.push_back({child.get(), child->Data->Left, child->Data->Top, child->Data->Width, child->Data->Height});
-    PausePreviews();
-    HoldPreviews(true);
+    TPreviewHold hold(*this, TPreviewHold::kPause);
     {
         TSetTaskRectDlg dialog(this);
         dialog.SetSchedule(schedule_.Root(), group, Selected());
@@ -1216,8 +1215,6 @@ void TRdfForm::ChangeActiveArea() {
         }
     }
     Changed();
-    HoldPreviews(false);
-    preview1_->SetPaused(false);
-    preview2_->SetPaused(false);
+    hold.Release();
     TreeView1Change();
 }

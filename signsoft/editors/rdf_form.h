@@ -272,10 +272,26 @@ private:
     // files; for those that cannot be, the user is asked whether to save without them.
     // False when the user keeps them (nothing is saved).
     bool SourcesReadyToSave();
+    // The previews held still while the schedule changes under them, and with kPause also
+    // paused; they go on at Release or at the end of the hold, also when an exception ends
+    // the change.
+    class TPreviewHold {
+    public:
+        enum TPause { kKeep, kPause };
+        explicit TPreviewHold(TRdfForm& form, TPause pause = kKeep);
+        ~TPreviewHold() { Release(); }
+        TPreviewHold(const TPreviewHold&) = delete;
+        TPreviewHold& operator=(const TPreviewHold&) = delete;
+        void Release();
+
+    private:
+        TRdfForm& form_;
+        const bool pause_;
+        bool held_ = true;
+    };
     // After a text task's frames were made again: the change, the previews going on and
     // the frame at position (or the last) selected.
-    void FinishTextFrames(TRdfNode& task, int position);
-    void HoldPreviews(bool hold);
+    void FinishTextFrames(TRdfNode& task, int position, TPreviewHold& hold);
     void RebuildPreviews();
     void RestartPreviewEffects();
     TRdfNode* AddFrameNode(TRdfNode& task, std::unique_ptr<TRdfFrame> frame, int index = -1);
@@ -320,7 +336,7 @@ private:
     platform::UINT frameFormat_;
     std::unique_ptr<TRdfRefreshThread> refreshThread_;
     std::atomic<bool> refreshRunning_{false};
-    int rotating_ = 0;
+    bool rotating_ = false;
     // The strip's gap when typing into its edit began; -1 while nothing is being typed.
     int gapBeforeTyping_ = -1;
     bool modified_ = false;

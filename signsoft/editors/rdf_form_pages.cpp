@@ -18,6 +18,7 @@
 #include <array>
 
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/editors/color_panel.h"
 #include "signsoft/editors/color_pickers.h"
 #include "signsoft/editors/copy_frame_dlg.h"
@@ -532,15 +533,13 @@ void TRdfForm::ShowTaskSchedule() {
     if (!task_) return;
     const TRdfTask& t = *task_->As<TRdfTask>();
     const int fields = kFieldsOfKind[std::min<int>(t.ScheduleKind, 6)];
-    const bool was = filling_;
-    filling_ = true;
+    const TFlagHold filling(filling_);
     for (QLineEdit* e : gbTaskDateTime->findChildren<QLineEdit*>()) {
         const int field = e->property("Field").toInt();
         const bool enabled = fields & (1 << field);
         e->setEnabled(enabled);
         e->setText(enabled ? FieldText(field, GetField(t, field)) : QString());
     }
-    filling_ = was;
 }
 
 void TRdfForm::DateTimeEditExit(QLineEdit* edit) {
@@ -564,9 +563,10 @@ void TRdfForm::DateTimeEditExit(QLineEdit* edit) {
         SetField(t, field, old);
         value = old;
     }
-    filling_ = true;
-    edit->setText(FieldText(field, value));
-    filling_ = false;
+    {
+        const TFlagHold filling(filling_);
+        edit->setText(FieldText(field, value));
+    }
     const std::string message =
         refused && !text.isEmpty()
             ? "Please input integer " + std::to_string(f.messageLow) + "-" + std::to_string(f.messageHigh)
@@ -613,8 +613,7 @@ void TRdfForm::ShowFramePage() {
     TRdfFrame& f = *frame_->As<TRdfFrame>();
     // A frame that a file put outside a task shows as a picture frame of its own.
     const TRdfTask* t = task_ ? task_->As<TRdfTask>() : nullptr;
-    const bool was = filling_;
-    filling_ = true;
+    const TFlagHold filling(filling_);
     const std::string index = std::to_string(f.PageIndex + 1);
     if (t && f.FrameKind == fkAnimation)
         labFrameSource->setText(QString::fromStdString("Image Source: " + t->SourceFile + " (Index " + index + ")"));
@@ -646,7 +645,6 @@ void TRdfForm::ShowFramePage() {
     chkRotate->setEnabled(IsTextTask(task_));
     chkRotate->setChecked(strip);
     ShowGap();
-    filling_ = was;
 }
 
 void TRdfForm::ShowEntryParams() {
@@ -703,8 +701,7 @@ int TRdfForm::StripDirection() const {
 void TRdfForm::ShowGap() {
     gapBeforeTyping_ = -1;
     const auto* t = task_ ? task_->As<TRdfTask>() : nullptr;
-    const bool was = filling_;
-    filling_ = true;
+    const TFlagHold filling(filling_);
     const bool on = chkRotate->isChecked() && chkRotate->isEnabled();
     for (QWidget* w : std::initializer_list<QWidget*>{edRotateGapWidth, cbRotateGapUnit, RotateLeftSpeedButton, RotateUpSpeedButton, labRotateGap})
         w->setEnabled(on);
@@ -715,7 +712,6 @@ void TRdfForm::ShowGap() {
         labRotateGap->setText(direction ? QStringLiteral("Gap Height") : QStringLiteral("Gap Width"));
         (direction ? RotateUpSpeedButton : RotateLeftSpeedButton)->setChecked(true);
     }
-    filling_ = was;
 }
 
 void TRdfForm::StoreGap(int value) {
@@ -783,21 +779,21 @@ void TRdfForm::GapUnitChanged() {
         value = std::max(static_cast<int>(int64_t(ok ? value : 50) * size / 100), 1);
     else
         value = std::clamp(static_cast<int>(int64_t(ok ? value : 64) * 100 / size), 1, 100);
-    filling_ = true;
-    edRotateGapWidth->setText(QString::number(value));
-    filling_ = false;
+    {
+        const TFlagHold filling(filling_);
+        edRotateGapWidth->setText(QString::number(value));
+    }
     StoreGap(value);
 }
 
 void TRdfForm::SetTaskRotation(bool on) {
-    if (rotating_ > 0 || !IsTextTask(task_)) return;
-    ++rotating_;
+    if (rotating_ || !IsTextTask(task_)) return;
+    const TFlagHold rotating(rotating_);
     TRdfNode& node = *task_;
     TRdfTask& t = *node.As<TRdfTask>();
     TRdfSources& sources = schedule_.Sources();
     const int position = frame_ ? node.IndexOf(frame_) : -1;
-    PausePreviews();
-    HoldPreviews(true);
+    TPreviewHold hold(*this, TPreviewHold::kPause);
     if (on) {
         if (t.TaskKind == tkTextPages) {
             // The pages' effects and pauses wait in the task's frame list for rotation off,
@@ -828,15 +824,12 @@ void TRdfForm::SetTaskRotation(bool on) {
             RebuildTextFrames(node);
         }
     }
-    FinishTextFrames(node, position);
-    --rotating_;
+    FinishTextFrames(node, position, hold);
 }
 
-void TRdfForm::FinishTextFrames(TRdfNode& task, int position) {
+void TRdfForm::FinishTextFrames(TRdfNode& task, int position, TPreviewHold& hold) {
     Changed();
-    HoldPreviews(false);
-    preview1_->SetPaused(false);
-    preview2_->SetPaused(false);
+    hold.Release();
     TRdfNode* select = &task;
     if (position >= 0 && task.Count() > 0)
         select = task.Child(static_cast<size_t>(std::min<int>(position, static_cast<int>(task.Count()) - 1)));
@@ -844,20 +837,18 @@ void TRdfForm::FinishTextFrames(TRdfNode& task, int position) {
 }
 
 void TRdfForm::SetStripDirection(int direction) {
-    if (!task_ || !IsStripTask(task_) || rotating_ > 0) return;
+    if (!task_ || !IsStripTask(task_) || rotating_) return;
     TRdfTask& t = *task_->As<TRdfTask>();
     if (t.ScrollDirection == direction) return;
-    ++rotating_;
+    const TFlagHold rotating(rotating_);
     TRdfNode& node = *task_;
     const int position = frame_ ? node.IndexOf(frame_) : -1;
-    PausePreviews();
-    HoldPreviews(true);
+    TPreviewHold hold(*this, TPreviewHold::kPause);
     t.ScrollDirection = static_cast<uint8_t>(direction);
     t.TaskKind = direction == 1 ? tkTextScrollUp : tkTextScrollLeft;
     schedule_.Sources().AddMessage(t.SourceFile, true, t.ScrollDirection);
     RebuildTextFrames(node);
-    FinishTextFrames(node, position);
-    --rotating_;
+    FinishTextFrames(node, position, hold);
 }
 
 // ---- "Root" page

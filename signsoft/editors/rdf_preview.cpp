@@ -5,10 +5,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "platform/core/file_time.h"
 #include "platform/io/synchronize.h"
 #include "platform/core/exception.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/editors/image_tools.h"
 #include "signsoft/editors/qv_image.h"
 #include "signsoft/editors/rdf_text_source.h"
@@ -218,7 +220,7 @@ void TRdfPreview::ShowSize(int width, int height) {
 
 void TRdfPreview::Step() {
     if (paused_ || busy_ || !node_ || owner_.IsUpdating()) return;
-    busy_ = true;
+    std::optional<TFlagHold> busy(std::in_place, busy_);
     try {
         TRdfNode* task = CurrentTask();
         TRdfNode* frame = CurrentFrame();
@@ -254,7 +256,7 @@ void TRdfPreview::Step() {
     } catch (const std::exception&) {
         StopPlaying();
     }
-    busy_ = false;
+    busy.reset();
     Invalidate();
 }
 

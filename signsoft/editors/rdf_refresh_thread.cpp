@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/io/synchronize.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/schedule/rdf_sources.h"
 
 TRdfRefreshThread::TRdfRefreshThread(TRdfSources& sources, std::atomic<bool>& running, std::function<void()> onChanged,
@@ -23,13 +24,14 @@ bool TRdfRefreshThread::Start() {
 }
 
 void TRdfRefreshThread::Execute(platform::Thread& self) {
+    const TScopeExit ended([this] { running_ = false; });
     try {
         if (sources_.RefreshChanged() && !self.Terminated() && onChanged_) platform::Synchronize(onChanged_);
         std::vector<std::string> refused = sources_.TakeNotices();
         if (!refused.empty() && !self.Terminated() && onRefused_)
             platform::Synchronize([&] { onRefused_(std::move(refused)); });
-    } catch (const std::exception&) {
-        // A source that cannot be copied now is tried again at the next activation.
+    } catch (...) {
+        // A source that cannot be copied now is tried again at the next activation; a
+        // window that failed to take the news shows nothing, and the thread ends as usual.
     }
-    running_ = false;
 }

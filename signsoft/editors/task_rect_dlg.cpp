@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/ui/custom_drawn_widget.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/editors/drag_frames.h"
 #include "signsoft/schedule/rdf_node.h"
 
@@ -107,7 +108,7 @@ TSetTaskRectDlg::~TSetTaskRectDlg() = default;
 void TSetTaskRectDlg::SetSchedule(TRdfNode& root, TRdfNode& group, TRdfNode* selected) {
     root_ = &root;
     tasks_.clear();
-    guard_ = true;
+    const TFlagHold guard(guard_);
     ComboBox1->clear();
     int chosen = 0;
     for (const auto& child : group.Children()) {
@@ -117,7 +118,6 @@ void TSetTaskRectDlg::SetSchedule(TRdfNode& root, TRdfNode& group, TRdfNode* sel
         ComboBox1->addItem(QString::fromStdString(child->Name));
     }
     ComboBox1->setCurrentIndex(tasks_.empty() ? -1 : chosen);
-    guard_ = false;
 }
 
 platform::Point TSetTaskRectDlg::ScreenBoxPos() const { return {pbScreenBox->x(), pbScreenBox->y()}; }
@@ -157,12 +157,11 @@ TRdfNode* TSetTaskRectDlg::ChosenTask() const {
 }
 
 void TSetTaskRectDlg::ShowRect(const TRdfNode& task) {
-    guard_ = true;
+    const TFlagHold guard(guard_);
     SpinEdit3->setValue(task.Data->Width);
     SpinEdit4->setValue(task.Data->Height);
     SpinEdit1->setValue(task.Data->Left);
     SpinEdit2->setValue(task.Data->Top);
-    guard_ = false;
 }
 
 void TSetTaskRectDlg::PlaceFrame() {

@@ -147,11 +147,10 @@ void TFilemanForm::ErrorBox(const std::string& text) {
 }
 
 void TFilemanForm::AddRow(const std::string& name, const std::string& time, const std::string& size) {
-    filling_ = true;
+    const TFlagHold filling(filling_);
     auto* item = new QTreeWidgetItem(ListView1, {Shown(name), QString::fromStdString(time), QString::fromStdString(size)});
     item->setData(0, kNameRole, QByteArray::fromStdString(name));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
-    filling_ = false;
 }
 
 std::string TFilemanForm::RowName(const QTreeWidgetItem* item) {
@@ -274,9 +273,8 @@ void TFilemanForm::RowEdited(QTreeWidgetItem* item) {
     const QString oldCaption = Shown(oldName);
     const QString caption = item->text(0);
     auto putBack = [&] {
-        filling_ = true;
+        const TFlagHold filling(filling_);
         item->setText(0, oldCaption);
-        filling_ = false;
     };
     if (caption == oldCaption) return;
     if (ListView1->currentItem() != item) {
@@ -306,9 +304,10 @@ void TFilemanForm::RowEdited(QTreeWidgetItem* item) {
         putBack();
         return;
     }
-    filling_ = true;
-    item->setData(0, kNameRole, QByteArray::fromStdString(newName));
-    filling_ = false;
+    {
+        const TFlagHold filling(filling_);
+        item->setData(0, kNameRole, QByteArray::fromStdString(newName));
+    }
     FitNameColumn();
 }
 

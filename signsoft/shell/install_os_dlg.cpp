@@ -19,6 +19,7 @@
 #include "platform/core/stream.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/file_routines.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/comm/disk_image.h"
 #include "signsoft/editors/dialog_parts.h"
 #include "signsoft/shell/shell_settings.h"
@@ -159,13 +160,14 @@ void TInstallOSDlg::ShowErrors(const std::vector<std::string>& errors) {
 }
 
 void TInstallOSDlg::ShowFonts(const std::vector<int>& selected) {
-    updating_ = true;
-    lbFonts->clear();
-    for (int i = 0; i < fonts_.Count(); ++i) lbFonts->addItem(QString::fromStdString(fonts_.ItemText(i)));
-    for (int position : selected)
-        if (position >= 0 && position < lbFonts->count())
-            lbFonts->setCurrentRow(position, QItemSelectionModel::Select);
-    updating_ = false;
+    {
+        const TFlagHold updating(updating_);
+        lbFonts->clear();
+        for (int i = 0; i < fonts_.Count(); ++i) lbFonts->addItem(QString::fromStdString(fonts_.ItemText(i)));
+        for (int position : selected)
+            if (position >= 0 && position < lbFonts->count())
+                lbFonts->setCurrentRow(position, QItemSelectionModel::Select);
+    }
     UpdateControls();
 }
 
@@ -177,7 +179,7 @@ std::vector<std::string> TInstallOSDlg::ShownFonts() const {
 
 void TInstallOSDlg::UpdateControls() {
     if (updating_) return;
-    updating_ = true;
+    const TFlagHold updating(updating_);
     const bool firmware = chkUpdateOS->isChecked();
     edOSFile->setEnabled(firmware);
     btnBrowse->setEnabled(firmware);
@@ -190,7 +192,6 @@ void TInstallOSDlg::UpdateControls() {
     btnDown->setEnabled(remove && current < lbFonts->count() - 1);
     btnApply->setEnabled(fonts && fonts_.Modified);
     lbFonts->setEnabled(fonts);
-    updating_ = false;
 }
 
 void TInstallOSDlg::AddClick() {

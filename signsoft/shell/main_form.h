@@ -319,7 +319,7 @@ private:
     THelpViewerLink helpViewer_;
     bool created_ = false;
     bool applyingZoom_ = false;
-    bool syncing_ = false;
+    bool syncing_ = false;  // the tool bar's controls change without their handlers reacting
     // The document of each document window's widget; separate when it is an object of its
     // own (deleted with the widget); closing once the window is on its way out.
     struct TDocumentEntry {

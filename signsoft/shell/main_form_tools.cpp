@@ -27,6 +27,7 @@
 #include "platform/gdi/font_catalog.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/program_info.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/editors/document_messages.h"
 #include "signsoft/editors/rdf_preview_form.h"
 #include "signsoft/shell/main_form.h"
@@ -42,17 +43,6 @@ using platform::COLORREF;
 namespace {
 
 QColor ToQColor(COLORREF color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
-
-// Runs a change of controls without their handlers reacting to it.
-class SyncGuard {
-public:
-    explicit SyncGuard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~SyncGuard() { flag_ = old_; }
-
-private:
-    bool& flag_;
-    bool old_;
-};
 
 // Takes Enter in the font size box and hands it to one handler. The box's own handling of
 // the key would choose the list item matching the text it shows, and after a refused size
@@ -536,7 +526,7 @@ void TMainForm::UpdateAnimFrameHeight() {
 void TMainForm::PanesChanged() { ApplyPanesToControls(); }
 
 void TMainForm::ApplyPanesToControls() {
-    SyncGuard guard(syncing_);
+    const TFlagHold syncing(syncing_);
     if (Panes.Tool >= 0 && Panes.Tool < 10) DrawTools[Panes.Tool]->setChecked(true);
     const int* choice = ParamChoice(Panes, Panes.Tool);
     lbToolParam->ShowTool(Panes.Tool, choice ? *choice : 0);
@@ -645,7 +635,7 @@ void TMainForm::ApplySignColorType() {
 
     // 4. The colour list of the type.
     {
-        SyncGuard guard(syncing_);
+        const TFlagHold syncing(syncing_);
         cbColorList->clear();
         for (const std::string& entry : ColorListEntries(type)) cbColorList->addItem(QString::fromStdString(entry));
         Panes.ColorListIndex = ColorIndexToListIndex(TextDefaults.Color);
@@ -723,12 +713,11 @@ void TMainForm::PickBackColor() { RGBPaneClick(false); }
 
 void TMainForm::ImageZoomChange() {
     if (syncing_ || applyingZoom_) return;  // a change while the last one is applied is dropped
-    applyingZoom_ = true;
+    const TFlagHold applying(applyingZoom_);
     Panes.ImageZoomIndex = cbImageZoom->currentIndex();
     TDocumentForm* document = ActiveDocument();
     if (document && document->DocumentKind() == TDocumentForm::dkImage)
         document->SetZoomLevel(Panes.ImageZoomIndex + 3);
-    applyingZoom_ = false;
 }
 
 void TMainForm::GridLinesClick() {
@@ -762,7 +751,7 @@ bool TMainForm::UpdateTextDefaults() {
         TextDefaults.FontSize = size;
     } else {
         // The box shows the size last shown, not a text that would be ignored.
-        SyncGuard guard(syncing_);
+        const TFlagHold syncing(syncing_);
         cbFontSize->setEditText(QString::fromStdString(Panes.FontSize));
     }
     TextDefaults.FontStyle = (Panes.Bold ? 1 : 0) | (Panes.Italic ? 2 : 0) | (Panes.Underline ? 4 : 0);
@@ -874,7 +863,7 @@ void TMainForm::TextZoomChange() {
 }
 
 void TMainForm::FillFontList() {
-    SyncGuard guard(syncing_);
+    const TFlagHold syncing(syncing_);
     const QString previous = cbFontName->currentText();
     std::vector<std::string> families;
     for (const std::string& family : platform::EnumFontFamilies()) FontEnumProc(family, families);

@@ -27,6 +27,7 @@
 #include "platform/io/port_io.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/program_info.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/comm/active_link.h"
 #include "signsoft/comm/communication.h"
 #include "signsoft/comm/create_communication.h"
@@ -544,11 +545,10 @@ void TSetupCommDlg::FillTargetList() {
     const QString text = cbTargetSigns->currentText();
     std::vector<std::string> groups;
     addressForm_.GetGroups(groups);
-    cbTargetSigns->blockSignals(true);
+    const QSignalBlocker quiet(cbTargetSigns);
     cbTargetSigns->clear();
     for (const std::string& group : groups) cbTargetSigns->addItem(Q(group));
     cbTargetSigns->setEditText(text);
-    cbTargetSigns->blockSignals(false);
 }
 
 bool TSetupCommDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -626,7 +626,7 @@ void TSetupCommDlg::AddGPRSRow(const TGPRSClient& client) {
 void TSetupCommDlg::GPRSClientChange() {
     if (syncingGPRS_) return;
     const std::string text = Trimmed(edGPRSClient->text());
-    syncingGPRS_ = true;
+    const TFlagHold syncing(syncingGPRS_);
     lvGPRSClients->clearSelection();
     for (int i = 0; i < lvGPRSClients->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lvGPRSClients->topLevelItem(i);
@@ -636,7 +636,6 @@ void TSetupCommDlg::GPRSClientChange() {
             break;
         }
     }
-    syncingGPRS_ = false;
 }
 
 void TSetupCommDlg::GPRSRowSelected() {
@@ -644,9 +643,8 @@ void TSetupCommDlg::GPRSRowSelected() {
     const QList<QTreeWidgetItem*> selected = lvGPRSClients->selectedItems();
     if (selected.isEmpty()) return;
     const QString name = selected[0]->text(gcName);
-    syncingGPRS_ = true;
+    const TFlagHold syncing(syncingGPRS_);
     edGPRSClient->setText(name.isEmpty() ? selected[0]->text(gcIP) : name);
-    syncingGPRS_ = false;
 }
 
 // ---------------------------------------------------------------- dialling

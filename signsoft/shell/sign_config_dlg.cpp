@@ -22,6 +22,7 @@
 #include "platform/core/locale_table.h"
 #include "platform/core/registry.h"
 #include "platform/ui/dialog_hook.h"
+#include "signsoft/base/scope_exit.h"
 #include "signsoft/editors/dialog_parts.h"
 #include "signsoft/editors/live_field_locales.h"
 #include "signsoft/shell/dst_presets.h"
@@ -457,17 +458,15 @@ double TSignConfigDlg::DSTStart() const { return DateOf(dtpDSTStartDate) + TimeO
 double TSignConfigDlg::DSTEnd() const { return DateOf(dtpDSTEndDate) + TimeOf(dtpDSTEndTime); }
 
 void TSignConfigDlg::SetDSTStart(double dateTime) {
-    fillingDates_ = true;
+    const TFlagHold filling(fillingDates_);
     SetDatePicker(dtpDSTStartDate, dateTime);
     SetTimePicker(dtpDSTStartTime, dateTime);
-    fillingDates_ = false;
 }
 
 void TSignConfigDlg::SetDSTEnd(double dateTime) {
-    fillingDates_ = true;
+    const TFlagHold filling(fillingDates_);
     SetDatePicker(dtpDSTEndDate, dateTime);
     SetTimePicker(dtpDSTEndTime, dateTime);
-    fillingDates_ = false;
 }
 
 // ---- bits of the boxes
@@ -556,9 +555,10 @@ void TSignConfigDlg::LoadFromRegistry() {
     SetWeekBits(-1);  // a missing value counts as every day
     ReadIfPresent(registry, "ScheduleAutoOnWeek", [&] { SetWeekBits(registry.ReadInteger("ScheduleAutoOnWeek")); });
     box("EnableDST", chkEnableDST);
-    fillingDates_ = true;
-    position("DSTSchedule", cbDSTType);
-    fillingDates_ = false;
+    {
+        const TFlagHold filling(fillingDates_);
+        position("DSTSchedule", cbDSTType);
+    }
     ReadIfPresent(registry, "DSTStart", [&] { SetDSTStart(registry.ReadDateTime("DSTStart")); });
     ReadIfPresent(registry, "DSTEnd", [&] { SetDSTEnd(registry.ReadDateTime("DSTEnd")); });
     ReadIfPresent(registry, "ShowOnStartup", [&] { SetShowOnStartupBits(registry.ReadInteger("ShowOnStartup")); });

@@ -14,12 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "configtool/core/sheet_table.h"
+#include "configtool/core/tests/workbook_writer.h"
+#include "configtool/pages/card_transactions.h"
+#include "configtool/shell/table_file.h"
+#include "platform/com/activation.h"
 #include "platform/core/exception.h"
 #include "platform/core/profile_ini.h"
 #include "platform/core/stream.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/gdi/jpeg_file.h"
+#include "platform/ui/skin_picture.h"
 #include "signsoft/comm/disk_image.h"
 #include "signsoft/comm/font_list.h"
 #include "signsoft/editors/animation.h"
@@ -36,6 +42,7 @@
 #include "signsoft/editors/image_tools.h"
 #include "signsoft/sign/sign_font.h"
 #include "signsoft/text/qvt_file.h"
+#include "testsupport/scoped_environment.h"
 #include "testsupport/unwaited_read.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +55,8 @@ namespace readfiles {
 struct Reader {
     const char* what;
     std::string fileName;  // the name the reader reads, in the folder it is given
-    std::function<void(const std::string& path)> makeGood;  // a file of its kind
+    // A file of its kind; none where its own tests read one (a library to load).
+    std::function<void(const std::string& path)> makeGood;
     std::function<void(const std::string& folder, const std::string& path)> read;
     // Its failure names the file and what lies there; the others (the schedule's store of
     // sources, whose window reads the file first, and the settings, where a missing value
@@ -150,6 +158,40 @@ std::vector<Reader> Readers() {
              fs::create_directories(folder + "/fonts");
              TInstallFontList(folder + "/fonts/").Add(path);
          }},
+        {"table file of the table editors", "t.gct", text("1,2,3"),
+         [](const std::string&, const std::string& path) {
+             std::string failure;
+             if (!configtool::ReadTableFileText(path, failure)) throw std::runtime_error(failure);
+         }},
+        {"page file of Send Page", "page.bin", text("page"),
+         [](const std::string&, const std::string& path) {
+             std::vector<uint8_t> bytes;
+             std::string failure;
+             if (!configtool::CardTransactions::ReadPageFile(path, bytes, failure))
+                 throw std::runtime_error(failure.empty() ? "(not read)" : failure);
+         }},
+        {"module table workbook", "ModuleParam.xls",
+         [](const std::string& path) { ASSERT_TRUE(cfgtest::WriteWorkbook(path, {{"Sheet1", {{"code"}, {"A1"}}}})); },
+         [](const std::string&, const std::string& path) {
+             configtool::SheetTable sheet;
+             if (!sheet.Read(path, "Sheet1")) throw std::runtime_error(sheet.Error());
+         }},
+        {"skin picture", "skin.png", png,
+         [](const std::string&, const std::string& path) {
+             if (platform::LoadSkinPicture(path).Width() == 0) throw std::runtime_error("(not read)");
+         },
+         false},
+        {"control library the class registry names", "control.so", nullptr,
+         [](const std::string& folder, const std::string& path) {
+             testsupport::ScopedEnvironment registry("LEDSUITE_REGISTRY_DIR", folder + "/registry");
+             using namespace platform::com;
+             ClassRegistration control;
+             control.clsid = Guid::Literal("{5D1C7E8A-4B2F-4C61-9A3E-0F7B2D6C8E41}");
+             control.libraryPath = path;
+             if (RegisterServerClass(control) != S_OK) throw std::runtime_error("(not registered)");
+             ComPtr<IUnknown> object;
+             if (Failed(CreateInstance(control.clsid, object))) throw std::runtime_error(LastLoadError());
+         }},
         {"INI file", "config.ini", text("[Settings]\r\nkey=1\r\n"),
          [](const std::string&, const std::string& path) {
              if (platform::IniFile(path).ReadString("Settings", "key", "") != "1") throw std::runtime_error("(not read)");
@@ -207,7 +249,7 @@ using namespace readfiles;
 TEST(ReadFiles, EveryReaderRefusesWhatIsNoRegularFileAtOnceNamingIt) {
     for (const Reader& reader : Readers()) {
         SCOPED_TRACE(reader.what);
-        {
+        if (reader.makeGood) {
             // Its own kind of file reads.
             TempDir folder;
             const std::string path = folder / reader.fileName;

@@ -317,7 +317,8 @@ std::optional<Bytes> ResaveTable(const Bytes& input, const std::string& name, co
     for (const TableEditor& e : kTableEditors)
         if (Extension(name) == e.extension) editor = &e;
     if (!editor) return std::nullopt;
-    const std::optional<std::string> text = ReadTableFileText(PutInput(folder, input, name));
+    std::string failure;
+    const std::optional<std::string> text = ReadTableFileText(PutInput(folder, input, name), failure);
     if (!text) return std::nullopt;
     // A file with a token that is no entry's value, or more values than entries, is refused.
     const TableFileValues read = ParseTableFile(*text, editor->entries, editor->entryLimit);

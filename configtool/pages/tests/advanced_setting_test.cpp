@@ -17,9 +17,12 @@
 #include "configtool/pages/dlg_inner.h"
 #include "configtool/pages/dlg_protocol_version.h"
 #include "configtool/pages/dlg_send_page.h"
+#include "configtool/pages/scanning_param.h"
 #include "configtool/pages/tests/advanced_test_support.h"
 #include "platform/ui/bitmap_image.h"
+#include "platform/core/exception.h"
 #include "platform/ui/control_id.h"
+#include "platform/ui/ui_application.h"
 
 using namespace configtool;
 using namespace pagestest;
@@ -300,6 +303,56 @@ TEST_F(CDlgAdvancedSettingTest, AChangeDuringATransactionWaitsAndTheSettingOffWa
     EXPECT_EQ(CardBits(15, 2, 2), 1);  // DetectPerPixel
     EXPECT_EQ(CardBits(57, 7, 0), 123);
     EXPECT_EQ(state_->Status(), state_->Text(535));
+}
+
+// A change whose send an exception ends (the card control fails in the middle of it) is
+// shown in the program's box and leaves no mode of that change set: the flags that make a
+// pixel type, sampling mode or virtual pixel send different are clear, the busy flag too,
+// and the next change is sent.
+TEST_F(CDlgAdvancedSettingTest, AChangeWhoseSendFailsLeavesNoSendModeSet) {
+    Start();
+    struct ExceptionBox {
+        ExceptionBox() { platform::UiApplication::SetExceptionBox(true, "Corvalinder"); }
+        ~ExceptionBox() { platform::UiApplication::SetExceptionBox(false); }
+    } box;
+    Basic().show();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> modeSet;
+    } cases[] = {
+        {"pixel type", [&] { Choose(Control<QComboBox>(CDlgAdvancedSetting::kScanningParams, 4618), 3); },
+         [&] {
+             return dynamic_cast<CDlgAdvanced_ScanningParam&>(*Container().Page(CDlgAdvancedSetting::kScanningParams))
+                 .InPixelTypeChange();
+         }},
+        {"sampling mode", [&] { Choose(Control<QComboBox>(CDlgAdvancedSetting::kDisplayMode, 4214), 1); },
+         [&] { return Container().DisplayModePage()->m_bSamplingModeSend != 0; }},
+        {"virtual pixel", [&] { ClickBox(ControlAs<QCheckBox>(&Basic(), 1078)); },
+         [&] { return Basic().m_bInVirtualPixelHandler; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingControl* control = AttachRecordingControl(*state_);
+        bool thrown = false;
+        control->onCall = [&](DispId) {
+            if (thrown) return;
+            thrown = true;
+            throw platform::Exception("The card control failed.");
+        };
+        const size_t boxes = script_.MessageBoxes().size();
+        script_.AnswerMessageBox(platform::IDOK);
+        c.change();
+        ASSERT_TRUE(thrown);
+        ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(script_.MessageBoxes().back().text, "The card control failed.");
+        EXPECT_FALSE(c.modeSet());
+        EXPECT_EQ(state_->m_bBusy, 0);
+        // The next change goes to the card.
+        const int calls = static_cast<int>(control->calls.size());
+        ClickBox(Control<QCheckBox>(CDlgAdvancedSetting::kDisplayMode, 4200));
+        EXPECT_GT(static_cast<int>(control->calls.size()), calls);
+    }
 }
 
 TEST_F(CDlgAdvancedSettingTest, ReadAndSaveToFlashReachTheCard) {

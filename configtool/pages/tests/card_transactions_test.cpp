@@ -597,7 +597,9 @@ TEST_F(SendPageTest, NothingToSendIsAFailureAndARefusedPageEndsTheFile) {
     state_->m_strPageFilePath = folder_ / "missing.bin";
     Container().OnSendPage();
     EXPECT_EQ(control->Count(60), 0);
-    EXPECT_EQ(state_->Status(), "Send page[ 1 ] data ERROR, please check!");
+    // A file that cannot be read says why, naming it.
+    EXPECT_EQ(state_->Status(), "Send page[ 1 ] data ERROR, please check! Cannot open file \"" +
+                                    folder_ / "missing.bin" + "\". No such file or directory");
 
     // A file of more pages than the page index counts is refused whole.
     WriteText(folder_ / "huge.bin", "");

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <thread>
 
@@ -24,6 +25,7 @@
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/custom_dlg.h"
 #include "configtool/shell/tests/shell_test_support.h"
+#include "platform/core/exception.h"
 #include "platform/core/registry.h"
 #include "platform/io/serial_port_names.h"
 #include "platform/ui/control_id.h"
@@ -71,6 +73,7 @@ public:
     void LoadFromConfig() override { ++loads; }
     bool SaveToConfig() override {
         ++saves;
+        if (onSave) onSave();
         state_.m_Config.param.SignWidth = 640;  // what the page shows
         return true;
     }
@@ -80,6 +83,7 @@ public:
     void ApplyLanguage(int) override {}
 
     static inline int loads, saves, basicShown, pendingSends;
+    static inline std::function<void()> onSave;  // may throw, as a page that fails does
 
 private:
     MainDialogState& state_;
@@ -304,6 +308,23 @@ TEST_F(CCorvalinderDlgTest, AnExportWritesThePagesValuesAsTheImage) {
         EXPECT_EQ(dialog.StatusText(), "Export BIN configure parameters failed because of create file error! "
                                        "Cannot write file \"" +
                                            data_ / "no/such/folder/export.bin" + "\". No such file or directory");
+    });
+}
+
+// An export that an exception ends (here the pages failing to store their values) leaves no
+// "please wait" in the status line, and the next export works.
+TEST_F(CCorvalinderDlgTest, AnExportThatAnExceptionEndsLeavesNoPleaseWait) {
+    RegisterToolParts({[](MainDialogState& state) { return std::make_unique<CountingPages>(state); }, nullptr});
+    Run([&](TestMainDialog& dialog) {
+        CountingPages::onSave = [] { throw platform::Exception("The pages cannot be read."); };
+        AnswerFile(data_ / "export.bin");
+        EXPECT_THROW(dialog.OnExportBin(), platform::Exception);
+        CountingPages::onSave = nullptr;
+        EXPECT_EQ(dialog.StatusText(), "Export BIN configure parameters stopped with an error.");
+        AnswerFile(data_ / "export.bin");
+        dialog.OnExportBin();
+        EXPECT_EQ(dialog.StatusText(), "Export BIN configure parameters successfully!");
+        EXPECT_EQ(ReadText(data_ / "export.bin").size(), 4096u);
     });
 }
 

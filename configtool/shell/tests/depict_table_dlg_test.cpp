@@ -10,6 +10,7 @@
 #include "configtool/shell/depict_table_dlg.h"
 #include "configtool/shell/table_editor_buttons.h"
 #include "configtool/shell/tests/table_editor_test_support.h"
+#include "platform/core/exception.h"
 #include "platform/gdi/bmp_file.h"
 
 using namespace configtool;
@@ -223,11 +224,13 @@ TEST_F(CDlgAdvanced_DepictTableTest, ImportsTakeAtMostTheUnitsCellsAndReachTheMa
     editor->OnCancel();
     EXPECT_EQ(host_->m_nDepictCount, 4) << "Cancel keeps the import";
 
-    // A file that cannot be opened changes nothing.
+    // A file that cannot be read changes nothing, and says why.
     auto again = Open();
     AnswerFile(File("missing.dmt"));
+    script_.AnswerMessageBox(platform::IDOK);
     again->OnImport();
     EXPECT_EQ(again->Count(), 4);
+    EXPECT_EQ(LastMessage(), "Cannot open file \"" + File("missing.dmt") + "\". No such file or directory");
 }
 
 TEST_F(CDlgAdvanced_DepictTableTest, AnImportWhosePointsDoNotFitTheUnitIsRefusedWhole) {
@@ -369,6 +372,44 @@ TEST_F(CDlgAdvanced_DepictTableTest, InSerialModeTheWorkerOpensThePortForAsLongA
     EXPECT_EQ(host_->Requests()[7], step(0));
     editor->OnCancel();
     EXPECT_EQ(host_->Requests().back(), stop);
+}
+
+// A request of the worker that fails (its handler throws, here the set-up step of point 1) is
+// shown in the program's box, and the worker holds nothing after it: m_bBusy is clear and in
+// serial mode the port closed. The next click asks the card again; the editor still works.
+TEST_F(CDlgAdvanced_DepictTableTest, AFailedStepIsShownAndLeavesNothingHeld) {
+    pagestest::AttachRecordingControl(*host_);
+    host_->m_nCommMode = 0;
+    SetUnit(7, 1, 0);  // 2 x 2 cells
+    bool thrown = false;
+    host_->onRequest = [&](platform::UINT message, platform::WPARAM m) {
+        if (message != WM_REQ_SETUP_WIZARD || m != 1 || thrown) return;
+        thrown = true;
+        throw platform::Exception("The card control failed.");
+    };
+    using R = EditorHost::Request;
+    const R start{WM_REQ_START_COM, 0}, stop{WM_REQ_STOP_COM, 0};
+    const auto step = [](int m) { return R{WM_REQ_SETUP_WIZARD, static_cast<platform::WPARAM>(m)}; };
+    auto editor = Open();
+    ASSERT_TRUE(shelltest::PumpUntil([&] { return host_->Requests().size() == 2; }));
+    script_.AnswerMessageBox(platform::IDOK);
+    Click(*editor, 0, 0);
+    ASSERT_TRUE(shelltest::PumpUntil([&] { return !script_.MessageBoxes().empty() && host_->m_bBusy == 0; }));
+    EXPECT_EQ(LastMessage(), "The card control failed.");
+    EXPECT_EQ(host_->Requests(), (std::vector<R>{start, step(0), step(1), stop}));
+    // Nothing more until the user moves on.
+    shelltest::PumpUntil([] { return false; }, 150);
+    EXPECT_EQ(host_->Requests().size(), 4u);
+
+    Click(*editor, 1, 0);
+    ASSERT_TRUE(shelltest::PumpUntil([&] { return host_->Requests().size() == 6; }));
+    EXPECT_EQ(host_->Requests()[4], start);
+    EXPECT_EQ(host_->Requests()[5], step(2));
+    EXPECT_EQ(host_->m_bBusy, 1);
+    editor->OnCancel();
+    EXPECT_EQ(host_->Requests().back(), stop);
+    EXPECT_EQ(host_->m_bBusy, 0);
+    EXPECT_EQ(script_.MessageBoxes().size(), 1u);
 }
 
 TEST_F(CDlgAdvanced_DepictTableTest, TheDrawingMatchesTheStoredPicture) {

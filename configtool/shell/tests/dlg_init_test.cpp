@@ -2,6 +2,7 @@
 // address edit, the card without parameters and its initialisation from a file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,18 +24,31 @@
 #include "configtool/shell/dlg_init.h"
 #include "configtool/shell/tests/shell_test_support.h"
 #include "platform/core/profile_ini.h"
+#include "platform/core/exception.h"
 #include "platform/ui/control_id.h"
+#include "platform/ui/ui_application.h"
 
 using namespace configtool;
 using namespace shelltest;
 
 namespace {
 
+// The main dialog, whose module identification may fail as a test asks.
+class HookedMainDialog : public CCorvalinderDlg {
+public:
+    using CCorvalinderDlg::CCorvalinderDlg;
+    void IdentifyModule() override {
+        if (onIdentify) onIdentify();
+        CCorvalinderDlg::IdentifyModule();
+    }
+    std::function<void()> onIdentify;
+};
+
 class CDlg_InitTest : public ToolTest {
 protected:
     void SetUp() override {
         ToolTest::SetUp();
-        main_ = std::make_unique<CCorvalinderDlg>(Folders(), &firmware_);
+        main_ = std::make_unique<HookedMainDialog>(Folders(), &firmware_);
         main_->OnCreate();
         main_->m_strIpAddress = "127.0.0.1";  // never the private default host
         ASSERT_EQ(main_->CreateCardControl(), 1);
@@ -71,7 +85,7 @@ protected:
     }
 
     FirmwareNumbers firmware_;
-    std::unique_ptr<CCorvalinderDlg> main_;
+    std::unique_ptr<HookedMainDialog> main_;
 };
 
 const char kFailedToCommunicate[] = "Failed to communicate with transmitting card, please check connection and settings!";
@@ -153,6 +167,38 @@ void WatchWizard(CDlg_Init* wizard, std::function<bool()> step, int timeoutMs = 
 }
 
 std::string Probing(const std::string& rate) { return "Getting firmware version, please wait... (" + rate + ")"; }
+
+// A verification that an exception ends (here the pages failing to take the card's
+// parameters at Change Transmitting Card) is shown in the program's box and fails as one the
+// card did not answer: Next is enabled again, and the next verification runs and ends the
+// wizard with OK.
+TEST_F(CDlg_InitTest, AVerificationThatAnExceptionEndsLeavesTheWizardUsable) {
+    UseTcpCard();
+    main_->m_bStartingUp = 0;
+    struct ExceptionBox {
+        ExceptionBox() { platform::UiApplication::SetExceptionBox(true, "Corvalinder"); }
+        ~ExceptionBox() { platform::UiApplication::SetExceptionBox(false); }
+    } box;
+    int failures = 1;
+    main_->onIdentify = [&] {
+        if (failures-- > 0) throw platform::Exception("The module table cannot be read.");
+    };
+    script_.AnswerMessageBox(platform::IDOK);
+    std::string statusAfterBox;
+    const int result = RunWizard([&](CDlg_Init* wizard) {
+        auto* next = static_cast<QPushButton*>(platform::FindControl(wizard, 1354));
+        WatchWizard(wizard, [&, wizard, next] {
+            if (script_.MessageBoxes().empty() || !next->isEnabled()) return false;
+            statusAfterBox = wizard->StatusText();
+            QTest::mouseClick(next, Qt::LeftButton);
+            return true;
+        });
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    ASSERT_EQ(script_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script_.MessageBoxes()[0].text, "The module table cannot be read.");
+    EXPECT_EQ(statusAfterBox, kFailedToCommunicate);
+}
 
 // A silent serial card: the wizard shows which rate of how many it is trying as it goes (a
 // current rate the list lacks comes first, and counts), and Abort ends the probe within the
@@ -459,23 +505,25 @@ TEST_F(CDlg_InitFileTest, AnIniFileTheCardRefusedLeavesTheRecordAsItWas) {
 TEST_F(CDlg_InitFileTest, BadFilesAreRefusedBeforeAnythingIsSent) {
     WriteText(data_ / "short.bin", std::string(1000, '\x01'));
     WriteText(data_ / "bad.ini", "no sections here\n");
-    script_.AnswerMessageBox(platform::IDOK);
-    script_.AnswerMessageBox(platform::IDOK);
-    script_.AnswerMessageBox(platform::IDOK);
+    ASSERT_EQ(::mkfifo((data_ / "fifo.ini").c_str(), 0600), 0);
+    for (int i = 0; i < 4; ++i) script_.AnswerMessageBox(platform::IDOK);
     const auto before = card_.StoredImage();
-    for (const std::string& path : {data_ / "short.bin", data_ / "bad.ini", std::string()}) {
+    for (const std::string& path : {data_ / "short.bin", data_ / "bad.ini", std::string(), data_ / "fifo.ini"}) {
         card_.ClearLogs();
         EXPECT_EQ(Initialise(path), QDialog::Rejected);
         EXPECT_EQ(CountRequests('f') + CountRequests('A') + CountRequests('B'), 0);
     }
     EXPECT_EQ(card_.StoredImage(), before);
-    ASSERT_EQ(script_.MessageBoxes().size(), 3u);
+    ASSERT_EQ(script_.MessageBoxes().size(), 4u);
     EXPECT_EQ(script_.MessageBoxes()[0].text, "Invalid Bin configure file, please check and try again!\n\"" +
                                                   data_ / "short.bin" +
                                                   "\" holds 1000 bytes; a BIN parameter file holds 1024 or 4096.");
     EXPECT_EQ(script_.MessageBoxes()[1].text, "Invalid INI configure file, please check and try again!");
     EXPECT_EQ(script_.MessageBoxes()[2].text,
               "To initialize transmitting card, please select an valid INI file before!");
+    // What is no regular file is refused at once, naming it and what it is.
+    EXPECT_EQ(script_.MessageBoxes()[3].text, "Invalid INI configure file, please check and try again!\nCannot open "
+                                              "file \"" + data_ / "fifo.ini" + "\". Not a regular file (a FIFO)");
 }
 
 // An INI file with numbers its fields cannot hold (or the pages never offer), or a text

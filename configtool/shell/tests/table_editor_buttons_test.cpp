@@ -248,22 +248,34 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonSaysWhenTheCardDidNotLeaveItsSetUp
 }
 
 TEST_F(TableEditorOpenersTest, TheDepictButtonHoldsTheBusyFlagAfterItsEditorUntilItsLastRequest) {
-    // The editor's worker clears the flag when it stops; the requests after the editor must
-    // still run guarded, or a change meanwhile would send (and close the port) under them.
+    // The button's operation holds the flag while its editor is open, also once the editor's
+    // worker has stepped through every point, and for the requests after the editor: a
+    // change meanwhile would send (and close the port) under them.
     pagestest::RecordingControl* control = pagestest::AttachRecordingControl(*host_);
     host_->m_nCommMode = 1;
-    host_->m_Config.param.DisplayUnitWidth = 7;  // 2 x 8 points
-    host_->m_Config.param.DisplayUnitHeight = 7;
+    host_->m_Config.param.DisplayUnitWidth = 7;  // 2 x 2 points
+    host_->m_Config.param.DisplayUnitHeight = 1;
+    host_->m_Config.param.ScanType = 0;
     std::vector<std::pair<int, int>> busyAtCall;
     control->onCall = [&](int id) { busyAtCall.push_back({id, host_->m_bBusy.load()}); };
     platform::SetControlId(button_, IDC_DEPICT_MAPPING_TABLE);
+    int busyWithTableDone = -1;
     WhenEditorShows<CDlgAdvanced_DepictTable>([&](CDlgAdvanced_DepictTable& editor) {
         editor.OnClear();
-        shelltest::PumpUntil([&] { return !host_->WizardSteps().empty(); }, 2000);
+        script_.AnswerMessageBox(platform::IDOK);  // "finished"
+        for (const auto& [column, row] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+            const size_t steps = host_->WizardSteps().size();
+            shelltest::PumpUntil([&] { return host_->WizardSteps().size() > steps; }, 2000);
+            editor.OnLButtonDown(platform::MK_LBUTTON, editor.CellCentre(column, row));
+            editor.OnLButtonUp(0, editor.CellCentre(column, row));
+        }
+        shelltest::PumpUntil([] { return false; }, 150);  // the worker's pass ends
+        busyWithTableDone = host_->m_bBusy;
     });
     EXPECT_TRUE(OpenTableEditor(IDC_DEPICT_MAPPING_TABLE, page_));
     ASSERT_TRUE(shown_);
-    ASSERT_FALSE(host_->WizardSteps().empty());
+    EXPECT_EQ(host_->WizardSteps(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(busyWithTableDone, 1);
     ASSERT_GE(busyAtCall.size(), 2u);
     // The set-up mode ended, then the table written: both under the flag.
     EXPECT_EQ(busyAtCall[busyAtCall.size() - 2], (std::pair{38, 1}));

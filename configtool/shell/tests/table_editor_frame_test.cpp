@@ -276,12 +276,18 @@ TEST_F(CTableEditorDlgTest, CancelAfterAnImportKeepsTheImport) {
 TEST_F(CTableEditorDlgTest, AFileThatCannotBeOpenedOrACancelledDialogChangesNothing) {
     host_->m_GammaTableRed[0] = 42;
     auto editor = OpenRed();
+    // A file that cannot be read says why, naming it.
     AnswerFile(File("missing.gct"));
+    script_.AnswerMessageBox(platform::IDOK);
     editor->OnImport();
+    EXPECT_EQ(LastMessage(), "Cannot open file \"" + File("missing.gct") + "\". No such file or directory");
     AnswerFile(folder_.Path());  // a folder
+    script_.AnswerMessageBox(platform::IDOK);
     editor->OnImport();
+    EXPECT_EQ(LastMessage(), "Cannot open file \"" + folder_.Path() + "\". Is a directory");
     script_.AnswerFileDialog({false, {}, 1});
     editor->OnImport();
+    EXPECT_EQ(script_.MessageBoxes().size(), 2u);
     EXPECT_EQ(host_->m_GammaTableRed[0], 42);
     EXPECT_EQ(CellText(*editor->m_Grid, 1, 1), "42");
     EXPECT_EQ(script_.FileDialogs()[0].kind, platform::FileDialogRequest::Kind::Open);
@@ -344,10 +350,12 @@ TEST_F(CTableEditorDlgTest, AnImportWithMoreValuesThanTheTableHasEntriesChangesN
 
 TEST(TableFile, LongFilesAreCutAndAZeroByteEndsTheText) {
     TempDir folder;
+    std::string failure;
     WriteText(folder / "long.gct", std::string(kTableFileMaxText, '1') + ",2");
-    EXPECT_EQ(ReadTableFileText(folder / "long.gct")->size(), kTableFileMaxText);
+    EXPECT_EQ(ReadTableFileText(folder / "long.gct", failure)->size(), kTableFileMaxText);
     WriteText(folder / "nul.gct", std::string("3,4\0,5", 6));
-    EXPECT_EQ(*ReadTableFileText(folder / "nul.gct"), "3,4");
+    EXPECT_EQ(*ReadTableFileText(folder / "nul.gct", failure), "3,4");
+    EXPECT_EQ(failure, "");
 }
 
 // Maximised, the frame grows its grid with it, and the buttons keep their place beside the

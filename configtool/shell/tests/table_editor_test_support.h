@@ -38,12 +38,15 @@ public:
         switch (message) {
             case configtool::WM_REQ_SETUP_WIZARD:
                 Record(message, wParam);
+                if (onRequest) onRequest(message, wParam);
                 return m_wndCardControl.SetupWizard(m_nCardAddress, 4, static_cast<int16_t>(wParam), 0);
             case configtool::WM_REQ_START_COM:
                 Record(message, wParam);
+                if (onRequest) onRequest(message, wParam);
                 return m_wndCardControl.StartCom(static_cast<int16_t>(ComPortNumber()), m_nBaudRate);
             case configtool::WM_REQ_STOP_COM:
                 Record(message, wParam);
+                if (onRequest) onRequest(message, wParam);
                 m_wndCardControl.StopCom();
                 return 0;
             default: return MessageWindow::WndProc(message, wParam, lParam);
@@ -68,6 +71,9 @@ public:
     }
 
     std::vector<std::string> statuses;
+    // Runs on each of the worker's requests as it is answered (it may throw, as a handler
+    // that fails does).
+    std::function<void(platform::UINT message, platform::WPARAM wParam)> onRequest;
 
 private:
     void Record(platform::UINT message, platform::WPARAM wParam) {

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/core/file_time.h"
@@ -871,6 +872,32 @@ TEST(TRdfForm, SelectingANodeFillsItsPage) {
     EXPECT_TRUE(w->cbPriority->isEnabled());
     EXPECT_EQ(w->Preview1()->Players().size(), 1u);
     EXPECT_EQ(w->Preview1()->Players()[0]->Node(), member);
+}
+
+// A fill of the task page that an exception ends (here a control failing as it is filled,
+// caught where the program's box would catch it) leaves the window usable: the user's next
+// edit of the page is taken, and the previews are not held.
+TEST(TRdfForm, AFillThatAnExceptionEndsLeavesThePageAndThePreviewsWorking) {
+    Window w;
+    TRdfNode* first = w.PictureTask("a");
+    TRdfNode* second = w.PictureTask("b", 32, 8);
+    w->Select(first);
+    bool armed = true;
+    QObject::connect(w->edTaskWidth, &QLineEdit::textChanged, [&armed] {
+        if (!armed) return;
+        armed = false;
+        throw std::runtime_error("injected");
+    });
+    EXPECT_THROW(w->Select(second), std::runtime_error);
+    EXPECT_FALSE(armed);
+    EXPECT_FALSE(w->Preview1()->IsUpdating());
+    EXPECT_FALSE(w->Preview2()->IsUpdating());
+    ASSERT_EQ(w->CurrentTask(), second);
+    w->XGapBox->setCurrentIndex(3);
+    EXPECT_EQ(Task(second).MarginLeft, 3);
+    // The next selection fills the page as usual.
+    w->Select(first);
+    EXPECT_EQ(w->edTaskWidth->text().toStdString(), std::to_string(Task(first).Width));
 }
 
 }  // namespace

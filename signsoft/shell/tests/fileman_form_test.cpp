@@ -13,7 +13,9 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/core/exception.h"
 #include "platform/ui/dialog_hook.h"
+#include "platform/ui/ui_application.h"
 #include "signsoft/comm/active_link.h"
 #include "signsoft/comm/create_communication.h"
 #include "signsoft/shell/fileman_form.h"
@@ -374,6 +376,44 @@ TEST(TFilemanForm, ARenameTheSignRefusesGetsItsOldCaptionBack) {
     EXPECT_EQ(row->text(0).toStdString(), "ghost.txt");
     EXPECT_EQ(TFilemanForm::RowName(row), "ghost.txt");
     EXPECT_FALSE(rig.peer.server.HasFile("new.txt"));
+}
+
+// A fill of the list that an exception ends (here the list failing once it has taken the
+// first row whole, shown in the program's box) leaves the window usable: a rename of the row
+// shown goes to the sign, and Refresh lists the sign's files again.
+TEST(TFilemanForm, AFillThatAnExceptionEndsLeavesRenamesWorking) {
+    signdlgtest::SignRig rig(3);
+    signdlgtest::ProgressCloser closer;
+    rig.peer.server.PutFile("old.txt", {1, 2, 3});
+    TFilemanForm form(rig.Jobs(), &rig.owner);
+    form.show();
+    struct ExceptionBox {
+        ExceptionBox() { platform::UiApplication::SetExceptionBox(true, "Kvtsoft"); }
+        ~ExceptionBox() { platform::UiApplication::SetExceptionBox(false); }
+    } box;
+    bool armed = true;
+    QObject::connect(form.ListView1, &QTreeWidget::itemChanged, [&armed](QTreeWidgetItem* item) {
+        if (!armed || !(item->flags() & Qt::ItemIsEditable)) return;
+        armed = false;
+        throw platform::Exception("The list cannot take the row.");
+    });
+    platform::DialogScript script;
+    script.AnswerMessageBox(platform::IDOK);
+    QTest::mouseClick(form.BnRefesh, Qt::LeftButton);
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script.MessageBoxes()[0].text, "The list cannot take the row.");
+    ASSERT_EQ(Captions(form), (std::vector<std::string>{"old.txt"}));
+
+    QTreeWidgetItem* row = Row(form, "old.txt");
+    form.ListView1->setCurrentItem(row);
+    row->setText(0, "new.txt");
+    EXPECT_TRUE(rig.peer.server.HasFile("new.txt"));
+    EXPECT_FALSE(rig.peer.server.HasFile("old.txt"));
+    EXPECT_EQ(TFilemanForm::RowName(row), "new.txt");
+    QTest::mouseClick(form.BnRefesh, Qt::LeftButton);
+    EXPECT_EQ(Captions(form), (std::vector<std::string>{"new.txt", "screen.bmp"}));
+    EXPECT_TRUE(closer.failures.empty());
+    EXPECT_EQ(script.Unexpected(), 0);
 }
 
 TEST(TFilemanForm, RemoveEmptiesTheRowsItNamed) {
