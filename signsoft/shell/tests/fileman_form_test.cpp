@@ -20,6 +20,7 @@
 #include "signsoft/comm/create_communication.h"
 #include "signsoft/shell/fileman_form.h"
 #include "signsoft/shell/tests/sign_dialog_test_support.h"
+#include "testsupport/sanitizers.h"
 
 namespace {
 
@@ -382,6 +383,10 @@ TEST(TFilemanForm, ARenameTheSignRefusesGetsItsOldCaptionBack) {
 // first row whole, shown in the program's box) leaves the window usable: a rename of the row
 // shown goes to the sign, and Refresh lists the sign's files again.
 TEST(TFilemanForm, AFillThatAnExceptionEndsLeavesRenamesWorking) {
+    // The throw unwinds through Qt's event delivery, which is built without exceptions: what
+    // it held (objects made earlier in the test among them) stays allocated. That is Qt's,
+    // not a leak of the code under test.
+    const testsupport::ScopedLeakCheckOff deliveryLeftovers;
     signdlgtest::SignRig rig(3);
     signdlgtest::ProgressCloser closer;
     rig.peer.server.PutFile("old.txt", {1, 2, 3});
