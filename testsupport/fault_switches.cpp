@@ -8,6 +8,7 @@ namespace testsupport {
 void FaultSwitches::Reset() {
     silence = false;
     delayMs = 0;
+    holdReplies = false;
     noiseBytes = 0;
     truncateBy = 0;
     corruptLast = false;
@@ -18,6 +19,9 @@ void FaultSwitches::Reset() {
 bool DeliverWithFaults(const FaultSwitches& faults, std::vector<uint8_t> bytes,
                        const std::function<bool(const uint8_t*, size_t)>& write) {
     if (faults.silence || bytes.empty()) return true;
+    const auto holdEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (faults.holdReplies && std::chrono::steady_clock::now() < holdEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (faults.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs));
     if (faults.corruptLast) bytes.back() ^= 0x5A;
     const size_t cut = static_cast<size_t>(faults.truncateBy.load());

@@ -20,7 +20,7 @@ std::string ReadImportedBinFile(const std::string& path, ConfigMemoryImage& imag
     image.fill(0);
     try {
         // Only a regular file: a FIFO would hold the read up, a device would never end.
-        platform::FileStream file(path, platform::FileMode::OpenReadRegular);
+        platform::FileStream file(path, platform::FileMode::OpenRead);
         // A byte more than an image: a longer file is refused for its size, never cut.
         std::array<uint8_t, kConfigImageSize + 1> bytes{};
         const size_t size = file.Read(bytes.data(), bytes.size());

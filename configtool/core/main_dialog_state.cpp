@@ -47,10 +47,6 @@ void MainDialogState::CloseTransaction(const CardTarget& target) {
     if (target.commMode == 0) m_wndCardControl.StopCom();
 }
 
-void MainDialogState::EndGuarded() {
-    m_bCancelRequested = 0;
-    m_bBusy = 0;
-}
 
 void MainDialogState::RefreshPreservedBytes() {
     std::copy_n(m_ConfigImage.begin() + kPreservedImageStart, kPreservedImageSize, m_PreservedImageBytes.begin());

@@ -62,9 +62,6 @@ public:
     bool OpenTransactionOrSay();
     static constexpr int kComOpenFailedText = 338;
 
-    // Clears m_bCancelRequested and m_bBusy, as the end of a card operation does.
-    void EndGuarded();
-
     // m_PreservedImageBytes from image bytes 1152-1247, and back.
     void RefreshPreservedBytes();
     void RestorePreservedBytes();

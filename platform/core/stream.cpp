@@ -464,10 +464,9 @@ void MemoryStream::SetSize(size_t size) {
 FileStream::FileStream(const std::string& path, FileMode mode) : path_(path) {
     const std::string cannot = "Cannot open file \"" + path + "\". ";
     int flags = O_CLOEXEC;
-    const bool reading = mode == FileMode::OpenRead || mode == FileMode::OpenReadRegular;
+    const bool reading = mode == FileMode::OpenRead;
     switch (mode) {
-        case FileMode::OpenRead:
-        case FileMode::OpenReadRegular: {
+        case FileMode::OpenRead: {
             // Opening a device can act on it (a serial line, a tape) and opening a FIFO
             // waits for a writer: a path that names anything but a regular file is refused
             // unopened, and the open itself never waits, in case the name was replaced

@@ -89,8 +89,7 @@ enum class FileMode {
     // directory") without being waited for or acted on.
     OpenRead,
     OpenReadWrite,  // existing file, reading and writing
-    Create,         // new or truncated file, reading and writing
-    OpenReadRegular  // the same as OpenRead
+    Create          // new or truncated file, reading and writing
 };
 
 // A file on disk. Failures to open raise EStreamError with the path and the system's reason.

@@ -10,9 +10,9 @@ namespace platform {
 // click, a key, a timer, a posted message, on any thread with an event loop), shows it in
 // a message box naming what failed and lets the message loop go on, so one failed command
 // does not end the program with every window's unsaved work. A paint that fails shows its
-// box once the paint is over, and once until a paint of that window succeeds again. The programs that users run
-// turn it on; it is off by default, and the exception then goes on up as before, where a
-// test sees it.
+// box once the paint is over, and once until a paint of that window succeeds again. The
+// programs that users run turn it on; it is off by default, and the exception then goes on
+// up as before, where a test sees it.
 class UiApplication : public QApplication {
 public:
     UiApplication(int& argc, char** argv);

@@ -46,7 +46,7 @@ std::string TcpBoxCredentialPath() {
 
 std::string TcpBoxCredential() {
     try {
-        platform::FileStream file(TcpBoxCredentialPath(), platform::FileMode::OpenReadRegular);
+        platform::FileStream file(TcpBoxCredentialPath(), platform::FileMode::OpenRead);
         const uint64_t size = file.Size();
         if (size > 0 && size <= 512) {
             std::string text(static_cast<size_t>(size), '\0');

@@ -130,8 +130,8 @@ public:
     virtual platform::HWND MainWindowHandle() const = 0;
     // True when a document window other than self holds the file at path (the same file,
     // by whatever name): one file has one window.
-    virtual bool FileOpenInAnotherWindow(const std::string& path, platform::HWND self) const {
-        return (void)path, (void)self, false;
+    virtual bool FileOpenInAnotherWindow(const std::string& /*path*/, platform::HWND /*self*/) const {
+        return false;
     }
 
     TMainPanes Panes;

@@ -124,7 +124,6 @@ void TCommThread::RunSession(const TCommSign* sign) {
         RunJob(*link, sign);
         // The window is let go at the end of the job (FinishJob), once the document is
         // marked: its owner ends the job as soon as the window closes.
-        ReleaseLink();
     } catch (const std::exception& e) {
         const std::string message = FailureMessage(e);
         const std::string address =

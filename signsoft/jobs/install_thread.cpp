@@ -398,7 +398,7 @@ void TInstallThread::ReadFiles(TCommunication& link) {
                 std::string text = e.what();
                 if (const size_t at = text.find(temp); at != std::string::npos) {
                     text.replace(at, temp.size(), target);
-                    throw platform::EStreamError(text);
+                    throw platform::EStreamError(text, e.SystemError());
                 }
                 throw;
             }

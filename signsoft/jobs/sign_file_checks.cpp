@@ -38,7 +38,7 @@ std::string LocalFileProblem(const std::string& path) {
     if (const std::string problem = SignFileNameProblem(name); !problem.empty()) return platform::AnsiToUtf8(problem);
     try {
         // Only a regular file is opened: opening a device or a FIFO could act on it or wait.
-        platform::FileStream file(path, platform::FileMode::OpenReadRegular);
+        platform::FileStream file(path, platform::FileMode::OpenRead);
         if (file.Size() > kMaxSignFileSize) return TooLarge(local, file.Size());
     } catch (const std::exception& e) {
         return e.what();
@@ -52,7 +52,7 @@ void CheckSignFileFits(const std::string& name, uint64_t size) {
 }
 
 std::vector<uint8_t> ReadLocalSignFile(const std::string& path) {
-    platform::FileStream file(path, platform::FileMode::OpenReadRegular);
+    platform::FileStream file(path, platform::FileMode::OpenRead);
     const uint64_t size = file.Size();
     if (size > kMaxSignFileSize) throw platform::Exception(TooLarge(std::filesystem::path(path).filename().string(), size));
     std::vector<uint8_t> bytes(static_cast<size_t>(size));

@@ -34,7 +34,7 @@ bool IsRegularFile(const std::string& path) {
 
 // The bytes of a regular file; a device or a FIFO raises without being read or waited for.
 std::vector<uint8_t> ReadRegularFile(const std::string& path) {
-    platform::FileStream file(path, platform::FileMode::OpenReadRegular);
+    platform::FileStream file(path, platform::FileMode::OpenRead);
     std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
     file.ReadExact(bytes.data(), bytes.size());
     return bytes;
@@ -57,7 +57,7 @@ std::string PlainExtension(const std::string& plainName) {
 // so an unreadable original never stops a schedule from loading.
 bool DiffersFrom(const std::string& path, const std::vector<uint8_t>& data) {
     try {
-        platform::FileStream file(path, platform::FileMode::OpenReadRegular);
+        platform::FileStream file(path, platform::FileMode::OpenRead);
         if (file.Size() != data.size()) return true;
         std::vector<uint8_t> chunk(64 * 1024);
         size_t offset = 0;

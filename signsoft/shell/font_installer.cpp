@@ -35,7 +35,7 @@ constexpr int kUnreadSource = -1;
 int CopyFile(const std::string& from, const std::string& to) {
     std::vector<uint8_t> bytes;
     try {
-        platform::FileStream in(from, platform::FileMode::OpenReadRegular);
+        platform::FileStream in(from, platform::FileMode::OpenRead);
         bytes.resize(static_cast<size_t>(in.Size()));
         in.ReadExact(bytes.data(), bytes.size());
     } catch (const platform::Exception&) {

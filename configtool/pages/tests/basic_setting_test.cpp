@@ -23,6 +23,7 @@
 #include "configtool/pages/tests/pages_test_support.h"
 #include "platform/ui/bitmap_image.h"
 #include "platform/ui/control_id.h"
+#include "testsupport/while_peer_waits.h"
 
 using namespace configtool;
 using namespace pagestest;
@@ -573,12 +574,7 @@ TEST_F(CDlgBasicSettingTest, AChangeDuringADelayedTransactionIsSentByThePendingS
     Page().LoadFromConfig();
     card_.Faults().delayMs = 300;
     QTimer change;
-    QObject::connect(&change, &QTimer::timeout, [&] {
-        if (card_.Frames().empty()) return;
-        change.stop();
-        Click(1077);
-    });
-    change.start(5);
+    testsupport::WhilePeerWaits(change, card_.Faults(), [&] { return !card_.Frames().empty(); }, [&] { Click(1077); });
     Click(1050);
     card_.Faults().delayMs = 0;
     EXPECT_EQ(Page().m_bLocked, 1);
@@ -588,11 +584,12 @@ TEST_F(CDlgBasicSettingTest, AChangeDuringADelayedTransactionIsSentByThePendingS
     EXPECT_EQ(record.param.Locked, 0);
 
     // The main dialog's idle pass, as it sends a pending change.
-    state_->m_bExplicitSend = 0;
-    state_->m_bBusy = 1;
-    Page().SendPendingChange();
-    state_->EndGuarded();
-    state_->m_bExplicitSend = 1;
+    {
+        const CardOperation operation(*state_);
+        ASSERT_TRUE(operation.Taken());
+        const ChangeSend changeSend(*state_);
+        Page().SendPendingChange();
+    }
     UnpackSystemConfigureParam(card_.WorkingImage().data(), &record);
     EXPECT_EQ(record.param.Locked, 1);
 }

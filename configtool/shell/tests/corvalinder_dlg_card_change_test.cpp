@@ -31,6 +31,7 @@
 #include "platform/ui/message_window.h"
 #include "platform/ui/ui_application.h"
 #include "testsupport/sanitizers.h"
+#include "testsupport/while_peer_waits.h"
 
 using namespace configtool;
 using namespace shelltest;
@@ -176,15 +177,11 @@ protected:
     }
 
     // Calls action from the message loop once card A has taken a frame, while the request
-    // that sent it still waits for the (delayed) answer.
+    // that sent it still waits for the answer.
     void WhileCardAWaits(QTimer& timer, std::function<void()> action) {
-        QObject::connect(&timer, &QTimer::timeout, [this, &timer, action] {
-            if (card_.Frames().empty()) return;
-            timer.stop();
-            action();
-        });
         card_.ClearLogs();
-        timer.start(5);
+        testsupport::WhilePeerWaits(timer, card_.Faults(), [this] { return !card_.Frames().empty(); },
+                                    std::move(action));
     }
 
     std::unique_ptr<testsupport::SimulatedCard> cardB_;

@@ -30,6 +30,7 @@
 #include "platform/io/serial_port_names.h"
 #include "platform/ui/control_id.h"
 #include "platform/ui/message_window.h"
+#include "testsupport/while_peer_waits.h"
 
 using namespace configtool;
 using namespace shelltest;
@@ -235,16 +236,14 @@ TEST_F(CCorvalinderDlgTest, AFileJobAskedForWhileAnotherRunsIsRefused) {
         // SaveBinFile and OpenBinFile while the import waits for the card's answer.
         card_.Faults().delayMs = 300;
         std::vector<std::string> refused;
+        card_.ClearLogs();
         QTimer meanwhile;
-        QObject::connect(&meanwhile, &QTimer::timeout, [&] {
-            if (card_.Frames().empty()) return;
-            meanwhile.stop();
+        testsupport::WhilePeerWaits(meanwhile, card_.Faults(), [&] { return !card_.Frames().empty(); }, [&] {
             dialog.OnExportBin();
             refused.push_back(dialog.StatusText());
             dialog.OnImportBin();
             refused.push_back(dialog.StatusText());
         });
-        meanwhile.start(5);
         dialog.OnImportBin();
         card_.Faults().delayMs = 0;
         EXPECT_EQ(refused, (std::vector<std::string>{busy, busy}));

@@ -68,7 +68,6 @@ TEST(FileStream, ReadingRefusesWhatIsNoRegularFileNamingIt) {
     std::filesystem::create_symlink("/dev/zero", link);
     const std::function<std::vector<uint8_t>(const std::string&)> readers[] = {
         [](const std::string& path) { return FileStream(path, FileMode::OpenRead).ReadBytes(2); },
-        [](const std::string& path) { return FileStream(path, FileMode::OpenReadRegular).ReadBytes(2); },
         [](const std::string& path) { return ReadFileBytes(path); },
     };
     const struct {
