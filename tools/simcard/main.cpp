@@ -16,6 +16,7 @@
 // Exit status: 0 ended by a signal, 2 wrong usage, 3 the card could not start.
 
 #include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -28,10 +29,6 @@
 #include "testsupport/simulated_card.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
     std::fprintf(stderr,
@@ -84,6 +81,14 @@ int main(int argc, char** argv) {
     Options options;
     if (!Parse(argc, argv, options)) return Usage();
 
+    // Ctrl-C and SIGTERM are taken by sigwait below, whenever they come: blocked before the
+    // card's threads start (they inherit the mask), so none of them can take one instead.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     testsupport::SimulatedCard card(static_cast<uint8_t>(options.address));
     card.SetFirmwareVersion(options.firmware);
     if (options.noParams) {
@@ -112,9 +117,8 @@ int main(int argc, char** argv) {
     std::printf("Ctrl-C ends it.\n");
     std::fflush(stdout);
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    while (!g_stop) ::pause();
+    int taken = 0;
+    sigwait(&stopSignals, &taken);
 
     if (options.com > 0) {
         platform::Registry registry(platform::RegRoot::LocalMachine);
