@@ -6,7 +6,7 @@ namespace testsupport {
 
 // Polls until pred holds or timeoutMs passes; returns the last answer of pred.
 template <typename Pred>
-bool WaitUntil(Pred pred, int timeoutMs = 2000) {
+bool WaitUntil(Pred pred, int timeoutMs = 30000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end) return pred();

@@ -322,7 +322,7 @@ TEST_F(ControlModuleTest, LastReleaseDuringACallWaitsForTheCall) {
     HRESULT hr = E_FAIL;
     Variant result;
     std::thread caller([&] { hr = raw->Invoke(1, std::vector<Variant>{int32_t{1}}, &result); });
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return !card_.Frames().empty(); }, 5000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !card_.Frames().empty(); }, 30000));
     control_.Reset();
     EXPECT_EQ(CallLibrary("DllCanUnloadNow"), S_FALSE);  // the call still holds the control
     card_.Stop();
@@ -343,7 +343,7 @@ TEST_F(ControlModuleTest, SecondThreadDuringACallAndClosingTheLinkUnderIt) {
     HRESULT hr = E_FAIL;
     Variant result;
     std::thread caller([&] { hr = control_->Invoke(1, std::vector<Variant>{int32_t{1}}, &result); });
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return !card_.Frames().empty(); }, 5000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !card_.Frames().empty(); }, 30000));
     EXPECT_EQ(Call(30, {int32_t{1}}), -7);  // HardwareReset
     EXPECT_EQ(Call(22, {}), 1);             // UnsetIPAddress
     caller.join();

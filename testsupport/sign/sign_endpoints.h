@@ -32,7 +32,7 @@ public:
     uint16_t Port() const { return port_; }
 
     // The sign of the newest connection, waiting up to timeoutMs for one; null when none.
-    SimulatedSign* WaitForSign(int timeoutMs = 2000);
+    SimulatedSign* WaitForSign(int timeoutMs = 30000);
     int Connections() const;
 
 private:

@@ -80,7 +80,7 @@ TEST(SimulatedModem, DialsBridgesEscapesAndHangsUp) {
     // Data both ways; a "+" inside data is data.
     line.Send("a+b");
     std::string atRemote;
-    WaitUntil([&] { return ReadSome(remote[1], atRemote) >= 0 && atRemote.size() >= 3; }, 1000);
+    WaitUntil([&] { return ReadSome(remote[1], atRemote) >= 0 && atRemote.size() >= 3; }, 30000);
     EXPECT_EQ(atRemote, "a+b");
     ASSERT_EQ(::write(remote[1], "xyz", 3), 3);
     EXPECT_EQ(line.ReadUntil("xyz"), "xyz");

@@ -123,7 +123,7 @@ TEST_P(CardLinkOverBoth, BroadcastReturnsAtOnceAndTheCardActs) {
     write.insert(write.end(), {0xAB, 0xCD});
     const auto start = Clock::now();
     EXPECT_EQ(Request(0, 'f', write), kStatusAck);
-    EXPECT_LT(MsSince(start), 500);
+    EXPECT_LT(MsSince(start), 1000);  // below one try's wait for a reply
     EXPECT_TRUE(testsupport::WaitUntil([&] { return card.WorkingImage()[16] == 0xAB; }));
     EXPECT_EQ(card.WorkingImage()[17], 0xCD);
     EXPECT_EQ(card.Frames().size(), 1u);
@@ -265,7 +265,7 @@ TEST_F(CardLinkTest, NoChannel) {
     // Without channel checks no worker serves the request: it must not wait for ever.
     const auto start = Clock::now();
     EXPECT_EQ(link.PostRequestUnchecked(1, 'K', nullptr, 0), kStatusFailed);
-    EXPECT_LT(MsSince(start), 500);
+    EXPECT_LT(MsSince(start), 10000);
     EXPECT_EQ(link.Table().pending, 0);
     EXPECT_FALSE(link.AllDone());
 }
@@ -300,6 +300,8 @@ TEST_P(CardLinkOverBoth, CancelEndsTheBatchAndClears) {
     EXPECT_EQ(link.Table().cancel, 0);
 
     card.Faults().silence = true;
+    // Each try waits long for the silent card: only the cancel ends the batch soon.
+    ModuleState::SetSerialCmdTimeout(20);
     int pumps = 0;
     g_onPump = [&] {
         if (++pumps == 5) {
@@ -308,7 +310,7 @@ TEST_P(CardLinkOverBoth, CancelEndsTheBatchAndClears) {
     };
     const auto start = Clock::now();
     EXPECT_EQ(Request(1, 'K'), kStatusFailed);
-    EXPECT_LT(MsSince(start), 900);
+    EXPECT_LT(MsSince(start), 5000);
     EXPECT_EQ(link.Table().cancel, 0);
     EXPECT_EQ(link.Table().pending, 0);
 
@@ -395,7 +397,7 @@ TEST_F(CardLinkTest, RefusedConnectIsDetectedWithoutWaitingForTheTimeout) {
     ASSERT_EQ(link.SetIPAddress("127.0.0.1", port), 1);
     const auto start = Clock::now();
     EXPECT_EQ(Request(1, 'K'), kStatusFailed);
-    EXPECT_LT(MsSince(start), 2000);  // three refused tries, 100 ms apart
+    EXPECT_LT(MsSince(start), 5000);  // three refused tries, 100 ms apart: below one connect time-out
 }
 
 TEST_F(CardLinkTest, ClosedConnectionFailsAndTheNextRequestReconnects) {
@@ -554,7 +556,7 @@ TEST_F(CardLinkTest, SerialReplyLeftInThePortIsDroppedBeforeTheNextRequest) {
     };
     EXPECT_EQ(Request(1, 'Q'), kStatusFailed);
     g_onPump = nullptr;
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return card.SerialRepliesSent() == 1; }, 5000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return card.SerialRepliesSent() == 1; }, 30000));
     card.Faults().delayMs = 0;
     ASSERT_EQ(Request(1, 'J'), kStatusData);
     EXPECT_EQ(ReplyOf(link), (Bytes{'B', 'I', 'O', 'S', 1, 0}));

@@ -30,9 +30,9 @@ using namespace pagestest;
 
 namespace {
 
-// Runs the message loop until done() holds (at most two seconds).
+// Runs the message loop until done() holds (at most thirty seconds).
 bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 400 && !done(); ++i) {
+    for (int i = 0; i < 6000 && !done(); ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         if (!done()) QTest::qWait(5);
     }

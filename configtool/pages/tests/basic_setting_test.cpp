@@ -493,7 +493,7 @@ TEST_F(CDlgBasicSettingTest, ATypedNumberIsSentOnceWhenTypingPausesOrEnds) {
     card_.ClearLogs();
     type(1021, "5000");
     EXPECT_TRUE(card_.Frames().empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !card_.Frames().empty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !card_.Frames().empty(); }, 30000));
     EXPECT_EQ(widths(), (std::vector<int>{5000}));
     EXPECT_EQ(Page().m_nSignWidth, 5000);
 

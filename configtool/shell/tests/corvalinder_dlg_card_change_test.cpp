@@ -316,7 +316,7 @@ TEST_F(CCorvalinderDlgCardChangeTest, ATargetChangedDuringATransactionIsReadOnce
         EXPECT_TRUE(cardB_->Frames().empty());
 
         dialog.m_bBusy = 0;
-        EXPECT_TRUE(PumpUntil([&] { return dialog.m_bPagesOfOtherCard == 0; }, 10000));
+        EXPECT_TRUE(PumpUntil([&] { return dialog.m_bPagesOfOtherCard == 0; }, 30000));
         EXPECT_EQ(ShownWidth(dialog), "640");
         EXPECT_EQ(WriteRequests(*cardB_), 0);
         EXPECT_EQ(cardB_->WorkingImage(), imageB_);

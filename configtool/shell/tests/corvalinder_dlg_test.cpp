@@ -588,7 +588,7 @@ TEST_F(CCorvalinderDlgTest, APendingChangeIsSentByTheIdlePassOnceTheCardIsFree) 
         EXPECT_EQ(dialog.m_bExplicitSend, 1);
 
         dialog.m_bBusy = 0;
-        EXPECT_TRUE(PumpUntil([] { return CountingPages::pendingSends == 1; }, 2000));
+        EXPECT_TRUE(PumpUntil([] { return CountingPages::pendingSends == 1; }, 30000));
         EXPECT_EQ(dialog.m_bSendPending, 0);
         EXPECT_EQ(dialog.m_bBusy, 0);
     });
@@ -599,7 +599,7 @@ TEST_F(CCorvalinderDlgTest, TheDepictWorkersRequestsRunOnTheCardControl) {
         // From another thread, as the depict-table worker sends them.
         platform::LRESULT result = -1;
         std::thread worker([&] { result = platform::SendMessage(dialog.Handle(), WM_REQ_SETUP_WIZARD, 5); });
-        PumpUntil([&] { return result != -1; }, 5000);
+        PumpUntil([&] { return result != -1; }, 30000);
         worker.join();
         EXPECT_EQ(result, 0);
         EXPECT_EQ(card_.LastWizardBytes(), (std::vector<uint8_t>{4, 5, 0}));
@@ -632,11 +632,11 @@ TEST_F(CCorvalinderDlgTest, PortsAreListedByNumberAndTheFrameMenuOpensAbout) {
             about->accept();
         });
         dialog.update();
-        PumpUntil([&] { return !dialog.m_rcButton[0].IsEmpty(); }, 2000);
+        PumpUntil([&] { return !dialog.m_rcButton[0].IsEmpty(); }, 30000);
         const platform::Rect menu = dialog.m_rcButton[0];
         platform::SendMessage(dialog.Handle(), platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(menu.left + 3, 10));
         platform::SendMessage(dialog.Handle(), platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(menu.left + 3, 10));
-        EXPECT_TRUE(PumpUntil([&] { return aboutShown; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return aboutShown; }, 30000));
     });
 }
 

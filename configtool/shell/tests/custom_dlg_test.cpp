@@ -123,7 +123,7 @@ TEST(CCustomDlgTest, AReleaseOverAHotButtonActsWherePressed) {
     EXPECT_EQ(frame.menuItems,
               (std::vector<std::string>{"OpenBinFile", "SaveBinFile", "-", "Cancel Communication", "-", "About"}));
     EXPECT_EQ(frame.menuPoint, frame.mapToGlobal(QPoint(725, 25)));
-    shelltest::PumpUntil([&] { return !frame.commands.empty(); }, 2000);
+    shelltest::PumpUntil([&] { return !frame.commands.empty(); }, 30000);
     EXPECT_EQ(frame.commands, std::vector<int>{ID_MENU_SAVE_BIN});
 
     // Away from the buttons nothing is hot and a release does nothing.
@@ -135,7 +135,7 @@ TEST(CCustomDlgTest, AReleaseOverAHotButtonActsWherePressed) {
     // Close posts WM_CLOSE: the dialog ends.
     frame.Click(785, 10);
     EXPECT_TRUE(frame.isVisible());
-    EXPECT_TRUE(shelltest::PumpUntil([&] { return !frame.isVisible(); }, 2000));
+    EXPECT_TRUE(shelltest::PumpUntil([&] { return !frame.isVisible(); }, 30000));
 }
 
 TEST(CCustomDlgTest, CannotBeSizedBelow800By600) {

@@ -168,7 +168,7 @@ protected:
         CPngButton* button = dialog.SkinButton(buttonId);
         EXPECT_TRUE(button && button->isVisible());
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 10));
-        EXPECT_TRUE(PumpUntil([&] { return (dialog.*selector)() && (dialog.*selector)()->isVisible(); }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return (dialog.*selector)() && (dialog.*selector)()->isVisible(); }, 30000));
         return *(dialog.*selector)();
     }
     CDlgModuleSelection& OpenModules(HomeDialog& dialog) {
@@ -241,7 +241,7 @@ TEST_F(CDlgModuleSelectionTest, GroupZeroListsOtherModuleParametersFirstAndAnoth
         // Group P4: its three modules, which fit without a bar.
         dialog.SelectGroup(1);
         dialog.activateWindow();
-        EXPECT_TRUE(PumpUntil([&] { return !list.isVisible(); }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return !list.isVisible(); }, 30000));
         OpenModules(dialog);
         ASSERT_EQ(list.RowCount(), 3);
         EXPECT_EQ(list.RowText(0), "P4 indoor 1/16");
@@ -353,7 +353,7 @@ TEST_F(CDlgModuleSelectionTest, APressBelowTheLastRowOfAShortListSelectsNothing)
 TEST_F(CDlgModuleSelectionTest, LosingActivationHidesTheListAndF1DoesNothing) {
     Run([&](HomeDialog& dialog) {
         CDlgModuleSelection& list = OpenModules(dialog);
-        ASSERT_TRUE(PumpUntil([&] { return list.isActiveWindow(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return list.isActiveWindow(); }, 30000));
         const auto moveTo = [&](QPoint p) {
             platform::SendMessage(list.Handle(), platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(p.x(), p.y()));
         };
@@ -368,7 +368,7 @@ TEST_F(CDlgModuleSelectionTest, LosingActivationHidesTheListAndF1DoesNothing) {
 
         dialog.SetStatusText("ready");
         dialog.activateWindow();
-        EXPECT_TRUE(PumpUntil([&] { return !list.isVisible(); }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return !list.isVisible(); }, 30000));
         EXPECT_EQ(dialog.m_modules.m_nCurrentModule, 0);
         EXPECT_TRUE(FindControl(&dialog, IDC_STATUS_LINE)->isVisible());
     });

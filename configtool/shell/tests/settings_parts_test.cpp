@@ -147,7 +147,7 @@ TEST_F(CDlgBasicSettingProgramTest, AChangeThatMetATransactionIsSentByTheIdlePas
         EXPECT_TRUE(card_.Frames().empty());
 
         dialog.m_bBusy = 0;
-        EXPECT_TRUE(PumpUntil([&] { return dialog.m_bSendPending == 0; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return dialog.m_bSendPending == 0; }, 30000));
         ConfigRecord record{};
         UnpackSystemConfigureParam(card_.WorkingImage().data(), &record);
         EXPECT_EQ(record.param.Locked, 1);
@@ -196,7 +196,7 @@ protected:
         CPngButton* tab = container.TabButton(index);
         QTest::mousePress(tab, Qt::LeftButton, {}, QPoint(20, 10));
         QTest::mouseRelease(tab, Qt::LeftButton, {}, QPoint(20, 10));
-        PumpUntil([&] { return container.SelectedTab() == index; }, 2000);
+        PumpUntil([&] { return container.SelectedTab() == index; }, 30000);
     }
     // Clicks a check box on its box (a click beside a short caption misses it).
     static void ClickBox(QWidget* page, int id) {
@@ -351,7 +351,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, AnAdvancedChangeThatMetATransactionIsSent
         EXPECT_TRUE(card_.Frames().empty());
 
         dialog.m_bBusy = 0;
-        EXPECT_TRUE(PumpUntil([&] { return dialog.m_bSendPending == 0; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return dialog.m_bSendPending == 0; }, 30000));
         EXPECT_EQ(WorkingRecord().param.VoiceAvailable, 1);
     });
 }
@@ -734,7 +734,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, APauseNeverSendsAnEmptyEditASignOrANumber
         width->selectAll();
         card_.ClearLogs();
         QTest::keyClicks(width, "320");
-        EXPECT_TRUE(PumpUntil([&] { return !card_.Frames().empty(); }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return !card_.Frames().empty(); }, 30000));
         EXPECT_EQ(WorkingRecord().param.SignWidth, 320);
     });
 }

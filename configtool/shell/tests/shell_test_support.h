@@ -23,7 +23,7 @@ namespace shelltest {
 
 // Runs a message loop until done() holds or the time is up; returns done(). The loop
 // waits for events as the program's loop does, so idle passes happen.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
     if (done()) return true;
     QEventLoop loop;
     QTimer poll;

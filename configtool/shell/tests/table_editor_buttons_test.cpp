@@ -265,7 +265,7 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonHoldsTheBusyFlagAfterItsEditorUnti
         script_.AnswerMessageBox(platform::IDOK);  // "finished"
         for (const auto& [column, row] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
             const size_t steps = host_->WizardSteps().size();
-            shelltest::PumpUntil([&] { return host_->WizardSteps().size() > steps; }, 2000);
+            shelltest::PumpUntil([&] { return host_->WizardSteps().size() > steps; }, 30000);
             editor.OnLButtonDown(platform::MK_LBUTTON, editor.CellCentre(column, row));
             editor.OnLButtonUp(0, editor.CellCentre(column, row));
         }

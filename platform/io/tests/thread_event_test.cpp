@@ -40,7 +40,7 @@ TEST(Thread, CreatedNotStartedThenRunsUntilAskedToTerminate) {
     EXPECT_FALSE(thread.Start());
     EXPECT_FALSE(thread.WaitFor(milliseconds(30)));
     thread.Terminate();
-    EXPECT_TRUE(thread.WaitFor(milliseconds(2000)));
+    EXPECT_TRUE(thread.WaitFor(milliseconds(30000)));
     EXPECT_TRUE(thread.Finished());
     EXPECT_GE(loops, 1);
 }
@@ -51,5 +51,5 @@ TEST(Thread, FailedStartIsReported) {
     EXPECT_FALSE(thread.Start());
     Thread::FailStartsForTesting(false);
     EXPECT_TRUE(thread.Start());
-    EXPECT_TRUE(thread.WaitFor(milliseconds(2000)));
+    EXPECT_TRUE(thread.WaitFor(milliseconds(30000)));
 }

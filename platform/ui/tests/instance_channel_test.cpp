@@ -53,7 +53,7 @@ auto WhileServing(F call) {
         result = call();
         done = true;
     });
-    uitest::PumpUntil([&] { return done.load(); }, 10000);
+    uitest::PumpUntil([&] { return done.load(); }, 30000);
     worker.join();
     return *result;
 }

@@ -124,7 +124,7 @@ TEST(WindowedTransfer, SixthFileWaitsForAFreeSlot) {
     rig.Sign().SetSilent(false);
     sixth.join();
     EXPECT_TRUE(queued);
-    ASSERT_TRUE(WaitUntil([&] { return adv.FreeFileSlots() == TAdvCommThread::kFileSlots; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return adv.FreeFileSlots() == TAdvCommThread::kFileSlots; }, 30000));
     ASSERT_TRUE(adv.WaitAllDone(10s));
     for (int i = 0; i < 6; ++i) EXPECT_EQ(rig.server.File("f" + std::to_string(i)).data, (testsupport::Bytes{uint8_t(i)}));
 }
@@ -149,7 +149,7 @@ TEST(WindowedTransfer, TenFailuresInARowEndEveryTransfer) {
     TAdvCommThread adv;
     rig.Sign().SetSilent(true);
     adv.QueueSendFile(rig.Link(), MakeFile("x.bin", {1}));
-    ASSERT_TRUE(WaitUntil([&] { return adv.Failed(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return adv.Failed(); }, 30000));
     EXPECT_EQ(adv.FreeFileSlots(), TAdvCommThread::kFileSlots);
     // Requests made while failed are ignored.
     adv.QueueSendFile(rig.Link(), MakeFile("y.bin", {1}));

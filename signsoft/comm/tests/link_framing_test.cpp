@@ -314,7 +314,7 @@ TEST(LinkFramingV3, PayloadWaitingForItsAckSurvivesAnAckTheLinkSendsMeanwhile) {
     pair.sign->DropAcks(1);
     std::thread peer([&] {
         // While the link waits for the lost acknowledgement, the sign sends a frame of its own.
-        ASSERT_TRUE(pair.sign->WaitForDelivered(1, 2000));
+        ASSERT_TRUE(pair.sign->WaitForDelivered(1, 30000));
         SignFrame frame;
         frame.version = 3;
         frame.transactionId = 99;

@@ -140,7 +140,7 @@ TEST(Broadcast, ClockGoesOutWithoutWaitingForAnAnswer) {
     TransferRig rig(2);
     rig.Link().Address = 0;
     SetSignClock(rig.Link(), kNewYear2000);
-    ASSERT_TRUE(rig.Sign().WaitForDelivered(1, 1000));
+    ASSERT_TRUE(rig.Sign().WaitForDelivered(1, 30000));
     EXPECT_EQ(rig.Sign().Delivered()[0], (Bytes{'B', 0, 0, 0, 6, 1, 1, 0, 0}));
 }
 

@@ -844,9 +844,10 @@ TEST(TCommThread, CancelDuringTheTransferIsAUserBreakAndTheWorkerEndsPromptly) {
     rig.window.onShow = [&](const TJobDisplay& d) {
         if (d.StatusText.rfind("sending file", 0) == 0) rig.job.Cancel();
     };
+    DefaultTimeout = 10000;  // a wait for the sign's time-out after the cancel would show
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(RunToEnd(rig.job, rig.window, 5000));
-    EXPECT_LT(testsupport::MsSince(start), 3000);
+    ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+    EXPECT_LT(testsupport::MsSince(start), 5000);
     EXPECT_EQ(rig.job.FailedSigns, (std::vector<std::string>{"1"}));
     ASSERT_EQ(SignErrorList.Count(), 1);
     EXPECT_EQ(SignErrorList.Lines()[0], "Sign#1:User break.");

@@ -174,6 +174,7 @@ TEST(TCommThread, CancelWhileTheSignIsSilentEndsTheReadPromptly) {
         SCOPED_TRACE("version " + std::to_string(version));
         ReadRig rig(version);
         rig.peer.Sign()->SetSilent(true);
+        DefaultTimeout = 10000;  // a wait for the silent sign would show
         std::thread user;
         rig.window.onShow = [&](const TJobDisplay& d) {
             if (d.State == 1 && !user.joinable())

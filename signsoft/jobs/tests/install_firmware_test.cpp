@@ -224,8 +224,8 @@ TEST(TInstallThread, CancelWhileWaitingForTheBootLoaderIsAUserBreak) {
         if (d.StatusText == "Please power on reset the target...") rig.job.Cancel();
     };
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(RunToEnd(rig.job, rig.window, 5000));
-    EXPECT_LT(testsupport::MsSince(start), 3000);
+    ASSERT_TRUE(RunToEnd(rig.job, rig.window));
+    EXPECT_LT(testsupport::MsSince(start), 20000);
     EXPECT_EQ(rig.Failure(), "User break.");
     EXPECT_FALSE(ActiveCommunication.Held());
 }

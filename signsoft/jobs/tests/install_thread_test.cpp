@@ -220,6 +220,7 @@ TEST(TInstallThread, PowerClearAndRestart) {
         SCOPED_TRACE("job " + std::to_string(c.job) + ", version " + std::to_string(c.version));
         InstallRig rig(c.version, 0);
         rig.peer.Sign()->SetSilent(true);
+        DefaultTimeout = 10000;  // a wait for the silent sign would show
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(rig.Run(c.job));
         EXPECT_LT(testsupport::MsSince(start), DefaultTimeout);

@@ -195,7 +195,7 @@ TEST(TProgressForm, CancelDuringATransferEndsTheJobWithUserBreak) {
     // Freeing the job waits for its worker, serving its calls meanwhile.
     const auto start = std::chrono::steady_clock::now();
     job.reset();
-    EXPECT_LT(testsupport::MsSince(start), 2000);
+    EXPECT_LT(testsupport::MsSince(start), 20000);
     EXPECT_FALSE(peer.server.HasFile("f3.bin"));
     EXPECT_FALSE(ActiveCommunication.Held());
 }

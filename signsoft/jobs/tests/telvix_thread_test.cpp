@@ -35,7 +35,7 @@ TEST(TTelvixThread, TheBoxReceivesTheRecordWithEveryFieldAtItsPlace) {
     ASSERT_TRUE(thread.WaitFor(std::chrono::seconds(10)));
     EXPECT_EQ(thread.ReturnValue(), TTelvixThread::trOk);
     EXPECT_EQ(ends, 1);
-    ASSERT_TRUE(box.WaitForBytes(kTelvixRecordSize, 5000));
+    ASSERT_TRUE(box.WaitForBytes(kTelvixRecordSize, 30000));
     const std::vector<uint8_t> got = box.Received();
     ASSERT_EQ(got.size(), kTelvixRecordSize) << "the record goes out raw, without a link frame";
 

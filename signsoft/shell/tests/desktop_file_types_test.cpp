@@ -170,7 +170,7 @@ TEST_F(TDesktopFileTypesTest, RegisterWritesWhatTheDesktopToolsReadAndUnregister
     // gio starts the program as the entry says, with the file.
     if (Installed("gio")) {
         RunTool("gio", {"launch", QString::fromStdString(entry), QString::fromStdString(env_.Root() + "Week.rdf")});
-        ASSERT_TRUE(PumpUntil([&] { return !FileText(launched).empty(); }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return !FileText(launched).empty(); }, 30000));
         EXPECT_EQ(FileText(launched), env_.Root() + "Week.rdf\n");
     }
 

@@ -451,7 +451,7 @@ TEST(TFilemanForm, RestartSendsZOnTheSharedLink) {
         ASSERT_EQ(script.MessageBoxes().size(), 1u);
         EXPECT_EQ(script.MessageBoxes()[0].caption, "Success");
         EXPECT_EQ(script.MessageBoxes()[0].text, "Reset OK!!!");
-        ASSERT_TRUE(rig.peer.Sign()->WaitForDelivered(1, 2000));
+        ASSERT_TRUE(rig.peer.Sign()->WaitForDelivered(1, 30000));
         EXPECT_EQ(jobtest::LastPayload(rig.peer.Delivered()), "z");
         EXPECT_EQ(rig.jobsRun, 0);
         EXPECT_FALSE(ActiveCommunication.Held());
@@ -590,11 +590,11 @@ TEST(TFilemanForm, ARenameStartsOnASlowSecondClickOnTheOneSelectedRowOrF2) {
 
     // The second click, slower than a double click, on the one selected row edits its name.
     ClickRow(form, "a.txt");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Editor(form) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Editor(form) != nullptr; }, 30000));
     EXPECT_EQ(form.SelectedNames(), std::vector<std::string>{"a.txt"});
     Editor(form)->setText("new.txt");
     QTest::keyClick(Editor(form), Qt::Key_Return);  // the editor commits after the key
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.jobsRun == jobs + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.jobsRun == jobs + 1; }, 30000));
     EXPECT_TRUE(rig.peer.server.HasFile("new.txt"));
     EXPECT_FALSE(rig.peer.server.HasFile("a.txt"));
     EXPECT_EQ(rig.peer.server.Commands().back(), "rename a.txt new.txt");
@@ -607,7 +607,7 @@ TEST(TFilemanForm, ARenameStartsOnASlowSecondClickOnTheOneSelectedRowOrF2) {
     ASSERT_NE(Editor(form), nullptr);
     EXPECT_EQ(Editor(form)->text().toStdString(), "b.txt");
     QTest::keyClick(Editor(form), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Editor(form) == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Editor(form) == nullptr; }, 30000));
     EXPECT_EQ(b->text(2).toStdString(), "1");
     EXPECT_EQ(rig.jobsRun, jobs + 1);
     EXPECT_TRUE(closer.failures.empty());

@@ -660,7 +660,7 @@ TEST_F(TSetupCommDlgTest, JtagWithoutAPortDeviceAsksForTheDriver) {
     EXPECT_EQ(script_.MessageBoxes()[0].text.substr(0, 56),
               "JTAG connection require the DriverLINX Port IO Driver.\r\n");
     EXPECT_EQ(Text("ComPort"), "jtag");
-    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(mark); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(mark); }, 30000));
 }
 
 TEST_F(TSetupCommDlgTest, TheGprsPageListsTheServersTerminals) {
@@ -739,5 +739,5 @@ TEST_F(TSetupCommDlgTest, TerminalsAreTakenInWhenTheServerStartedBeforeTheDialog
     reg.textC = "Quay";
     testsupport::SimulatedGprsTerminal terminal(reg);
     terminal.Connect("127.0.0.1", RunningServerPort());
-    EXPECT_TRUE(PumpUntil([] { return FindClient("Quay") != nullptr; }, 10000));
+    EXPECT_TRUE(PumpUntil([] { return FindClient("Quay") != nullptr; }, 30000));
 }

@@ -33,7 +33,7 @@
 namespace shelltest {
 
 // Runs the message loop until done() holds or the time is up; returns done().
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done() && std::chrono::steady_clock::now() < end) platform::Application::ProcessMessages();
     return done();

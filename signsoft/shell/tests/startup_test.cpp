@@ -265,7 +265,7 @@ TEST(Kvtsoft, ATerminationSignalEndsItAsClosingDoesAndLeavesNoTemporaryFiles) {
         if (!c.dialogUp) {
             // The start-up text window's undo file, and the schedule's working folder.
             ASSERT_TRUE(client.SendCopyDataText("open=" + schedule).has_value());
-            ASSERT_TRUE(PumpUntil([&] { return holds("qvundo") && holds("RdfSources"); }, 10000))
+            ASSERT_TRUE(PumpUntil([&] { return holds("qvundo") && holds("RdfSources"); }, 30000))
                 << "in the temporary folder: " << testing::PrintToString(entries());
         }
         ASSERT_FALSE(program.Poll().has_value());

@@ -52,7 +52,7 @@ TEST_F(TTelvixSetupDlgTest, AGoodSendIsToldAndRemembered) {
     EXPECT_EQ(script_.MessageBoxes()[0].text, "Send configuration ok.");
     EXPECT_EQ(script_.MessageBoxes()[0].caption, "Send");
     EXPECT_TRUE(d.btnSend->isEnabled());
-    ASSERT_TRUE(box.WaitForBytes(kTelvixRecordSize, 5000));
+    ASSERT_TRUE(box.WaitForBytes(kTelvixRecordSize, 30000));
     const std::vector<uint8_t> record = box.Received();
     EXPECT_EQ(std::vector<uint8_t>(record.begin() + 77, record.begin() + 81), (std::vector<uint8_t>{10, 0, 0, 9}));
     EXPECT_EQ(record[93] | record[94] << 8, 6001);
