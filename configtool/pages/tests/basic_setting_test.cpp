@@ -23,7 +23,6 @@
 #include "configtool/pages/tests/pages_test_support.h"
 #include "platform/ui/bitmap_image.h"
 #include "platform/ui/control_id.h"
-#include "testsupport/while_peer_waits.h"
 
 using namespace configtool;
 using namespace pagestest;
@@ -574,7 +573,7 @@ TEST_F(CDlgBasicSettingTest, AChangeDuringADelayedTransactionIsSentByThePendingS
     Page().LoadFromConfig();
     card_.Faults().delayMs = 300;
     QTimer change;
-    testsupport::WhilePeerWaits(change, card_.Faults(), [&] { return !card_.Frames().empty(); }, [&] { Click(1077); });
+    pagestest::WhilePeerWaits(change, card_.Faults(), [&] { return !card_.Frames().empty(); }, [&] { Click(1077); });
     Click(1050);
     card_.Faults().delayMs = 0;
     EXPECT_EQ(Page().m_bLocked, 1);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "configtool/core/main_dialog_state.h"
@@ -13,6 +14,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/ui/dialog_hook.h"
+#include "testsupport/fault_switches.h"
 
 namespace pagestest {
 
@@ -176,5 +178,24 @@ protected:
     std::unique_ptr<TestState> state_;
     platform::DialogScript script_;
 };
+
+// Once ready() holds (the peer has taken the request), calls action from the message loop
+// while the request still waits for its answer. The peer holds its answers until then, so a
+// loaded machine that serves the timer late cannot let the request end first. The answers are
+// let go before the action runs: the request stays open until the action returns, and the
+// action may itself wait for the request's worker. Every answer waits, so ready() must hold
+// once the peer has taken the request's first frame.
+inline void WhilePeerWaits(QTimer& timer, testsupport::FaultSwitches& faults, std::function<bool()> ready,
+                           std::function<void()> action) {
+    faults.holdReplies = true;
+    QObject::connect(&timer, &QTimer::timeout,
+                     [&timer, &faults, ready = std::move(ready), action = std::move(action)] {
+                         if (!ready()) return;
+                         timer.stop();
+                         faults.holdReplies = false;
+                         action();
+                     });
+    timer.start(5);
+}
 
 }  // namespace pagestest

@@ -21,6 +21,7 @@
 #include "configtool/pages/basic_setting.h"
 #include "configtool/pages/dialog_template.h"
 #include "configtool/pages/dlg_inner.h"
+#include "configtool/pages/tests/pages_test_support.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/settings_parts.h"
 #include "configtool/shell/tests/shell_test_support.h"
@@ -31,7 +32,6 @@
 #include "platform/ui/message_window.h"
 #include "platform/ui/ui_application.h"
 #include "testsupport/sanitizers.h"
-#include "testsupport/while_peer_waits.h"
 
 using namespace configtool;
 using namespace shelltest;
@@ -180,7 +180,7 @@ protected:
     // that sent it still waits for the answer.
     void WhileCardAWaits(QTimer& timer, std::function<void()> action) {
         card_.ClearLogs();
-        testsupport::WhilePeerWaits(timer, card_.Faults(), [this] { return !card_.Frames().empty(); },
+        pagestest::WhilePeerWaits(timer, card_.Faults(), [this] { return !card_.Frames().empty(); },
                                     std::move(action));
     }
 

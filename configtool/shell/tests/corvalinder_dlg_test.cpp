@@ -21,6 +21,7 @@
 #include "configtool/core/builtin_language.h"
 #include "configtool/pages/dialog_template.h"
 #include "configtool/pages/tests/page_pictures.h"
+#include "configtool/pages/tests/pages_test_support.h"
 #include "configtool/shell/about_dlg.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/custom_dlg.h"
@@ -30,7 +31,6 @@
 #include "platform/io/serial_port_names.h"
 #include "platform/ui/control_id.h"
 #include "platform/ui/message_window.h"
-#include "testsupport/while_peer_waits.h"
 
 using namespace configtool;
 using namespace shelltest;
@@ -204,10 +204,8 @@ TEST_F(CCorvalinderDlgTest, ABinFileOfAnotherSizeIsRefusedNamingItAndNothingIsSe
         for (const size_t size : {size_t{0}, size_t{1}, size_t{1023}, size_t{1025}, size_t{1500}, size_t{3072},
                                   size_t{4095}, size_t{4097}, size_t{8192}}) {
             SCOPED_TRACE(size);
-            std::string bytes(exported.begin(), exported.begin() + static_cast<long>(std::min(size, exported.size())));
-            bytes.resize(size, '\x5A');
             const std::string path = data_ / ("cut" + std::to_string(size) + ".bin");
-            WriteText(path, bytes);
+            WriteResizedImage(path, exported, size, '\x5A');
             card_.ClearLogs();
             AnswerFile(path);
             dialog.OnImportBin();
@@ -238,7 +236,7 @@ TEST_F(CCorvalinderDlgTest, AFileJobAskedForWhileAnotherRunsIsRefused) {
         std::vector<std::string> refused;
         card_.ClearLogs();
         QTimer meanwhile;
-        testsupport::WhilePeerWaits(meanwhile, card_.Faults(), [&] { return !card_.Frames().empty(); }, [&] {
+        pagestest::WhilePeerWaits(meanwhile, card_.Faults(), [&] { return !card_.Frames().empty(); }, [&] {
             dialog.OnExportBin();
             refused.push_back(dialog.StatusText());
             dialog.OnImportBin();

@@ -644,10 +644,8 @@ TEST_F(CDlg_InitFileTest, ABinFileOfAnotherSizeIsRefusedNamingItAndNothingIsSent
     const auto blank = card_.StoredImage();
     for (const size_t size : {size_t{1}, size_t{1023}, size_t{1025}, size_t{1500}, size_t{4095}, size_t{4097}}) {
         SCOPED_TRACE(size);
-        std::string bytes(image.begin(), image.begin() + static_cast<long>(std::min(size, image.size())));
-        bytes.resize(size, '\x33');
         const std::string path = data_ / ("cut" + std::to_string(size) + ".bin");
-        WriteText(path, bytes);
+        WriteResizedImage(path, image, size, '\x33');
         card_.ClearLogs();
         script_.AnswerMessageBox(platform::IDOK);
         const size_t boxes = script_.MessageBoxes().size();

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -86,6 +87,15 @@ W* ChildOfClass(QWidget& parent) {
     for (QWidget* child : parent.findChildren<QWidget*>())
         if (auto* found = dynamic_cast<W*>(child)) return found;
     return nullptr;
+}
+
+// Writes the first size bytes of image to path, filled up with fill past the image's end: a
+// parameter file cut short or grown.
+template <class Image>
+void WriteResizedImage(const std::string& path, const Image& image, size_t size, char fill) {
+    std::string bytes(image.begin(), image.begin() + static_cast<long>(std::min(size, image.size())));
+    bytes.resize(size, fill);
+    WriteText(path, bytes);
 }
 
 // When CFG_SHELL_SHOT_DIR names a folder, saves a picture of the widget there (to look at
