@@ -4,23 +4,12 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 #include "signsoft/jobs/progress_form.h"
 #include "signsoft/jobs/tests/job_test_support.h"
 #include "signsoft/shell/job_runner.h"
 #include "signsoft/shell/main_form.h"
-
-namespace {
-
-// Closes the progress window if a job has not ended it in time, so a failing test ends.
-void Watchdog(TJobRunner& runner, QWidget* owner) {
-    QTimer::singleShot(20000, owner, [&runner, owner] {
-        if (TProgressForm* form = runner.ProgressForm(owner); form->isVisible()) form->done(0);
-    });
-}
-
-}  // namespace
+#include "signsoft/shell/tests/dialog_watchdog.h"
 
 TEST(TJobRunner, PowerOffFromTheMenuRunsBehindTheProgressWindow) {
     jobtest::JobEnvironment env;
@@ -33,7 +22,7 @@ TEST(TJobRunner, PowerOffFromTheMenuRunsBehindTheProgressWindow) {
     TMainForm form(std::move(services));
     form.RefreshCommMenu();
     ASSERT_TRUE(form.miPowerOff->isEnabled());
-    Watchdog(runner, &form);
+    shelltest::DialogWatchdog watchdog;
     form.miPowerOff->trigger();  // returns when the progress window closed
     EXPECT_EQ(peer.server.Configuration(), "poweroff=1\r\n\r\n");
     EXPECT_FALSE(runner.ProgressForm(&form)->isVisible());

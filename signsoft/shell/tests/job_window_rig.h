@@ -1,7 +1,6 @@
 #pragma once
 // The main window with the program's own jobs behind its progress window, for tests that
 // run a sign dialog from the Comm menu against a simulated sign.
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +9,7 @@
 #include "signsoft/jobs/tests/job_test_support.h"
 #include "signsoft/shell/job_runner.h"
 #include "signsoft/shell/main_form.h"
+#include "signsoft/shell/tests/dialog_watchdog.h"
 #include "signsoft/shell/tests/shell_test_support.h"
 
 namespace shelltest {
@@ -24,10 +24,6 @@ struct JobWindowRig {
         addDialogs(services);
         form = std::make_unique<TMainForm>(std::move(services));
         form->RefreshCommMenu();
-        // Closes the progress window if a job has not ended it in time, so a failing test ends.
-        QTimer::singleShot(20000, form.get(), [this] {
-            if (TProgressForm* progress = runner.ProgressForm(form.get()); progress->isVisible()) progress->done(0);
-        });
     }
     bool ProgressShown() { return runner.ProgressForm(form.get())->isVisible(); }
 
@@ -35,6 +31,7 @@ struct JobWindowRig {
     jobtest::JobEnvironment env;
     TJobRunner runner;
     std::unique_ptr<TMainForm> form;
+    DialogWatchdog watchdog;
 };
 
 }  // namespace shelltest

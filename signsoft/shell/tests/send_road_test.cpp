@@ -43,6 +43,7 @@
 #include "signsoft/text/qvt_file.h"
 #include "testsupport/page_stream_walker.h"
 #include "testsupport/play_list_reader.h"
+#include "signsoft/shell/tests/dialog_watchdog.h"
 #include "signsoft/shell/tests/shell_test_support.h"
 #include "signsoft/shell/tests/sign_dialog_test_support.h"
 
@@ -118,9 +119,6 @@ protected:
     }
     // Runs a Comm menu item; it returns when the progress window closed.
     void Run(QAction* item) {
-        QTimer::singleShot(30000, form_.get(), [this] {
-            if (TProgressForm* p = runner_.ProgressForm(form_.get()); p->isVisible()) p->done(0);
-        });
         form_->RefreshCommMenu();
         item->trigger();
     }
@@ -128,6 +126,7 @@ protected:
     jobtest::JobEnvironment env_;
     TJobRunner runner_;
     std::unique_ptr<TMainForm> form_;
+    shelltest::DialogWatchdog watchdog_;
 };
 
 std::vector<std::string> SentFiles(const testsupport::SignFileServer& server) {
@@ -399,9 +398,6 @@ TEST_F(TMainFormSendTest, AdjustTimeSetsTheClockChosenInItsDialogAtEveryVersion)
                         dialog->OKButton->click();
                     }
             });
-            QTimer::singleShot(30000, &main, [&] {
-                if (TProgressForm* p = runner_.ProgressForm(&main); p->isVisible()) p->done(0);
-            });
             main.RefreshCommMenu();
             ASSERT_TRUE(main.miCommAdjustTime->isEnabled());
             main.miCommAdjustTime->trigger();
@@ -457,9 +453,6 @@ TEST_F(TMainFormSendTest, AdjustTimeRefusesADateTheSignsClockCannotHoldAndSendsN
                     dialog->OKButton->click();
                     if (dialog->isVisible()) dialog->CancelButton->click();
                 }
-        });
-        QTimer::singleShot(30000, &main, [&] {
-            if (TProgressForm* p = runner_.ProgressForm(&main); p->isVisible()) p->done(0);
         });
         main.RefreshCommMenu();
         main.miCommAdjustTime->trigger();
@@ -528,9 +521,6 @@ TEST_F(TMainFormSendTest, AdjustTimeRefusesTypedTextItsBoxesDidNotTakeAndSendsWh
                         .toStdString();
             (c.thenOk ? d.OKButton : d.CancelButton)->click();
         });
-        QTimer::singleShot(30000, &main, [&] {
-            if (TProgressForm* p = runner_.ProgressForm(&main); p->isVisible()) p->done(0);
-        });
         main.RefreshCommMenu();
         main.miCommAdjustTime->trigger();
         EXPECT_NE(typedText, c.date ? "13-02-2024" : "13:05:09") << "the box showed no typing";
@@ -562,9 +552,6 @@ TEST_F(TMainFormSendTest, AStoredTimeTheSignsClockCannotHoldIsNotSent) {
                 shown = dialog->DateTimePicker1->date();
                 dialog->OKButton->click();
             }
-    });
-    QTimer::singleShot(30000, &main, [&] {
-        if (TProgressForm* p = runner_.ProgressForm(&main); p->isVisible()) p->done(0);
     });
     main.RefreshCommMenu();
     main.miCommAdjustTime->trigger();

@@ -25,25 +25,19 @@
 #include "signsoft/shell/main_form.h"
 #include "signsoft/shell/sign_dialog_services.h"
 #include "signsoft/shell/sign_job_run.h"
+#include "signsoft/shell/tests/dialog_watchdog.h"
 #include "signsoft/sign/sign_colors.h"
 
 namespace signdlgtest {
 
 // Closes each progress window that a job left open with its failure, noting the failure;
-// after the time given closes every dialog still open, so that a hanging test ends.
+// closes a dialog that stays open too long, so that a hanging test ends.
 class ProgressCloser {
 public:
-    explicit ProgressCloser(int watchdogMs = 30000) {
+    ProgressCloser() {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start();
-        watchdog_.setSingleShot(true);
-        QObject::connect(&watchdog_, &QTimer::timeout, [] {
-            ADD_FAILURE() << "a dialog was still open: closed by the watchdog";
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(QDialog::Rejected);
-        });
-        watchdog_.start(watchdogMs);
     }
 
     // The failures shown, in order, and the error report (Detail...) of each.
@@ -62,7 +56,7 @@ private:
     }
 
     QTimer timer_;
-    QTimer watchdog_;
+    shelltest::DialogWatchdog watchdog_;
 };
 
 // A simulated sign (serial, the given protocol version) that the communication settings
