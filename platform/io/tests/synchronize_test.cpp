@@ -115,7 +115,10 @@ TEST(Synchronize, AWaitThatTimesOutLeavesTheWorkerRunningAndItsDestructionStopsI
     });
     ASSERT_TRUE(worker->Start());
     EXPECT_FALSE(worker->WaitFor(milliseconds(30)));
-    EXPECT_GT(calls, 0);
+    // Still running: its calls go on being served (a loaded machine may not have started it
+    // within the 30 ms).
+    const int before = calls;
+    EXPECT_TRUE(WaitServing([&] { return calls > before; }, kPatience));
     worker.reset();  // the worker waits in Synchronize: the destructor serves it, then joins
     SUCCEED();
 }
