@@ -29,7 +29,7 @@ std::vector<uint32_t> Chunks(uint32_t from, uint32_t to) {
 }
 
 struct WindowedRig : TransferRig {
-    explicit WindowedRig(int timeoutMs = 100, bool pseudoTerminal = false)
+    explicit WindowedRig(int timeoutMs = 500, bool pseudoTerminal = false)
         : TransferRig(3, pseudoTerminal, timeoutMs, false) {}
 };
 

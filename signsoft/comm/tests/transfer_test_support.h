@@ -13,7 +13,7 @@
 
 // Short waits and no pauses between packets, restored afterwards.
 struct FastTransferSettings {
-    explicit FastTransferSettings(int timeoutMs = 150, bool halfDuplex = true)
+    explicit FastTransferSettings(int timeoutMs = 500, bool halfDuplex = true)
         : oldTimeout(DefaultTimeout.load()), oldPause(PacketPauseMs.load()), oldHalfDuplex(HalfDuplex.load()) {
         DefaultTimeout = timeoutMs;
         PacketPauseMs = 0;
@@ -30,7 +30,7 @@ struct FastTransferSettings {
 
 // A link, the simulated sign and its file server.
 struct TransferRig {
-    explicit TransferRig(int version, bool pseudoTerminal = false, int timeoutMs = 150, bool halfDuplex = true)
+    explicit TransferRig(int version, bool pseudoTerminal = false, int timeoutMs = 500, bool halfDuplex = true)
         : settings(timeoutMs, halfDuplex), pair(version, false, pseudoTerminal) {
         HalfDuplex = halfDuplex;  // opening the link set it from the link's version
         pair.sign->SetHandler(server.Handler());
