@@ -9,6 +9,7 @@ void FaultSwitches::Reset() {
     silence = false;
     delayMs = 0;
     holdReplies = false;
+    replyPasses = 0;
     noiseBytes = 0;
     truncateBy = 0;
     corruptLast = false;
@@ -20,8 +21,11 @@ bool DeliverWithFaults(const FaultSwitches& faults, std::vector<uint8_t> bytes,
                        const std::function<bool(const uint8_t*, size_t)>& write) {
     if (faults.silence || bytes.empty()) return true;
     const auto holdEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (faults.holdReplies && std::chrono::steady_clock::now() < holdEnd)
+    while (faults.holdReplies && std::chrono::steady_clock::now() < holdEnd) {
+        int passes = faults.replyPasses;
+        if (passes > 0 && faults.replyPasses.compare_exchange_weak(passes, passes - 1)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (faults.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs));
     if (faults.corruptLast) bytes.back() ^= 0x5A;
     const size_t cut = static_cast<size_t>(faults.truncateBy.load());

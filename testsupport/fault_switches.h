@@ -10,7 +10,8 @@ namespace testsupport {
 struct FaultSwitches {
     std::atomic<bool> silence{false};      // send nothing
     std::atomic<int> delayMs{0};           // wait before sending
-    std::atomic<bool> holdReplies{false};  // wait until cleared (at most 5 s), then send
+    std::atomic<bool> holdReplies{false};  // wait until cleared or passed (at most 5 s), then send
+    mutable std::atomic<int> replyPasses{0};  // held replies to let go, one each
     std::atomic<int> noiseBytes{0};        // bytes of noise before the answer
     std::atomic<int> truncateBy{0};        // leave off the last n bytes
     std::atomic<bool> corruptLast{false};  // flip the last byte (the check of most frames)

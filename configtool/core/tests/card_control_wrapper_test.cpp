@@ -175,6 +175,8 @@ TEST_F(CDCorvalinderST_MQ04Test, CallFromAnEventServedDuringAWaitIsBusy) {
     ASSERT_EQ(control_.SetIPAddress("127.0.0.1", static_cast<int16_t>(StartTcpCard())), 1);
     card_.SetStoredImage(RandomImage(4));
     card_.Faults().delayMs = 200;
+    // The card answers once the call below was served (however late a loaded machine serves it).
+    card_.Faults().holdReplies = true;
 
     int16_t nested = 1;
     bool served = false;
@@ -184,6 +186,7 @@ TEST_F(CDCorvalinderST_MQ04Test, CallFromAnEventServedDuringAWaitIsBusy) {
         [&] {
             served = true;
             nested = control_.SetSystemConfigureParamExtra(1, 0, 4, data);
+            card_.Faults().holdReplies = false;
         },
         Qt::QueuedConnection);
     Bytes image(4096);

@@ -198,4 +198,27 @@ inline void WhilePeerWaits(QTimer& timer, testsupport::FaultSwitches& faults, st
     timer.start(5);
 }
 
+// WhilePeerWaits for a test that acts at several requests of one operation: the peer holds
+// each answer until the message loop has seen its request; then the answer is let go and
+// atRequest(n) runs, n being requests() (the requests the peer has taken). A delay in the
+// faults keeps the request open while atRequest runs. Once atRequest returns false, the peer
+// answers freely again.
+inline void AtEachRequest(QTimer& timer, testsupport::FaultSwitches& faults, std::function<size_t()> requests,
+                          std::function<bool(size_t)> atRequest) {
+    faults.replyPasses = 0;
+    faults.holdReplies = true;
+    QObject::connect(&timer, &QTimer::timeout,
+                     [&timer, &faults, seen = requests(), requests = std::move(requests),
+                      atRequest = std::move(atRequest)]() mutable {
+                         const size_t n = requests();
+                         if (n <= seen) return;
+                         faults.replyPasses += static_cast<int>(n - seen);
+                         seen = n;
+                         if (atRequest(n)) return;
+                         timer.stop();
+                         faults.holdReplies = false;
+                     });
+    timer.start(5);
+}
+
 }  // namespace pagestest

@@ -22,6 +22,7 @@
 #include "configtool/core/tool_param_codec.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/dlg_init.h"
+#include "configtool/pages/tests/pages_test_support.h"
 #include "configtool/shell/tests/shell_test_support.h"
 #include "platform/core/profile_ini.h"
 #include "platform/core/exception.h"
@@ -142,8 +143,9 @@ TEST_F(CDlg_InitTest, NoComPortSelectedAsksForOne) {
 TEST_F(CDlg_InitTest, ClosedWhileVerifyingItEndsWithoutOk) {
     UseTcpCard();
     card_.Faults().delayMs = 300;  // the firmware reply comes after the wizard closed
-    EXPECT_EQ(RunWizard([](CDlg_Init* wizard) {
-                  QTimer::singleShot(100, wizard, [wizard] { wizard->close(); });
+    EXPECT_EQ(RunWizard([this](CDlg_Init* wizard) {
+                  pagestest::WhilePeerWaits(*new QTimer(wizard), card_.Faults(),
+                                            [this] { return !card_.Frames().empty(); }, [wizard] { wizard->close(); });
               }),
               QDialog::Rejected);
     EXPECT_EQ(CountRequests('d'), 0);

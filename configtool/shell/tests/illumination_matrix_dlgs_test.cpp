@@ -209,16 +209,14 @@ TEST_F(OtherSettingsButtonsTest, AnIlluminationTableTakenWithOkReachesTheCard) {
 TEST_F(OtherSettingsButtonsTest, CancelAfterTheLastBlockSaysTheCardMayHoldTheChange) {
     card_.Faults().delayMs = 300;
     QTimer cancel;
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        const auto requests = pagestest::CardRequests(card_);
-        if (requests.empty() || requests.back() != CardRequest{'f', 234, 4}) return;
-        cancel.stop();
-        host_->m_bCancelRequested = 1;
-        host_->m_wndCardControl.CancelCommunication(host_->m_nCardAddress);
-    });
     WhenEditorShows<CDlgAdvanced_IlluminationBrightLevel>([&](CDlgAdvanced_IlluminationBrightLevel& editor) {
         SetCell(*editor.m_Grid, 1, 0, "1000");
-        cancel.start(5);
+        pagestest::AtEachRequest(cancel, card_.Faults(), [&] { return card_.Frames().size(); }, [&](size_t) {
+            if (pagestest::CardRequests(card_).back() != CardRequest{'f', 234, 4}) return true;
+            host_->m_bCancelRequested = 1;
+            host_->m_wndCardControl.CancelCommunication(host_->m_nCardAddress);
+            return false;
+        });
     });
     EXPECT_TRUE(OpenTableEditor(IDC_ILLUMINATION_TABLE, page_));
     ASSERT_TRUE(shown_);

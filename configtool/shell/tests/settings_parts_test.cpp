@@ -28,6 +28,7 @@
 #include "configtool/pages/play_wnd.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/settings_parts.h"
+#include "configtool/pages/tests/pages_test_support.h"
 #include "configtool/shell/tests/shell_test_support.h"
 #include "platform/ui/control_id.h"
 #include "platform/ui/message_window.h"
@@ -779,20 +780,19 @@ TEST_F(CDlgBasicSettingProgramTest, ASliderDraggedWhileASendRunsFollowsThePointe
             }
         };
         QTimer during;
-        QObject::connect(&during, &QTimer::timeout, [&] {
-            if (dialog.m_bBusy != 1) return;
-            const size_t frames = card_.Frames().size();
-            if (held.empty() && frames == 1) {
+        pagestest::AtEachRequest(during, card_.Faults(), [&] { return card_.Frames().size(); }, [&](size_t frames) {
+            EXPECT_EQ(dialog.m_bBusy, 1);
+            if (frames == 1) {
                 moveOn(6);  // during the first move's send (its first block)
-            } else if (!held.empty() && frames >= 3) {
+            } else if (frames >= 3) {
                 moveOn(10);  // during the pending send (past the first send's two blocks)
                 mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grip + QPoint(50, 0));
                 released = slider->value();
                 card_.Faults().delayMs = 0;
-                during.stop();
+                return false;
             }
+            return true;
         });
-        during.start(5);
         mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grip);
         mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grip + QPoint(5, 0));
         EXPECT_EQ(held.size(), 5u);
