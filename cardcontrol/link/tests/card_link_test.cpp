@@ -278,12 +278,14 @@ TEST_P(CardLinkOverBoth, SecondRequestWhileWaitingIsBusyAndFirstCompletes) {
     ASSERT_EQ(other.SetIPAddress("127.0.0.1", otherCard.StartTcp()), 1);
 
     card.Faults().delayMs = 100;
+    card.Faults().holdReplies = true;  // until the pump has run, however late a loaded machine runs it
     std::optional<int> reentered;
     std::optional<int> fromOther;
     g_onPump = [&] {
         if (reentered) return;
         reentered = Request(1, 'K');
         fromOther = other.PostRequestAndWait(1, 'K', nullptr, 0);
+        card.Faults().holdReplies = false;
     };
     EXPECT_EQ(Request(1, 'g', testsupport::CardArea(0, 4096)), kStatusData);
     EXPECT_EQ(ReplyOf(link).size(), 4096u);
@@ -550,9 +552,12 @@ TEST_F(CardLinkTest, SerialLateRepliesToRepeatedFramesDoNotAnswerTheNextRequest)
 TEST_F(CardLinkTest, SerialReplyLeftInThePortIsDroppedBeforeTheNextRequest) {
     Connect(Transport::Serial);
     card.Faults().delayMs = 500;
+    card.Faults().holdReplies = true;  // until the cancel, however late a loaded machine pumps
     int pumps = 0;
     g_onPump = [&] {
-        if (++pumps == 3) link.CancelCommunication(0);
+        if (++pumps != 3) return;
+        link.CancelCommunication(0);
+        card.Faults().holdReplies = false;
     };
     EXPECT_EQ(Request(1, 'Q'), kStatusFailed);
     g_onPump = nullptr;
@@ -575,9 +580,11 @@ TEST_P(CardLinkOverBoth, AHostHandlerThatFailsWhileARequestWaitsLeavesNothingHel
     }
     SetTraceSink(&CollectTrace);
     card.Faults().delayMs = 200;
+    card.Faults().holdReplies = true;  // until the handler has run, however late a loaded machine runs it
     int pumps = 0;
     g_onPump = [&] {
         ++pumps;
+        card.Faults().holdReplies = false;
         throw std::runtime_error("a paint failed");
     };
     int16_t status = 0;

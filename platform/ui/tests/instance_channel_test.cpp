@@ -229,15 +229,17 @@ TEST_F(InstanceChannelTest, BrokenPeersAreCutOffAndTheChannelKeepsServing) {
     EXPECT_EQ(WhileServing([&] { return client.SendCopyDataText("open=still.qvt"); }), 1);
 }
 
-// A handler that shows a message box: it runs a loop of its own for a while.
+// A handler that shows a message box: the first time, it runs a loop of its own until the
+// peer has given up.
 class SlowWindow : public MessageWindow {
 public:
     LRESULT WndProc(UINT message, WPARAM, LPARAM) override {
         if (message != WM_COPYDATA) return 0;
-        if (++calls == 1) uitest::PumpUntil([] { return false; }, 150);
+        if (++calls == 1) uitest::PumpUntil([this] { return peerGone.load(); }, 30000);
         return 1;
     }
     int calls = 0;
+    std::atomic<bool> peerGone{false};
 };
 
 TEST_F(InstanceChannelTest, APeerThatGivesUpWhileTheHandlerRunsDoesNoHarm) {
@@ -245,9 +247,12 @@ TEST_F(InstanceChannelTest, APeerThatGivesUpWhileTheHandlerRunsDoesNoHarm) {
     SlowWindow main;
     channel.SetTarget(main.Handle());
     InstanceChannelClient impatient("kvtsoft", 50);
-    EXPECT_FALSE(WhileServing([&] { return impatient.SendCopyDataText("open=x"); }).has_value());
+    EXPECT_FALSE(WhileServing([&] {
+                     const auto answer = impatient.SendCopyDataText("open=x");
+                     main.peerGone = true;  // the handler ends after the peer left
+                     return answer;
+                 }).has_value());
     uitest::PumpUntil([&] { return main.calls == 1; });
-    uitest::PumpUntil([] { return false; }, 200);  // the handler ends after the peer left
     InstanceChannelClient patient("kvtsoft", 5000);
     EXPECT_EQ(WhileServing([&] { return patient.SendCopyDataText("open=y"); }), 1);
     EXPECT_EQ(main.calls, 2);
