@@ -552,10 +552,13 @@ TEST_F(CardLinkTest, SerialLateRepliesToRepeatedFramesDoNotAnswerTheNextRequest)
 TEST_F(CardLinkTest, SerialReplyLeftInThePortIsDroppedBeforeTheNextRequest) {
     Connect(Transport::Serial);
     card.Faults().delayMs = 500;
-    card.Faults().holdReplies = true;  // until the cancel, however late a loaded machine pumps
-    int pumps = 0;
+    // Cancelled once the card has taken the request (a cancel before that would take back
+    // the request's bytes from the port); the card's answer waits for the cancel.
+    card.Faults().holdReplies = true;
+    bool cancelled = false;
     g_onPump = [&] {
-        if (++pumps != 3) return;
+        if (cancelled || card.Frames().empty()) return;
+        cancelled = true;
         link.CancelCommunication(0);
         card.Faults().holdReplies = false;
     };

@@ -214,11 +214,15 @@ TEST_F(CDlg_InitTest, ProbingASilentCardShowsTheRateOfHowManyAndAbortEndsItWithi
     size_t framesAtAbort = 0;
     EXPECT_EQ(RunWizard([&](CDlg_Init* wizard) {
                   auto* next = static_cast<QPushButton*>(platform::FindControl(wizard, 1354));
-                  WatchWizard(wizard, [&, wizard, next] {
+                  const auto note = [&, wizard] {
                       if (shown.empty() || shown.back() != wizard->StatusText()) {
                           shown.push_back(wizard->StatusText());
                           boxes.push_back(wizard->m_pageGetOrderNumber->m_comboBaud->currentText().toStdString());
                       }
+                  };
+                  note();  // the status before the probe starts, which a late first look would miss
+                  WatchWizard(wizard, [&, wizard, next, note] {
+                      note();
                       // The first rate's three tries go by unheard (the card listens at 115200).
                       if (framesAtAbort == 0 && wizard->StatusText() == Probing("115200 baud, 2 of 9") &&
                           !card_.Frames().empty()) {
