@@ -144,9 +144,10 @@ void SimulatedSign::DropIncomingFrames(int n) {
     dropIncoming_ = n;
 }
 
-void SimulatedSign::DropAcks(int n) {
+void SimulatedSign::DropAcks(int n, int after) {
     std::lock_guard lock(mutex_);
     dropAcks_ = n;
+    acksBeforeDrops_ = after;
 }
 
 void SimulatedSign::CorruptOutgoing(int n) {
@@ -390,7 +391,8 @@ void SimulatedSign::HandleFrame(const SignFrame& frame, uint16_t check, bool che
     // new exchange that restarted its numbering.
     const bool repeat = haveLastRx_ && (frame.version >= 2 ? frame.transactionId == lastRxId_
                                                             : frame.sequence == lastRxSequence_ && check == lastRxCheck_);
-    if (!unacknowledged && !broadcast && !FaultDue(dropAcks_)) SendControl(kAck, frame);
+    if (!unacknowledged && !broadcast && (FaultDue(acksBeforeDrops_) || !FaultDue(dropAcks_)))
+        SendControl(kAck, frame);
     if (repeat) return;
     haveLastRx_ = true;
     lastRxId_ = frame.transactionId;

@@ -76,7 +76,8 @@ public:
 
     // Faults, each for the next n occasions.
     void DropIncomingFrames(int n);  // frames vanish: no acknowledgement, no delivery
-    void DropAcks(int n);            // frames are delivered but their acknowledgement is lost
+    // The next n frames (after the first `after`) are delivered but their acknowledgement is lost.
+    void DropAcks(int n, int after = 0);
     void CorruptOutgoing(int n);     // the sign's next frames go out with a bad check
     void RepeatOutgoing(int n);      // the sign's next frames go out twice
     void SetSilent(bool silent);     // read and log, answer nothing
@@ -133,6 +134,7 @@ private:
     Handler handler_;
     RawCommandHandler rawHandler_;
     int dropIncoming_ = 0, dropAcks_ = 0, corruptOutgoing_ = 0, repeatOutgoing_ = 0;
+    int acksBeforeDrops_ = 0;
     bool silent_ = false;
 
     // Line state (sign thread; read by observers under mutex_).

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "platform/io/event.h"
 #include "platform/io/thread.h"
@@ -39,6 +40,10 @@ TEST(Thread, CreatedNotStartedThenRunsUntilAskedToTerminate) {
     ASSERT_TRUE(thread.Start());
     EXPECT_FALSE(thread.Start());
     EXPECT_FALSE(thread.WaitFor(milliseconds(30)));
+    // Its body runs (a loaded machine may not have run it yet).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (loops == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(1));
+    EXPECT_GE(loops, 1);
     thread.Terminate();
     EXPECT_TRUE(thread.WaitFor(milliseconds(30000)));
     EXPECT_TRUE(thread.Finished());

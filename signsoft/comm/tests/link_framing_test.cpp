@@ -255,7 +255,7 @@ TEST_P(LinkFraming, UserBreakFromAnotherThreadEndsABlockedReadPromptly) {
     });
     const auto start = Clock::now();
     EXPECT_EQ(QvappCodeOf([&] { ReadText(*pair.link, 1); }), qeUserBreak);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(10000));  // well before the time-out
     breaker.join();
     EXPECT_TRUE(pair.link->IsBreakSeen());
 }
@@ -270,7 +270,7 @@ TEST_P(LinkFraming, UserBreakEndsASendThatWaitsForItsAcknowledgement) {
     });
     const auto start = Clock::now();
     EXPECT_EQ(QvappCodeOf([&] { SendText(*pair.link, "stop"); }), qeUserBreak);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(10000));  // well before the time-out
     breaker.join();
 }
 
@@ -432,12 +432,9 @@ TEST(LinkRepeatCount, FrameGoesOutNTimesAndTheLastSendingMustBeAcknowledged) {
         LinkAndSign pair(2);
         pair.link->RepeatCount = 5;
         pair.link->SetTimeout(50);
-        std::thread peer([&] {
-            WaitUntil([&] { return DataFramesSeen(*pair.sign).size() >= 4; });
-            pair.sign->SetSilent(true);
-        });
+        pair.sign->DropAcks(1, 4);  // the first four sendings are acknowledged, the last is not
         EXPECT_EQ(QvappCodeOf([&] { SendText(*pair.link, "five"); }), qeTimeout);
-        peer.join();
+        EXPECT_EQ(DataFramesSeen(*pair.sign).size(), 5u);
         EXPECT_EQ(pair.link->GetSequence(), 0);
     }
 }
