@@ -431,9 +431,12 @@ TEST(LinkRepeatCount, FrameGoesOutNTimesAndTheLastSendingMustBeAcknowledged) {
     {
         LinkAndSign pair(2);
         pair.link->RepeatCount = 5;
-        pair.link->SetTimeout(50);
+        // Time for the acknowledgements a loaded machine delivers late: a late one would be
+        // taken as the next sending's.
+        pair.link->SetTimeout(500);
         pair.sign->DropAcks(1, 4);  // the first four sendings are acknowledged, the last is not
         EXPECT_EQ(QvappCodeOf([&] { SendText(*pair.link, "five"); }), qeTimeout);
+        EXPECT_TRUE(WaitUntil([&] { return DataFramesSeen(*pair.sign).size() >= 5; }));
         EXPECT_EQ(DataFramesSeen(*pair.sign).size(), 5u);
         EXPECT_EQ(pair.link->GetSequence(), 0);
     }
