@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
+#include <chrono>
 
 #include "configtool/controls/png_button.h"
 #include "configtool/pages/advanced_display_mode.h"
@@ -32,7 +33,8 @@ namespace {
 
 // Runs the message loop until done() holds (at most thirty seconds).
 bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 6000 && !done(); ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < end) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         if (!done()) QTest::qWait(5);
     }

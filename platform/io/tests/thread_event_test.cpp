@@ -3,10 +3,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 
 #include "platform/io/event.h"
 #include "platform/io/thread.h"
+#include "testsupport/timing.h"
 
 using namespace platform;
 using std::chrono::milliseconds;
@@ -41,9 +41,7 @@ TEST(Thread, CreatedNotStartedThenRunsUntilAskedToTerminate) {
     EXPECT_FALSE(thread.Start());
     EXPECT_FALSE(thread.WaitFor(milliseconds(30)));
     // Its body runs (a loaded machine may not have run it yet).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (loops == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(1));
-    EXPECT_GE(loops, 1);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return loops >= 1; }));
     thread.Terminate();
     EXPECT_TRUE(thread.WaitFor(milliseconds(30000)));
     EXPECT_TRUE(thread.Finished());
