@@ -114,9 +114,7 @@ TEST(DamagedSettings, EveryDialogThatStoresSettingsNamesTheFileAndWhy) {
         ShellEnvironment env;
         platform::DialogScript script;
         const std::string file = platform::Registry::FilePath(c.root);
-        std::string junk = "\x7f" "ELF";
-        for (int i = 0; i < 300; ++i) junk += static_cast<char>((i * 131 + 7) & 0xFF);
-        env.WriteFile(file, junk);
+        const std::string junk = env.WriteJunk(file);
         const std::string shown = c.store(env, script);
         EXPECT_NE(shown.find("The settings file \"" + file + "\" is damaged at line 1."), std::string::npos) << shown;
         const std::vector<uint8_t> after = platform::ReadFileBytes(file);

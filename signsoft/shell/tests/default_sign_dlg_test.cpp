@@ -196,9 +196,7 @@ TEST(TSignSpecDlg, StartUpShowsItUntilItIsHidden) {
 TEST(TSignSpecDlg, ADamagedSettingsFileIsNamedWithItsReasonAtStartUpAndAtOK) {
     ShellEnvironment env;
     const std::string file = platform::Registry::FilePath(platform::RegRoot::CurrentUser);
-    std::string junk = "\x7f" "ELF";
-    for (int i = 0; i < 300; ++i) junk += static_cast<char>((i * 131 + 7) & 0xFF);
-    env.WriteFile(file, junk);
+    const std::string junk = env.WriteJunk(file);
     RecordingServices services;
     TMainForm form(services.Make());
     platform::DialogScript script;
