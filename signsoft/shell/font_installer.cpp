@@ -28,14 +28,6 @@ std::string LocalPath(std::string path) {
     return path;
 }
 
-// Copies through the atomic writer, so a failed copy leaves no half font that fontconfig
-// would find, and a target that is a link gets the font where it leads. The source is read as
-// a regular file only (a FIFO is not waited for). Raises the reader's or the writer's
-// EStreamError, which names the file and why.
-void CopyFile(const std::string& from, const std::string& to) {
-    platform::WriteFileAtomically(to, platform::ReadFileBytes(from));
-}
-
 }  // namespace
 
 std::string TWindowsFontInstaller::FontFolder() {
@@ -77,9 +69,20 @@ TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<
             fail(entry, "\"" + entry.File + "\" names no file.");
             continue;
         }
+        // The source is read as a regular file only (a FIFO is not waited for); the errors
+        // name the file and why.
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = platform::ReadFileBytes(source);
+        } catch (const platform::EStreamError& e) {
+            fail(entry, e.what());
+            continue;
+        }
+        // Through the atomic writer, so a failed copy leaves no half font that fontconfig
+        // would find, and a target that is a link gets the font where it leads.
         const std::string target = fontFolder + fileName;
         try {
-            CopyFile(source, target);
+            platform::WriteFileAtomically(target, bytes);
         } catch (const platform::EStreamError& e) {
             fail(entry, e.what());
             const int error = e.SystemError();

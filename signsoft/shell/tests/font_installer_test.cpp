@@ -116,6 +116,21 @@ TEST_F(TWindowsFontInstallerTest, AFailedFontIsNamedWithItsFileAndWhy) {
               "Gone: " + open + "gone.ttf\". No such file or directory\r\n");
     for (const char* name : {"fifo.ttf", "folder.ttf", "gone.ttf"})
         EXPECT_FALSE(std::filesystem::exists(env_.Root() + "xdg/fonts/" + name)) << name;
+
+    // A source the user may not read is one failed font, not a font folder that refuses
+    // the copies (permissions do not bind root).
+    if (::geteuid() == 0) return;
+    env_.WriteFile(env_.Install() + "locked.ttf", "a font");
+    ASSERT_EQ(::chmod((env_.Install() + "locked.ttf").c_str(), 0), 0);
+    env_.WriteConfigIni("[Fonts]\ncount=2\nFont1=Locked, locked.ttf\nFont2=Mono Sign, Fonts\\mono.ttf\n");
+    WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.OKButton->click(); });
+    form.InstallFonts1->trigger();
+    ASSERT_EQ(script.MessageBoxes().size(), 2u);
+    EXPECT_EQ(script.MessageBoxes()[1].caption, "Install Fonts");
+    EXPECT_EQ(script.MessageBoxes()[1].text,
+              "The following fonts are successfully installed:\r\nMono Sign.\r\n\r\n"
+              "Failed to install these fonts:\r\nLocked.\r\n\r\n"
+              "Locked: " + open + "locked.ttf\". Permission denied\r\n");
 }
 
 TEST_F(TWindowsFontInstallerTest, CancelInstallsNothing) {
