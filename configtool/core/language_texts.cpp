@@ -86,15 +86,15 @@ std::string RecordedLanguage(const std::string& settingPath) {
 // free name) beside it; the new path, or empty when it could not be renamed.
 std::string MoveAside(const std::string& path) {
     const std::filesystem::path from(path);
-    for (int n = 1; n < 1000; ++n) {
-        std::filesystem::path to = from;
-        to.replace_filename(from.stem().string() + ".kept" + (n == 1 ? std::string() : std::to_string(n)) + ".ini");
-        std::error_code ec;
-        if (std::filesystem::exists(to, ec) || ec) continue;
-        std::filesystem::rename(from, to, ec);
-        return ec ? std::string() : to.string();
+    try {
+        return platform::RenameToFreeName(path, [&](int n) {
+            std::filesystem::path to = from;
+            to.replace_filename(from.stem().string() + ".kept" + (n == 1 ? std::string() : std::to_string(n)) + ".ini");
+            return to.string();
+        });
+    } catch (const platform::EStreamError&) {
+        return {};
     }
-    return {};
 }
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {

@@ -1,6 +1,7 @@
 #include "platform/core/paths.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,6 +158,46 @@ bool SameFile(const std::string& a, const std::string& b) {
     const std::filesystem::path left = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec1), ec1);
     const std::filesystem::path right = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec2), ec2);
     return !ec1 && !ec2 && left == right;
+}
+
+namespace {
+
+constexpr int kFreeNames = 999;
+
+// Renames from to to unless to names something already; false (errno EEXIST) when it does.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system that cannot rename without replacing: a second link, which no existing
+    // name takes, then the old name goes.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    if (::unlink(from.c_str()) == 0) return true;
+    const int error = errno;
+    ::unlink(to.c_str());
+    errno = error;
+    return false;
+}
+
+}  // namespace
+
+std::string FirstFreeName(const std::function<std::string(int)>& name) {
+    for (int n = 1; n <= kFreeNames; ++n) {
+        const std::string candidate = name(n);
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
+    }
+    return {};
+}
+
+std::string RenameToFreeName(const std::string& from, const std::function<std::string(int)>& name) {
+    for (int n = 1; n <= kFreeNames; ++n) {
+        const std::string to = name(n);
+        if (RenameWithoutReplacing(from, to)) return to;
+        const int error = errno;
+        if (error != EEXIST)
+            throw EStreamError("Cannot rename \"" + from + "\" to \"" + to + "\". " + std::strerror(error), error);
+    }
+    throw EStreamError("Cannot rename \"" + from + "\": every name it could take is in use.", EEXIST);
 }
 
 }  // namespace platform

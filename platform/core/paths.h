@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,14 @@ bool ForceDirectories(const std::string& path);
 // parts or other names of it) or, for a path that names nothing, the same absolute path
 // once its links and "." and ".." parts are resolved. Letter case counts.
 bool SameFile(const std::string& a, const std::string& b);
+
+// A file kept aside takes the first free one of the names name(1), name(2), ... name(999).
+// FirstFreeName: the first of them that names nothing (a dangling link counts as taken);
+// empty when none is free.
+std::string FirstFreeName(const std::function<std::string(int)>& name);
+// Renames from to the first free name in one step that never replaces a file (a name taken
+// meanwhile is passed over) and returns it. Raises EStreamError naming the file and why when
+// it cannot be renamed.
+std::string RenameToFreeName(const std::string& from, const std::function<std::string(int)>& name);
 
 }  // namespace platform

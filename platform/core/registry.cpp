@@ -298,6 +298,8 @@ bool LoadStore(const std::string& path, RegistryStore& store) {
 
 [[noreturn]] void Fail(const std::string& message) { throw Exception(message); }
 
+std::string SetFailure(const std::string& name) { return "Failed to set data for '" + name + "'. "; }
+
 }  // namespace
 
 std::string Registry::FilePath(RegRoot root) {
@@ -326,8 +328,7 @@ const RegistryStore& Registry::Current() const {
 }
 
 template <typename Change>
-void Registry::Modify(const std::string& what, Change change) {
-    std::string failure = "Failed to set data for '" + what + "'. ";
+void Registry::Modify(const std::string& failure, Change change) {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::path(filePath_).parent_path();
     if (!std::filesystem::exists(dir, ec)) {
@@ -358,29 +359,39 @@ bool Registry::Resolve(const std::string& key, std::string& path) const {
 }
 
 bool Registry::OpenKey(const std::string& key, bool canCreate) {
-    std::string path;
-    if (!Resolve(key, path)) return false;
-    if (const RegKey* found = Current().Find(path)) {
-        currentPath_ = found->path.empty() ? path : found->path;
-        hasCurrentKey_ = true;
+    if (canCreate) {
+        try {
+            OpenKeyForWriting(key);
+        } catch (const Exception&) {
+            return false;
+        }
         return true;
     }
-    if (!canCreate) return false;
-    try {
-        Modify(path, [&](RegistryStore& store) {
-            bool missing = store.Find(path) == nullptr;
-            store.Create(path);
-            return missing;
-        });
-    } catch (const Exception&) {
-        return false;
-    }
-    const RegKey* created = Current().Find(path);
-    if (!created) return false;
-    currentPath_ = created->path;
+    std::string path;
+    return Resolve(key, path) && Select(path);
+}
+
+void Registry::OpenKeyForWriting(const std::string& key) {
+    std::string path;
+    if (!Resolve(key, path)) Fail("The settings key '" + key + "' is no key name.");
+    if (Select(path)) return;
+    Modify("Failed to create the settings key '" + path + "'. ", [&](RegistryStore& store) {
+        bool missing = store.Find(path) == nullptr;
+        store.Create(path);
+        return missing;
+    });
+    if (!Select(path)) Fail("Failed to create the settings key '" + path + "'. It was deleted at once.");
+}
+
+bool Registry::Select(const std::string& path) {
+    const RegKey* found = Current().Find(path);
+    if (!found) return false;
+    currentPath_ = found->path.empty() ? path : found->path;
     hasCurrentKey_ = true;
     return true;
 }
+
+std::string Registry::FileProblem() const { return Current().error; }
 
 void Registry::CloseKey() {
     currentPath_.clear();
@@ -461,21 +472,21 @@ auto SetValue(const std::string& path, const std::string& name, Fill fill) {
 }  // namespace
 
 void Registry::WriteInteger(const std::string& name, int32_t value) {
-    Modify(name, SetValue(currentPath_, name, [=](RegValue& v) {
+    Modify(SetFailure(name), SetValue(currentPath_, name, [=](RegValue& v) {
         v.type = RegDataType::Integer;
         v.integer = static_cast<uint32_t>(value);
     }));
 }
 
 void Registry::WriteString(const std::string& name, const std::string& value) {
-    Modify(name, SetValue(currentPath_, name, [&](RegValue& v) {
+    Modify(SetFailure(name), SetValue(currentPath_, name, [&](RegValue& v) {
         v.type = RegDataType::String;
         v.text = value;
     }));
 }
 
 void Registry::WriteBinaryData(const std::string& name, const std::vector<uint8_t>& bytes) {
-    Modify(name, SetValue(currentPath_, name, [&](RegValue& v) {
+    Modify(SetFailure(name), SetValue(currentPath_, name, [&](RegValue& v) {
         v.type = RegDataType::Binary;
         v.bytes = bytes;
     }));
@@ -491,7 +502,7 @@ bool Registry::DeleteValue(const std::string& name) {
     if (!ValueExists(name)) return false;
     bool deleted = false;
     try {
-        Modify(name, [&](RegistryStore& store) {
+        Modify(SetFailure(name), [&](RegistryStore& store) {
             RegKey* key = store.Find(currentPath_);
             if (!key) return false;
             for (auto it = key->values.begin(); it != key->values.end(); ++it) {
@@ -514,7 +525,7 @@ bool Registry::DeleteKey(const std::string& key) {
     if (!Resolve(key, path) || path.empty() || !Current().Find(path)) return false;
     bool deleted = false;
     try {
-        Modify(path, [&](RegistryStore& store) {
+        Modify(SetFailure(path), [&](RegistryStore& store) {
             if (!store.Find(path)) return false;
             store.Erase(path);
             deleted = true;

@@ -40,6 +40,10 @@ public:
     // when none is open). With canCreate the key and its parents are created when missing.
     bool OpenKey(const std::string& key, bool canCreate);
     bool OpenKeyReadOnly(const std::string& key) { return OpenKey(key, false); }
+    // Opens the key as OpenKey with creation does, for a caller that tells the user when it
+    // cannot: raises platform::Exception with the reason (a settings file that is damaged or
+    // cannot be read or written is named in it).
+    void OpenKeyForWriting(const std::string& key);
     void CloseKey();
     bool KeyExists(const std::string& key) const;
     bool ValueExists(const std::string& name) const;
@@ -68,6 +72,11 @@ public:
     std::vector<std::string> GetKeyNames() const;
     bool HasSubKeys() const { return !GetKeyNames().empty(); }
 
+    // Why the root's file cannot be taken whole (damaged, or unreadable), naming the file;
+    // empty when it can. While it is set, reads see what could be understood of the file and
+    // every write is refused, so that the file is never written over.
+    std::string FileProblem() const;
+
     // The file that holds a root, for the given environment.
     static std::string FilePath(RegRoot root);
 
@@ -75,8 +84,12 @@ private:
     const RegistryStore& Current() const;
     // The path from the root that key names; false when it cannot name a key.
     bool Resolve(const std::string& key, std::string& path) const;
+    // Makes the key at path (from the root) the open one; false when it does not exist.
+    bool Select(const std::string& path);
+    // Applies change to the file under its lock; raises failure followed by the reason when
+    // the file cannot be read whole or written.
     template <typename Change>
-    void Modify(const std::string& what, Change change);
+    void Modify(const std::string& failure, Change change);
 
     RegRoot root_;
     std::string filePath_;

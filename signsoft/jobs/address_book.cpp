@@ -59,6 +59,9 @@ void TAddressBook::LoadFromFile(const std::string& path) {
     std::lock_guard lock(mutex_);
     rows_.clear();
     groups_.clear();
+    modified_ = false;
+    // Taken before the read: a file replaced meanwhile then counts as changed, never the reverse.
+    stamp_ = platform::FileStamp::Of(path);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return;
     TCommSignList list;
@@ -78,6 +81,19 @@ void TAddressBook::SaveToFile(const std::string& path) {
     const auto folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     list.SaveToFile(path);
+    stamp_ = platform::FileStamp::Of(path);
+    modified_ = false;
+}
+
+bool TAddressBook::Modified() const {
+    std::lock_guard lock(mutex_);
+    return modified_;
+}
+
+bool TAddressBook::FileChanged(const std::string& path) const {
+    const platform::FileStamp now = platform::FileStamp::Of(path);
+    std::lock_guard lock(mutex_);
+    return !(now == stamp_);
 }
 
 int TAddressBook::RowCount() const {
@@ -99,12 +115,14 @@ void TAddressBook::AddRow(const TCommSign& sign) {
     std::lock_guard lock(mutex_);
     rows_.push_back(sign);
     AddGroupLocked(sign.Group);
+    modified_ = true;
 }
 
 void TAddressBook::SetRow(int index, const TCommSign& sign) {
     std::lock_guard lock(mutex_);
     TCommSign& row = rows_.at(static_cast<size_t>(index));
     const std::string old = row.Group;
+    modified_ = modified_ || !(row == sign);
     row = sign;
     AddGroupLocked(sign.Group);
     DropGroupIfUnusedLocked(old);
@@ -117,10 +135,12 @@ void TAddressBook::DeleteRow(int index) {
     const std::string group = at->Group;
     rows_.erase(at);
     DropGroupIfUnusedLocked(group);
+    modified_ = true;
 }
 
 void TAddressBook::Clear() {
     std::lock_guard lock(mutex_);
+    modified_ = modified_ || !rows_.empty();
     rows_.clear();
     groups_.clear();
 }
@@ -128,6 +148,7 @@ void TAddressBook::Clear() {
 void TAddressBook::SetRows(const std::vector<TCommSign>& rows) {
     std::lock_guard lock(mutex_);
     const std::vector<std::string> old = groups_;
+    modified_ = modified_ || !std::is_permutation(rows.begin(), rows.end(), rows_.begin(), rows_.end());
     rows_ = rows;
     for (const TCommSign& row : rows_) AddGroupLocked(row.Group);
     for (const std::string& group : old) DropGroupIfUnusedLocked(group);

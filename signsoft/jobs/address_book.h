@@ -4,20 +4,30 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/file_lock.h"
 #include "signsoft/comm/comm_sign.h"
 
 // The program's in-memory address book: the rows of the address book window, one sign
 // each, with the list of groups, loaded from and saved to "AddressBook.dat". The window is
 // its view; jobs read it from their worker threads, so every member is guarded by a mutex.
+// The book knows which version of the file it holds and whether its rows were changed
+// since, so that a file replaced on disk is read again, not written over.
 class TAddressBook {
 public:
     // Replaces the rows by the book file's entries in file order and the groups by their
     // distinct non-empty groups. A missing file gives an empty book; a file that cannot be
-    // read leaves the book empty and raises (platform::Exception).
+    // read leaves the book empty and raises (platform::Exception). Either way the book then
+    // holds that version of the file, unchanged.
     void LoadFromFile(const std::string& path);
     // Sorts the rows by Para3 (ascending, as the window's column sort compares) and writes
-    // them, modem entries kept together by phone number, through a temporary file.
+    // them, modem entries kept together by phone number, through a temporary file. The book
+    // then holds the version written, unchanged.
     void SaveToFile(const std::string& path);
+    // True when rows were added, changed or deleted since the book was loaded or saved.
+    bool Modified() const;
+    // True when the file at path is no longer the version the book was loaded from or saved
+    // to (replaced, changed, made or removed since).
+    bool FileChanged(const std::string& path) const;
 
     int RowCount() const;
     TCommSign Row(int index) const;
@@ -29,7 +39,7 @@ public:
     void DeleteRow(int index);
     void Clear();
     // Replaces the rows (the window's sorted order); groups no row uses are dropped, new
-    // ones appended.
+    // ones appended. The same rows in another order are no change of the book.
     void SetRows(const std::vector<TCommSign>& rows);
     // The distinct non-empty groups, in the order they appeared.
     std::vector<std::string> Groups() const;
@@ -54,6 +64,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<TCommSign> rows_;
     std::vector<std::string> groups_;
+    platform::FileStamp stamp_;  // the file version the rows came from or went to
+    bool modified_ = false;
 };
 
 // Sorts rows by the whole number of the text key picks, ascending or descending. A text

@@ -15,9 +15,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 
 #include "platform/core/exception.h"
+#include "platform/core/paths.h"
 #include "platform/core/text.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/program_info.h"
@@ -201,6 +201,10 @@ TAddressForm::TAddressForm(QWidget* parent, TAddressBook& book, std::string book
 TAddressForm::~TAddressForm() { RemoveListener(this); }
 
 bool TAddressForm::Execute() {
+    // The list shows the file as it is now: a book restored or copied in since it was read
+    // is read again. Changes the list holds (a save that failed) are kept; the next close
+    // asks before they replace the file.
+    if (!book_.Modified() && book_.FileChanged(bookPath_)) LoadBook();
     descending_ = false;
     RefreshList();
     RefreshGroups();
@@ -209,40 +213,76 @@ bool TAddressForm::Execute() {
 }
 
 void TAddressForm::done(int result) {
-    SaveBook();
+    if (!ConfirmEntry() || !SaveBook()) return;  // the window stays open
     QDialog::done(result);
 }
 
 // ---------------------------------------------------------------- the book file
 
+namespace {
+
+// The names an unreadable book file may take: "<book>.bad", then "<book>.bad2" and so on.
+std::string BadBookName(const std::string& bookPath, int n) {
+    return bookPath + ".bad" + (n == 1 ? std::string() : std::to_string(n));
+}
+
+}  // namespace
+
 void TAddressForm::LoadBook() {
+    loadFailed_ = false;
     try {
         book_.LoadFromFile(bookPath_);
     } catch (const std::exception& e) {
         loadFailed_ = true;
+        badPath_ = platform::FirstFreeName([this](int n) { return BadBookName(bookPath_, n); });
         platform::MessageBox(this,
                              "The address book " + bookPath_ + " can not be read: " + e.what() +
-                                 "\nThe address book starts empty; the file is kept as " + bookPath_ +
-                                 ".bad when the address book is saved.",
+                                 "\nThe address book starts empty; when it is saved, the file is kept as " +
+                                 (badPath_.empty() ? "a copy beside it" : badPath_) + ".",
                              GetAppTitle(), platform::MB_OK | platform::MB_ICONERROR);
     }
 }
 
-void TAddressForm::SaveBook() {
+bool TAddressForm::ConfirmEntry() {
+    if (!editorEnabled_ || EditorEntry() == editorStart_) return true;
+    const std::string text = Editing ? "Save changes to the sign being edited?" : "Save the sign being added?";
+    switch (platform::MessageBox(this, text, "Address Book", platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION)) {
+        case platform::IDYES: return SaveClick();  // a refused entry stays for the user to mend
+        case platform::IDNO: ClearEditor(); return true;
+        default: return false;
+    }
+}
+
+bool TAddressForm::SaveBook() {
+    if (!book_.Modified()) return true;  // the file holds what the list shows
+    if (book_.FileChanged(bookPath_) && platform::FileExists(bookPath_)) {
+        const int answer = platform::MessageBox(
+            this,
+            "The address book " + bookPath_ +
+                " has changed on disk since it was read.\nReplace it with the list shown here?\n(No keeps the "
+                "file and drops the changes made here.)",
+            "Address Book", platform::MB_YESNOCANCEL | platform::MB_ICONWARNING | platform::MB_DEFBUTTON3);
+        if (answer == platform::IDCANCEL) return false;
+        if (answer == platform::IDNO) {
+            LoadBook();
+            RefreshList();
+            RefreshGroups();
+            return true;
+        }
+    }
     const int selected = SelectedRow();
     const TCommSign current = selected >= 0 ? book_.Row(selected) : TCommSign{};
     try {
-        if (loadFailed_) {
-            // The unreadable file may still be worth something: it is set aside, not replaced.
-            std::error_code ec;
-            if (std::filesystem::exists(bookPath_, ec)) {
-                std::filesystem::rename(bookPath_, bookPath_ + ".bad", ec);
-                if (ec)
-                    throw platform::Exception("The unreadable file can not be kept as " + bookPath_ +
-                                              ".bad: " + ec.message() + ".");
-            }
-            loadFailed_ = false;
+        if (loadFailed_ && platform::FileExists(bookPath_)) {
+            // The unreadable file may still be worth something: it is set aside under a name
+            // of its own, never over an earlier one.
+            const std::string kept =
+                platform::RenameToFreeName(bookPath_, [this](int n) { return BadBookName(bookPath_, n); });
+            if (kept != badPath_)
+                platform::MessageBox(this, "The unreadable address book is kept as " + kept + ".", GetAppTitle(),
+                                     platform::MB_OK | platform::MB_ICONINFORMATION);
         }
+        loadFailed_ = false;
         book_.SaveToFile(bookPath_);
     } catch (const std::exception& e) {
         platform::MessageBox(this, "The address book " + bookPath_ + " can not be saved: " + e.what(), GetAppTitle(),
@@ -256,6 +296,7 @@ void TAddressForm::SaveBook() {
         if (it != rows.end()) select = static_cast<int>(it - rows.begin());
     }
     RefreshList(select);
+    return true;
 }
 
 // ---------------------------------------------------------------- list and editor
@@ -420,6 +461,7 @@ void TAddressForm::NewClick() {
         cbPara1->setEditText("COM1");
         Cbpara2->setEditText("9600");
     }
+    editorStart_ = EditorEntry();
     SetEditorEnabled(true);
     btnSave->setEnabled(true);
     Edaddress->setFocus();
@@ -436,6 +478,7 @@ void TAddressForm::EditClick() {
     editGroup_ = entry.Group;
     editInterface_ = entry.CommType;
     previousInterface_ = entry.CommType;
+    editorStart_ = entry;
     SetEditorEnabled(true);
     btnSave->setEnabled(true);
     btnEdit->setEnabled(false);
@@ -515,26 +558,26 @@ std::string TAddressForm::DuplicateMessage(const TCommSign& entry) const {
     return {};
 }
 
-void TAddressForm::SaveClick() {
-    if (!editorEnabled_) return;
+bool TAddressForm::SaveClick() {
+    if (!editorEnabled_) return false;
     const std::string missing = MissingField();
     if (!missing.empty()) {
         platform::MessageBox(this, "Field \"" + missing + "\" should not be empty!", GetAppTitle());
-        return;
+        return false;
     }
     if (const std::string refusal = RefusedValue(); !refusal.empty()) {
         platform::MessageBox(this, refusal, GetAppTitle());
-        return;
+        return false;
     }
     const TCommSign entry = EditorEntry();
     const std::string duplicate = DuplicateMessage(entry);
     if (!duplicate.empty()) {
         platform::MessageBox(this, duplicate, GetAppTitle());
-        return;
+        return false;
     }
     if (entry.Group == kAllGroups) {
         platform::MessageBox(this, "Please input another group name!", GetAppTitle());
-        return;
+        return false;
     }
     int row = -1;
     if (Editing && editRow_ >= 0 && editRow_ < book_.RowCount()) {
@@ -547,6 +590,7 @@ void TAddressForm::SaveClick() {
     RefreshList(row);
     RefreshGroups();
     ShowRow(row);
+    return true;
 }
 
 void TAddressForm::DeleteClick() {

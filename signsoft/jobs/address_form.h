@@ -16,7 +16,8 @@ class QTableWidget;
 
 // "Address Book": the list of known signs with an editor for one entry. The list shows the
 // rows of an address book (the program's by default) and is its only editor; the book is
-// loaded when the window is made and written back every time it closes. The jobs and the
+// loaded when the window is made, read again when it opens after the file changed on disk,
+// and written back when it closes after the list was changed. The jobs and the
 // communication settings ask the window (or the book) for groups and signs.
 class TAddressForm : public QDialog {
 public:
@@ -27,8 +28,9 @@ public:
                           std::string bookPath = AddressBookPath());
     ~TAddressForm() override;
 
-    // Resets the sort, clears the editor and shows the window modally; true when it was
-    // closed with "Close".
+    // Reads the book again when its file changed on disk since it was read or written (and
+    // the list holds no change of its own), resets the sort, clears the editor and shows the
+    // window modally; true when it was closed with "Close".
     bool Execute();
 
     TAddressBook& Book() const { return book_; }
@@ -38,10 +40,10 @@ public:
     void GetSigns(const std::string& group, TCommSignList& list) const { book_.GetSigns(group, list); }
     bool FindByAddress(int address, TCommSign& sign) const { return book_.FindByAddress(address, sign); }
 
-    // The editor's buttons.
+    // The editor's buttons. SaveClick is true when the entry went into the list.
     void NewClick();
     void EditClick();
-    void SaveClick();
+    bool SaveClick();
     void DeleteClick();
     // A column header was clicked: "Address" and "Group" sort; every click turns the
     // direction, starting with descending.
@@ -87,12 +89,17 @@ public:
     QPushButton* btnClose;
 
 protected:
-    // Every close writes the book.
+    // A close asks about an entry being added or edited, then writes a changed book.
     void done(int result) override;
 
 private:
     void LoadBook();
-    void SaveBook();
+    // Asks whether to save an entry being added or edited that differs from where it began:
+    // false when the window is to stay open (Cancel, or a save that was refused).
+    bool ConfirmEntry();
+    // Writes the book when the list was changed. A file that changed on disk since it was
+    // read is replaced only when the user says so; false when the user chose to go back.
+    bool SaveBook();
     void RefreshList(int select = -1);
     void RefreshGroups();
     void ShowRow(int row);
@@ -120,11 +127,15 @@ private:
     TAddressBook& book_;
     std::string bookPath_;
     bool loadFailed_ = false;
+    // Where an unreadable book file is to be kept when the book is written.
+    std::string badPath_;
     bool updating_ = false;
     bool editorEnabled_ = false;
     bool descending_ = false;
     std::string previousInterface_ = "RS232";
     // The entry's values when Edit was pressed.
     std::string editAddress_, editPara1_, editGroup_, editInterface_;
+    // The editor's entry when New or Edit was pressed.
+    TCommSign editorStart_;
     int editRow_ = -1;
 };

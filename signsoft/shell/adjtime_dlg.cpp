@@ -138,7 +138,7 @@ bool TAdjtimeDlg::Execute() {
     if (exec() != QDialog::Accepted) return false;
     try {
         platform::Registry registry;
-        if (!registry.OpenKey(RegistryConfigKey, true)) throw platform::Exception("The settings can not be written.");
+        registry.OpenKeyForWriting(RegistryConfigKey);
         registry.WriteBool("UseSystemTime", CheckBox1->isChecked());
         if (!CheckBox1->isChecked()) registry.WriteDateTime("Time", ChosenTime());
     } catch (const std::exception& e) {

@@ -115,10 +115,7 @@ bool TSignSpecDlg::StoreToRegistry(std::string& error) {
         return false;
     try {
         platform::Registry registry;
-        if (!registry.OpenKey(RegistryRoot, true)) {
-            error = "The default sign can not be stored.";
-            return false;
-        }
+        registry.OpenKeyForWriting(RegistryRoot);
         // With the shades configured and nothing chosen, the stored type stays.
         if (cbColorType->currentIndex() >= 0)
             registry.WriteInteger("ColorType", ColorTypeWithShades(cbColorType->currentIndex()));

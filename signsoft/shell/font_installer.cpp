@@ -28,27 +28,6 @@ std::string LocalPath(std::string path) {
     return path;
 }
 
-// Copies through the atomic writer, so a failed copy leaves no half font that fontconfig
-// would find, and a target that is a link gets the font where it leads. Returns 0, else why
-// the copy failed: the errno of the write, kUnreadSource when the source could not be read.
-constexpr int kUnreadSource = -1;
-int CopyFile(const std::string& from, const std::string& to) {
-    std::vector<uint8_t> bytes;
-    try {
-        platform::FileStream in(from, platform::FileMode::OpenRead);
-        bytes.resize(static_cast<size_t>(in.Size()));
-        in.ReadExact(bytes.data(), bytes.size());
-    } catch (const platform::Exception&) {
-        return kUnreadSource;
-    }
-    try {
-        platform::WriteFileAtomically(to, bytes);
-    } catch (const platform::EStreamError& e) {
-        return e.SystemError() != 0 ? e.SystemError() : EIO;
-    }
-    return 0;
-}
-
 }  // namespace
 
 std::string TWindowsFontInstaller::FontFolder() {
@@ -67,13 +46,10 @@ TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<
                                                               const std::string& fontFolder) {
     TResult result;
     platform::Registry registry(platform::RegRoot::LocalMachine);
-    bool keyOpen = false;
     try {
-        keyOpen = registry.OpenKey(kFontsKey, true);
-    } catch (const platform::Exception&) {
-    }
-    if (!keyOpen) {
-        result.Error = "Can not record the installed fonts: the settings store can not be written.";
+        registry.OpenKeyForWriting(kFontsKey);
+    } catch (const platform::Exception& e) {
+        result.Error = std::string("Can not record the installed fonts: ") + e.what();
         return result;
     }
     if (!platform::ForceDirectories(fontFolder)) {
@@ -82,21 +58,38 @@ TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<
         return result;
     }
     bool added = false;
+    const auto fail = [&](const TFontEntry& entry, const std::string& reason) {
+        result.Failed.push_back(entry.Name);
+        result.Reasons.push_back(entry.Name + ": " + reason);
+    };
     for (const auto& entry : entries) {
         const std::string source = sourceFolder + LocalPath(entry.File);
         const std::string fileName = fs::path(LocalPath(entry.File)).filename().string();
-        if (!platform::FileExists(source) || fileName.empty()) {
-            result.Failed.push_back(entry.Name);
+        if (fileName.empty()) {
+            fail(entry, "\"" + entry.File + "\" names no file.");
             continue;
         }
+        // The source is read as a regular file only (a FIFO is not waited for); the errors
+        // name the file and why.
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = platform::ReadFileBytes(source);
+        } catch (const platform::EStreamError& e) {
+            fail(entry, e.what());
+            continue;
+        }
+        // Through the atomic writer, so a failed copy leaves no half font that fontconfig
+        // would find, and a target that is a link gets the font where it leads.
         const std::string target = fontFolder + fileName;
-        if (const int error = CopyFile(source, target); error != 0) {
+        try {
+            platform::WriteFileAtomically(target, bytes);
+        } catch (const platform::EStreamError& e) {
+            fail(entry, e.what());
+            const int error = e.SystemError();
             if (error == EACCES || error == EPERM || error == EROFS) {
-                result.Failed.push_back(entry.Name);
                 result.Error = "Can not copy files to " + fontFolder + ", access denied.";
                 break;
             }
-            result.Failed.push_back(entry.Name);
             continue;
         }
         try {
@@ -105,9 +98,12 @@ TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<
             registry.WriteString(entry.Name, fileName);
             result.Installed.push_back(entry.Name);
             added = true;
-        } catch (const platform::Exception&) {
+        } catch (const platform::EFontError&) {
             std::remove(target.c_str());
-            result.Failed.push_back(entry.Name);
+            fail(entry, "The file \"" + source + "\" is not a font.");
+        } catch (const platform::Exception& e) {
+            std::remove(target.c_str());
+            fail(entry, e.what());
         }
     }
     if (added) platform::FontCatalog::Instance().RescanSystemFonts();
@@ -120,5 +116,9 @@ std::string TWindowsFontInstaller::ReportText(const std::vector<TFontEntry>& ent
     if (!result.Installed.empty())
         text += "The following fonts are successfully installed:\r\n" + Join(result.Installed) + ".\r\n";
     if (!result.Failed.empty()) text += "\r\nFailed to install these fonts:\r\n" + Join(result.Failed) + ".\r\n";
+    if (!result.Reasons.empty()) {
+        text += "\r\n";
+        for (const std::string& reason : result.Reasons) text += reason + "\r\n";
+    }
     return text;
 }

@@ -17,6 +17,8 @@ public:
     struct TResult {
         std::vector<std::string> Installed;
         std::vector<std::string> Failed;
+        // One line per failed font: its name and why, naming the file.
+        std::vector<std::string> Reasons;
         // Set when the operation could not go on: the whole text of an error box.
         std::string Error;
     };
@@ -25,6 +27,6 @@ public:
     // refused for lack of rights stops the operation with Error set.
     static TResult Install(const std::vector<TFontEntry>& entries, const std::string& sourceFolder,
                            const std::string& fontFolder = FontFolder());
-    // The text of the report box ("Install Fonts").
+    // The text of the report box ("Install Fonts"), the reasons of the failures last.
     static std::string ReportText(const std::vector<TFontEntry>& entries, const TResult& result);
 };

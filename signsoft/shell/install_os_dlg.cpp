@@ -303,7 +303,7 @@ bool TInstallOSDlg::StoreChoices() {
     try {
         fonts_.Save();
         platform::Registry registry;
-        if (!registry.OpenKey(RegistryConfigKey, true)) throw platform::Exception("The choices can not be stored.");
+        registry.OpenKeyForWriting(RegistryConfigKey);
         registry.WriteBool("UpdateOS", chkUpdateOS->isChecked());
         registry.WriteBool("UpdateFonts", chkUpdateFonts->isChecked());
         registry.WriteBool("Format", chkFormat->isChecked());

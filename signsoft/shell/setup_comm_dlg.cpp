@@ -378,7 +378,7 @@ void TSetupCommDlg::SaveSettings() {
     QWidget* box = nullptr;
     if (const std::string refusal = RefusedValue(box); !refusal.empty()) throw platform::Exception(refusal);
     platform::Registry registry;
-    if (!registry.OpenKey(RegistryRoot, true)) throw platform::Exception("The settings can not be opened.");
+    registry.OpenKeyForWriting(RegistryRoot);
     const int address = *HeaderByteOf(edSignAddress->text());
     const int group = *HeaderByteOf(edSignGroup->text());
     registry.WriteString("ComPort", S(cbComPort->currentText()));

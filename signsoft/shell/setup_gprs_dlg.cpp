@@ -89,7 +89,7 @@ void TSetupGPRSDlg::SaveSettings() {
     edPort->setText(QString::number(GPRSServicePort));
     try {
         platform::Registry registry;
-        if (!registry.OpenKey(RegistryRoot, true)) throw platform::Exception("The settings can not be opened.");
+        registry.OpenKeyForWriting(RegistryRoot);
         registry.WriteInteger("GPRSServicePort", GPRSServicePort);
         registry.WriteBool("GPRSAutoStart", chkAutoStart->isChecked());
     } catch (const std::exception& e) {

@@ -333,7 +333,7 @@ void TSignBrightnessDlg::ReadSettings() {
 
 void TSignBrightnessDlg::WriteSettings() const {
     platform::Registry registry;
-    if (!registry.OpenKey(RegistryConfigKey, true)) throw platform::Exception("The settings can not be written.");
+    registry.OpenKeyForWriting(RegistryConfigKey);
     const int mode = cbBrightnessMode->currentIndex();
     registry.WriteInteger("BrightnessMode", mode);
     registry.WriteInteger("ManualBrightness", cbManualValue->currentIndex());

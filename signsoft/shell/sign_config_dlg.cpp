@@ -635,10 +635,7 @@ bool TSignConfigDlg::CheckValues(std::string& error) const {
 bool TSignConfigDlg::StoreToRegistry(std::string& error) {
     try {
         platform::Registry registry;
-        if (!registry.OpenKey(RegistryConfigKey, true)) {
-            error = "The sign configuration can not be stored.";
-            return false;
-        }
+        registry.OpenKeyForWriting(RegistryConfigKey);
         const auto integer = [&](const char* name, const QString& text) {
             registry.WriteInteger(name, IntOr(text, 0));
         };

@@ -81,7 +81,7 @@ int TSignTemperatureOffsetDlg::Position() const { return trTemperatureOffset->va
 void StoreTemperatureOffset(QWidget* owner, int position) {
     try {
         platform::Registry registry;
-        if (!registry.OpenKey(RegistryConfigKey, true)) throw platform::Exception("The settings can not be written.");
+        registry.OpenKeyForWriting(RegistryConfigKey);
         registry.WriteInteger("TemperatureOffset", position);
     } catch (const std::exception& e) {
         platform::MessageBox(owner, e.what(), "Error", platform::MB_OK | platform::MB_ICONERROR);

@@ -10,6 +10,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/text.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialog_hook.h"
 #include "platform/ui/instance_channel.h"
 #include "platform/ui/termination_signals.h"
 #include "platform/ui/ui_application.h"
@@ -75,6 +76,13 @@ bool HandOverToRunningCopy(const std::string& fileName) {
 }
 
 void ApplyStartupSignSpec(TMainForm& main) {
+    // While the settings file cannot be taken whole, no dialog can store anything: the user
+    // hears why before the first one would try.
+    if (const std::string problem = platform::Registry().FileProblem(); !problem.empty())
+        platform::MessageBox(&main,
+                             problem + "\r\nSettings that can not be read keep their defaults, and no setting can be "
+                                       "stored until the file is repaired or removed.",
+                             GetAppTitle(), platform::MB_OK | platform::MB_ICONWARNING);
     bool hide = false;
     try {
         platform::Registry registry;

@@ -24,8 +24,9 @@ std::string HandOverText(const std::string& fileName);
 // copy answered.
 bool HandOverToRunningCopy(const std::string& fileName);
 
-// Start-up's default sign: the dialog unless "HideSignSpec" is set, then the colour
-// type applied to the main window.
+// Start-up's default sign: a settings file that cannot be taken whole is told first, then
+// the dialog shows unless "HideSignSpec" is set, then the colour type is applied to the main
+// window.
 void ApplyStartupSignSpec(TMainForm& main);
 
 // The whole start-up; returns the exit code.

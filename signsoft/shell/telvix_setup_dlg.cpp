@@ -202,8 +202,7 @@ void TTelvixSetupDlg::ThreadEnded(TTelvixThread& thread) {
     if (result == TTelvixThread::trOk) {
         try {
             platform::Registry registry;
-            if (!registry.OpenKey(std::string(RegistryRoot) + kTelvixKey, true))
-                throw platform::Exception("The settings can not be opened.");
+            registry.OpenKeyForWriting(std::string(RegistryRoot) + kTelvixKey);
             registry.WriteString("RemoteHost", sent_.host);
             registry.WriteInteger("RemotePort", sent_.remotePort);
             registry.WriteInteger("IPAddress", static_cast<int32_t>(sent_.config.IPAddress));

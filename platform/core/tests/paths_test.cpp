@@ -189,3 +189,26 @@ TEST(Paths, SameFileThroughLinksRelativePartsAndOtherNames) {
     EXPECT_TRUE(SameFile(dir / "sub/up/gone.qvt", dir / "gone.qvt"));
     EXPECT_FALSE(SameFile(dir / "gone.qvt", dir / "Gone.qvt"));
 }
+
+TEST(Paths, AFileKeptAsideTakesAFreeNameAndNeverReplacesOne) {
+    TempDir dir;
+    const auto bad = [&](int n) { return dir / ("book.dat.bad" + (n == 1 ? std::string() : std::to_string(n))); };
+    WriteText(dir / "book.dat", "third");
+    WriteText(bad(1), "first");
+    std::filesystem::create_symlink(dir / "gone", bad(2));  // a dangling link takes its name too
+    EXPECT_EQ(FirstFreeName(bad), bad(3));
+    EXPECT_EQ(RenameToFreeName(dir / "book.dat", bad), bad(3));
+    EXPECT_EQ(ReadText(bad(1)), "first");
+    EXPECT_TRUE(std::filesystem::is_symlink(bad(2)));
+    EXPECT_EQ(ReadText(bad(3)), "third");
+    EXPECT_FALSE(std::filesystem::exists(dir / "book.dat"));
+
+    try {
+        RenameToFreeName(dir / "book.dat", bad);
+        ADD_FAILURE() << "a missing file cannot be renamed";
+    } catch (const EStreamError& e) {
+        EXPECT_NE(std::string(e.what()).find(dir / "book.dat"), std::string::npos) << e.what();
+        EXPECT_EQ(e.SystemError(), ENOENT);
+    }
+    EXPECT_EQ(FirstFreeName([&](int) { return bad(1); }), "") << "no free name among them";
+}

@@ -148,6 +148,33 @@ TEST_F(RegistryTest, DamagedFileIsReadButNeverOverwritten) {
     EXPECT_EQ(ReadText(File()), damaged);
 }
 
+// A file of junk holds no key: the key a dialog opens to store its values cannot be made,
+// and the reason names the file, as a write into a partly damaged file does.
+TEST_F(RegistryTest, AKeyThatCannotBeMadeSaysWhyAndNamesTheFile) {
+    std::string junk = "\x7f" "ELF\x02\x01\x01";
+    for (int i = 0; i < 256; ++i) junk += static_cast<char>((i * 37) & 0xFF);
+    WriteText(File(), junk);
+    Registry reg;
+    EXPECT_EQ(reg.FileProblem(), "The settings file \"" + File() + "\" is damaged at line 1.");
+    EXPECT_FALSE(reg.OpenKey(kRoot, true));
+    try {
+        reg.OpenKeyForWriting(kRoot);
+        ADD_FAILURE() << "a key cannot be made in a damaged file";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Failed to create the settings key 'Software\\qvsoft\\Kvt2006 Lumenhall'. The settings file \"" +
+                      File() + "\" is damaged at line 1.");
+    }
+    EXPECT_EQ(ReadText(File()), junk);
+
+    // A file that can be taken whole has no problem, and the key is made.
+    WriteText(File(), "[Keep]\n\"Good\"=dword:00000007\n");
+    EXPECT_EQ(reg.FileProblem(), "");
+    reg.OpenKeyForWriting(kRoot);
+    EXPECT_EQ(reg.CurrentPath(), "Software\\qvsoft\\Kvt2006 Lumenhall");
+    EXPECT_THROW(reg.OpenKeyForWriting("Bad\nName"), Exception);
+}
+
 TEST_F(RegistryTest, FolderFollowsTheEnvironment) {
     environment_.Unset("LEDSUITE_REGISTRY_DIR");
     environment_.Set("XDG_CONFIG_HOME", dir_.Path());

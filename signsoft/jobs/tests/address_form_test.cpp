@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "job_test_support.h"
+#include "platform/core/stream.h"
 #include "platform/io/gprs_server.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_hook.h"
@@ -92,6 +93,20 @@ protected:
         QTimer::singleShot(0, [this, act] { act(Form()); });
         return Form().Execute();
     }
+    // Writes a book of count signs named after tag to the book file, as a restore from a
+    // backup or a copy from another computer would; returns its bytes.
+    std::vector<uint8_t> WriteBook(int count, const std::string& tag) {
+        TCommSignList list;
+        for (int i = 1; i <= count; ++i) {
+            TCommSign sign = Entry(std::to_string(i), tag);
+            sign.Name = tag + " " + std::to_string(i);
+            list.Add(sign);
+        }
+        std::filesystem::create_directories(std::filesystem::path(path_).parent_path());
+        list.SaveToFile(path_);
+        return platform::ReadFileBytes(path_);
+    }
+    std::vector<uint8_t> FileBytes() const { return platform::ReadFileBytes(path_); }
 
     jobtest::JobEnvironment env_;
     platform::DialogScript script_;
@@ -381,7 +396,7 @@ TEST_F(TAddressFormTest, AddressAndGroupColumnsSortAndEveryClickTurnsTheDirectio
     });
 }
 
-TEST_F(TAddressFormTest, EveryCloseWritesTheBookAndItLoadsBack) {
+TEST_F(TAddressFormTest, ACloseAfterAnEditWritesTheBookAndItLoadsBack) {
     Enter(Entry("3", "A", "MODEM", "COM2", "9600", "200"));
     Enter(Entry("1", "A", "TCPIP", "127.0.0.1", "5005"));
     Enter(Entry("2", "B", "MODEM", "COM2", "9600", "100"));
@@ -397,13 +412,14 @@ TEST_F(TAddressFormTest, EveryCloseWritesTheBookAndItLoadsBack) {
     EXPECT_EQ(Column(TAddressForm::colAddress), (std::vector<std::string>{"2", "1", "3"}));
 
     // Closed by the window's close box as well, and read by a new window.
-    std::filesystem::remove(path_);
-    EXPECT_FALSE(RunModal([](TAddressForm& f) { f.close(); }));
-    EXPECT_TRUE(std::filesystem::exists(path_));
+    EXPECT_FALSE(RunModal([this](TAddressForm& f) {
+        Enter(Entry("4", "B"));
+        f.close();
+    }));
     TAddressBook again;
     TAddressForm reloaded(nullptr, again, path_);
     EXPECT_EQ(again.Rows(), book_.Rows());
-    EXPECT_EQ(reloaded.ListView1->rowCount(), 3);
+    EXPECT_EQ(reloaded.ListView1->rowCount(), 4);
     EXPECT_EQ(reloaded.Cbgroup->count(), 2);
     EXPECT_TRUE(script_.MessageBoxes().empty());
 }
@@ -427,6 +443,223 @@ TEST_F(TAddressFormTest, AnUnreadableBookIsKeptAsideAndToldOnce) {
     stored.LoadFromFile(path_, true, "");
     ASSERT_EQ(stored.Count(), 1);
     EXPECT_EQ(stored.Items(0).Address, "4");
+}
+
+// An earlier copy of an unreadable book is never written over: the new one takes the next
+// free name, and the messages name the copy it became.
+TEST_F(TAddressFormTest, AnEarlierBadCopyIsKeptAndTheNewOneTakesAFreeName) {
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path());
+    const std::string older = "an older damaged copy", junk = std::string("\x07\0\0\0\x09\0xy", 8);
+    std::ofstream(path_ + ".bad", std::ios::binary) << older;
+    std::ofstream(path_, std::ios::binary) << junk;
+    Form();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("the file is kept as " + path_ + ".bad2."), std::string::npos) << Messages()[0];
+    // Opened and closed without an edit: nothing is written, nothing moved.
+    RunModal([](TAddressForm& f) { f.btnClose->click(); });
+    EXPECT_EQ(platform::ReadFileBytes(path_), std::vector<uint8_t>(junk.begin(), junk.end()));
+    EXPECT_FALSE(std::filesystem::exists(path_ + ".bad2"));
+    // The name told is taken meanwhile: the copy goes to the next one, and that is told.
+    std::ofstream(path_ + ".bad2", std::ios::binary) << "someone else's";
+    RunModal([this](TAddressForm& f) {
+        Enter(Entry("4", "G"));
+        f.btnClose->click();
+    });
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[1], "The unreadable address book is kept as " + path_ + ".bad3.");
+    auto text = [](const std::string& path) {
+        const std::vector<uint8_t> bytes = platform::ReadFileBytes(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_EQ(text(path_ + ".bad"), older);
+    EXPECT_EQ(text(path_ + ".bad2"), "someone else's");
+    EXPECT_EQ(text(path_ + ".bad3"), junk);
+    TCommSignList stored;
+    stored.LoadFromFile(path_, true, "");
+    ASSERT_EQ(stored.Count(), 1);
+    EXPECT_EQ(stored.Items(0).Address, "4");
+}
+
+// The book file replaced while the program runs (a restore from a backup, a copy from
+// another computer) is what the window shows when it opens; a close without an edit
+// leaves the file as it is.
+TEST_F(TAddressFormTest, TheWindowShowsTheFileAsItIsWhenItOpensAndACloseWithoutAnEditWritesNothing) {
+    struct Case {
+        const char* what;
+        int atStart;  // signs in the file when the window is made; -1: no file
+        int later;    // signs in the file when the window opens; -1: no file
+    };
+    const Case cases[] = {
+        {"a restored book", 30, 31},
+        {"a book added since", -1, 2},
+        {"a book removed since", 3, -1},
+        {"nothing changed", 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form_.reset();
+        std::filesystem::remove(path_);
+        if (c.atStart >= 0) WriteBook(c.atStart, "old");
+        Form();
+        ASSERT_EQ(book_.RowCount(), std::max(c.atStart, 0));
+        std::optional<std::vector<uint8_t>> later;
+        if (c.later < 0) std::filesystem::remove(path_);
+        if (c.later >= 0 && c.later != c.atStart) later = WriteBook(c.later, "new");
+        if (c.later == c.atStart) later = FileBytes();
+        std::vector<std::string> shown;
+        EXPECT_TRUE(RunModal([&](TAddressForm& f) {
+            for (int r = 0; r < f.ListView1->rowCount(); ++r)
+                shown.push_back(f.ListView1->item(r, TAddressForm::colName)->text().toStdString());
+            f.btnClose->click();
+        }));
+        ASSERT_EQ(static_cast<int>(shown.size()), std::max(c.later, 0));
+        if (c.later > 0 && c.later != c.atStart) {
+            EXPECT_EQ(shown.back(), "new " + std::to_string(c.later));
+        }
+        if (later) {
+            EXPECT_EQ(FileBytes(), *later);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(path_));
+        }
+        // The jobs see the same book.
+        EXPECT_EQ(book_.RowCount(), std::max(c.later, 0));
+    }
+    EXPECT_TRUE(script_.MessageBoxes().empty());
+}
+
+// A file that changed on disk while the list holds edits of its own is replaced only when
+// the user says so: Yes writes the list, No keeps the file (and shows it), Cancel goes back
+// to the window.
+TEST_F(TAddressFormTest, AFileChangedWhileTheListWasEditedIsReplacedOnlyWhenTheUserSaysSo) {
+    struct Case {
+        int answer;
+        bool written;  // the list replaced the file
+    };
+    for (const Case c : {Case{platform::IDYES, true}, Case{platform::IDNO, false}, Case{platform::IDCANCEL, false}}) {
+        SCOPED_TRACE(c.answer);
+        form_.reset();
+        WriteBook(2, "old");
+        Form();
+        std::vector<uint8_t> restored;
+        bool stayedOpen = false;
+        script_.AnswerMessageBox(c.answer);
+        if (c.answer == platform::IDCANCEL) script_.AnswerMessageBox(platform::IDYES);
+        const size_t before = script_.MessageBoxes().size();
+        RunModal([&](TAddressForm& f) {
+            Enter(Entry("9", "old"));
+            restored = WriteBook(4, "restored");
+            f.btnClose->click();
+            stayedOpen = f.isVisible();
+            if (stayedOpen) f.btnClose->click();  // asked again: Yes
+        });
+        ASSERT_GE(script_.MessageBoxes().size(), before + 1);
+        EXPECT_EQ(script_.MessageBoxes()[before].text,
+                  "The address book " + path_ +
+                      " has changed on disk since it was read.\nReplace it with the list shown here?\n(No keeps the "
+                      "file and drops the changes made here.)");
+        EXPECT_EQ(stayedOpen, c.answer == platform::IDCANCEL);
+        TCommSignList stored;
+        stored.LoadFromFile(path_, true, "");
+        if (c.written || c.answer == platform::IDCANCEL) {
+            ASSERT_EQ(stored.Count(), 3);
+            EXPECT_EQ(stored.Items(2).Address, "9");
+        } else {
+            EXPECT_EQ(FileBytes(), restored);
+            EXPECT_EQ(book_.RowCount(), 4) << "the list shows the file";
+        }
+    }
+}
+
+// Close with an entry being added or edited asks whether to save it, as the document
+// windows ask about their changes: Yes saves it (a refused one keeps the window open), No
+// drops it, Cancel goes back to it. An entry nobody changed is not asked about.
+TEST_F(TAddressFormTest, ClosingWithAnEntryBeingAddedOrEditedAsksWhetherToSaveIt) {
+    struct Case {
+        const char* what;
+        std::function<void(TAddressForm&)> edit;
+        const char* question;  // nullptr: nothing asked
+        int answer;
+        std::vector<std::string> names;  // in the file afterwards
+    };
+    auto add = [](TAddressForm& f) {
+        f.btnNew->click();
+        QTest::keyClicks(f.Edaddress, "77");
+        f.Edname->setText("UnsavedSign");
+        f.Cbgroup->setEditText("NewGroup");
+    };
+    auto rename = [](TAddressForm& f) {
+        f.ListView1->selectRow(0);
+        f.btnEdit->click();
+        f.Edname->setText("Renamed");
+    };
+    const char* const kAdding = "Save the sign being added?";
+    const char* const kEditing = "Save changes to the sign being edited?";
+    const Case cases[] = {
+        {"new, Yes", add, kAdding, platform::IDYES, {"Sign 1", "UnsavedSign"}},
+        {"new, No", add, kAdding, platform::IDNO, {"Sign 1"}},
+        {"edited, Yes", rename, kEditing, platform::IDYES, {"Renamed"}},
+        {"edited, No", rename, kEditing, platform::IDNO, {"Sign 1"}},
+        {"new, untouched", [](TAddressForm& f) { f.btnNew->click(); }, nullptr, 0, {"Sign 1"}},
+        {"edited, unchanged",
+         [](TAddressForm& f) {
+             f.ListView1->selectRow(0);
+             f.btnEdit->click();
+         },
+         nullptr, 0, {"Sign 1"}},
+    };
+    for (bool closeBox : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (closeBox ? ", close box" : ", Close"));
+            form_.reset();
+            std::filesystem::remove(path_);
+            book_.Clear();
+            Enter(Entry("1", "G"));
+            book_.SaveToFile(path_);
+            const size_t before = script_.MessageBoxes().size();
+            if (c.question) script_.AnswerMessageBox(c.answer);
+            const bool closed = RunModal([&](TAddressForm& f) {
+                c.edit(f);
+                if (closeBox)
+                    f.close();
+                else
+                    f.btnClose->click();
+            });
+            EXPECT_EQ(closed, !closeBox);
+            ASSERT_EQ(script_.MessageBoxes().size(), before + (c.question ? 1 : 0));
+            if (c.question) {
+                EXPECT_EQ(script_.MessageBoxes().back().text, c.question);
+                EXPECT_EQ(platform::MessageBoxButtons(script_.MessageBoxes().back().style), platform::MB_YESNOCANCEL);
+            }
+            TCommSignList stored;
+            stored.LoadFromFile(path_, true, "");
+            std::vector<std::string> names;
+            for (int i = 0; i < stored.Count(); ++i) names.push_back(stored.Items(i).Name);
+            EXPECT_EQ(names, c.names);
+        }
+    }
+
+    // Cancel goes back to the entry; Yes with an entry the checks refuse keeps it there too.
+    form_.reset();
+    script_.AnswerMessageBox(platform::IDCANCEL);
+    script_.AnswerMessageBox(platform::IDYES);
+    script_.AnswerMessageBox(platform::IDOK);
+    script_.AnswerMessageBox(platform::IDNO);
+    const size_t before = script_.MessageBoxes().size();
+    std::vector<bool> open;
+    RunModal([&](TAddressForm& f) {
+        add(f);
+        f.Edaddress->clear();  // the address is required
+        f.btnClose->click();   // Cancel
+        open.push_back(f.isVisible() && f.EditorEnabled() && f.Edname->text() == "UnsavedSign");
+        f.btnClose->click();   // Yes: refused
+        open.push_back(f.isVisible() && f.EditorEnabled() && f.Edname->text() == "UnsavedSign");
+        f.btnClose->click();   // No
+        open.push_back(f.isVisible());
+    });
+    EXPECT_EQ(open, (std::vector<bool>{true, true, false}));
+    ASSERT_EQ(script_.MessageBoxes().size(), before + 4);
+    EXPECT_EQ(script_.MessageBoxes()[before + 2].text, "Field \"Address\" should not be empty!");
+    EXPECT_EQ(script_.Unexpected(), 0);
 }
 
 TEST_F(TAddressFormTest, GprsBoxesFollowTheServersTerminals) {

@@ -189,3 +189,40 @@ TEST(TSignSpecDlg, StartUpShowsItUntilItIsHidden) {
     Drain();
     EXPECT_EQ(shown, 1);
 }
+
+// A settings file of junk holds no key: start-up says so, naming the file and why, before
+// the dialog shows, and OK names them again instead of only saying that nothing was stored.
+// The file is left as it was.
+TEST(TSignSpecDlg, ADamagedSettingsFileIsNamedWithItsReasonAtStartUpAndAtOK) {
+    ShellEnvironment env;
+    const std::string file = platform::Registry::FilePath(platform::RegRoot::CurrentUser);
+    const std::string junk = env.WriteJunk(file);
+    RecordingServices services;
+    TMainForm form(services.Make());
+    platform::DialogScript script;
+    int shown = 0;
+    WhenShown<TSignSpecDlg>([&](TSignSpecDlg& d) {
+        ++shown;
+        d.OKButton->click();
+        EXPECT_TRUE(d.isVisible()) << "nothing was stored: the dialog stays";
+        d.CancelButton->click();
+    });
+    ApplyStartupSignSpec(form);
+    EXPECT_EQ(shown, 1);
+    const std::string damaged = "The settings file \"" + file + "\" is damaged at line 1.";
+    ASSERT_EQ(script.MessageBoxes().size(), 2u);
+    EXPECT_EQ(script.MessageBoxes()[0].text,
+              damaged + "\r\nSettings that can not be read keep their defaults, and no setting can be stored until "
+                        "the file is repaired or removed.");
+    EXPECT_EQ(script.MessageBoxes()[1].text,
+              "The default sign can not be stored: Failed to create the settings key 'Software\\qvsoft\\Kvt2006 "
+              "Lumenhall'. " + damaged);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), junk);
+
+    // A whole settings file is not talked about.
+    std::filesystem::remove(file);
+    ShellEnvironment::WriteRoot("HideSignSpec", 1);
+    ApplyStartupSignSpec(form);
+    EXPECT_EQ(script.MessageBoxes().size(), 2u);
+}

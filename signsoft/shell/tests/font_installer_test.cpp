@@ -81,7 +81,9 @@ TEST_F(TWindowsFontInstallerTest, TheGoodFileLandsInTheUsersFontsAndFontconfigLi
     EXPECT_EQ(script.MessageBoxes()[0].caption, "Install Fonts");
     EXPECT_EQ(script.MessageBoxes()[0].text,
               "The following fonts are successfully installed:\r\nMono Sign.\r\n\r\n"
-              "Failed to install these fonts:\r\nGone, Broken.\r\n");
+              "Failed to install these fonts:\r\nGone, Broken.\r\n\r\n"
+              "Gone: Cannot open file \"" + env_.Install() + "gone.ttf\". No such file or directory\r\n"
+              "Broken: The file \"" + env_.Install() + "broken.ttf\" is not a font.\r\n");
 
     const std::string installed = env_.Root() + "xdg/fonts/mono.ttf";
     EXPECT_EQ(ReadAll(installed), ReadAll(kFontFile));
@@ -90,6 +92,45 @@ TEST_F(TWindowsFontInstallerTest, TheGoodFileLandsInTheUsersFontsAndFontconfigLi
     ASSERT_TRUE(machine.OpenKeyReadOnly(TWindowsFontInstaller::kFontsKey));
     EXPECT_EQ(machine.ReadString("Mono Sign"), "mono.ttf");
     EXPECT_EQ(FontconfigListing(env_), "DejaVu Sans Mono|" + installed + "\n");
+}
+
+// A font that cannot be installed is named with its file and the reason, as the firmware
+// dialog names a font file it cannot take: a FIFO is refused unread (not waited for), as
+// are a folder and a missing file.
+TEST_F(TWindowsFontInstallerTest, AFailedFontIsNamedWithItsFileAndWhy) {
+    ASSERT_EQ(::mkfifo((env_.Install() + "fifo.ttf").c_str(), 0644), 0);
+    std::filesystem::create_directories(env_.Install() + "folder.ttf");
+    env_.WriteConfigIni("[Fonts]\ncount=4\nFont1=Fifo Font, fifo.ttf\nFont2=Folder, folder.ttf\n"
+                        "Font3=Gone, gone.ttf\nFont4=Mono Sign, Fonts\\mono.ttf\n");
+    TMainForm form;
+    platform::DialogScript script;
+    WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.OKButton->click(); });
+    form.InstallFonts1->trigger();
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    const std::string open = "Cannot open file \"" + env_.Install();
+    EXPECT_EQ(script.MessageBoxes()[0].text,
+              "The following fonts are successfully installed:\r\nMono Sign.\r\n\r\n"
+              "Failed to install these fonts:\r\nFifo Font, Folder, Gone.\r\n\r\n"
+              "Fifo Font: " + open + "fifo.ttf\". Not a regular file (a FIFO)\r\n"
+              "Folder: " + open + "folder.ttf\". Is a directory\r\n"
+              "Gone: " + open + "gone.ttf\". No such file or directory\r\n");
+    for (const char* name : {"fifo.ttf", "folder.ttf", "gone.ttf"})
+        EXPECT_FALSE(std::filesystem::exists(env_.Root() + "xdg/fonts/" + name)) << name;
+
+    // A source the user may not read is one failed font, not a font folder that refuses
+    // the copies (permissions do not bind root).
+    if (::geteuid() == 0) return;
+    env_.WriteFile(env_.Install() + "locked.ttf", "a font");
+    ASSERT_EQ(::chmod((env_.Install() + "locked.ttf").c_str(), 0), 0);
+    env_.WriteConfigIni("[Fonts]\ncount=2\nFont1=Locked, locked.ttf\nFont2=Mono Sign, Fonts\\mono.ttf\n");
+    WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.OKButton->click(); });
+    form.InstallFonts1->trigger();
+    ASSERT_EQ(script.MessageBoxes().size(), 2u);
+    EXPECT_EQ(script.MessageBoxes()[1].caption, "Install Fonts");
+    EXPECT_EQ(script.MessageBoxes()[1].text,
+              "The following fonts are successfully installed:\r\nMono Sign.\r\n\r\n"
+              "Failed to install these fonts:\r\nLocked.\r\n\r\n"
+              "Locked: " + open + "locked.ttf\". Permission denied\r\n");
 }
 
 TEST_F(TWindowsFontInstallerTest, CancelInstallsNothing) {

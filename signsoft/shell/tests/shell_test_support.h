@@ -105,6 +105,13 @@ public:
     void WriteFile(const std::string& path, const std::string& text) const {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     }
+    // Writes binary junk (no line of it a setting) to path; returns what was written.
+    std::string WriteJunk(const std::string& path) const {
+        std::string junk = "\x7f" "ELF";
+        for (int i = 0; i < 300; ++i) junk += static_cast<char>((i * 131 + 7) & 0xFF);
+        WriteFile(path, junk);
+        return junk;
+    }
 
     // Settings-root values.
     static void WriteRoot(const std::string& name, int value, const std::string& key = "") {
