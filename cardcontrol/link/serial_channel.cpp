@@ -75,7 +75,9 @@ void SerialChannel::Run() {
     std::vector<uint8_t> reply(kFrameBufferSize);
     while (table_.workerRunning) {
         if (table_.pending == 0 || tcpMode_ != 0) {
-            table_.WaitForWork(milliseconds(kPollStepMs));
+            table_.WaitForWork(RequestSlotTable::kIdleWait, [this] {
+                return (table_.pending != 0 && tcpMode_ == 0) || table_.workerRunning == 0;
+            });
             continue;
         }
         int index = 0;

@@ -74,7 +74,10 @@ void CTcpChannel::TcpSendThread() {
     const uint16_t port = owner_->Port();
     while (!stop_.IsSet()) {
         if (table.pending == 0 || owner_->TcpMode() != 1) {
-            table.WaitForWork(milliseconds(kTcpPollStepMs));
+            // Stop sets the stop event and then wakes the table's waiters.
+            table.WaitForWork(RequestSlotTable::kIdleWait, [&] {
+                return (table.pending != 0 && owner_->TcpMode() == 1) || stop_.IsSet();
+            });
             continue;
         }
         int index = 0;

@@ -321,6 +321,27 @@ TEST_P(CardLinkOverBoth, CancelEndsTheBatchAndClears) {
     EXPECT_EQ(Request(1, 'K'), kStatusAck);
 }
 
+// An open link with nothing to send costs no processor time: its worker sleeps until a
+// request (or the channel's end) wakes it, rather than looking at the table in a loop. Over
+// an idle second and a half it waits at most a few times (its wait's time-out is a second);
+// a worker that polled every 10 ms would have waited 150 times, one that spun millions.
+TEST_P(CardLinkOverBoth, AnIdleWorkerSleepsUntilARequestWakesIt) {
+    Connect(GetParam());
+    ASSERT_EQ(Request(1, 'K'), kStatusAck);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.Table().WorkerWaits() > 0; }));
+    const uint64_t before = link.Table().WorkerWaits();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the idle period measured
+    EXPECT_LE(link.Table().WorkerWaits() - before, 4u);
+    // A request still wakes it, and closing the channel ends it.
+    EXPECT_EQ(Request(1, 'K'), kStatusAck);
+    if (GetParam() == Transport::Serial)
+        link.StopCom();
+    else
+        link.UnsetIPAddress();
+    EXPECT_FALSE(link.TcpRunning());
+    EXPECT_FALSE(link.SerialOpen());
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, CardLinkOverBoth,
                          ::testing::Values(Transport::Serial, Transport::Tcp),
                          [](const auto& info) { return Name(info.param); });
