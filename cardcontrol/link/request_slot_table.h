@@ -20,6 +20,7 @@ struct RequestSlot {
     uint8_t replyData[kFrameBufferSize] = {};  // written only when result is 1
     uint16_t replyLength = 0;
     int32_t result = 0;
+    ReplyFrame replyFrame = ReplyFrame::kNone;  // the frame that brought the reply data
 };
 
 // The hand-over between the dispatch methods and the channel's worker. A method fills the

@@ -93,6 +93,7 @@ void SerialChannel::Run() {
             if (result == kStatusData) {
                 std::copy(reply.begin(), reply.begin() + replyLength, slot.replyData);
                 slot.replyLength = replyLength;
+                slot.replyFrame = ReplyFrame::kCard;
             } else {
                 slot.replyLength = 0;
             }

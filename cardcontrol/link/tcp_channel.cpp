@@ -124,6 +124,7 @@ void CTcpChannel::TcpSendThread() {
             if (result == kStatusData) {
                 std::memcpy(slot.replyData, reply_.get(), count_);
                 slot.replyLength = static_cast<uint16_t>(count_);
+                slot.replyFrame = replyFrame_;
             } else {
                 slot.replyLength = 0;
             }
@@ -155,7 +156,7 @@ int CTcpChannel::ReceiveReply() {
         }
         if (count > 0) {
             accumulator_->Append(received_.get(), static_cast<size_t>(count));
-            const int status = accumulator_->FindReplyFrame(reply_.get(), count_);
+            const int status = accumulator_->FindReplyFrame(reply_.get(), count_, &replyFrame_);
             if (status == kStatusIncomplete) continue;
             if (status == kStatusAck || status == kStatusData || status == kStatusOverflowOrError) {
                 // A slot holds at most kFrameBufferSize reply bytes.

@@ -222,6 +222,17 @@ TEST_F(CardLinkTest, DataHubReplyIsReturnedWhole) {
     card.replyAsDataHub = true;
     ASSERT_EQ(Request(1, 'g', testsupport::CardArea(234, 4)), kStatusData);
     EXPECT_EQ(ReplyOf(link), (Bytes{'Q', 'D', 'F', 0, 4, 0, 4, 2, 0, 0, 6}));
+    EXPECT_EQ(link.Reply().replyFrame, ReplyFrame::kDataHub);
+    // It is no card's data, whatever length is asked.
+    const Bytes area = testsupport::CardArea(234, 4);
+    for (const size_t asked : {size_t{0}, size_t{4}, size_t{11}}) {
+        EXPECT_EQ(link.PostReadAndWait(1, 'g', area.data(), 3, asked), kStatusFailed);
+        EXPECT_EQ(link.Reply().replyLength, 0);
+    }
+    card.replyAsDataHub = false;
+    ASSERT_EQ(link.PostReadAndWait(1, 'g', area.data(), 3, 4), kStatusData);
+    EXPECT_EQ(link.Reply().replyFrame, ReplyFrame::kCard);
+    EXPECT_EQ(link.PostReadAndWait(1, 'g', area.data(), 3, 5), kStatusFailed);
 }
 
 TEST_F(CardLinkTest, AnImageHoldingTheDataHubMagicReadsBack) {
