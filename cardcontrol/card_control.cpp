@@ -90,10 +90,6 @@ bool HasMarker(const RequestSlot& reply) {
            reply.replyData[kMarkerOffset + 1] == 'T';
 }
 
-// A parameter block cut short is no answer: taken as a block without its marker, it would
-// make a host offer to initialise a card that holds valid parameters.
-bool WholeParamBlock(const RequestSlot& reply) { return reply.replyLength >= kRawParamBlockSize; }
-
 cardparams::ProtocolVersion ParamsVersion() {
     const ProtocolVersion v = ModuleState::GetProtocolVersion();
     return {v.major, v.minor, v.build};
@@ -119,32 +115,25 @@ void LearnProtocolVersion(const uint8_t* bytes, size_t count) {
 // ---- the common request forms ---------------------------------------------------------
 
 int16_t CardControl::RequestWithReply(int32_t nAddr, char command, const uint8_t* data, int32_t length,
-                                      intptr_t buffer, intptr_t count, size_t bound, size_t whole) {
+                                      intptr_t buffer, intptr_t count, size_t asked) {
     if (!link_.ChannelUsable()) return kStatusNoChannel;
     if (!buffer) return kStatusBadArgs;
-    const int16_t status = link_.PostRequestAndWait(static_cast<uint32_t>(nAddr), static_cast<uint8_t>(command),
-                                                    data, length);
+    const int16_t status = link_.PostReadAndWait(static_cast<uint32_t>(nAddr), static_cast<uint8_t>(command), data,
+                                                 length, asked);
     if (status != kStatusData) return status;
     const RequestSlot& reply = link_.Reply();
-    if (reply.replyLength < whole) {
-        Trace("Reply of %u bytes to '%c', %u asked: refused\n", static_cast<unsigned>(reply.replyLength), command,
-              static_cast<unsigned>(whole));
-        return kStatusFailed;
-    }
-    const size_t n = std::min<size_t>(reply.replyLength, bound);
-    std::memcpy(Address<void>(buffer), reply.replyData, n);
-    StoreCount(count, n);
+    std::memcpy(Address<void>(buffer), reply.replyData, reply.replyLength);
+    StoreCount(count, reply.replyLength);
     return status;
 }
 
 int16_t CardControl::ReadParamBlock(char command, int32_t nAddr, intptr_t lpBuf, intptr_t nLen) {
     if (!link_.ChannelUsable()) return kStatusNoChannel;
     if (!lpBuf) return kStatusBadArgs;
-    const int16_t status = link_.PostRequestAndWait(static_cast<uint32_t>(nAddr), static_cast<uint8_t>(command),
-                                                    nullptr, 0);
+    const int16_t status = link_.PostReadAndWait(static_cast<uint32_t>(nAddr), static_cast<uint8_t>(command),
+                                                 nullptr, 0, kRawParamBlockSize);
     if (status != kStatusData) return status;
     const RequestSlot& reply = link_.Reply();
-    if (!WholeParamBlock(reply)) return kStatusFailed;
     if (!HasMarker(reply)) return kStatusOtherReply;
     std::memcpy(Address<void>(lpBuf), reply.replyData, reply.replyLength);
     StoreCount(nLen, reply.replyLength);
@@ -154,11 +143,10 @@ int16_t CardControl::ReadParamBlock(char command, int32_t nAddr, intptr_t lpBuf,
 int16_t CardControl::ReadParamRecord(char command, int32_t nAddr, intptr_t record) {
     if (!link_.ChannelUsable()) return kStatusNoChannel;
     if (!record) return kStatusBadArgs;
-    const int16_t status = link_.PostRequestAndWait(static_cast<uint32_t>(nAddr), static_cast<uint8_t>(command),
-                                                    nullptr, 0);
+    const int16_t status = link_.PostReadAndWait(static_cast<uint32_t>(nAddr), static_cast<uint8_t>(command),
+                                                 nullptr, 0, kRawParamBlockSize);
     if (status != kStatusData) return status;
     const RequestSlot& reply = link_.Reply();
-    if (!WholeParamBlock(reply)) return kStatusFailed;
     if (!HasMarker(reply)) return kStatusOtherReply;
     uint8_t block[kRawParamBlockSize] = {};
     std::memcpy(block, reply.replyData, sizeof block);
@@ -172,8 +160,8 @@ int16_t CardControl::ReadArea(char command, int32_t nAddr, int16_t nStart, int16
     if (!AreaArgumentsValid(nStart, nLen, lpBuf)) return kStatusBadArgs;
     uint8_t area[kAreaHeaderSize];
     PackArea(area, nStart, nLen);
-    const int16_t status = RequestWithReply(nAddr, command, area, kAreaHeaderSize, lpBuf, count,
-                                            static_cast<size_t>(nLen), static_cast<size_t>(nLen));
+    const int16_t status =
+        RequestWithReply(nAddr, command, area, kAreaHeaderSize, lpBuf, count, static_cast<size_t>(nLen));
     if (status == kStatusData && nStart == kProtocolStart && nLen == kProtocolLength) {
         const RequestSlot& reply = link_.Reply();
         LearnProtocolVersion(reply.replyData, reply.replyLength);
@@ -189,9 +177,8 @@ int16_t CardControl::ReadAreaIntoRecord(char command, int32_t nAddr, int16_t nSt
     auto* extend = Address<SystemConfigureParamExtend>(record);
     uint8_t area[kAreaHeaderSize];
     PackArea(area, nStart, nLen);
-    return RequestWithReply(nAddr, command, area, kAreaHeaderSize,
-                            reinterpret_cast<intptr_t>(extend->Data + nStart), 0, static_cast<size_t>(nLen),
-                            static_cast<size_t>(nLen));
+    return RequestWithReply(nAddr, command, area, kAreaHeaderSize, reinterpret_cast<intptr_t>(extend->Data + nStart),
+                            0, static_cast<size_t>(nLen));
 }
 
 int16_t CardControl::WriteArea(int32_t nAddr, int16_t nStart, int16_t nLen, const uint8_t* data) {
@@ -210,6 +197,8 @@ int16_t CardControl::ModifyParamBlock(int32_t nAddr, int16_t nFlag, Change chang
     const auto count = reinterpret_cast<intptr_t>(&length);
     const int16_t status = nFlag != 0 ? ReadMemSystemConfigureParam(nAddr, buffer, count)
                                       : ReadSystemConfigureParam(nAddr, buffer, count);
+    // An acknowledgement brought no block: passed on, its 0 would read as the write's success.
+    if (status == kStatusAck) return kStatusFailed;
     if (status != kStatusData) return status;
     change(block.data());
     return SetSystemConfigureParam(nAddr, buffer, static_cast<int16_t>(length));
@@ -235,23 +224,23 @@ int16_t CardControl::EraseFlashAll(int32_t nAddr) {
 }
 
 int16_t CardControl::ReadBIOS(int32_t nAddr, intptr_t lpBuf, intptr_t nLen) {
-    return Guarded([&] { return RequestWithReply(nAddr, 'J', nullptr, 0, lpBuf, nLen, kFrameBufferSize); });
+    return Guarded([&] { return RequestWithReply(nAddr, 'J', nullptr, 0, lpBuf, nLen, 0); });
 }
 
 int16_t CardControl::ReadFirmwareVersion(int32_t nAddr, intptr_t lpBuf, intptr_t nLen) {
-    return Guarded([&] { return RequestWithReply(nAddr, 'Q', nullptr, 0, lpBuf, nLen, kFrameBufferSize); });
+    return Guarded([&] { return RequestWithReply(nAddr, 'Q', nullptr, 0, lpBuf, nLen, 0); });
 }
 
 int16_t CardControl::ReadFlashPage(int32_t nAddr, int16_t nIndex, intptr_t lpBuf, intptr_t nLen) {
     return Guarded([&] {
         uint8_t page[3];
         PackPage(page, nIndex);  // sign-extended: -1 is FF FF FF
-        return RequestWithReply(nAddr, 'M', page, sizeof page, lpBuf, nLen, kFrameBufferSize);
+        return RequestWithReply(nAddr, 'M', page, sizeof page, lpBuf, nLen, 0);
     });
 }
 
 int16_t CardControl::ReadGammaCorrection(int32_t nAddr, intptr_t lpBuf, intptr_t nLen) {
-    return Guarded([&] { return RequestWithReply(nAddr, 'X', nullptr, 0, lpBuf, nLen, kFrameBufferSize); });
+    return Guarded([&] { return RequestWithReply(nAddr, 'X', nullptr, 0, lpBuf, nLen, 0); });
 }
 
 int16_t CardControl::ReadSystemConfigureParam(int32_t nAddr, intptr_t lpBuf, intptr_t nLen) {

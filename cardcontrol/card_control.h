@@ -13,10 +13,10 @@ namespace cardcontrol {
 //
 // Card requests check, in this order: the channel (-6), their arguments (-8; -9 for an area
 // beyond the 4,096-byte image), the module's busy flag (-7). Replies are copied to the
-// caller only when the request returned 1, and never more bytes than the caller asked for
-// (area reads), the record holds, or a frame carries. An area or parameter block read
-// returns 1 only with the whole area or block: a shorter reply is no answer to it (-1,
-// nothing copied).
+// caller only when the request returned 1. Only the data of a CardFrame answer a read: a
+// DataHubFrame's bytes are no parameters, tables or texts of the card (-1, nothing copied).
+// An area or parameter block read returns 1 only with exactly the area or block asked: a
+// shorter or longer reply answers another request (-1, nothing copied).
 class CardControl {
 public:
     CardControl() = default;
@@ -94,10 +94,10 @@ public:
     CardLink& Link() { return link_; }
 
 private:
-    // One request; the reply, bounded by bound bytes, goes to buffer (and its length to the
-    // count) when the status is 1. A reply of fewer than whole bytes is refused (-1).
+    // One request whose reply data go to buffer (and their length to the count) when the
+    // status is 1: a CardFrame's data of exactly asked bytes (0: any number).
     int16_t RequestWithReply(int32_t nAddr, char command, const uint8_t* data, int32_t length, intptr_t buffer,
-                             intptr_t count, size_t bound, size_t whole = 0);
+                             intptr_t count, size_t asked);
     // 'D' or 'd' into a caller's buffer, with the "RT" marker check.
     int16_t ReadParamBlock(char command, int32_t nAddr, intptr_t lpBuf, intptr_t nLen);
     // 'D' or 'd' unpacked into a SystemConfigureParam record.

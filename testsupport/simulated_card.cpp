@@ -127,8 +127,14 @@ std::vector<uint8_t> SimulatedCard::Handle(uint8_t address, uint8_t command,
     size_t length = 0;
     const bool area = (command == 'g' || command == 'h') && DecodeArea(data, start, length);
     if (type == 'E' && cutReplyCommand != 0 && command == cutReplyCommand &&
-        (cutReplyStart < 0 || (area && start == static_cast<size_t>(cutReplyStart.load()))))
-        reply.resize(std::min(reply.size(), static_cast<size_t>(std::max(0, cutReplyTo.load()))));
+        (cutReplyStart < 0 || (area && start == static_cast<size_t>(cutReplyStart.load())))) {
+        if (answerAs != 0) {
+            std::lock_guard lock(mutex_);
+            uint8_t otherType = 'C';
+            reply = Execute(answerAs, {}, otherType);
+        }
+        if (cutReplyTo >= 0) reply.resize(static_cast<size_t>(cutReplyTo.load()));
+    }
     if (replyAsDataHub) {
         std::vector<uint8_t> hub(reply.size() + 7);
         hub[0] = 'Q';

@@ -58,11 +58,15 @@ public:
     std::atomic<bool> replyAsDataHub{false};
     // Bytes of the gamma-table reply ('X'), from working-image byte 1536 on (0: all 1,536).
     std::atomic<int> gammaReplyLength{0};
-    // Cuts the data of its 'E' replies to this command (0: none) to at most cutReplyTo bytes;
-    // for 'g' and 'h' only the replies for the area that starts at cutReplyStart (-1: any).
+    // Changes the data of its 'E' replies to this command (0: none); for 'g' and 'h' only the
+    // replies for the area that starts at cutReplyStart (-1: any). They become the data of
+    // its reply to command answerAs instead (0: their own; a command without data that
+    // changes nothing: 'D', 'd', 'Q', 'J' or 'X'), and are then cut to cutReplyTo bytes or
+    // lengthened to it with zero bytes (-1: as they are).
     std::atomic<uint8_t> cutReplyCommand{0};
     std::atomic<int> cutReplyStart{-1};
-    std::atomic<int> cutReplyTo{0};
+    std::atomic<uint8_t> answerAs{0};
+    std::atomic<int> cutReplyTo{-1};
     // Takes the next n frames addressed to it without acting on them or answering (they
     // still count among Frames()).
     std::atomic<int> ignoreFrames{0};

@@ -32,6 +32,10 @@ struct DataHubFrame {
     static std::vector<uint8_t> Build(const std::vector<uint8_t>& data, uint8_t spare = 0);
 };
 
+// The frame a reply came in. Only a CardFrame's data are the card's answer to a request; a
+// DataHubFrame is handed back whole, its header and check sum with its data.
+enum class ReplyFrame : uint8_t { kNone, kCard, kDataHub };
+
 // The serial worker's reply accumulator: bytes are appended per read and the first frame
 // in it is parsed. Returns a status (kStatusData, kStatusAck, 2, 3, or -1 to -5 as the
 // serial worker reports them); reply data go to replyOut (room for kFrameBufferSize).

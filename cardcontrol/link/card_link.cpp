@@ -112,6 +112,20 @@ int16_t CardLink::PostRequestAndWait(uint32_t address, uint16_t command, const u
     return PostAndWait(address, command, data, length);
 }
 
+int16_t CardLink::PostReadAndWait(uint32_t address, uint16_t command, const uint8_t* data, int32_t length,
+                                  size_t asked) {
+    const int16_t status = PostRequestAndWait(address, command, data, length);
+    if (status != kStatusData) return status;
+    RequestSlot& slot = table_->slots[0];
+    if (slot.replyFrame == ReplyFrame::kCard && (asked == 0 || slot.replyLength == asked)) return status;
+    Trace("Reply of %u bytes in a %s frame to '%c' (%u asked): not the card's answer\n",
+          static_cast<unsigned>(slot.replyLength), slot.replyFrame == ReplyFrame::kCard ? "card" : "data hub",
+          static_cast<char>(command), static_cast<unsigned>(asked));
+    slot.result = kStatusFailed;
+    slot.replyLength = 0;
+    return kStatusFailed;
+}
+
 int16_t CardLink::PostRequestUnchecked(uint32_t address, uint16_t command, const uint8_t* data,
                                        int32_t length) {
     if (length < 0 || static_cast<size_t>(length) > kMaxRequestData || (length > 0 && !data)) {
@@ -131,6 +145,7 @@ int16_t CardLink::PostAndWait(uint32_t address, uint16_t command, const uint8_t*
     slot.requestLength = static_cast<int16_t>(length);
     if (length > 0) std::memcpy(slot.requestData, data, static_cast<size_t>(length));
     slot.replyLength = 0;
+    slot.replyFrame = ReplyFrame::kNone;
     // A request cancelled before the worker took it up reports "no reply".
     slot.result = kStatusFailed;
     table.slotCount = 1;

@@ -43,6 +43,12 @@ public:
     // than a frame can carry, or a negative length, give -8.
     int16_t PostRequestAndWait(uint32_t address, uint16_t command, const uint8_t* data,
                                int32_t length);
+    // As PostRequestAndWait, for a request whose reply carries the card's data: 1 only when
+    // the data came in a CardFrame (a DataHubFrame's bytes are not the card's answer) and,
+    // when asked is not 0, are exactly asked bytes long; any other reply with data gives
+    // -1, and the reply is then no longer in Reply().
+    int16_t PostReadAndWait(uint32_t address, uint16_t command, const uint8_t* data, int32_t length,
+                            size_t asked);
     // The same request without channel and busy checks (the raw command method); the
     // result is the slot's status.
     int16_t PostRequestUnchecked(uint32_t address, uint16_t command, const uint8_t* data,

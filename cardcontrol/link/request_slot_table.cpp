@@ -22,11 +22,6 @@ bool RequestSlotTable::RequestCancel() {
     return true;
 }
 
-void RequestSlotTable::WaitForWork(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, timeout, [this] { return pending != 0 || workerRunning == 0; });
-}
-
 void RequestSlotTable::FinishBatch(bool allServed) {
     {
         std::lock_guard lock(mutex_);

@@ -20,6 +20,7 @@ struct RequestSlot {
     uint8_t replyData[kFrameBufferSize] = {};  // written only when result is 1
     uint16_t replyLength = 0;
     int32_t result = 0;
+    ReplyFrame replyFrame = ReplyFrame::kNone;  // the frame that brought the reply data
 };
 
 // The hand-over between the dispatch methods and the channel's worker. A method fills the
@@ -29,6 +30,10 @@ struct RequestSlot {
 // pending, cancel) one step that a cancel cannot slip into.
 class RequestSlotTable {
 public:
+    // The longest an idle worker sleeps: a post, a stop or a channel change wakes it at
+    // once, so the time-out only bounds a wait that nobody ends.
+    static constexpr std::chrono::milliseconds kIdleWait{1000};
+
     std::atomic<int32_t> pending{0};
     std::atomic<int32_t> workerRunning{0};
     std::atomic<int32_t> allDone{0};
@@ -42,8 +47,17 @@ public:
     bool WaitDone(std::chrono::milliseconds timeout);
     // Sets the cancel flag when a batch is pending; true when it did.
     bool RequestCancel();
-    // Worker side: waits until a batch is pending or timeout passes.
-    void WaitForWork(std::chrono::milliseconds timeout);
+    // Worker side: waits until ready() holds or timeout passes. ready() is tested under the
+    // table's lock, so a flag changed before a Post or WakeAll is never missed: an idle
+    // worker sleeps until it is woken instead of polling.
+    template <class Ready>
+    void WaitForWork(std::chrono::milliseconds timeout, Ready ready) {
+        std::unique_lock lock(mutex_);
+        ++workerWaits_;
+        changed_.wait_for(lock, timeout, ready);
+    }
+    // How often a worker waited for work (each wait, however it ended).
+    uint64_t WorkerWaits() const { return workerWaits_; }
     // Worker side: ends the batch (all-done, then pending and cancel cleared) and wakes
     // the waiting method.
     void FinishBatch(bool allServed);
@@ -55,6 +69,7 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
+    std::atomic<uint64_t> workerWaits_{0};
 };
 
 }  // namespace cardcontrol

@@ -75,7 +75,9 @@ void SerialChannel::Run() {
     std::vector<uint8_t> reply(kFrameBufferSize);
     while (table_.workerRunning) {
         if (table_.pending == 0 || tcpMode_ != 0) {
-            table_.WaitForWork(milliseconds(kPollStepMs));
+            table_.WaitForWork(RequestSlotTable::kIdleWait, [this] {
+                return (table_.pending != 0 && tcpMode_ == 0) || table_.workerRunning == 0;
+            });
             continue;
         }
         int index = 0;
@@ -91,6 +93,7 @@ void SerialChannel::Run() {
             if (result == kStatusData) {
                 std::copy(reply.begin(), reply.begin() + replyLength, slot.replyData);
                 slot.replyLength = replyLength;
+                slot.replyFrame = ReplyFrame::kCard;
             } else {
                 slot.replyLength = 0;
             }

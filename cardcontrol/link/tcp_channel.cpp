@@ -74,7 +74,10 @@ void CTcpChannel::TcpSendThread() {
     const uint16_t port = owner_->Port();
     while (!stop_.IsSet()) {
         if (table.pending == 0 || owner_->TcpMode() != 1) {
-            table.WaitForWork(milliseconds(kTcpPollStepMs));
+            // Stop sets the stop event and then wakes the table's waiters.
+            table.WaitForWork(RequestSlotTable::kIdleWait, [&] {
+                return (table.pending != 0 && owner_->TcpMode() == 1) || stop_.IsSet();
+            });
             continue;
         }
         int index = 0;
@@ -121,6 +124,7 @@ void CTcpChannel::TcpSendThread() {
             if (result == kStatusData) {
                 std::memcpy(slot.replyData, reply_.get(), count_);
                 slot.replyLength = static_cast<uint16_t>(count_);
+                slot.replyFrame = replyFrame_;
             } else {
                 slot.replyLength = 0;
             }
@@ -152,7 +156,7 @@ int CTcpChannel::ReceiveReply() {
         }
         if (count > 0) {
             accumulator_->Append(received_.get(), static_cast<size_t>(count));
-            const int status = accumulator_->FindReplyFrame(reply_.get(), count_);
+            const int status = accumulator_->FindReplyFrame(reply_.get(), count_, &replyFrame_);
             if (status == kStatusIncomplete) continue;
             if (status == kStatusAck || status == kStatusData || status == kStatusOverflowOrError) {
                 // A slot holds at most kFrameBufferSize reply bytes.

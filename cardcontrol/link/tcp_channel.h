@@ -33,8 +33,9 @@ public:
 
 private:
     void TcpSendThread();
-    // Waits for the reply of the request just sent: 0, 1 (reply in reply_, count_), -2
-    // for a reply of type 'e', -8 for a reply larger than a slot, else -1.
+    // Waits for the reply of the request just sent: 0, 1 (reply in reply_, count_, the
+    // frame it came in in replyFrame_), -2 for a reply of type 'e', -8 for a reply larger
+    // than a slot, else -1.
     int ReceiveReply();
 
     std::unique_ptr<platform::Thread> thread_;
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<uint8_t[]> received_;
     std::unique_ptr<TcpReplyAccumulator> accumulator_;
     size_t count_ = 0;
+    ReplyFrame replyFrame_ = ReplyFrame::kNone;
 };
 
 }  // namespace cardcontrol

@@ -39,20 +39,20 @@ void TcpReplyAccumulator::Drop(size_t k) {
     fill_ -= k;
 }
 
-int TcpReplyAccumulator::FindReplyFrame(uint8_t* out, size_t& count, FrameKind* kind) {
+int TcpReplyAccumulator::FindReplyFrame(uint8_t* out, size_t& count, ReplyFrame* kind) {
     count = 0;
     const size_t card = FindMagic(bytes_, fill_, CardFrame::kMagic);
     const size_t hub = FindMagic(bytes_, fill_, DataHubFrame::kMagic);
     // A frame's data may hold the other magic, so the frame that starts first is the reply.
     if (hub < card) {
-        if (kind) *kind = kDataHubFrame;
+        if (kind) *kind = ReplyFrame::kDataHub;
         return ParseDataHubFrame(hub, out, count);
     }
     if (card != static_cast<size_t>(-1)) {
-        if (kind) *kind = kCardFrame;
+        if (kind) *kind = ReplyFrame::kCard;
         return ParseCardFrame(card, out, count);
     }
-    if (kind) *kind = kNone;
+    if (kind) *kind = ReplyFrame::kNone;
     return kStatusIncomplete;
 }
 

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cardcontrol/link/card_frame.h"
+
 namespace cardcontrol {
 
 constexpr size_t kTcpReplyBufferSize = 10240;
@@ -11,8 +13,6 @@ constexpr size_t kTcpReplyBufferSize = 10240;
 // dropped with everything before it.
 class TcpReplyAccumulator {
 public:
-    enum FrameKind { kNone = 0, kCardFrame = 1, kDataHubFrame = 2 };
-
     void Clear() { fill_ = 0; }
     size_t Fill() const { return fill_; }
     // Appends; when the bytes would reach the buffer size, what was gathered is dropped first.
@@ -20,8 +20,9 @@ public:
     // Parses the first frame. Returns -3 while no whole frame is there yet; for a
     // CardFrame 0 ('C'), 1 ('E', data to out), 2 ('R'), 3 (other type), -2 ('e'), -1 (bad
     // length or sum); for a DataHubFrame 1 (the whole frame to out) or -1 (bad length or
-    // sum). out needs room for kTcpReplyBufferSize bytes.
-    int FindReplyFrame(uint8_t* out, size_t& count, FrameKind* kind = nullptr);
+    // sum). out needs room for kTcpReplyBufferSize bytes; kind (when given) tells which
+    // frame was parsed.
+    int FindReplyFrame(uint8_t* out, size_t& count, ReplyFrame* kind = nullptr);
 
 private:
     int ParseCardFrame(size_t p, uint8_t* out, size_t& count);

@@ -447,6 +447,117 @@ TEST_P(CardControlOverBoth, AreaAndBlockReadsTakeTheWholeReplyOrNothing) {
     EXPECT_TRUE(pro == before);
 }
 
+// Only a CardFrame that answers the read asked holds the card's data. A reply in a data hub
+// frame (over TCP), an acknowledgement, the reply to another read and a reply one byte
+// longer than the area or block asked answer no read: each fails, and neither the caller's
+// buffer, count or record, the module's protocol version nor the card (a read-modify-write
+// writes nothing) changes. Without the fault every read is answered.
+TEST_P(CardControlOverBoth, ReadsTakeOnlyACardFrameAnsweringTheReadAsked) {
+    card.SetStoredImage(RandomImage(50));
+    card.SetWorkingImage(RandomImage(51));
+    const Image stored = card.StoredImage();
+    const Image working = card.WorkingImage();
+    using Call = std::function<int16_t(CardControl&, uint8_t*, uint16_t*)>;
+    struct Read {
+        const char* name;
+        char command;
+        int start;  // of the faulty area ('g', 'h'); -1: every reply to the command
+        int asked;  // bytes the read asks; 0: any number, so only the frame tells an answer
+        char other;  // a read whose reply is not this one's
+        int16_t answered, failed, acked;  // with the answer, without one, after an acknowledgement
+        Call call;
+    };
+    const Read reads[] = {
+        {"ReadBIOS", 'J', -1, 0, 0, 1, -1, 0, [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadBIOS(1, P(b), P(n)); }},
+        {"ReadFirmwareVersion", 'Q', -1, 0, 0, 1, -1, 0,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadFirmwareVersion(1, P(b), P(n)); }},
+        {"ReadFlashPage", 'M', -1, 0, 0, 1, -1, 0,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadFlashPage(1, 3, P(b), P(n)); }},
+        {"ReadGammaCorrection", 'X', -1, 0, 0, 1, -1, 0,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadGammaCorrection(1, P(b), P(n)); }},
+        {"ReadSystemConfigureParam", 'D', -1, 1024, 'X', 1, -1, 0,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadSystemConfigureParam(1, P(b), P(n)); }},
+        {"ReadMemSystemConfigureParam", 'd', -1, 1024, 'Q', 1, -1, 0,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadMemSystemConfigureParam(1, P(b), P(n)); }},
+        {"ReadSystemConfigureParamEx", 'D', -1, 1024, 'X', 1, -1, 0,
+         [](CardControl& c, uint8_t* b, uint16_t*) { return c.ReadSystemConfigureParamEx(1, P(b)); }},
+        {"ReadMemSystemConfigureParamEx", 'd', -1, 1024, 'J', 1, -1, 0,
+         [](CardControl& c, uint8_t* b, uint16_t*) { return c.ReadMemSystemConfigureParamEx(1, P(b)); }},
+        {"ReadSystemConfigureParamExtra", 'g', 0, 4096, 'D', 1, -1, 0,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadSystemConfigureParamExtra(1, 0, 4096, P(b), P(n)); }},
+        {"ReadMemSystemConfigParamExtra", 'h', 1280, 256, 'D', 1, -1, 0,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadMemSystemConfigParamExtra(1, 1280, 256, P(b), P(n)); }},
+        {"ReadSystemConfigureExtend", 'g', 1024, 224, 'Q', 1, -1, 0,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadSystemConfigureExtend(1, 1024, 224, P(b), P(n)); }},
+        {"ReadMemSystemConfigureExtend", 'h', 3072, 1024, 'X', 1, -1, 0,
+         [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadMemSystemConfigureExtend(1, 3072, 1024, P(b), P(n)); }},
+        {"ReadSystemConfigureExtendEx", 'g', 1536, 512, 'D', 1, -1, 0,
+         [](CardControl& c, uint8_t* b, uint16_t*) { return c.ReadSystemConfigureExtendEx(1, 1536, 512, P(b)); }},
+        {"ReadMemSystemConfigureExtendEx", 'h', 2048, 512, 'J', 1, -1, 0,
+         [](CardControl& c, uint8_t* b, uint16_t*) { return c.ReadMemSystemConfigureExtendEx(1, 2048, 512, P(b)); }},
+        {"GetCommProtocolVersion", 'h', 234, 4, 'D', 1, -1, 0,
+         [](CardControl& c, uint8_t* b, uint16_t*) { return c.GetCommProtocolVersion(1, P(b), 4); }},
+        {"ReadSystemConfigurePro", 'g', 3072, 1024, 'X', 1, 0, 0,
+         [](CardControl& c, uint8_t* b, uint16_t*) { return c.ReadSystemConfigurePro(1, P(b)); }},
+        {"ReadMemSystemConfigurePro", 'h', 1024, 224, 'D', 1, 0, 0,
+         [](CardControl& c, uint8_t* b, uint16_t*) { return c.ReadMemSystemConfigurePro(1, P(b)); }},
+        // The read's acknowledgement is not the write's: it fails too.
+        {"SetWhiteBalanceRed", 'D', -1, 1024, 'X', 0, -1, -1,
+         [](CardControl& c, uint8_t*, uint16_t*) { return c.SetWhiteBalanceRed(1, 9, 0); }},
+        {"LedDisplayCtrl", 'd', -1, 1024, 'Q', 0, -1, -1,
+         [](CardControl& c, uint8_t*, uint16_t*) { return c.LedDisplayCtrl(1, 1, 1); }},
+    };
+    enum Kind { kDataHub, kAcknowledged, kAnotherReadsReply, kOneByteLonger };
+    const std::pair<Kind, const char*> faults[] = {{kDataHub, "in a data hub frame"},
+                                                   {kAcknowledged, "acknowledged"},
+                                                   {kAnotherReadsReply, "with another read's reply"},
+                                                   {kOneByteLonger, "one byte longer"}};
+    const auto clear = [&] {
+        card.replyAsDataHub = false;
+        card.replyTypeOverride = 0;
+        card.cutReplyCommand = 0;
+        card.answerAs = 0;
+        card.cutReplyTo = -1;
+    };
+    // Room for every record the reads fill.
+    static_assert(sizeof(cardparams::SystemConfigureParam) <= 8192 && sizeof(cardparams::SystemConfigureParamPro) <= 8192);
+    for (const Read& read : reads) {
+        for (const auto& [kind, fault] : faults) {
+            // Over a serial line no data hub frame is a frame.
+            if (kind == kDataHub && GetParam() == Transport::Serial) continue;
+            // A read that asks no number of bytes cannot tell another read's reply by its size.
+            if ((kind == kAnotherReadsReply || kind == kOneByteLonger) && read.asked == 0) continue;
+            SCOPED_TRACE(std::string(read.name) + " answered " + fault);
+            clear();
+            card.cutReplyCommand = static_cast<uint8_t>(read.command);
+            card.cutReplyStart = read.start;
+            if (kind == kDataHub) card.replyAsDataHub = true;
+            if (kind == kAcknowledged) card.replyTypeOverride = 'C';
+            if (kind == kAnotherReadsReply) card.answerAs = static_cast<uint8_t>(read.other);
+            if (kind == kOneByteLonger) card.cutReplyTo = read.asked + 1;
+            card.ClearLogs();
+            const int version = ModuleState::GetProtocolVersion().Number();
+            Bytes buffer(8192, 0xA5);
+            uint16_t count = 0xBEEF;
+            EXPECT_EQ(read.call(control, buffer.data(), &count), kind == kAcknowledged ? read.acked : read.failed);
+            EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xA5; })) << "written";
+            EXPECT_EQ(count, 0xBEEF);
+            EXPECT_EQ(ModuleState::GetProtocolVersion().Number(), version);
+            for (const Bytes& frame : card.Frames()) EXPECT_TRUE(frame[6] != 'A' && frame[6] != 'f') << frame[6];
+            EXPECT_EQ(card.StoredImage(), stored);
+            EXPECT_EQ(card.WorkingImage(), working);
+            EXPECT_FALSE(ModuleState::IsBusy());
+        }
+        SCOPED_TRACE(std::string(read.name) + " answered");
+        clear();
+        Bytes buffer(8192, 0xA5);
+        uint16_t count = 0;
+        EXPECT_EQ(read.call(control, buffer.data(), &count), read.answered);
+        card.SetStoredImage(stored);
+        card.SetWorkingImage(working);
+    }
+}
+
 TEST_P(CardControlOverBoth, ProRecordsReadAndWriteBothAreas) {
     ModuleState::SetProtocolVersion({4, 2, 2, 0});
     const cardparams::ProtocolVersion v422{4, 2, 2};

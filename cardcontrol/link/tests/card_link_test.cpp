@@ -222,6 +222,17 @@ TEST_F(CardLinkTest, DataHubReplyIsReturnedWhole) {
     card.replyAsDataHub = true;
     ASSERT_EQ(Request(1, 'g', testsupport::CardArea(234, 4)), kStatusData);
     EXPECT_EQ(ReplyOf(link), (Bytes{'Q', 'D', 'F', 0, 4, 0, 4, 2, 0, 0, 6}));
+    EXPECT_EQ(link.Reply().replyFrame, ReplyFrame::kDataHub);
+    // It is no card's data, whatever length is asked.
+    const Bytes area = testsupport::CardArea(234, 4);
+    for (const size_t asked : {size_t{0}, size_t{4}, size_t{11}}) {
+        EXPECT_EQ(link.PostReadAndWait(1, 'g', area.data(), 3, asked), kStatusFailed);
+        EXPECT_EQ(link.Reply().replyLength, 0);
+    }
+    card.replyAsDataHub = false;
+    ASSERT_EQ(link.PostReadAndWait(1, 'g', area.data(), 3, 4), kStatusData);
+    EXPECT_EQ(link.Reply().replyFrame, ReplyFrame::kCard);
+    EXPECT_EQ(link.PostReadAndWait(1, 'g', area.data(), 3, 5), kStatusFailed);
 }
 
 TEST_F(CardLinkTest, AnImageHoldingTheDataHubMagicReadsBack) {
@@ -319,6 +330,27 @@ TEST_P(CardLinkOverBoth, CancelEndsTheBatchAndClears) {
     g_onPump = nullptr;
     card.Faults().silence = false;
     EXPECT_EQ(Request(1, 'K'), kStatusAck);
+}
+
+// An open link with nothing to send costs no processor time: its worker sleeps until a
+// request (or the channel's end) wakes it, rather than looking at the table in a loop. Over
+// an idle second and a half it waits at most a few times (its wait's time-out is a second);
+// a worker that polled every 10 ms would have waited 150 times, one that spun millions.
+TEST_P(CardLinkOverBoth, AnIdleWorkerSleepsUntilARequestWakesIt) {
+    Connect(GetParam());
+    ASSERT_EQ(Request(1, 'K'), kStatusAck);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.Table().WorkerWaits() > 0; }));
+    const uint64_t before = link.Table().WorkerWaits();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the idle period measured
+    EXPECT_LE(link.Table().WorkerWaits() - before, 4u);
+    // A request still wakes it, and closing the channel ends it.
+    EXPECT_EQ(Request(1, 'K'), kStatusAck);
+    if (GetParam() == Transport::Serial)
+        link.StopCom();
+    else
+        link.UnsetIPAddress();
+    EXPECT_FALSE(link.TcpRunning());
+    EXPECT_FALSE(link.SerialOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, CardLinkOverBoth,

@@ -394,6 +394,46 @@ TEST_F(CDlgAdvancedSettingTest, ReadAndSaveToFlashReachTheCard) {
     EXPECT_EQ(state_->m_bBusy, 0);
 }
 
+// Read From LED against a card whose reply is not the image asked (in a data hub frame,
+// one byte longer, another read's reply, an acknowledgement): the read fails, the pages keep
+// what they showed, and Send To LED then writes the tool's own image back, so the card keeps
+// every byte.
+TEST_F(CDlgAdvancedSettingTest, AReadNotAnsweredWithTheImageShowsAndSendsNothingOfIt) {
+    Start([](configtool::ConfigRecord& r) {
+        r.param.SignWidth = 640;
+        r.param.SignHeight = 480;
+        r.param.ScanningBoardTotalNum = 9;
+    });
+    const auto stored = card_.StoredImage();
+    const auto working = card_.WorkingImage();
+    const std::pair<const char*, std::function<void()>> replies[] = {
+        {"in a data hub frame", [this] { card_.replyAsDataHub = true; }},
+        {"one byte longer", [this] { card_.cutReplyTo = 4097; }},
+        {"with another read's reply", [this] { card_.answerAs = 'X'; }},
+        {"acknowledged", [this] { card_.replyTypeOverride = 'C'; }},
+    };
+    for (const auto& [what, make] : replies) {
+        SCOPED_TRACE(what);
+        card_.cutReplyCommand = 'g';
+        card_.cutReplyStart = 0;
+        make();
+        Press(1049);
+        EXPECT_EQ(state_->Status(), state_->Text(213));
+        EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1021)->text(), "640");
+        EXPECT_EQ(ControlAs<QLineEdit>(&Basic(), 1023)->text(), "480");
+        EXPECT_EQ(Control<QLineEdit>(CDlgAdvancedSetting::kOtherSettings, 5204)->text(), "9");
+        // The card answers the writes as it answered the read.
+        Press(1050);
+        EXPECT_EQ(card_.StoredImage(), stored);
+        EXPECT_EQ(card_.WorkingImage(), working);
+        EXPECT_EQ(state_->m_bBusy, 0);
+        card_.replyAsDataHub = false;
+        card_.cutReplyTo = -1;
+        card_.answerAs = 0;
+        card_.replyTypeOverride = 0;
+    }
+}
+
 TEST_F(CDlgAdvancedSettingTest, TheContainerWithTheSystemStatusPageLooksAsStored) {
     // The skin pictures of the tab bar from the test's folder.
     state_ = std::make_unique<TestState>(LEDSUITE_TEST_DATA, folder_.Path());

@@ -265,9 +265,12 @@ TEST_F(CDlg_InitTest, ClosedWhileProbingASilentCardItEndsWithinOneTry) {
     EXPECT_LE(card_.Frames().size(), framesAtClose + 1);
 }
 
-// Each read of the verification takes its whole block or area: a reply of nothing, one
-// byte or one byte short fails the verification (a cut parameter block is no card without
-// parameters) and leaves the tool's image as it was; whole replies are taken.
+// Each read of the verification takes only its own whole block or area, from a card frame.
+// A reply of nothing, one byte, one byte short or one byte more, another read's reply, and
+// for every read a reply in a data hub frame or an acknowledgement, fail the verification:
+// a misread parameter block is no card without parameters, so the card (which holds valid
+// ones) is not offered initialisation. The tool's image stays as it was and the card keeps
+// every byte; whole replies are taken.
 TEST_F(CDlg_InitTest, EveryReadOfTheVerificationTakesItsWholeReplyOrNothing) {
     UseTcpCard();
     const ConfigMemoryImage before = [] {
@@ -275,29 +278,66 @@ TEST_F(CDlg_InitTest, EveryReadOfTheVerificationTakesItsWholeReplyOrNothing) {
         for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 3 + 1);
         return image;
     }();
+    const auto stored = card_.StoredImage();
+    const auto working = card_.WorkingImage();
+    // Runs the verification: answered, it takes the card's image; else it ends failed.
+    const auto verify = [&](bool answered) {
+        main_->m_ConfigImage = before;
+        if (answered) {
+            EXPECT_EQ(RunWizard(), QDialog::Accepted);
+            EXPECT_EQ(main_->m_ConfigImage, card_.WorkingImage());
+        } else {
+            std::string ended;
+            EXPECT_EQ(RunWizard([&](CDlg_Init* wizard) {
+                          PumpUntil([&] {
+                              return wizard->StatusText() == kFailedToCommunicate ||
+                                     wizard->Step() == CDlg_Init::kInitialisation || !wizard->isVisible();
+                          });
+                          ended = wizard->StatusText();
+                          wizard->close();
+                      }),
+                      QDialog::Rejected);
+            EXPECT_EQ(ended, kFailedToCommunicate);
+            EXPECT_EQ(main_->m_ConfigImage, before);
+        }
+        EXPECT_EQ(card_.StoredImage(), stored);
+        EXPECT_EQ(card_.WorkingImage(), working);
+    };
     struct Read {
         char command;
         int start, whole;
+        char other;  // a read whose reply is not this one's
     };
-    const Read reads[] = {{'d', -1, 1024},  {'h', 234, 4},    {'h', 1024, 256}, {'h', 1280, 256}, {'h', 1536, 512},
-                          {'h', 2048, 512}, {'h', 2560, 512}, {'h', 3072, 512}, {'h', 3584, 512}};
+    const Read reads[] = {{'d', -1, 1024, 'X'},  {'h', 234, 4, 'D'},    {'h', 1024, 256, 'D'},
+                          {'h', 1280, 256, 'Q'}, {'h', 1536, 512, 'X'}, {'h', 2048, 512, 'D'},
+                          {'h', 2560, 512, 'J'}, {'h', 3072, 512, 'D'}, {'h', 3584, 512, 'd'}};
     for (const Read& read : reads) {
         card_.cutReplyCommand = static_cast<uint8_t>(read.command);
         card_.cutReplyStart = read.start;
-        for (const int replied : {0, 1, read.whole - 1, read.whole}) {
+        for (const int replied : {0, 1, read.whole - 1, read.whole + 1, read.whole}) {
             SCOPED_TRACE(std::string(1, read.command) + std::to_string(read.start) + ", " + std::to_string(replied) +
                          " bytes");
             card_.cutReplyTo = replied;
-            main_->m_ConfigImage = before;
-            if (replied == read.whole) {
-                EXPECT_EQ(RunWizard(), QDialog::Accepted);
-                EXPECT_EQ(main_->m_ConfigImage, card_.WorkingImage());
-            } else {
-                EXPECT_EQ(RunWizard([](CDlg_Init* wizard) { CloseWhenStatus(wizard, kFailedToCommunicate); }),
-                          QDialog::Rejected);
-                EXPECT_EQ(main_->m_ConfigImage, before);
-            }
+            verify(replied == read.whole);
         }
+        SCOPED_TRACE(std::string(1, read.command) + std::to_string(read.start) + " answered as '" + read.other + "'");
+        card_.cutReplyTo = -1;
+        card_.answerAs = static_cast<uint8_t>(read.other);
+        verify(false);
+        card_.answerAs = 0;
+    }
+    card_.cutReplyCommand = 0;
+    {
+        SCOPED_TRACE("every reply in a data hub frame");
+        card_.replyAsDataHub = true;
+        verify(false);
+        card_.replyAsDataHub = false;
+    }
+    {
+        SCOPED_TRACE("every read acknowledged");
+        card_.replyTypeOverride = 'C';
+        verify(false);
+        card_.replyTypeOverride = 0;
     }
 }
 

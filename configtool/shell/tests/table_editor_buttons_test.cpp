@@ -404,10 +404,12 @@ testsupport::SimulatedCard::Image PatternedImage(uint8_t seed) {
 std::string Word(const uint8_t* bytes) { return std::to_string(bytes[0] << 8 | bytes[1]); }
 
 // Every table the editors show comes from a read: the card's gamma and scan mapping tables
-// from their own reads, the others from the image that Read From LED reads whole. A reply of
-// nothing, one byte or one byte short of the whole opens no editor on what it lacks (zeros,
-// or the entries of an earlier read) and leaves the tool's tables and image as they were; the
-// whole reply is taken. Nothing reaches the card.
+// from their own reads, the others from the image that Read From LED reads whole. Only the
+// whole reply in a card frame is taken (and the card's gamma table also when longer: its
+// first 256 entries). A reply of nothing, one byte, one byte short or one byte more, another
+// read's reply, a reply in a data hub frame or an acknowledgement opens no editor on what
+// it holds (zeros, the frame's header, the entries of an earlier read) and leaves the tool's
+// tables and image as they were. Nothing reaches the card.
 TEST_F(TableEditorOpenersTest, EveryTableTakesItsWholeReadOrNothing) {
     using Image = testsupport::SimulatedCard::Image;
     ConnectTcp();
@@ -471,43 +473,70 @@ TEST_F(TableEditorOpenersTest, EveryTableTakesItsWholeReadOrNothing) {
         std::function<std::string()> open;      // the first entry the editor shows ("": it did not open)
         std::function<std::string(const Image&)> entry;  // that entry from the image it comes from
         int failure;                            // the status of a read that fails
+        char other;                             // a read whose reply is not this one's
     };
     const Row rows[] = {
         {"scan mapping", 'h', 1280, 256, nullptr,
          shownBy([this] { RunScanMappingTable(*host_, button_, page_); }, cell(1, 1)),
-         [](const Image& i) { return std::to_string(i[1280]); }, 521},
+         [](const Image& i) { return std::to_string(i[1280]); }, 521, 'D'},
         {"card gamma", 'X', -1, 512, nullptr, shownBy([this] { RunCardGammaTable(*host_, button_, page_); }, cell(1, 1)),
-         [](const Image& i) { return Word(&i[1536]); }, 438},
+         [](const Image& i) { return Word(&i[1536]); }, 438, 'Q'},
         {"red gamma", 'g', 0, 4096, readFromLed, shownBy(colour(GammaColour::Red), cell(1, 1)),
-         [](const Image& i) { return Word(&i[1536]); }, 213},
+         [](const Image& i) { return Word(&i[1536]); }, 213, 'D'},
         {"green gamma", 'g', 0, 4096, readFromLed, shownBy(colour(GammaColour::Green), cell(1, 1)),
-         [](const Image& i) { return Word(&i[2048]); }, 213},
+         [](const Image& i) { return Word(&i[2048]); }, 213, 'D'},
         {"blue gamma", 'g', 0, 4096, readFromLed, shownBy(colour(GammaColour::Blue), cell(1, 1)),
-         [](const Image& i) { return Word(&i[2560]); }, 213},
+         [](const Image& i) { return Word(&i[2560]); }, 213, 'D'},
         {"redundancy", 'g', 0, 4096, readFromLed,
          shownBy([this] { RunRedundancyTable(*host_, button_, page_); }, cell(1, 1)),
-         [&](const Image& i) { return binary(i[1248]); }, 213},
+         [&](const Image& i) { return binary(i[1248]); }, 213, 'D'},
         {"illumination", 'g', 0, 4096, readFromLed, shownBy([this] { RunIlluminationTable(*host_, page_); }, cell(1, 0)),
-         [](const Image& i) { return Word(&i[1152 + 32]); }, 213},
+         [](const Image& i) { return Word(&i[1152 + 32]); }, 213, 'D'},
         {"irregular matrix", 'g', 0, 4096, readFromLed,
          shownBy([this] { RunUnregularMatrix(*host_, page_); }, cell(1, 1)), [&](const Image& i) { return hex(i[64]); },
-         213},
+         213, 'D'},
         {"depict", 'g', 0, 4096, readFromLed, depictShown,
-         [](const Image& i) { return std::to_string(i[1280] & 7) + "," + std::to_string(i[1280] >> 3); }, 213},
+         [](const Image& i) { return std::to_string(i[1280] & 7) + "," + std::to_string(i[1280] >> 3); }, 213, 'D'},
+    };
+    // The replies the card gives, and whether the read takes them.
+    struct Reply {
+        std::string what;  // empty: the number of bytes
+        std::function<void(const Row&)> make;
+        std::function<bool(const Row&)> taken;
+    };
+    const auto never = [](const Row&) { return false; };
+    const auto sized = [this](std::function<int(const Row&)> bytes, std::function<bool(const Row&)> taken) {
+        return Reply{"", [this, bytes](const Row& row) { card_.cutReplyTo = bytes(row); }, taken};
+    };
+    const Reply replies[] = {
+        sized([](const Row&) { return 0; }, never),
+        sized([](const Row&) { return 1; }, never),
+        sized([](const Row& row) { return row.whole - 1; }, never),
+        // The card's gamma table may come longer than its 256 entries; they are taken.
+        sized([](const Row& row) { return row.whole + 1; }, [](const Row& row) { return row.command == 'X'; }),
+        sized([](const Row& row) { return row.whole; }, [](const Row&) { return true; }),
+        {"another read's reply", [this](const Row& row) { card_.answerAs = static_cast<uint8_t>(row.other); }, never},
+        {"in a data hub frame", [this](const Row&) { card_.replyAsDataHub = true; }, never},
+        {"acknowledged", [this](const Row&) { card_.replyTypeOverride = 'C'; }, never},
     };
     for (const Row& row : rows) {
-        card_.cutReplyCommand = static_cast<uint8_t>(row.command);
-        card_.cutReplyStart = row.start;
-        for (const int replied : {0, 1, row.whole - 1, row.whole}) {
-            SCOPED_TRACE(std::string(row.table) + ", " + std::to_string(replied) + " bytes");
-            card_.cutReplyTo = replied;
+        for (const Reply& reply : replies) {
+            card_.cutReplyCommand = static_cast<uint8_t>(row.command);
+            card_.cutReplyStart = row.start;
+            card_.cutReplyTo = -1;
+            card_.answerAs = 0;
+            card_.replyAsDataHub = false;
+            card_.replyTypeOverride = 0;
+            reply.make(row);
+            SCOPED_TRACE(std::string(row.table) + ", " +
+                         (reply.what.empty() ? std::to_string(card_.cutReplyTo) + " bytes" : reply.what));
             host_->m_ConfigImage = before;
             UnpackSystemConfigureParam(before.data(), &host_->m_Config);
             host_->RefreshPreservedBytes();
             host_->m_ScanMappingTable.fill(0x77);
             host_->m_GammaTable.fill(0x7777);
             host_->statuses.clear();
-            const bool whole = replied == row.whole;
+            const bool whole = reply.taken(row);
             std::string shown;
             if (row.read) {
                 row.read();
