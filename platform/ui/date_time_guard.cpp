@@ -218,18 +218,25 @@ void DateTimeGuard::Type(QChar c) {
 
 bool DateTimeGuard::KeyPress(QKeyEvent& key) {
     switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        // Tab moves from field to field of the box; after a whole text typed it leaves the
+        // box, as from its last field (its first, backwards).
+        const bool typed = typing_.has_value();
+        if (Refuse()) return true;
+        const bool back = key.key() == Qt::Key_Backtab || (key.modifiers() & Qt::ShiftModifier);
+        if (typed) box_->setCurrentSectionIndex(back ? 0 : box_->sectionCount() - 1);
+        return false;
+    }
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_F4:
-        // The box goes on from its value (a dialog's default button, the next field, a
-        // step, the calendar): what was typed is taken first, or refused and the key
-        // goes nowhere.
+        // The box goes on from its value (a dialog's default button, a step, the
+        // calendar): what was typed is taken first, or refused and the key goes nowhere.
         return Refuse();
     case Qt::Key_Escape:
         if (typing_) Drop();

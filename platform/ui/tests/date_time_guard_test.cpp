@@ -166,6 +166,9 @@ TEST(DateTimeGuard, TypedTextIsTakenAsTypedOrRefusedAndTheBoxKeepsItsValue) {
             EXPECT_TRUE(box->hasFocus());
         } else {
             EXPECT_TRUE(script.MessageBoxes().empty());
+            if (c.leave == Tab) {
+                EXPECT_FALSE(box->hasFocus()) << "Tab leaves the box after a whole value typed";
+            }
         }
         EXPECT_FALSE(guard->Refuse()) << "nothing left to refuse";
         EXPECT_EQ((c.date ? box->date().toString("dd-MM-yyyy") : box->time().toString("HH:mm:ss")).toStdString(), c.shown);
