@@ -1,6 +1,5 @@
 #include "platform/ui/date_time_guard.h"
 
-#include <QApplication>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -79,8 +78,6 @@ DateTimeGuard::DateTimeGuard(QDateTimeEdit* box, QDate first, QDate last) : Date
     first_ = first;
     last_ = last;
 }
-
-DateTimeGuard::~DateTimeGuard() = default;
 
 QDate DateTimeGuard::FirstDate() const { return first_.isValid() ? first_ : box_->minimumDate(); }
 QDate DateTimeGuard::LastDate() const { return last_.isValid() ? last_ : box_->maximumDate(); }

@@ -33,7 +33,6 @@ public:
     // A date box whose typed dates must lie from first to last, a narrower range than the
     // box's own (which values the program sets may still use).
     DateTimeGuard(QDateTimeEdit* box, QDate first, QDate last);
-    ~DateTimeGuard() override;
 
     // Before a dialog goes on with the box's value: takes what the user typed, or, when
     // the box does not take it (or was left with such text), tells the user (once) and
