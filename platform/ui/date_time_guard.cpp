@@ -3,7 +3,9 @@
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTimer>
+#include <QValidator>
 
 #include "platform/ui/dialog_hook.h"
 
@@ -11,35 +13,167 @@ namespace platform {
 
 namespace {
 
-std::string RangeRefusal(const QDateTimeEdit& box) {
-    const QString format = box.displayFormat();
-    const bool date = box.displayedSections() & QDateTimeEdit::DateSections_Mask;
-    const QString first = date ? box.minimumDate().toString(format) : box.minimumTime().toString(format);
-    const QString last = date ? box.maximumDate().toString(format) : box.maximumTime().toString(format);
-    return ((date ? "The date must be from " : "The time must be from ") + first + " to " + last + ".").toStdString();
+// The display format with each two-letter number field (dd, MM, HH, hh, mm, ss) also
+// read from one digit; quoted text stays as it is.
+QString OneDigitFields(const QString& format) {
+    QString result;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == '\'') quoted = !quoted;
+        qsizetype run = 1;
+        if (!quoted && c != '\'')
+            while (i + run < format.size() && format[i + run] == c) ++run;
+        const bool shortened = !quoted && run == 2 && QStringLiteral("dMHhms").contains(c);
+        result += shortened ? QString(c) : format.mid(i, run);
+        i += run;
+    }
+    return result;
+}
+
+// Characters of a field: digits, and letters (month names, AM/PM); the rest separates.
+bool FieldCharacter(QChar c) { return c.isLetterOrNumber(); }
+
+bool Printable(const QKeyEvent& key) {
+    if (key.text().isEmpty() || (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) return false;
+    for (const QChar c : key.text())
+        if (!c.isPrint()) return false;
+    return true;
+}
+
+// Keys that change the text besides typed characters.
+bool Edits(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete || key.matches(QKeySequence::Paste) ||
+           key.matches(QKeySequence::Cut);
+}
+
+DateTimeGuard* GuardOf(const QDateTimeEdit* box) {
+    for (QObject* child : box->children())
+        if (auto* guard = dynamic_cast<DateTimeGuard*>(child)) return guard;
+    return nullptr;
 }
 
 }  // namespace
 
+DateTimeGuard::Typing::Typing(QLineEdit* edit)
+    : edit_(edit), validator_(edit->validator()), blocked_(edit->blockSignals(true)) {
+    edit->setValidator(nullptr);
+}
+
+DateTimeGuard::Typing::~Typing() {
+    if (!edit_) return;
+    edit_->setValidator(validator_);
+    edit_->blockSignals(blocked_);
+}
+
 DateTimeGuard::DateTimeGuard(QDateTimeEdit* box, std::string refusal)
-    : QObject(box), box_(box), refusal_(refusal.empty() ? RangeRefusal(*box) : std::move(refusal)) {
+    : QObject(box),
+      box_(box),
+      edit_(box->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)),
+      refusal_(std::move(refusal)) {
     box->installEventFilter(this);
 }
 
+DateTimeGuard::DateTimeGuard(QDateTimeEdit* box, QDate first, QDate last) : DateTimeGuard(box) {
+    first_ = first;
+    last_ = last;
+}
+
+QDate DateTimeGuard::FirstDate() const { return first_.isValid() ? first_ : box_->minimumDate(); }
+QDate DateTimeGuard::LastDate() const { return last_.isValid() ? last_ : box_->maximumDate(); }
+
+std::string DateTimeGuard::Refusal() const {
+    if (!refusal_.empty()) return refusal_;
+    const auto sections = box_->displayedSections();
+    const bool date = sections & QDateTimeEdit::DateSections_Mask;
+    const bool time = sections & QDateTimeEdit::TimeSections_Mask;
+    const char* what = date && time ? "The date and time must be from " : date ? "The date must be from "
+                                                                                : "The time must be from ";
+    return (what + Text(FirstDate(), box_->minimumTime()) + " to " + Text(LastDate(), box_->maximumTime()) + ".")
+        .toStdString();
+}
+
+QString DateTimeGuard::Text(QDate date, QTime time) const {
+    const QString format = box_->displayFormat();
+    const QLocale locale = box_->locale();
+    const auto sections = box_->displayedSections();
+    if (!(sections & QDateTimeEdit::TimeSections_Mask)) return locale.toString(date, format);
+    if (!(sections & QDateTimeEdit::DateSections_Mask)) return locale.toString(time, format);
+    return locale.toString(QDateTime(date, time), format);
+}
+
+QString DateTimeGuard::ValueText() const { return Text(box_->date(), box_->time()); }
+
+std::optional<DateTimeGuard::Value> DateTimeGuard::Read(const QString& text) const {
+    const QString typed = text.trimmed();
+    const QLocale locale = box_->locale();
+    const auto sections = box_->displayedSections();
+    const bool hasDate = sections & QDateTimeEdit::DateSections_Mask;
+    const bool hasTime = sections & QDateTimeEdit::TimeSections_Mask;
+    for (const QString& format : {box_->displayFormat(), OneDigitFields(box_->displayFormat())}) {
+        QDate date = box_->date();
+        QTime time = box_->time();
+        if (hasDate && hasTime) {
+            const QDateTime both = locale.toDateTime(typed, format);
+            date = both.date();
+            time = both.time();
+        } else if (hasDate) {
+            date = locale.toDate(typed, format);
+        } else {
+            time = locale.toTime(typed, format);
+        }
+        if (!date.isValid() || !time.isValid()) continue;
+        if (hasDate && (date < FirstDate() || date > LastDate())) return std::nullopt;
+        // The first and last times hold on the first and last dates (on every date of a
+        // box without one).
+        if (hasTime && (!hasDate || date == FirstDate()) && time < box_->minimumTime()) return std::nullopt;
+        if (hasTime && (!hasDate || date == LastDate()) && time > box_->maximumTime()) return std::nullopt;
+        return Value{date, time};
+    }
+    return std::nullopt;
+}
+
 bool DateTimeGuard::Taken() const {
-    // The box's own line edit asks the box whether its text is a value it takes.
-    const auto* edit = box_->findChild<QLineEdit*>();
-    return !edit || edit->hasAcceptableInput();
+    if (!edit_) return true;
+    return edit_->text() == ValueText() || Read(edit_->text()).has_value();
+}
+
+bool DateTimeGuard::Take() {
+    typing_.reset();
+    if (!edit_ || edit_->text() == ValueText()) return true;
+    if (const std::optional<Value> value = Read(edit_->text())) {
+        const auto sections = box_->displayedSections();
+        if (!(sections & QDateTimeEdit::TimeSections_Mask))
+            box_->setDate(value->date);
+        else if (!(sections & QDateTimeEdit::DateSections_Mask))
+            box_->setTime(value->time);
+        else
+            box_->setDateTime(QDateTime(value->date, value->time));
+        return true;
+    }
+    Drop();
+    pending_ = true;
+    return false;
+}
+
+void DateTimeGuard::Drop() {
+    typing_.reset();
+    box_->setDateTime(box_->dateTime());
 }
 
 bool DateTimeGuard::Refuse() {
     // A box the dialog does not use holds nothing to refuse.
-    if (!box_->isEnabled()) pending_ = false;
-    if (!pending_ && (Taken() || !box_->isEnabled())) return false;
+    if (!box_->isEnabled()) {
+        if (typing_) Drop();
+        pending_ = false;
+        return false;
+    }
+    if (Take() && !pending_) return false;
     pending_ = false;
-    telling_ = true;
-    MessageBox(box_->window(), refusal_, "Error", MB_OK | MB_ICONERROR);
-    telling_ = false;
+    {
+        const QScopedValueRollback<bool> telling(telling_, true);
+        MessageBox(box_->window(), Refusal(), "Error", MB_OK | MB_ICONERROR);
+    }
     box_->setFocus();
     box_->selectAll();
     return true;
@@ -47,28 +181,136 @@ bool DateTimeGuard::Refuse() {
 
 void DateTimeGuard::CheckLeft() {
     if (!pending_) return;
-    // A closed dialog goes on with nothing; text still there is refused when the dialog
-    // would go on with it.
-    if (!box_->isVisible() || box_->text() == typed_) {
+    // A closed dialog goes on with nothing.
+    if (!box_->isVisible()) {
         pending_ = false;
         return;
     }
     Refuse();
 }
 
-bool DateTimeGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != box_ || telling_ || !box_->isEnabled()) return false;
-    // The program moving the focus (also a box being destroyed) is no user leaving it.
-    const bool leaving = event->type() == QEvent::FocusOut &&
-                         static_cast<QFocusEvent*>(event)->reason() != Qt::OtherFocusReason && box_->isVisible();
-    const bool enter = event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
-                                                             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
-    if ((leaving || enter) && !Taken()) {
-        // The box puts its old value back once it has the event; what it did is seen after.
-        pending_ = true;
-        typed_ = box_->text();
-        if (leaving) QTimer::singleShot(0, this, [this] { CheckLeft(); });
+void DateTimeGuard::Type(QChar c) {
+    QLineEdit& edit = *edit_;
+    // A selection gives way to what is typed.
+    if (edit.hasSelectedText()) return edit.insert(c);
+    const qsizetype at = edit.cursorPosition();
+    const QString text = edit.text();
+    if (FieldCharacter(c)) {
+        // Over a character of its kind (a digit over a digit, a letter over a letter).
+        if (at < text.size() && FieldCharacter(text[at]) && text[at].isDigit() == c.isDigit())
+            edit.setSelection(static_cast<int>(at), 1);
+        return edit.insert(c);
     }
+    // A separator ends the field being typed: the rest of its characters go, and the
+    // separator after it, when it is the one typed, is stepped over.
+    qsizetype end = at;
+    while (end < text.size() && FieldCharacter(text[end])) ++end;
+    if (end > at) {
+        edit.setSelection(static_cast<int>(at), static_cast<int>(end - at));
+        edit.del();
+    }
+    if (at < edit.text().size() && edit.text()[at] == c) return edit.setCursorPosition(static_cast<int>(at + 1));
+    edit.insert(c);
+}
+
+bool DateTimeGuard::KeyPress(QKeyEvent& key) {
+    switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        // Tab moves from field to field of the box; after a whole text typed it leaves the
+        // box, as from its last field (its first, backwards).
+        const bool typed = typing_.has_value();
+        if (Refuse()) return true;
+        const bool back = key.key() == Qt::Key_Backtab || (key.modifiers() & Qt::ShiftModifier);
+        if (typed) box_->setCurrentSectionIndex(back ? 0 : box_->sectionCount() - 1);
+        return false;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_F4:
+        // The box goes on from its value (a dialog's default button, a step, the
+        // calendar): what was typed is taken first, or refused and the key goes nowhere.
+        return Refuse();
+    case Qt::Key_Escape:
+        if (typing_) Drop();
+        pending_ = false;
+        return false;
+    default:
+        break;
+    }
+    if (box_->isReadOnly() || !edit_) return false;
+    const bool typed = Printable(key);
+    if (!typing_) {
+        if (!typed && !Edits(key)) return false;
+        typing_.emplace(edit_);
+        pending_ = false;
+    }
+    if (typed) {
+        for (const QChar c : key.text()) Type(c);
+    } else {
+        edit_->event(&key);
+    }
+    return true;
+}
+
+void DateTimeGuard::FocusOut(Qt::FocusReason reason) {
+    if (Take()) return;
+    // The user leaving the box is told at once; text the box loses otherwise (the program
+    // moved the focus, another window or a pop-up took it) is told when a dialog would go
+    // on with the box.
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason ||
+        reason == Qt::ShortcutFocusReason)
+        QTimer::singleShot(0, this, [this] { CheckLeft(); });
+}
+
+bool DateTimeGuard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != box_ || telling_) return false;
+    // A box being destroyed is a date-time box no more: its editor is left as it was.
+    if (!qobject_cast<QDateTimeEdit*>(watched)) {
+        typing_.reset();
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return box_->isEnabled() && KeyPress(*static_cast<QKeyEvent*>(event));
+    case QEvent::FocusOut:
+        FocusOut(static_cast<QFocusEvent*>(event)->reason());
+        return false;
+    case QEvent::Wheel:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // A step or the calendar, from the arrows beside the text.
+        return typing_ && Refuse();
+    case QEvent::Hide:
+        Take();
+        return false;
+    case QEvent::Show:
+        // A dialog shown again starts afresh.
+        pending_ = false;
+        return false;
+    case QEvent::EnabledChange:
+        if (!box_->isEnabled()) {
+            if (typing_) Drop();
+            pending_ = false;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void DateTimeGuard::GuardEvery(QWidget* window) {
+    for (QDateTimeEdit* box : window->findChildren<QDateTimeEdit*>())
+        if (!GuardOf(box)) new DateTimeGuard(box);
+}
+
+bool DateTimeGuard::RefuseAny(QWidget* window) {
+    for (QDateTimeEdit* box : window->findChildren<QDateTimeEdit*>())
+        if (DateTimeGuard* guard = GuardOf(box); guard && guard->Refuse()) return true;
     return false;
 }
 

@@ -24,5 +24,9 @@ QLabel* MakePreviewPanel(QWidget* parent) {
     panel->setFrameShadow(QFrame::Sunken);
     panel->setAlignment(Qt::AlignCenter);
     panel->setMinimumHeight(32);
+    // A long format or unit word must not widen the dialog past the screen: the text wraps
+    // at its blanks within the width the dialog has, and what still does not fit is cut.
+    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    panel->setWordWrap(true);
     return panel;
 }

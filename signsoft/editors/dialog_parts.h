@@ -17,5 +17,6 @@ struct TOkCancel {
 };
 TOkCancel MakeOkCancel(QDialog* dialog);
 
-// A sunken panel that shows a live field's preview text, centred.
+// A sunken panel that shows a live field's preview text, centred; a text wider than the
+// panel is wrapped, or cut, never widening the dialog.
 QLabel* MakePreviewPanel(QWidget* parent);

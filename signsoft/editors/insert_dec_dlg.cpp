@@ -136,8 +136,7 @@ TInsertDecDlg::TInsertDecDlg(QWidget* owner, uint32_t displayLocale) : QDialog(o
     CancelButton = buttons.cancel;
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
-    dateGuard_ = new platform::DateTimeGuard(DateTimePicker1);
-    timeGuard_ = new platform::DateTimeGuard(DateTimePicker2);
+    platform::DateTimeGuard::GuardEvery(this);
 
     // The form's start: days, the counter's default reference and digits, its flags.
     Counter.Mode = TQVDecounter::dmDays;
@@ -335,7 +334,7 @@ std::string TInsertDecDlg::RefusedValue(QWidget*& field) const {
 
 void TInsertDecDlg::done(int result) {
     if (result != 1) return QDialog::done(result);
-    if (dateGuard_->Refuse() || timeGuard_->Refuse()) return;
+    if (platform::DateTimeGuard::RefuseAny(this)) return;
     QWidget* field = nullptr;
     if (const std::string refusal = RefusedValue(field); !refusal.empty()) {
         platform::MessageBox(this, refusal, "Error", platform::MB_OK | platform::MB_ICONERROR);

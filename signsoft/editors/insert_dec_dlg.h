@@ -15,9 +15,6 @@ class QPushButton;
 class QTimeEdit;
 class QTimer;
 class QWidget;
-namespace platform {
-class DateTimeGuard;
-}
 
 // Builds a counter field: a count-down or count-up to a reference time in a unit, or a
 // custom counter, with a preview at the current time (of the platform's clock). The text
@@ -88,8 +85,4 @@ public:
 protected:
     // OK (result 1): a value a field cannot keep is refused, naming the field and its range.
     void done(int result) override;
-
-private:
-    platform::DateTimeGuard* dateGuard_;
-    platform::DateTimeGuard* timeGuard_;
 };

@@ -31,13 +31,6 @@ const char* DateFormat(uint32_t locale) {
     }
 }
 
-// What the sign's clock takes, in the date box's format.
-std::string ClockDateRange(const QString& format) {
-    const QString first = QDate(kSignClockFirstYear, 1, 1).toString(format);
-    const QString last = QDate(kSignClockLastYear, 12, 31).toString(format);
-    return ("The date must be from " + first + " to " + last + ".").toStdString();
-}
-
 // The stored fixed time; now when there is none.
 double StoredTime() {
     try {
@@ -63,8 +56,10 @@ TAdjtimeDlg::TAdjtimeDlg(uint32_t locale, QWidget* parent) : QDialog(parent) {
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker2 = new QTimeEdit(this);
     DateTimePicker2->setDisplayFormat("HH:mm:ss");
-    dateGuard_ = new platform::DateTimeGuard(DateTimePicker1, ClockDateRange(DateTimePicker1->displayFormat()));
-    timeGuard_ = new platform::DateTimeGuard(DateTimePicker2);
+    // Typed dates are those the sign's clock holds.
+    dateGuard_ = new platform::DateTimeGuard(DateTimePicker1, QDate(kSignClockFirstYear, 1, 1),
+                                             QDate(kSignClockLastYear, 12, 31));
+    platform::DateTimeGuard::GuardEvery(this);
     auto* buttons = new QDialogButtonBox(this);
     OKButton = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
     CancelButton = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
@@ -118,7 +113,7 @@ void TAdjtimeDlg::ApplyUseSystemTime() {
 void TAdjtimeDlg::accept() {
     if (CheckBox1->isChecked()) return QDialog::accept();
     // Only the date and time the boxes show go to the sign.
-    if (dateGuard_->Refuse() || timeGuard_->Refuse()) return;
+    if (platform::DateTimeGuard::RefuseAny(this)) return;
     if (!SignClockHolds(ChosenTime())) {
         platform::MessageBox(this, dateGuard_->Refusal(), "Error", platform::MB_OK | platform::MB_ICONERROR);
         DateTimePicker1->setFocus();

@@ -42,5 +42,4 @@ protected:
 
 private:
     platform::DateTimeGuard* dateGuard_;
-    platform::DateTimeGuard* timeGuard_;
 };

@@ -19,6 +19,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/file_time.h"
 #include "platform/core/registry.h"
+#include "platform/ui/date_time_guard.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/jobs/comm_thread.h"
 #include "signsoft/shell/registry_reads.h"
@@ -268,6 +269,13 @@ TSignBrightnessDlg::TSignBrightnessDlg(TRunSignJob runJob, QWidget* parent)
     SetDefaults();
     ApplyMode();
     UpdateLabels();
+    platform::DateTimeGuard::GuardEvery(this);
+}
+
+void TSignBrightnessDlg::accept() {
+    // OK goes on only with the times the pickers show.
+    if (platform::DateTimeGuard::RefuseAny(this)) return;
+    QDialog::accept();
 }
 
 void TSignBrightnessDlg::SetDefaults() {

@@ -83,6 +83,9 @@ public:
     QStackedWidget* Notebook2;
     QLabel* LbWarning;
 
+    // OK: a time typed into a picker that it does not take is refused, naming its range.
+    void accept() override;
+
 private:
     QComboBox* PercentBox(QWidget* parent);
     QSlider* NewTrackBar(int number, int maximum, QWidget* parent);

@@ -21,6 +21,7 @@
 #include "platform/core/file_time.h"
 #include "platform/core/locale_table.h"
 #include "platform/core/registry.h"
+#include "platform/ui/date_time_guard.h"
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/base/scope_exit.h"
 #include "signsoft/editors/dialog_parts.h"
@@ -373,6 +374,13 @@ TSignConfigDlg::TSignConfigDlg(QWidget* parent) : QDialog(parent) {
     ChangeBoardSettingsClick();
     EnableScheduleAutoOnClick();
     EnableDSTClick();
+    platform::DateTimeGuard::GuardEvery(this);
+}
+
+void TSignConfigDlg::done(int result) {
+    // OK goes on only with the times and dates the pickers show.
+    if (result == 1 && platform::DateTimeGuard::RefuseAny(this)) return;
+    QDialog::done(result);
 }
 
 // ---- the rules

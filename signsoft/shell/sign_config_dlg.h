@@ -139,6 +139,11 @@ public:
     static constexpr int kMaxSignSize = 32767;
     static constexpr int kMaxTimeout = 32767;
 
+protected:
+    // OK (result 1): a time or date typed into a picker that it does not take is refused,
+    // naming its range.
+    void done(int result) override;
+
 private:
     // The "Show On Startup" boxes as the stored bits (bit set: box not checked) and back.
     int ShowOnStartupBits() const;

@@ -99,3 +99,80 @@ TEST(DateTimeGuard, ADisabledBoxOrOneTheProgramTakesTheFocusFromIsNotRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user types a whole date or time the way they read it in the box, over all of its
+// text or over the field the box selected on Tab, and leaves the box: what they typed is
+// the box's value, or it is refused naming the range and the box holds what it held
+// before; never a value made of what the box could place of the keys.
+TEST(DateTimeGuard, TypedTextIsTakenAsTypedOrRefusedAndTheBoxKeepsItsValue) {
+    enum Start { All, TabIn };
+    enum Leave { Enter, Tab, Click, Step };
+    struct Case {
+        bool date;
+        Start start;
+        const char* typed;
+        Leave leave;
+        const char* shown;  // the box's text afterwards
+        bool refused;
+    };
+    const Case cases[] = {
+        {false, All, "25:61:00", Enter, "13:05:09", true},
+        {false, All, "25:61:00", Click, "13:05:09", true},
+        {false, TabIn, "25:61:00", Tab, "13:05:09", true},
+        {false, All, "12:30:00", Enter, "12:30:00", false},
+        {false, TabIn, "12:30:00", Click, "12:30:00", false},
+        {false, TabIn, "9:30:00", Tab, "09:30:00", false},
+        {false, All, "23:5", Click, "13:05:09", true},
+        {false, All, "25:61:00", Step, "13:05:09", true},
+        {true, All, "01-01-2300", Enter, "13-02-2024", true},
+        {true, TabIn, "01-01-2300", Click, "13-02-2024", true},
+        {true, All, "31-02-2026", Tab, "13-02-2024", true},
+        {true, All, "01-01-2030", Enter, "01-01-2030", false},
+        {true, TabIn, "01-01-2030", Click, "01-01-2030", false},
+        {true, TabIn, "1-1-2030", Tab, "01-01-2030", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.start == All ? " over all" : " after Tab") +
+                     (c.leave == Enter ? ", Enter" : c.leave == Tab ? ", Tab" : c.leave == Step ? ", Up" : ", click"));
+        DialogScript script;
+        Boxes b;
+        QDateTimeEdit* box = c.date ? static_cast<QDateTimeEdit*>(b.date) : b.time;
+        DateTimeGuard* guard = c.date ? b.dateGuard : b.timeGuard;
+        if (c.start == All) {
+            box->setFocus();
+            box->selectAll();
+        } else {
+            // Tab from the button goes to the date; in the date it goes through its three
+            // fields, then on to the time.
+            b.button->setFocus();
+            for (int i = 0; i < 4 && !box->hasFocus(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_TRUE(box->hasFocus());
+        }
+        QTest::keyClicks(box, c.typed);
+        EXPECT_EQ(box->text().toStdString(), c.typed) << "the box shows what was typed";
+        if (c.leave == Enter) QTest::keyClick(box, Qt::Key_Return);
+        if (c.leave == Tab) QTest::keyClick(box, Qt::Key_Tab);
+        if (c.leave == Click) QTest::mouseClick(b.button, Qt::LeftButton);
+        if (c.leave == Step) QTest::keyClick(box, Qt::Key_Up);
+        QTest::qWait(0);
+        EXPECT_EQ(box->text().toStdString(), c.shown);
+        if (c.refused) {
+            EXPECT_EQ(script.MessageBoxes().size(), 1u);
+            if (!script.MessageBoxes().empty()) {
+                EXPECT_EQ(script.MessageBoxes()[0].text, guard->Refusal());
+            }
+            EXPECT_TRUE(box->hasFocus());
+        } else {
+            EXPECT_TRUE(script.MessageBoxes().empty());
+            if (c.leave == Tab) {
+                EXPECT_FALSE(box->hasFocus()) << "Tab leaves the box after a whole value typed";
+            }
+        }
+        EXPECT_FALSE(guard->Refuse()) << "nothing left to refuse";
+        EXPECT_EQ((c.date ? box->date().toString("dd-MM-yyyy") : box->time().toString("HH:mm:ss")).toStdString(), c.shown);
+    }
+}
+
+}  // namespace

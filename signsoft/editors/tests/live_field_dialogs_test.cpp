@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTest>
@@ -22,6 +23,17 @@
 using namespace platform;
 
 namespace {
+
+// While the user makes the preview longer than the screen is wide, the dialog keeps to the
+// screen: the preview is wrapped or cut, and OK and Cancel stay where they can be pressed.
+void ExpectTheDialogOnTheScreen(QDialog& dialog, const QWidget* ok, const QWidget* cancel, const QLabel* preview) {
+    const QRect screen = dialog.screen()->availableGeometry();
+    EXPECT_GT(preview->fontMetrics().horizontalAdvance(preview->text()), screen.width()) << "a preview this long";
+    EXPECT_LE(dialog.frameGeometry().width(), screen.width());
+    for (const QWidget* button : {ok, cancel}) {
+        EXPECT_TRUE(screen.contains(QRect(button->mapToGlobal(QPoint()), button->size()))) << button->objectName().toStdString();
+    }
+}
 
 // ---- TInsertTimeDlg
 
@@ -163,6 +175,24 @@ TEST_F(TInsertTimeDlgTest, TheFormatIsRememberedOnOkOnly) {
         EXPECT_FALSE(dialog.Execute());
     }
     EXPECT_EQ(registry.ReadString("Format"), "dddd hh:nn ");
+}
+
+TEST_F(TInsertTimeDlgTest, ALongFormatIsWrappedOrCutInThePreviewAndTheDialogStaysOnTheScreen) {
+    std::string words;  // "Tuesday 05 March 2024 14:07:09 " again and again
+    std::string word;   // one long word
+    for (int i = 0; i < 8; ++i) {
+        words += "dddd dd mmmm yyyy hh:nn:ss ";
+        word += "ddddmmmmyyyy";
+    }
+    for (const std::string& format : {words, word}) {
+        SCOPED_TRACE(format);
+        TInsertTimeDlg dialog(nullptr);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.Edit1->setText(QString::fromStdString(format));
+        QTest::qWait(0);
+        ExpectTheDialogOnTheScreen(dialog, dialog.OKButton, dialog.CancelButton, dialog.Panel1);
+    }
 }
 
 // ---- TInsertTempDlg
@@ -400,6 +430,22 @@ TEST_F(TInsertDecDlgTest, AReferenceFarAheadWidensTheNumber) {
     dialog.cbCountFormat->setCurrentIndex(4);  // hh:nn:ss never fits the width
     dialog.DateTimePicker1->setDate(QDate(2034, 3, 5));
     EXPECT_EQ(dialog.NumberWidth, 2);
+}
+
+TEST_F(TInsertDecDlgTest, ALongUnitWordIsWrappedOrCutInThePreviewAndTheDialogStaysOnTheScreen) {
+    const QString words = QString(" days").repeated(60);
+    const QString word = " " + QString("d").repeated(250);
+    for (const QString& plural : {words, word}) {
+        SCOPED_TRACE(plural.size());
+        TInsertDecDlg dialog(nullptr, kLocaleEnUs);
+        dialog.CheckBox1->setChecked(true);  // Display Unit
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.chkCustomUnit->setChecked(true);
+        QTest::keyClicks(dialog.UnitEdits[1], plural);
+        QTest::qWait(0);
+        ExpectTheDialogOnTheScreen(dialog, dialog.OKButton, dialog.CancelButton, dialog.Panel1);
+    }
 }
 
 TEST_F(TInsertDecDlgTest, SingularWordsAreCopiedToTheirPlurals) {
