@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -287,16 +288,21 @@ TEST(SerialPort, RawBytesBothWaysAndBytesWaiting) {
     // Bytes that a cooked terminal would translate or swallow.
     const std::string binary("\r\n\x03\x11\x13\x7f\0\xff", 8);
     MasterWrite(pty, binary);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return port.BytesWaiting() >= binary.size(); }));
     EXPECT_EQ(port.BytesWaiting(), binary.size());
     std::string got(binary.size(), '\0');
     EXPECT_EQ(port.Read(got.data(), got.size()), binary.size());
     EXPECT_EQ(got, binary);
 
     port.Write(binary.data(), binary.size());
-    std::string echo(binary.size(), '\0');
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(read(pty.MasterFd(), echo.data(), echo.size()), static_cast<ssize_t>(binary.size()));
+    std::string echo;
+    pollfd ready{pty.MasterFd(), POLLIN, 0};
+    while (echo.size() < binary.size() && poll(&ready, 1, 30000) == 1) {
+        char chunk[16];
+        const ssize_t n = read(pty.MasterFd(), chunk, sizeof chunk);
+        if (n <= 0) break;
+        echo.append(chunk, static_cast<size_t>(n));
+    }
     EXPECT_EQ(echo, binary);
 }
 
@@ -311,16 +317,19 @@ TEST(SerialPort, ReadTimeouts) {
     EXPECT_EQ(port.Read(buffer, sizeof buffer), 0u);
     EXPECT_GE(MsSince(start), 90);
 
-    // A gap after the first bytes ends the read long before the total time-out.
-    port.SetTimeouts({50, 3000});
+    // A gap after the first bytes ends the read long before the total time-out: the next
+    // bytes come only once the read has returned.
+    port.SetTimeouts({50, 30000});
+    std::atomic<bool> returned{false};
     std::thread writer([&] {
         MasterWrite(pty, "abc");
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        testsupport::WaitUntil([&] { return returned.load(); });
         MasterWrite(pty, "def");
     });
     start = Clock::now();
     EXPECT_EQ(port.Read(buffer, sizeof buffer), 3u);
-    EXPECT_LT(MsSince(start), 3000);
+    returned = true;
+    EXPECT_LT(MsSince(start), 10000);
     writer.join();
     port.Purge(true, false);
     EXPECT_EQ(port.BytesWaiting(), 0u);
