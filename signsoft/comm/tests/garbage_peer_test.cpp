@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "signsoft/base/qvapp_exception.h"
-#include "signsoft/comm/tcp_box_settings.h"
 #include "testsupport/loopback_server.h"
 #include "transfer_test_support.h"
 #include "transport_test_support.h"
