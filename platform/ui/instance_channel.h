@@ -19,7 +19,7 @@ public:
 };
 
 // The per-user folder of the channels between running programs: "ledsuite" in
-// $XDG_RUNTIME_DIR (or "ledsuite-<uid>" in the temporary folder when that is not set),
+// $XDG_RUNTIME_DIR (or in ".cache" of the user's home folder when that is not set),
 // created with mode 0700. Raises EChannelError when it is not a folder of this user that
 // only this user can enter.
 std::string ChannelFolder();

@@ -115,6 +115,10 @@ TCommunication::TCommunication() : Timeout(DefaultTimeout), Random(std::random_d
 
 TCommunication::~TCommunication() = default;
 
+TCommunication::Deadline TCommunication::ReplyDeadline() const {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeoutMs());
+}
+
 void TCommunication::CheckUserBreak() const {
     if (UserBreakFlag) throw EQvappException(qeUserBreak);
 }
@@ -287,7 +291,7 @@ uint8_t TCommunication::WaitAck() {
     uint8_t result = 0;
     if (ProtocolVersion < 2) {
         TimeoutRestorer restore(*this);
-        SetTimeout(1000);
+        SetTimeout(HandshakeTimeout);
         // The sign repeats every control byte three times.
         for (int i = 0; i < 3 && !UserBreakFlag; ++i) {
             uint8_t b;
@@ -300,11 +304,13 @@ uint8_t TCommunication::WaitAck() {
         }
         return result;
     }
+    // Frames that answer something else end the wait no later than silence would.
+    const Deadline deadline = ReplyDeadline();
     while (!UserBreakFlag) {
         ReadPos = RxSize = 0;
         uint8_t b;
         try {
-            b = ReadByte(true);
+            b = ReadByteBefore(true, deadline);
         } catch (const EQvappException&) {
             return 0;
         }
@@ -403,15 +409,18 @@ bool TCommunication::CheckSequence() {
     return true;
 }
 
-void TCommunication::ReceiveFrame() {
+void TCommunication::ReceiveFrame(Deadline deadline) {
     ReadPos = RxSize = 0;
     const int headerLength = HeaderLength();
     const int preambleLength = static_cast<int>(Preamble.size());
     for (;;) {
         CheckUserBreak();
         // Hunt for the preamble; a byte that breaks a partial match may start a new one.
+        // A frame that has started is read to its end (its length bounds it); the hunt
+        // for the next one ends at the deadline.
         int matched = 0;
         while (matched < preambleLength) {
+            if (std::chrono::steady_clock::now() >= deadline) throw EQvappException(qeTimeout);
             uint8_t b;
             Read(&b, 1);
             if (b == static_cast<uint8_t>(Preamble[matched]))
@@ -470,13 +479,18 @@ void TCommunication::WriteBytes(const void* buffer, int count) {
 
 uint8_t TCommunication::ReadByte(bool wantReply) {
     if (!IsOpen()) throw EQvappException(qePortMustBeOpened);
+    return ReadByteBefore(wantReply, ReplyDeadline());
+}
+
+uint8_t TCommunication::ReadByteBefore(bool wantReply, Deadline deadline) {
+    if (!IsOpen()) throw EQvappException(qePortMustBeOpened);
     for (;;) {
         if (ProtocolVersion >= 2 && LastRxWasReply() != wantReply) ReadPos = RxSize = 0;
         if (ReadPos < RxSize) {
             if (!wantReply) DataRead = true;
             return RxPayload()[ReadPos++];
         }
-        ReceiveFrame();
+        ReceiveFrame(deadline);
         if (PeerVersion < ProtocolVersion) throw EQvappException(qeProtocolUnmatched);
     }
 }
@@ -497,7 +511,7 @@ void TCommunication::WaitReply(char command) {
         return;
     }
     TimeoutRestorer restore(*this);
-    SetTimeout(1000);
+    SetTimeout(HandshakeTimeout);
     SendControlByte(ReadyByte);
     ResetState();
     for (int pass = 0; pass < kMaxTries; ++pass) {
@@ -521,10 +535,14 @@ void TCommunication::WaitReady() {
     if (ProtocolVersion != 1) return;
     if (PeerVersion == 0) throw platform::Exception(QvappErrorMessage(qeProtocolUnmatched));
     TimeoutRestorer restore(*this);
-    SetTimeout(1000);
+    SetTimeout(HandshakeTimeout);
+    // Bytes that are not the ready byte hold the wait no longer than the silent reads would.
+    const Deadline deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(kMaxTries) * ReplyTimeoutMs());
     int timeouts = 0;
     while (timeouts < kMaxTries) {
         CheckUserBreak();
+        if (std::chrono::steady_clock::now() >= deadline) break;
         uint8_t b;
         try {
             Read(&b, 1);
@@ -544,11 +562,14 @@ void TCommunication::SendRawString(const std::string& s) {
     SendFrame();
 }
 
-std::string TCommunication::ReadLine() {
+std::string TCommunication::ReadLine() { return ReadLine(ReplyDeadline()); }
+
+std::string TCommunication::ReadLine(Deadline deadline) {
     // A peer that never ends its line cannot make the text grow without bound.
     constexpr size_t kMaxLine = 4096;
     std::string line;
     for (;;) {
+        if (std::chrono::steady_clock::now() >= deadline) throw EQvappException(qeTimeout);
         char c;
         Read(&c, 1);
         if (c == '\r') return line;

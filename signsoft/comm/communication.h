@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -73,6 +74,10 @@ public:
     virtual void Read(void* buffer, int count) = 0;
     // Writes count raw bytes or raises.
     virtual void Write(const void* buffer, int count) = 0;
+    // How long a read waits for the peer's next byte before it fails with code 4. A wait for
+    // a frame, an acknowledgement or a line ends after as long, however many bytes arrive
+    // that make none, so that a peer sending garbage holds it no longer than silence does.
+    virtual int ReplyTimeoutMs() const { return Timeout; }
     virtual void ResetState();
     virtual void SendFrame();
     // Serial purge bits (1 abort output, 2 abort input, 4 clear output, 8 clear input)
@@ -125,13 +130,26 @@ public:
     // job can say it is waiting for the sign rather than still connecting.
     std::function<void(int attempt, int tries)> OnRetry;
     bool SequenceCheck = true;
+    // Read time-out in ms of the version 0/1 handshakes: acknowledgement bytes, the answer
+    // prefix and the ready byte.
+    int HandshakeTimeout = 1000;
 
 protected:
+    using Deadline = std::chrono::steady_clock::time_point;
+    // A reply time-out from now.
+    Deadline ReplyDeadline() const;
     // Raises EQvappException 17 ("User break.") when a break is pending.
     void CheckUserBreak() const;
     bool SendFrameAndWait(bool noWait);
     uint8_t WaitAck();
-    void ReceiveFrame();
+    // The next payload byte, from a frame that must arrive before deadline.
+    uint8_t ReadByteBefore(bool wantReply, Deadline deadline);
+    // Receives the next good, new frame; code 4 when none has come by deadline.
+    void ReceiveFrame(Deadline deadline);
+    // A line that must end before deadline.
+    std::string ReadLine(Deadline deadline);
+    // Sleeps ms in short steps, ending early on a user break.
+    void PauseUnlessBreak(int ms) const;
     void NewTransactionId();
     // Check of a frame by this link's version: CRC-16 from version 2 on, else the
     // byte sum XOR 0xFFFF.
@@ -169,9 +187,6 @@ protected:
     std::atomic<bool> BreakSeen{false};
 
 private:
-    // Sleeps ms in short steps, ending early on a user break.
-    void PauseUnlessBreak(int ms) const;
-
     std::function<uint32_t()> IdSource;
     std::mt19937 Random;
 };

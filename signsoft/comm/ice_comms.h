@@ -21,6 +21,7 @@ public:
     void Close() override;
     // Code 4 when the channel brings no word within DefaultTimeout; code 1 when closed.
     void Read(void* buffer, int count) override;
+    int ReplyTimeoutMs() const override { return DefaultTimeout; }
     // Sends each word once a fifth byte arrives; code 4 when the target takes no word.
     void Write(const void* buffer, int count) override;
     // Sends a partly filled word.

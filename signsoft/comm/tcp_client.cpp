@@ -1,5 +1,7 @@
 #include "signsoft/comm/tcp_client.h"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -38,8 +40,14 @@ void TTcpClient::ClearInput() {
     input_.clear();
     inputPos_ = 0;
     if (!socket_.IsOpen()) return;
+    // Only what is there now: a peer that keeps sending cannot hold the clearing.
+    int waiting = 0;
+    if (::ioctl(socket_.Fd(), FIONREAD, &waiting) != 0) return;
     uint8_t chunk[4096];
-    while (socket_.Receive(chunk, sizeof chunk, 0) > 0) {
+    while (waiting > 0) {
+        const size_t n = socket_.Receive(chunk, std::min(sizeof chunk, static_cast<size_t>(waiting)), 0);
+        if (n == 0) return;
+        waiting -= static_cast<int>(n);
     }
 }
 

@@ -25,7 +25,7 @@ public:
     // Takes up to count bytes: what is buffered, else what comes within waitMs.
     // Returns 0 when nothing came; raises EConnectionClosed when the peer has closed.
     size_t ReadSome(void* buffer, size_t count, int waitMs);
-    // Drops buffered input and what the socket holds now.
+    // Drops buffered input and what the socket holds now (not what comes meanwhile).
     void ClearInput();
 
     // Buffers the bytes, sending once the threshold is reached. Raises EIoError.

@@ -137,13 +137,15 @@ void TSerialComms::Purge(int flags) {
     if (Port->IsOpen() && (flags & ~0x100) != 0) Port->Purge((flags & (2 | 8)) != 0, (flags & (1 | 4)) != 0);
     TCommunication::Purge(flags);
     if ((flags & 0x100) && Port->IsOpen()) {
-        // Stale input ends once the line is quiet for 50 ms.
+        // Stale input ends once the line is quiet for 50 ms. A line that never goes quiet
+        // is left to the exchange after the drain, which fails by its own time-out.
         const int saved = ConstantTimeout;
         ConstantTimeout = 50;
+        const auto end = Clock::now() + std::chrono::milliseconds(DefaultTimeout.load());
         try {
             for (;;) {
                 CheckUserBreak();
-                if (!Port->WaitReadable(ByteTimeoutMs(BaudRate) + ConstantTimeout)) break;
+                if (MsLeft(end) == 0 || !Port->WaitReadable(ByteTimeoutMs(BaudRate) + ConstantTimeout)) break;
                 uint8_t chunk[256];
                 Port->ReadAvailable(chunk, sizeof chunk);
             }
@@ -251,7 +253,7 @@ void TTCPIPComms::Close() {
 
 void TTCPIPComms::Read(void* buffer, int count) {
     if (!IsOpen() || !Client->Connected()) throw EQvappException(qePortMustBeOpened);
-    const int budget = LastFrame ? 1 : AwaitingReply ? 60 : 3;
+    const int budget = ReadTries();
     auto* out = static_cast<uint8_t*>(buffer);
     int done = 0;
     int tries = budget;
@@ -348,11 +350,13 @@ void TTCPIPComms::ChangeTcpBoxBaudRate(int baud) {
             box.SendRawString("POST /goform/ser2netconfigAT HTTP/1.1\r\nHost:" + box.Host() + "\r\n" +
                               "Connection: keep-alive" + "\r\n" + "Authorization: Basic " + TcpBoxCredential() +
                               "\r\n" + "Content-Length:" + std::to_string(body.size()) + "\r\n" + "\r\n" + body);
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            box.PauseUnlessBreak(500);
             bool ok = false;
             try {
+                // An answer that never ends, or never ends a line, fails as silence does.
+                const Deadline answerEnd = box.ReplyDeadline();
                 for (;;) {
-                    const std::string line = box.ReadLine();
+                    const std::string line = box.ReadLine(answerEnd);
                     if (line.empty()) break;
                     if (line.find(expected) != std::string::npos) ok = true;
                 }

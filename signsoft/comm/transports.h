@@ -21,6 +21,9 @@ public:
     void Close() override;
     void Read(void* buffer, int count) override;
     void Write(const void* buffer, int count) override;
+    int ReplyTimeoutMs() const override { return ByteTimeoutMs(BaudRate) + ConstantTimeout; }
+    // Bit 0x100 drains stale input until the line is quiet for 50 ms, or for at most
+    // DefaultTimeout on a line that never goes quiet.
     void Purge(int flags) override;
     // Waits until the port has sent what it holds (bounded by the write time-out).
     void Flush() override;
@@ -67,6 +70,8 @@ public:
     void Close() override;
     void Read(void* buffer, int count) override;
     void Write(const void* buffer, int count) override;
+    // The read time-out for each of the read's tries.
+    int ReplyTimeoutMs() const override { return Timeout * ReadTries(); }
     void Purge(int flags) override;
     void Flush() override;
     void SendFrame() override;
@@ -86,6 +91,9 @@ public:
     static constexpr size_t kWriteThreshold = 1024;
 
 private:
+    // Empty waits a read allows: 1 in unacknowledged mode, 60 while a reply is awaited, else 3.
+    int ReadTries() const { return LastFrame ? 1 : AwaitingReply ? 60 : 3; }
+
     std::shared_ptr<TTcpClient> Client;  // shared with copies made by Assign
 };
 
@@ -99,6 +107,7 @@ public:
     void Open(bool reset) override;
     void Read(void* buffer, int count) override;
     void Write(const void* buffer, int count) override;
+    int ReplyTimeoutMs() const override { return SilenceLimitMs; }
 
     uint32_t GetClientHandle() const { return ClientHandle; }
     const std::string& GetClientName() const { return ClientName; }

@@ -677,12 +677,16 @@ void TRdfForm::AddSequence() {
     RebuildTree(node);
 }
 
+bool TRdfForm::RoomAtTop(size_t adding) {
+    // A schedule loaded with more items keeps them, and takes no more.
+    if (adding == 0 || schedule_.Root().Count() + adding <= kMaxTopLevelItems) return true;
+    MessageBox(this, "64 tasks exist now, no more task can be added.", "Add Task",
+               platform::MB_OK | platform::MB_ICONWARNING);
+    return false;
+}
+
 void TRdfForm::AddTask() {
-    if (schedule_.Root().Count() >= kMaxTopLevelItems) {
-        MessageBox(this, "64 tasks exist now, no more task can be added.", "Add Task",
-                   platform::MB_OK | platform::MB_ICONWARNING);
-        return;
-    }
+    if (!RoomAtTop(1)) return;
     OpenDialog->Filter = kAllFilter;
     OpenDialog->FilterIndex = 1;
     OpenDialog->InitialDir = workDir_;
@@ -893,11 +897,16 @@ bool TRdfForm::PasteStream(const std::vector<uint8_t>& bytes, TRdfNode& parent) 
     if (scratch != &scratchRoot)
         for (const auto& child : scratchRoot.Children())
             if (child.get() != scratch) moves.emplace_back(child.get(), &root);
+    auto fits = [](const TRdfNode& node, const TRdfNode& into) {
+        return into.Kind() == nkTask ? node.Kind() == nkFrame
+                                     : (node.Kind() == nkTask || (node.Kind() == nkSequence && into.Kind() == nkRoot));
+    };
+    const auto toTop = std::count_if(moves.begin(), moves.end(),
+                                     [&](const auto& move) { return move.second == &root && fits(*move.first, root); });
+    if (!RoomAtTop(static_cast<size_t>(toTop))) return false;
     bool any = false;
     for (auto [node, into] : moves) {
-        const bool fits = into->Kind() == nkTask ? node->Kind() == nkFrame
-                                                 : (node->Kind() == nkTask || (node->Kind() == nkSequence && into == &root));
-        if (!fits) continue;
+        if (!fits(*node, *into)) continue;
         std::unique_ptr<TRdfNode> owned = node->Parent()->Remove(node);
         if (into->FindChild(owned->Name)) owned->Name = into->MakeCopyName(owned->Name);
         TRdfNode* added = into->Add(std::move(owned));
@@ -990,6 +999,7 @@ bool TRdfForm::DropNode(TRdfNode* source, TRdfNode* dest) {
             into = nullptr;
     }
     if (!into) return false;
+    if (into == &schedule_.Root() && parent != into && !RoomAtTop(1)) return false;
 
     TPreviewHold hold(*this);
     std::unique_ptr<TRdfNode> owned = parent->Remove(source);

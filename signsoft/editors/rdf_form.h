@@ -110,9 +110,11 @@ public:
     void DeleteSelected(bool ask = true);
     void CopySelected();
     void CutSelected();
+    // Pastes nothing that would take the root past 64 top-level items (the limit is told).
     void Paste();
     void UpdateEditMenu();
-    // Drag and drop of source onto dest (the node under the mouse); true when it moved.
+    // Drag and drop of source onto dest (the node under the mouse); true when it moved. A move
+    // to the root from elsewhere keeps the 64-task limit.
     bool DropNode(TRdfNode* source, TRdfNode* dest);
     // Caption editing: the name the node has afterwards.
     std::string RenameNode(TRdfNode* node, const std::string& text);
@@ -306,7 +308,11 @@ private:
     // make (given the position); other nodes under it stay. Returns the frames in order.
     std::vector<TRdfNode*> FitFrames(TRdfNode& task, int count,
                                      const std::function<std::unique_ptr<TRdfFrame>(int)>& make);
-    // Paste of a node stream into parent through a scratch tree, so a bad stream changes nothing.
+    // True when the root can take adding more top-level items; otherwise the 64-task limit
+    // is told and false returned.
+    bool RoomAtTop(size_t adding);
+    // Paste of a node stream into parent through a scratch tree, so a bad stream changes
+    // nothing, nor one that would take the root past its 64 top-level items.
     bool PasteStream(const std::vector<uint8_t>& bytes, TRdfNode& parent);
     void AddSourcesOf(TRdfNode& node);
     // Tells the user, in one message, which source files were not taken in and why.

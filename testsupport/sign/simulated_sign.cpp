@@ -1,5 +1,6 @@
 #include "testsupport/sign/simulated_sign.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -165,6 +166,19 @@ void SimulatedSign::SetSilent(bool silent) {
     silent_ = silent;
 }
 
+void SimulatedSign::SetGarbage(bool garbage) {
+    std::lock_guard lock(mutex_);
+    garbage_ = garbage;
+    // Junk is written only as far as the line takes it: a link that stopped reading must
+    // not hold the sign's thread.
+    if (garbage) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
+size_t SimulatedSign::GarbageSent() const {
+    std::lock_guard lock(mutex_);
+    return garbageSent_;
+}
+
 std::vector<Bytes> SimulatedSign::Delivered() const {
     std::lock_guard lock(mutex_);
     return delivered_;
@@ -233,10 +247,16 @@ bool SimulatedSign::FaultDue(int& counter) {
 
 void SimulatedSign::Run() {
     while (!stop_) {
-        pollfd p{fd_, POLLIN, 0};
+        bool garbage;
+        {
+            std::lock_guard lock(mutex_);
+            garbage = garbage_;
+        }
+        pollfd p{fd_, static_cast<short>(garbage ? POLLIN | POLLOUT : POLLIN), 0};
         uint8_t chunk[8192];
         ssize_t n = 0;
-        const int ready = ::poll(&p, 1, 2);
+        int ready = ::poll(&p, 1, 2);
+        if (ready > 0 && !(p.revents & (POLLIN | POLLHUP | POLLERR))) ready = 0;  // room to write only
         if (ready > 0) {
             n = ::read(fd_, chunk, sizeof chunk);
             // The link end is closed: nothing more will come.
@@ -249,7 +269,10 @@ void SimulatedSign::Run() {
             if (input_.empty()) inputSince_ = Clock::now();
             input_.insert(input_.end(), chunk, chunk + n);
         }
-        if (silent_) {
+        if (garbage_) {
+            input_.clear();
+            if (p.revents & POLLOUT) SendGarbage();
+        } else if (silent_) {
             input_.clear();
         } else {
             ParseInput();
@@ -478,6 +501,32 @@ void SimulatedSign::CompleteInflight() {
     inflightActive_ = false;
     // A version 1 sign tells the link it is ready again after each answer.
     if (inflight_.version == 1) WriteLine({kReady, kReady, kReady});
+}
+
+void SimulatedSign::SendGarbage() {
+    if (garbageOut_.empty()) {
+        for (int i = 0; i < 480; ++i) garbageOut_.push_back(static_cast<uint8_t>(random_() % 0xF0));
+        // A frame start whose length and header lead nowhere.
+        garbageOut_.insert(garbageOut_.end(), kPreamble, kPreamble + 5);
+        for (int i = 0; i < 26; ++i) garbageOut_.push_back(static_cast<uint8_t>(random_() % 0xF0));
+        SignFrame stray;
+        stray.version = lineVersion_;
+        stray.payload = {0x07};
+        if (lineVersion_ >= 2) {
+            stray.address = address_;
+            stray.flags = 0x10;
+            stray.transactionId = static_cast<uint32_t>(random_()) & 0x7FFFFFFF;
+        } else {
+            stray.address = static_cast<uint8_t>(address_ + 1);
+        }
+        const Bytes frame = BuildSignFrame(stray);
+        garbageOut_.insert(garbageOut_.end(), frame.begin(), frame.end());
+    }
+    ssize_t n = ::send(fd_, garbageOut_.data(), garbageOut_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, garbageOut_.data(), garbageOut_.size());
+    if (n <= 0) return;
+    garbageOut_.erase(garbageOut_.begin(), garbageOut_.begin() + n);
+    garbageSent_ += static_cast<size_t>(n);
 }
 
 void SimulatedSign::WriteLine(const Bytes& bytes) {

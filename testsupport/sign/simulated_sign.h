@@ -81,6 +81,12 @@ public:
     void CorruptOutgoing(int n);     // the sign's next frames go out with a bad check
     void RepeatOutgoing(int n);      // the sign's next frames go out twice
     void SetSilent(bool silent);     // read and log, answer nothing
+    // Read and log, answer nothing, and send junk as fast as the line takes it: bytes
+    // that are no control byte, false frame starts, and well-formed frames that answer
+    // nothing the link sent (replies to other transactions from version 2 on, frames for
+    // another sign below). Not kept in RawSent; counted in GarbageSent.
+    void SetGarbage(bool garbage);
+    size_t GarbageSent() const;
 
     // What the sign saw and did.
     std::vector<Bytes> Delivered() const;
@@ -118,6 +124,8 @@ private:
     bool ServiceOutgoing();
     void TransmitInflight();
     void WriteLine(const Bytes& bytes);
+    // Puts as much of the next junk on the line as it takes now, never waiting.
+    void SendGarbage();
     bool FaultDue(int& counter);
 
     int fd_;
@@ -136,6 +144,9 @@ private:
     int dropIncoming_ = 0, dropAcks_ = 0, corruptOutgoing_ = 0, repeatOutgoing_ = 0;
     int acksBeforeDrops_ = 0;
     bool silent_ = false;
+    bool garbage_ = false;
+    Bytes garbageOut_;  // junk made but not yet taken by the line
+    size_t garbageSent_ = 0;
 
     // Line state (sign thread; read by observers under mutex_).
     Bytes input_;

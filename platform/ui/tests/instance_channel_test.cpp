@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/core/paths.h"
+#include "platform/core/tests/temp_dir.h"
 #include "platform/ui/instance_channel.h"
 #include "platform/ui/tests/ui_test_support.h"
 #include "testsupport/scoped_environment.h"
@@ -128,6 +129,31 @@ TEST_F(InstanceChannelTest, AFolderThatIsALinkIsRefused) {
     EXPECT_THROW(ChannelFolder(), EChannelError);
     EXPECT_THROW(InstanceChannel("kvtsoft"), EChannelError);
     std::filesystem::remove_all(elsewhere);
+}
+
+// Without a runtime folder the channel lives in the user's home, where no other user can
+// put a folder of the name first; what lies in the shared temporary folder does not matter.
+TEST_F(InstanceChannelTest, WithoutARuntimeFolderTheChannelLivesInTheHome) {
+    const TempDir home, shared;
+    testsupport::ScopedEnvironment environment;
+    environment.Unset("XDG_RUNTIME_DIR");
+    environment.Set("HOME", home.Path());
+    environment.Set("TMPDIR", shared.Path());
+    // What another user could leave under the name a copy once used there.
+    const std::string taken = shared / ("ledsuite-" + std::to_string(getuid()));
+    ASSERT_EQ(symlink(runtime_.c_str(), taken.c_str()), 0);
+
+    const std::string folder = ChannelFolder();
+    EXPECT_EQ(folder, home / ".cache/ledsuite/");
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    {
+        InstanceChannel first("kvtsoft");
+        EXPECT_TRUE(first.IsFirstInstance());
+        EXPECT_FALSE(InstanceChannel("kvtsoft").IsFirstInstance());
+        EXPECT_TRUE(InstanceChannelClient("kvtsoft", 1000).IsRunning());
+    }
 }
 
 TEST_F(InstanceChannelTest, NamesThatWouldLeaveTheFolderAreRefused) {

@@ -184,6 +184,72 @@ TEST(TRdfForm, TheSixtyFifthTopLevelTaskIsRefused) {
     EXPECT_EQ(w.script.FileDialogs().size(), 1u);
 }
 
+// Every road that brings a task or sequence to the top keeps the limit of Add Message
+// 'Task': refused with its message and nothing added; below it the road adds as before.
+TEST(TRdfForm, EveryRoadToTheTopKeepsTheSixtyFourTaskLimit) {
+    // root: S (sequence: M), T, then plain tasks up to `top` items.
+    struct Tree {
+        Window w;
+        TRdfNode *S, *M, *T;
+        explicit Tree(size_t top) {
+            S = AddTask(w.Root(), "S", 0, 0, 128, 32, true);
+            M = AddTask(*S, "M");
+            T = AddTask(w.Root(), "T");
+            for (size_t i = w.Root().Count(); i < top; ++i) AddTask(w.Root(), "t" + std::to_string(i));
+            w->RebuildTree();
+            w->SetModified(false);
+        }
+        void CopyAndPaste(TRdfNode* copied, TRdfNode* selected) {
+            w->Select(copied);
+            w->CopySelected();
+            w->Select(selected);
+            w->Paste();
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Tree&)> road;
+        int topChange;  // what the road does to the root's count where there is room
+    } cases[] = {
+        {"paste of a task with the root selected", [](Tree& t) { t.CopyAndPaste(t.T, &t.w.Root()); }, 1},
+        {"paste of a task with a top-level task selected", [](Tree& t) { t.CopyAndPaste(t.T, t.T); }, 1},
+        {"paste of a sequence, which goes to the root from a member", [](Tree& t) { t.CopyAndPaste(t.S, t.M); }, 1},
+        {"drop of a member onto the root", [](Tree& t) { t.w->DropNode(t.M, &t.w.Root()); }, 1},
+        {"drop of a member onto a top-level task", [](Tree& t) { t.w->DropNode(t.M, t.T); }, 1},
+        {"paste of a task into a sequence", [](Tree& t) { t.CopyAndPaste(t.T, t.M); }, 0},
+        {"drop of a top-level task into a sequence", [](Tree& t) { t.w->DropNode(t.T, t.S); }, -1},
+        {"drop of a top-level task among its siblings", [](Tree& t) { t.w->DropNode(t.T, &t.w.Root()); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Full, or fuller still as a schedule from a file may be.
+        for (size_t top : {64u, 70u}) {
+            Tree full(top);
+            c.road(full);
+            const auto& boxes = full.w.script.MessageBoxes();
+            if (c.topChange > 0) {
+                EXPECT_EQ(boxes.size(), 1u);
+                if (!boxes.empty()) {
+                    EXPECT_EQ(boxes[0].text, "64 tasks exist now, no more task can be added.");
+                    EXPECT_EQ(boxes[0].caption, "Add Task");
+                }
+                EXPECT_EQ(full.w.Root().Count(), top);
+                EXPECT_EQ(full.S->Count(), 1u);
+                EXPECT_FALSE(full.w->Modified());
+            } else {
+                EXPECT_TRUE(boxes.empty());
+                EXPECT_TRUE(full.w->Modified());
+                EXPECT_EQ(full.w.Root().Count(), top + c.topChange);
+            }
+        }
+        Tree room(63);
+        c.road(room);
+        EXPECT_TRUE(room.w.script.MessageBoxes().empty());
+        EXPECT_TRUE(room.w->Modified());
+        EXPECT_EQ(room.w.Root().Count(), static_cast<size_t>(63 + c.topChange));
+    }
+}
+
 TEST(TRdfForm, AddTaskWarnsOnceThenOpensTheActiveArea) {
     Window w;
     ModalAnswers answers;

@@ -16,7 +16,7 @@ using shelltest::ShellEnvironment;
 
 namespace {
 
-// A loopback address no other test process uses, so the fixed default port is free on it.
+// A loopback address no other test process uses, so a port handed out on it stays free.
 std::string OwnLoopbackAddress() {
     const unsigned pid = static_cast<unsigned>(::getpid());
     return "127." + std::to_string(1 + (pid >> 15) % 254) + "." + std::to_string((pid >> 7) & 0xFF) + "." +
@@ -35,17 +35,36 @@ protected:
 
 }  // namespace
 
+// The default port is checked as the value the dialog uses and stores; the server itself
+// starts only on a port the system handed out.
 TEST_F(TSetupGPRSDlgTest, ANonNumberPortStartsAndStoresTheDefaultAndCancelKeepsTheServer) {
     TSetupGPRSDlg dialog;
     EXPECT_EQ(dialog.btnStartStop->text(), "Start GPRS Service");
     EXPECT_EQ(dialog.edPort->text(), "5010");
     QTimer::singleShot(0, [&] {
         dialog.edPort->setText("gprs");
+        dialog.btnOK->click();
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.GPRSServicePort, 5010);
+    EXPECT_EQ(dialog.edPort->text(), "5010");
+    EXPECT_EQ(ShellEnvironment::ReadRoot("GPRSServicePort"), 5010);
+    EXPECT_FALSE(IsServerRunning());
+
+    // Started from the dialog on a port of its own, the server outlives a Cancel.
+    uint16_t port;
+    {
+        platform::TcpListener probe;
+        port = probe.Listen(address_, 0);
+    }
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(dialog.edPort->text(), "5010");
+        dialog.edPort->setText(QString::number(port));
         dialog.btnStartStop->click();
         EXPECT_TRUE(IsServerRunning());
-        EXPECT_EQ(RunningServerPort(), 5010);
-        EXPECT_EQ(dialog.edPort->text(), "5010");
-        EXPECT_EQ(ShellEnvironment::ReadRoot("GPRSServicePort"), 5010);
+        EXPECT_EQ(RunningServerPort(), port);
+        EXPECT_EQ(dialog.GPRSServicePort, port);
+        EXPECT_EQ(ShellEnvironment::ReadRoot("GPRSServicePort"), port);
         EXPECT_EQ(ShellEnvironment::ReadRoot("GPRSAutoStart"), 0);
         EXPECT_EQ(dialog.btnStartStop->text(), "Stop GPRS Service");
         EXPECT_FALSE(dialog.edPort->isEnabled());
@@ -68,6 +87,7 @@ TEST_F(TSetupGPRSDlgTest, ANonNumberPortStartsAndStoresTheDefaultAndCancelKeepsT
         dialog.btnOK->click();
     });
     EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.GPRSServicePort, 5010);
     EXPECT_EQ(ShellEnvironment::ReadRoot("GPRSServicePort"), 5010);
     EXPECT_EQ(ShellEnvironment::ReadRoot("GPRSAutoStart"), 1);
 }
