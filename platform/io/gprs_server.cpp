@@ -492,7 +492,11 @@ int32_t DTU_SendData(uint32_t client, const void* buffer, int32_t count) {
         try {
             terminal->socket.Send(buffer, static_cast<size_t>(count), kSendTimeoutMs);
         } catch (const Exception&) {
+            // A connection that takes nothing more is as good as gone: its reader ends too,
+            // so that the terminal is released.
             terminal->available = false;
+            terminal->stopping = true;
+            terminal->socket.Cancel().Signal();
             return 0;
         }
         return count;
