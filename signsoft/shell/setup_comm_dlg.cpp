@@ -338,8 +338,7 @@ bool TSetupCommDlg::Execute() {
     TGPRSEvent state;
     state.Kind = IsServerRunning() ? gekServerStarted : gekServerStopped;
     OnGPRSEvent(state);
-    if (state.Kind == gekServerStarted)
-        for (const auto& client : GPRSClients()) AddGPRSRow(*client);
+    if (state.Kind == gekServerStarted) RefillGPRSRows();
 
     return exec() == QDialog::Accepted;
 }
@@ -601,8 +600,18 @@ void TSetupCommDlg::OnGPRSEvent(const TGPRSEvent& event) {
     case gekClientConnected:
         if (event.Client) AddGPRSRow(*event.Client);
         break;
+    case gekClientDisconnected: RefillGPRSRows(); break;
     default: break;
     }
+}
+
+void TSetupCommDlg::RefillGPRSRows() {
+    {
+        const TFlagHold syncing(syncingGPRS_);
+        lvGPRSClients->clear();
+        for (const auto& client : GPRSClients()) AddGPRSRow(*client);
+    }
+    GPRSClientChange();  // the row of the chosen terminal, when it is still there
 }
 
 void TSetupCommDlg::AddGPRSRow(const TGPRSClient& client) {
