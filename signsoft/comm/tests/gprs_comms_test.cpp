@@ -130,27 +130,14 @@ TEST_F(GprsComms, ServiceThatCannotListenStaysStopped) {
 
 TEST_F(GprsComms, ReconnectedTerminalReplacesItsStaleEntryAndTheLinkFollowsIt) {
     ScopedGprsService service(settings);
-    auto setup = [](testsupport::SimulatedSign& sign) {
-        sign.SetHandler([](const Bytes& payload) { return std::vector<Bytes>{{'/', payload[0], 0x2A}}; });
-    };
+    auto setup = [](testsupport::SimulatedSign& sign) { AnswerWith(sign, 0x2A); };
     auto terminal = std::make_unique<testsupport::SimulatedGprsTerminal>(Terminal("860020", "South"), setup);
     terminal->Connect("127.0.0.1", service.port);
     ASSERT_TRUE(PollUntilFound("south"));
     const uint32_t first = FindClient("south")->Handle;
 
     TGPRSComms link("south");
-    auto exchange = [&] {
-        link.Open(false);
-        link.ResetState();
-        link.WriteBytes("Q", 1);
-        link.SendFrame();
-        link.WaitReply('Q');
-        uint8_t b = 0;
-        link.ReadBytes(&b, 1);
-        link.Close();
-        return b;
-    };
-    EXPECT_EQ(exchange(), 0x2A);
+    EXPECT_EQ(Exchange(link), 0x2A);
 
     // The terminal drops off and comes back on a new connection.
     terminal = std::make_unique<testsupport::SimulatedGprsTerminal>(Terminal("860020", "South"), setup);
@@ -158,7 +145,7 @@ TEST_F(GprsComms, ReconnectedTerminalReplacesItsStaleEntryAndTheLinkFollowsIt) {
     ASSERT_TRUE(PollUntilFound("south", first));
     EXPECT_EQ(GPRSClients().size(), 1u);
     EXPECT_EQ(platform::DTU_IsClientAvailable(first), 0);
-    EXPECT_EQ(exchange(), 0x2A);
+    EXPECT_EQ(Exchange(link), 0x2A);
     EXPECT_NE(link.GetClientHandle(), first);
     EXPECT_EQ(terminal->Sign()->Delivered().size(), 1u);
 }
