@@ -1,5 +1,7 @@
 #include "platform/io/gprs_server.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -240,6 +242,11 @@ private:
             }
         }
         for (auto& terminal : dropped) terminal->Shut();
+        if (dropped.empty()) return;
+        dropped.clear();
+        // What they received was allocated by their readers, in arenas the C library keeps for
+        // other threads unless asked to give their free pages back.
+        malloc_trim(0);
     }
 
     void StopServer(Server& server) {
