@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "platform/io/port_io.h"
 #include "shell_test_support.h"
@@ -742,6 +743,35 @@ TEST_F(TSetupCommDlgTest, ATerminalThatLeavesLeavesThePage) {
         d.Button2->click();
     });
     StopServer();
+}
+
+TEST_F(TSetupCommDlgTest, TerminalsThatAnswerToOneNameEachShowWithTheirAddress) {
+    env_.Set([](platform::Registry& r) {
+        r.WriteInteger("GPRSServicePort", 0);
+        r.WriteString("GPRSServiceAddress", "127.0.0.1");
+    });
+    ASSERT_TRUE(StartServer());
+    std::vector<std::unique_ptr<testsupport::SimulatedGprsTerminal>> terminals;
+    for (auto [id, from] : {std::pair{"860001", "127.0.0.1"}, {"860099", "127.0.0.3"}}) {
+        platform::GprsRegistration reg;
+        reg.identifier = id;
+        reg.textC = "Quay";
+        terminals.push_back(std::make_unique<testsupport::SimulatedGprsTerminal>(reg));
+        terminals.back()->Connect("127.0.0.1", RunningServerPort(), from);
+    }
+    Run([&](TSetupCommDlg& d) {
+        EXPECT_TRUE(PumpUntil([&] {
+            d.Timer1Timer();
+            return d.lvGPRSClients->topLevelItemCount() == 2;
+        }));
+        std::set<std::string> rows;
+        for (int i = 0; i < d.lvGPRSClients->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = d.lvGPRSClients->topLevelItem(i);
+            rows.insert((row->text(0) + " " + row->text(1) + " " + row->text(4)).toStdString());
+        }
+        EXPECT_EQ(rows, (std::set<std::string>{"Quay 127.0.0.1 860001", "Quay 127.0.0.3 860099"}));
+        d.Button2->click();
+    });
 }
 
 TEST_F(TSetupCommDlgTest, TheAddressBookButtonRefreshesTheTargetGroups) {
