@@ -37,9 +37,15 @@ void CancelSignal::Clear() {
     }
 }
 
-bool CancelSignal::IsSignaled() const {
+bool CancelSignal::IsSignaled() const { return Wait(0); }
+
+bool CancelSignal::Wait(int timeoutMs) const {
     pollfd p{fd_, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+    int n;
+    do {
+        n = poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 && (p.revents & POLLIN);
 }
 
 }  // namespace platform

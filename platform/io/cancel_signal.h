@@ -14,6 +14,8 @@ public:
     void Signal();
     void Clear();
     bool IsSignaled() const;
+    // Waits until signalled or timeoutMs passes; true when signalled.
+    bool Wait(int timeoutMs) const;
     // Readable while signalled.
     int Fd() const { return fd_; }
 

@@ -1,5 +1,7 @@
 #include "platform/io/gprs_server.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include "platform/core/stream.h"
 #include "platform/io/io_error.h"
 #include "platform/io/tcp_socket.h"
+#include "platform/io/thread.h"
 
 namespace platform {
 
@@ -27,6 +30,11 @@ constexpr size_t kReceiveLimit = 1 << 20;
 constexpr size_t kMaxConnections = 256;
 constexpr int kPollMs = 50;
 constexpr int kSendTimeoutMs = 5000;
+// A terminal whose network vanished without closing is noticed within about a minute, so the
+// identifier it holds is free again for the terminal's next connection from another address.
+constexpr int kKeepAliveIdleS = 30;
+constexpr int kKeepAliveIntervalS = 10;
+constexpr int kKeepAliveProbes = 3;
 
 void PutText(std::vector<uint8_t>& out, const std::string& text) {
     const size_t n = std::min(text.size(), kGprsTextSize);
@@ -45,9 +53,14 @@ void CopyText(char* dest, const std::string& text) {
     std::memcpy(dest, text.data(), std::min(text.size(), kGprsTextSize));
 }
 
+// Each connection has a reader thread; a terminal that leaves (or is closed) ends its reader,
+// and the accept loop then joins it and forgets the terminal, its socket and what it sent.
 struct Terminal {
+    explicit Terminal(TcpSocket connection) : socket(std::move(connection)) {}
+
     uint32_t handle = 0;
     uint32_t server = 0;
+    std::string address;  // the host the connection comes from
     TcpSocket socket;
     std::thread reader;
     std::mutex mutex;       // guards received and info
@@ -66,7 +79,12 @@ struct Terminal {
         available = false;
         stopping = true;
         socket.Cancel().Signal();
-        if (reader.joinable() && reader.get_id() != std::this_thread::get_id()) reader.join();
+        if (reader.joinable()) {
+            if (reader.get_id() == std::this_thread::get_id())
+                reader.detach();
+            else
+                reader.join();
+        }
         std::lock_guard lock(sendMutex);
         socket.Close();
     }
@@ -127,7 +145,13 @@ public:
             return 0;
         }
         server->running = true;
-        server->acceptor = std::thread([this, server] { AcceptLoop(server); });
+        // The server outlives its accept loop: StopServer joins it before the server goes.
+        Server* raw = server.get();
+        if (!StartSystemThread(server->acceptor, [this, raw] { AcceptLoop(*raw); })) {
+            server->running = false;
+            server->listener.Close();
+            return 0;
+        }
         return 1;
     }
 
@@ -156,7 +180,11 @@ public:
             }
         }
         if (terminal) terminal->Shut();
-        if (server) StopServer(*server);
+        if (server) {
+            StopServer(*server);
+            // Terminals the program did not delete go with their server.
+            Forget([&](const Terminal& t) { return t.server == handle; });
+        }
         return terminal || server ? 1 : 0;
     }
 
@@ -181,6 +209,12 @@ public:
         return it == servers_.end() ? nullptr : it->second;
     }
 
+    size_t TerminalCount(uint32_t server) {
+        std::lock_guard lock(mutex_);
+        return static_cast<size_t>(std::count_if(terminals_.begin(), terminals_.end(),
+                                                 [server](const auto& t) { return t.second->server == server; }));
+    }
+
 private:
     uint32_t NewHandle() {
         do {
@@ -189,70 +223,91 @@ private:
         return nextHandle_;
     }
 
+    // Takes out of the table the terminals gone says so (and their handles out of the
+    // fetch queues), then shuts them outside the lock, which joins their readers.
+    template <typename Pred>
+    void Forget(Pred gone) {
+        std::vector<std::shared_ptr<Terminal>> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = terminals_.begin(); it != terminals_.end();) {
+                if (!gone(*it->second)) {
+                    ++it;
+                    continue;
+                }
+                if (auto server = servers_.find(it->second->server); server != servers_.end())
+                    std::erase(server->second->fresh, it->first);
+                dropped.push_back(it->second);
+                it = terminals_.erase(it);
+            }
+        }
+        for (auto& terminal : dropped) terminal->Shut();
+        if (dropped.empty()) return;
+        dropped.clear();
+        // What they received was allocated by their readers, in arenas the C library keeps for
+        // other threads unless asked to give their free pages back.
+        malloc_trim(0);
+    }
+
     void StopServer(Server& server) {
         server.running = false;
         server.listener.Cancel().Signal();
         if (server.acceptor.joinable()) server.acceptor.join();
         server.listener.Close();
         // Terminals nobody fetched belong to no one else: close and forget them.
-        std::vector<std::shared_ptr<Terminal>> dropped;
+        std::deque<uint32_t> unfetched;
         {
             std::lock_guard lock(mutex_);
-            for (auto it = terminals_.begin(); it != terminals_.end();) {
-                const bool fetched = std::find(server.fresh.begin(), server.fresh.end(), it->first) ==
-                                     server.fresh.end();
-                if (it->second->server == server.handle && (!fetched || !it->second->registered)) {
-                    dropped.push_back(it->second);
-                    it = terminals_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            server.fresh.clear();
+            unfetched.swap(server.fresh);
         }
-        for (auto& terminal : dropped) terminal->Shut();
+        Forget([&](const Terminal& t) {
+            return t.server == server.handle &&
+                   (!t.registered || std::find(unfetched.begin(), unfetched.end(), t.handle) != unfetched.end());
+        });
     }
 
-    void AcceptLoop(std::shared_ptr<Server> server) {
-        while (server->running) {
+    void AcceptLoop(Server& server) {
+        while (server.running) {
             std::optional<TcpSocket> connection;
             try {
-                connection = server->listener.Accept(kPollMs * 4);
-            } catch (const EIoError&) {
+                connection = server.listener.Accept(kPollMs * 4);
+            } catch (const ECancelled&) {
                 break;
+            } catch (const EIoError&) {
+                // The wait itself failed (out of memory): try again, unless stopped meanwhile.
+                if (server.listener.Cancel().Wait(kPollMs * 4)) break;
+                continue;
             }
-            ReapUnregistered(server->handle);
+            Forget([&](const Terminal& t) { return t.server == server.handle && t.finished; });
             if (!connection) continue;
-            auto terminal = std::make_shared<Terminal>();
-            terminal->socket = std::move(*connection);
-            terminal->server = server->handle;
-            {
-                std::lock_guard lock(mutex_);
-                size_t count = 0;
-                for (auto& [h, t] : terminals_)
-                    if (t->server == server->handle && t->available) ++count;
-                if (count >= kMaxConnections) continue;  // the socket closes with terminal
-                terminal->handle = NewHandle();
-                terminals_[terminal->handle] = terminal;
+            try {
+                Admit(server, std::move(*connection));
+            } catch (const std::exception&) {
+                // No room for it: the connection is refused and the server goes on.
             }
-            Terminal* raw = terminal.get();
-            terminal->reader = std::thread([this, raw] { ReadLoop(*raw); });
         }
     }
 
-    // Forgets connections that closed before registering: no handle of theirs was given out.
-    void ReapUnregistered(uint32_t server) {
-        std::vector<std::shared_ptr<Terminal>> gone;
+    // Makes a connection a terminal with a reader of its own; when the server is full or no
+    // thread can be made, the connection closes.
+    void Admit(Server& server, TcpSocket connection) {
+        auto terminal = std::make_shared<Terminal>(std::move(connection));
+        terminal->server = server.handle;
+        terminal->address = terminal->socket.PeerAddress().Host();
+        terminal->socket.SetKeepAlive(kKeepAliveIdleS, kKeepAliveIntervalS, kKeepAliveProbes);
         {
             std::lock_guard lock(mutex_);
-            for (auto it = terminals_.begin(); it != terminals_.end();) {
-                if (it->second->server == server && !it->second->registered && it->second->finished) {
-                    gone.push_back(it->second);
-                    it = terminals_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
+            size_t count = 0;
+            for (auto& [h, t] : terminals_)
+                if (t->server == server.handle && t->available) ++count;
+            if (count >= kMaxConnections) return;
+            terminal->handle = NewHandle();
+            terminals_[terminal->handle] = terminal;
+        }
+        Terminal* raw = terminal.get();
+        if (!StartSystemThread(terminal->reader, [this, raw] { ReadLoop(*raw); })) {
+            std::lock_guard lock(mutex_);
+            terminals_.erase(terminal->handle);
         }
     }
 
@@ -263,6 +318,7 @@ private:
             terminal.socket.ReceiveExact(record, sizeof record, kRegistrationTimeoutMs);
             GprsRegistration info;
             if (!DecodeGprsRegistration(record, sizeof record, info)) throw EIoError("bad registration");
+            info.textD = terminal.address;
             {
                 std::lock_guard lock(terminal.mutex);
                 terminal.info = info;
@@ -276,7 +332,9 @@ private:
                     room = kReceiveLimit - terminal.received.size();
                 }
                 if (room == 0) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    // Full until the program reads; a terminal that leaves meanwhile has left all
+                    // the same, though its last bytes wait unread.
+                    if (terminal.socket.WaitPeerClosed(kPollMs)) break;
                     continue;
                 }
                 const size_t n = terminal.socket.Receive(chunk, std::min(room, sizeof chunk), kPollMs);
@@ -284,8 +342,8 @@ private:
                 std::lock_guard lock(terminal.mutex);
                 terminal.received.insert(terminal.received.end(), chunk, chunk + n);
             }
-        } catch (const Exception&) {
-            // Closed, cancelled, broken or not a terminal: the connection is gone.
+        } catch (const std::exception&) {
+            // Closed, cancelled, broken, refused or not a terminal: the connection is gone.
         }
         terminal.available = false;
         {
@@ -295,17 +353,23 @@ private:
         terminal.finished = true;
     }
 
-    // Makes a registered terminal known, replacing a connected one with the same identifier.
+    // Makes a registered terminal known. The identifier proves nothing: a connected terminal
+    // keeps it against a claim from another address until its connection ends; a claim from
+    // the same address is the terminal itself coming back, and replaces the old connection.
     void Register(Terminal& terminal) {
         std::vector<std::shared_ptr<Terminal>> stale;
         {
             std::lock_guard lock(mutex_);
             auto server = servers_.find(terminal.server);
-            if (server == servers_.end()) throw EIoError("server gone");
+            if (server == servers_.end() || !server->second->running) throw EIoError("server stopped");
             for (auto& [handle, other] : terminals_) {
-                if (other.get() == &terminal || other->server != terminal.server || !other->registered) continue;
+                if (other.get() == &terminal || other->server != terminal.server || !other->registered ||
+                    !other->available)
+                    continue;
                 std::lock_guard infoLock(other->mutex);
-                if (other->info.identifier == terminal.info.identifier && other->available) stale.push_back(other);
+                if (other->info.identifier != terminal.info.identifier) continue;
+                if (other->address != terminal.address) throw EIoError("identifier in use");
+                stale.push_back(other);
             }
             terminal.registered = true;
             server->second->fresh.push_back(terminal.handle);
@@ -321,6 +385,16 @@ private:
     std::map<uint32_t, std::shared_ptr<Server>> servers_;
     std::map<uint32_t, std::shared_ptr<Terminal>> terminals_;
 };
+
+// The calls are the program's boundary with the library: a failure is a 0, never an exception.
+template <typename Body>
+auto ZeroOnFailure(Body body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
 }  // namespace
 
@@ -352,70 +426,99 @@ bool DecodeGprsRegistration(const uint8_t* bytes, size_t size, GprsRegistration&
 }
 
 uint32_t DTU_AddNetServer(const char* bindAddress, uint32_t port, const char* /*reserved*/) {
-    return Library::Instance().AddServer(bindAddress ? bindAddress : "", port);
+    return ZeroOnFailure([&] { return Library::Instance().AddServer(bindAddress ? bindAddress : "", port); });
 }
 
-int32_t DTU_Init(uint32_t handle) { return Library::Instance().Init(handle); }
+int32_t DTU_Init(uint32_t handle) {
+    return ZeroOnFailure([&] { return Library::Instance().Init(handle); });
+}
 
-int32_t DTU_Uninit(uint32_t handle) { return Library::Instance().Uninit(handle); }
+int32_t DTU_Uninit(uint32_t handle) {
+    return ZeroOnFailure([&] { return Library::Instance().Uninit(handle); });
+}
 
-int32_t DTU_Delete(uint32_t handle) { return Library::Instance().Delete(handle); }
+int32_t DTU_Delete(uint32_t handle) {
+    return ZeroOnFailure([&] { return Library::Instance().Delete(handle); });
+}
 
-uint32_t DTU_GetNewConnectedClient(uint32_t server) { return Library::Instance().NextNewClient(server); }
+uint32_t DTU_GetNewConnectedClient(uint32_t server) {
+    return ZeroOnFailure([&] { return Library::Instance().NextNewClient(server); });
+}
 
 int32_t DTU_GetClientInfo(uint32_t client, char* textA, int32_t* value, char* textB, char* textC, char* textD,
                           char* textE) {
-    auto terminal = Library::Instance().FindTerminal(client);
-    if (!terminal) return 0;
-    std::lock_guard lock(terminal->mutex);
-    CopyText(textA, terminal->info.identifier);
-    if (value) *value = terminal->info.value;
-    CopyText(textB, terminal->info.textB);
-    CopyText(textC, terminal->info.textC);
-    CopyText(textD, terminal->info.textD);
-    CopyText(textE, terminal->info.textE);
-    return 1;
+    return ZeroOnFailure([&]() -> int32_t {
+        auto terminal = Library::Instance().FindTerminal(client);
+        if (!terminal) return 0;
+        std::lock_guard lock(terminal->mutex);
+        CopyText(textA, terminal->info.identifier);
+        if (value) *value = terminal->info.value;
+        CopyText(textB, terminal->info.textB);
+        CopyText(textC, terminal->info.textC);
+        CopyText(textD, terminal->info.textD);
+        CopyText(textE, terminal->info.textE);
+        return 1;
+    });
 }
 
 int32_t DTU_IsClientAvailable(uint32_t client) {
-    auto terminal = Library::Instance().FindTerminal(client);
-    return terminal && terminal->available ? 1 : 0;
+    return ZeroOnFailure([&]() -> int32_t {
+        auto terminal = Library::Instance().FindTerminal(client);
+        return terminal && terminal->available ? 1 : 0;
+    });
 }
 
 int32_t DTU_GetReceiveDataCount(uint32_t client) {
-    auto terminal = Library::Instance().FindTerminal(client);
-    if (!terminal) return 0;
-    std::lock_guard lock(terminal->mutex);
-    return static_cast<int32_t>(terminal->received.size());
+    return ZeroOnFailure([&]() -> int32_t {
+        auto terminal = Library::Instance().FindTerminal(client);
+        if (!terminal) return 0;
+        std::lock_guard lock(terminal->mutex);
+        return static_cast<int32_t>(terminal->received.size());
+    });
 }
 
 int32_t DTU_ReceiveData(uint32_t client, void* buffer, int32_t count) {
-    auto terminal = Library::Instance().FindTerminal(client);
-    if (!terminal || !buffer || count <= 0) return 0;
-    std::lock_guard lock(terminal->mutex);
-    const size_t n = std::min(static_cast<size_t>(count), terminal->received.size());
-    std::copy_n(terminal->received.begin(), n, static_cast<uint8_t*>(buffer));
-    terminal->received.erase(terminal->received.begin(), terminal->received.begin() + static_cast<std::ptrdiff_t>(n));
-    return static_cast<int32_t>(n);
+    return ZeroOnFailure([&]() -> int32_t {
+        auto terminal = Library::Instance().FindTerminal(client);
+        if (!terminal || !buffer || count <= 0) return 0;
+        std::lock_guard lock(terminal->mutex);
+        const size_t n = std::min(static_cast<size_t>(count), terminal->received.size());
+        std::copy_n(terminal->received.begin(), n, static_cast<uint8_t*>(buffer));
+        terminal->received.erase(terminal->received.begin(),
+                                 terminal->received.begin() + static_cast<std::ptrdiff_t>(n));
+        return static_cast<int32_t>(n);
+    });
 }
 
 int32_t DTU_SendData(uint32_t client, const void* buffer, int32_t count) {
-    auto terminal = Library::Instance().FindTerminal(client);
-    if (!terminal || !buffer || count <= 0 || !terminal->available) return 0;
-    std::lock_guard lock(terminal->sendMutex);
-    if (!terminal->socket.IsOpen()) return 0;
-    try {
-        terminal->socket.Send(buffer, static_cast<size_t>(count), kSendTimeoutMs);
-    } catch (const Exception&) {
-        terminal->available = false;
-        return 0;
-    }
-    return count;
+    return ZeroOnFailure([&]() -> int32_t {
+        auto terminal = Library::Instance().FindTerminal(client);
+        if (!terminal || !buffer || count <= 0 || !terminal->available) return 0;
+        std::lock_guard lock(terminal->sendMutex);
+        if (!terminal->socket.IsOpen()) return 0;
+        try {
+            terminal->socket.Send(buffer, static_cast<size_t>(count), kSendTimeoutMs);
+        } catch (const Exception&) {
+            // A connection that takes nothing more is as good as gone: its reader ends too,
+            // so that the terminal is released.
+            terminal->available = false;
+            terminal->stopping = true;
+            terminal->socket.Cancel().Signal();
+            return 0;
+        }
+        return count;
+    });
 }
 
 uint16_t GprsServerPort(uint32_t server) {
-    auto s = Library::Instance().FindServer(server);
-    return s && s->running ? s->port : 0;
+    return ZeroOnFailure([&]() -> uint16_t {
+        auto s = Library::Instance().FindServer(server);
+        return s && s->running ? s->port : 0;
+    });
+}
+
+size_t GprsTerminalCount(uint32_t server) {
+    return ZeroOnFailure([&] { return Library::Instance().TerminalCount(server); });
 }
 
 }  // namespace platform

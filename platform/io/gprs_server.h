@@ -11,9 +11,14 @@
 //
 // Registration record, sent by a terminal right after it connects (168 bytes):
 //   "DTUR" | identifier A (32 bytes) | value (u32 LE) | texts B, C, D, E (32 bytes each)
-// Texts are padded with NUL bytes; a text of 32 bytes has no NUL. A terminal that
-// registers with the identifier of a connected terminal of the same server replaces it:
-// the old connection is closed and its handle reports "not available".
+// Texts are padded with NUL bytes; a text of 32 bytes has no NUL. The server reports as
+// text D the numeric address the terminal connects from, whatever the record holds there.
+// The record proves nothing, so an identifier belongs to the connection that holds it: a
+// terminal that registers with the identifier of a connected terminal of the same server
+// from the same address replaces it (the old connection is closed and its handle reports
+// "not available"); from another address it is refused until the holder's connection ends.
+// A terminal whose connection ends is forgotten with all it sent: its handle is no longer
+// known. The server accepts any terminal that can reach its port.
 namespace platform {
 
 inline constexpr size_t kGprsTextSize = 32;
@@ -31,6 +36,8 @@ std::vector<uint8_t> EncodeGprsRegistration(const GprsRegistration& registration
 // Reads a record; false when it is not one.
 bool DecodeGprsRegistration(const uint8_t* bytes, size_t size, GprsRegistration& registration);
 
+// None of the calls raises: a failure is 0.
+
 // Creates a server for bindAddress (empty: every interface) and port (0: any free one).
 // reserved is not used. Returns the server handle.
 uint32_t DTU_AddNetServer(const char* bindAddress, uint32_t port, const char* reserved);
@@ -38,7 +45,7 @@ uint32_t DTU_AddNetServer(const char* bindAddress, uint32_t port, const char* re
 int32_t DTU_Init(uint32_t handle);
 // Stops a server (and closes the terminals nobody fetched yet) or closes a terminal.
 int32_t DTU_Uninit(uint32_t handle);
-// Frees a server or terminal handle (stopping it first).
+// Frees a server (stopping it first; its remaining terminals go with it) or a terminal handle.
 int32_t DTU_Delete(uint32_t handle);
 // The next registered terminal the program has not fetched yet, or 0.
 uint32_t DTU_GetNewConnectedClient(uint32_t server);
@@ -56,5 +63,8 @@ int32_t DTU_SendData(uint32_t client, const void* buffer, int32_t count);
 
 // The port a running server listens on (0 when the handle is not a running server).
 uint16_t GprsServerPort(uint32_t server);
+// The terminals the library holds for a server: connected ones and those whose connection
+// ended a moment ago and that are not released yet.
+size_t GprsTerminalCount(uint32_t server);
 
 }  // namespace platform

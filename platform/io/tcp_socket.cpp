@@ -39,25 +39,41 @@ bool PollWithCancel(int fd, short events, int cancelFd, int timeoutMs) {
 
 }  // namespace
 
-std::string SocketAddress::ToString() const {
+std::string SocketAddress::Host() const {
     char host[NI_MAXHOST] = {};
-    char port[NI_MAXSERV] = {};
-    if (getnameinfo(reinterpret_cast<const sockaddr*>(&storage), length, host, sizeof host, port,
-                    sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    if (length == 0 ||
+        getnameinfo(reinterpret_cast<const sockaddr*>(&storage), length, host, sizeof host, nullptr, 0,
+                    NI_NUMERICHOST) != 0) {
         return "?";
     }
-    return storage.ss_family == AF_INET6 ? "[" + std::string(host) + "]:" + port
-                                         : std::string(host) + ":" + port;
+    return host;
 }
 
-TcpSocket::TcpSocket(int fd) : fd_(fd) {}
+std::string SocketAddress::ToString() const {
+    const std::string host = Host();
+    if (host == "?") return host;
+    const uint16_t port = ntohs(storage.ss_family == AF_INET6
+                                    ? reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_port
+                                    : reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
+    return storage.ss_family == AF_INET6 ? "[" + host + "]:" + std::to_string(port)
+                                         : host + ":" + std::to_string(port);
+}
+
+TcpSocket::TcpSocket() : cancel_(std::make_unique<CancelSignal>()) {}
+
+TcpSocket::TcpSocket(int fd) : fd_(fd) {
+    try {
+        cancel_ = std::make_unique<CancelSignal>();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
 
 TcpSocket::~TcpSocket() { Close(); }
 
-TcpSocket::TcpSocket(TcpSocket&& other) noexcept
-    : fd_(other.fd_), cancel_(std::move(other.cancel_)) {
+TcpSocket::TcpSocket(TcpSocket&& other) noexcept : fd_(other.fd_), cancel_(std::move(other.cancel_)) {
     other.fd_ = -1;
-    other.cancel_ = std::make_unique<CancelSignal>();
 }
 
 TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
@@ -66,9 +82,13 @@ TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
         fd_ = other.fd_;
         cancel_ = std::move(other.cancel_);
         other.fd_ = -1;
-        other.cancel_ = std::make_unique<CancelSignal>();
     }
     return *this;
+}
+
+CancelSignal& TcpSocket::Cancel() {
+    if (!cancel_) cancel_ = std::make_unique<CancelSignal>();
+    return *cancel_;
 }
 
 std::vector<SocketAddress> TcpSocket::Resolve(const std::string& host, uint16_t port,
@@ -113,6 +133,7 @@ void TcpSocket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
 
 void TcpSocket::Connect(const SocketAddress& address, int timeoutMs) {
     Close();
+    const int cancelFd = Cancel().Fd();
     int fd = socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) ThrowSystemError("Open socket failed", errno);
     fd_ = fd;
@@ -127,7 +148,7 @@ void TcpSocket::Connect(const SocketAddress& address, int timeoutMs) {
     }
     bool ready;
     try {
-        ready = PollWithCancel(fd, POLLOUT, cancel_->Fd(), timeoutMs);
+        ready = PollWithCancel(fd, POLLOUT, cancelFd, timeoutMs);
     } catch (...) {
         Close();
         throw;
@@ -165,12 +186,33 @@ void TcpSocket::SetNoDelay(bool on) {
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value);
 }
 
+void TcpSocket::SetKeepAlive(int idleSeconds, int intervalSeconds, int probes) {
+    if (fd_ < 0) return;
+    int on = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(fd_, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
+    setsockopt(fd_, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds);
+    setsockopt(fd_, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+}
+
+SocketAddress TcpSocket::PeerAddress() const {
+    SocketAddress address;
+    address.length = sizeof address.storage;
+    if (fd_ < 0 || getpeername(fd_, reinterpret_cast<sockaddr*>(&address.storage), &address.length) != 0)
+        return SocketAddress{};
+    return address;
+}
+
 bool TcpSocket::WaitFor(short events, int timeoutMs) {
     if (fd_ < 0) throw EIoError("Invalid socket");
-    return PollWithCancel(fd_, events, cancel_->Fd(), timeoutMs);
+    return PollWithCancel(fd_, events, Cancel().Fd(), timeoutMs);
 }
 
 bool TcpSocket::WaitReadable(int timeoutMs) { return WaitFor(POLLIN, timeoutMs); }
+
+// POLLRDHUP comes with the peer's close even while its earlier bytes wait unread; a reset
+// comes as POLLHUP or POLLERR, which poll reports whatever was asked.
+bool TcpSocket::WaitPeerClosed(int timeoutMs) { return WaitFor(POLLRDHUP, timeoutMs); }
 
 void TcpSocket::Send(const void* buffer, size_t count, int timeoutMs) {
     if (fd_ < 0) throw EIoError("Invalid socket");
@@ -240,6 +282,7 @@ uint16_t TcpListener::Listen(const std::string& host, uint16_t port, int backlog
     port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                               : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     fd_ = fd;
+    spare_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
     cancel_.Clear();
     return port_;
 }
@@ -249,6 +292,10 @@ void TcpListener::Close() {
         close(fd_);
         fd_ = -1;
     }
+    if (spare_ >= 0) {
+        close(spare_);
+        spare_ = -1;
+    }
 }
 
 std::optional<TcpSocket> TcpListener::Accept(int timeoutMs) {
@@ -256,10 +303,39 @@ std::optional<TcpSocket> TcpListener::Accept(int timeoutMs) {
     if (!PollWithCancel(fd_, POLLIN, cancel_.Fd(), timeoutMs)) return std::nullopt;
     int fd = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
-        if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) return std::nullopt;
-        ThrowSystemError("accept", errno);
+        const int err = errno;
+        if (err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM) {
+            RefuseWaiting(timeoutMs);
+            return std::nullopt;
+        }
+        if (err == EBADF || err == EINVAL || err == ENOTSOCK || err == EOPNOTSUPP || err == EFAULT)
+            ThrowSystemError("accept", err);
+        return std::nullopt;  // the connection failed before it was taken (aborted, refused by policy)
     }
-    return TcpSocket(fd);
+    try {
+        return TcpSocket(fd);
+    } catch (const EIoError&) {
+        return std::nullopt;  // no descriptor for its cancel signal: the socket closed it
+    }
+}
+
+// Left waiting, the connection would wake every Accept at once and fill the backlog: the
+// spare descriptor makes room to take it and close it. When that fails too (no spare, or the
+// system as a whole is out), the next try waits out the time-out.
+void TcpListener::RefuseWaiting(int timeoutMs) {
+    bool refused = false;
+    if (spare_ >= 0) {
+        close(spare_);
+        spare_ = -1;
+        const int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            close(fd);
+            refused = true;
+        }
+    }
+    const bool cancelled = !refused && cancel_.Wait(timeoutMs);
+    if (spare_ < 0) spare_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (cancelled) throw ECancelled("Cancelled");
 }
 
 }  // namespace platform

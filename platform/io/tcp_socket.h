@@ -16,16 +16,22 @@ namespace platform {
 struct SocketAddress {
     sockaddr_storage storage{};
     socklen_t length = 0;
+    // "host:port" ("[host]:port" for IPv6), numeric; "?" when there is no address.
     std::string ToString() const;
+    // The numeric host alone; "?" when there is no address.
+    std::string Host() const;
 };
 
 // A TCP stream socket over POSIX sockets. The descriptor stays non-blocking; every wait is
 // a poll() with a time-out that Cancel().Signal() from another thread ends at once.
 class TcpSocket {
 public:
-    TcpSocket() = default;
+    TcpSocket();
+    // Takes over a connected non-blocking descriptor; closes it and raises EIoError when
+    // the socket's cancel signal can not be made.
     explicit TcpSocket(int fd);
     ~TcpSocket();
+    // A moved-from socket is closed and has no cancel signal until it is next used.
     TcpSocket(TcpSocket&& other) noexcept;
     TcpSocket& operator=(TcpSocket&& other) noexcept;
 
@@ -45,6 +51,11 @@ public:
     // Socket buffer sizes (SO_RCVBUF, SO_SNDBUF) of the connected socket.
     void SetBufferSizes(int receiveBytes, int sendBytes);
     void SetNoDelay(bool on);
+    // Probes a connection idle for idleSeconds every intervalSeconds; after probes
+    // unanswered ones the connection fails, so a peer that vanished without closing is noticed.
+    void SetKeepAlive(int idleSeconds, int intervalSeconds, int probes);
+    // The address of the connected peer; an empty address when there is none.
+    SocketAddress PeerAddress() const;
 
     // Sends every byte within timeoutMs; raises ETimeout, ECancelled, EConnectionClosed
     // or EIoError.
@@ -57,16 +68,20 @@ public:
     void ReceiveExact(void* buffer, size_t count, int timeoutMs);
     // Waits until data or the peer's close are waiting; false on time-out.
     bool WaitReadable(int timeoutMs);
+    // Waits until the peer has closed or reset the connection, even with data still
+    // unread; false on time-out.
+    bool WaitPeerClosed(int timeoutMs);
 
-    CancelSignal& Cancel() { return *cancel_; }
+    // Made again when a moved-from socket is used; raises EIoError when it can not be.
+    CancelSignal& Cancel();
     int Fd() const { return fd_; }
 
 private:
     bool WaitFor(short events, int timeoutMs);
 
     int fd_ = -1;
-    // Held by pointer so that the socket can move between owners.
-    std::unique_ptr<CancelSignal> cancel_ = std::make_unique<CancelSignal>();
+    // Held by pointer so that the socket can move between owners without making a new one.
+    std::unique_ptr<CancelSignal> cancel_;
 };
 
 // A listening TCP socket.
@@ -82,13 +97,19 @@ public:
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     uint16_t Port() const { return port_; }
-    // The next connection, or nothing when none came within timeoutMs. Raises
-    // ECancelled when Cancel() is signalled.
+    // The next connection, or nothing when none came within timeoutMs. A connection that
+    // can not be given its descriptors is refused (closed at once) and gives nothing.
+    // Raises ECancelled when Cancel() is signalled.
     std::optional<TcpSocket> Accept(int timeoutMs);
     CancelSignal& Cancel() { return cancel_; }
 
 private:
+    void RefuseWaiting(int timeoutMs);
+
     int fd_ = -1;
+    // Kept open so that, out of descriptors, one can be freed to take a waiting
+    // connection and close it.
+    int spare_ = -1;
     uint16_t port_ = 0;
     CancelSignal cancel_;
 };

@@ -23,18 +23,13 @@ Thread::~Thread() {
 }
 
 bool Thread::Start() {
-    if (started_ || g_failStarts) return false;
-    try {
-        thread_ = std::thread([this] {
-            body_(*this);
-            finished_.Set();
-            NotifyWaiters();
-        });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    started_ = true;
-    return true;
+    if (started_) return false;
+    started_ = StartSystemThread(thread_, [this] {
+        body_(*this);
+        finished_.Set();
+        NotifyWaiters();
+    });
+    return started_;
 }
 
 void Thread::Terminate() {
@@ -48,6 +43,16 @@ bool Thread::WaitFor(std::chrono::milliseconds timeout) {
                                              : finished_.Wait(timeout);
     if (!finished) return false;
     if (thread_.joinable()) thread_.join();
+    return true;
+}
+
+bool StartSystemThread(std::thread& thread, std::function<void()> body) {
+    if (g_failStarts) return false;
+    try {
+        thread = std::thread(std::move(body));
+    } catch (const std::system_error&) {
+        return false;
+    }
     return true;
 }
 

@@ -36,7 +36,8 @@ public:
     bool WaitFor(std::chrono::milliseconds timeout);
     CancelSignal& Cancel() { return cancel_; }
 
-    // Makes every following Start() fail, as when the system is out of threads.
+    // Makes every following Start() and StartSystemThread fail, as when the system is out
+    // of threads.
     static void FailStartsForTesting(bool fail);
 
 private:
@@ -47,5 +48,9 @@ private:
     Event finished_;
     CancelSignal cancel_;
 };
+
+// Runs body on a new system thread held by thread; false when the system has no thread to
+// give (thread is then left as it was).
+bool StartSystemThread(std::thread& thread, std::function<void()> body);
 
 }  // namespace platform

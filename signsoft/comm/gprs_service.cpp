@@ -1,10 +1,11 @@
 #include "signsoft/comm/gprs_service.h"
 
+#include <algorithm>
 #include <mutex>
 
+#include "platform/core/exception.h"
 #include "platform/core/registry.h"
 #include "platform/core/text.h"
-#include <algorithm>
 #include "platform/io/gprs_server.h"
 #include "signsoft/comm/communication.h"
 
@@ -111,10 +112,18 @@ void StopServer() {
 }
 
 void PollClients() {
+    std::vector<std::shared_ptr<TGPRSClient>> gone;
     std::vector<std::shared_ptr<TGPRSClient>> added;
     {
         std::lock_guard lock(g_mutex);
         if (g_server == 0) return;
+        auto leave = [&](auto it) {
+            ReleaseTerminal((*it)->Handle);
+            gone.push_back(*it);
+            return g_clients.erase(it);
+        };
+        for (auto it = g_clients.begin(); it != g_clients.end();)
+            it = platform::DTU_IsClientAvailable((*it)->Handle) ? std::next(it) : leave(it);
         while (uint32_t handle = platform::DTU_GetNewConnectedClient(g_server)) {
             char a[platform::kGprsTextSize], b[platform::kGprsTextSize], c[platform::kGprsTextSize],
                 d[platform::kGprsTextSize], e[platform::kGprsTextSize];
@@ -130,33 +139,36 @@ void PollClients() {
             // by name find the live connection.
             auto stale = std::find_if(g_clients.begin(), g_clients.end(),
                                       [&](const auto& old) { return old->TextA == client->TextA; });
-            if (stale != g_clients.end()) {
-                ReleaseTerminal((*stale)->Handle);
-                g_clients.erase(stale);
-            }
+            if (stale != g_clients.end()) leave(stale);
             g_clients.push_back(client);
             added.push_back(client);
         }
     }
+    for (auto& client : gone) Notify(gekClientDisconnected, client);
     for (auto& client : added) Notify(gekClientConnected, client);
 }
 
 std::shared_ptr<const TGPRSClient> FindClient(const std::string& name) {
     // No name names no terminal; it would match the first one that left a text empty.
     if (name.empty()) return nullptr;
-    std::lock_guard lock(g_mutex);
-    // A unit that came back under the name with another identifier leaves the dead entry
-    // before it in the list: a live terminal of that name wins over a dead one.
-    std::shared_ptr<const TGPRSClient> found;
-    for (const auto& client : g_clients)
-        if (platform::EqualIgnoringAsciiCase(client->TextC, name) ||
-            platform::EqualIgnoringAsciiCase(client->TextA, name) ||
-            platform::EqualIgnoringAsciiCase(client->TextE, name) ||
-            platform::EqualIgnoringAsciiCase(client->TextD, name)) {
-            if (platform::DTU_IsClientAvailable(client->Handle)) return client;
-            if (!found) found = client;
-        }
-    return found;
+    std::vector<std::shared_ptr<const TGPRSClient>> found;
+    {
+        std::lock_guard lock(g_mutex);
+        for (const auto& client : g_clients)
+            if ((platform::EqualIgnoringAsciiCase(client->TextC, name) ||
+                 platform::EqualIgnoringAsciiCase(client->TextA, name) ||
+                 platform::EqualIgnoringAsciiCase(client->TextE, name) ||
+                 platform::EqualIgnoringAsciiCase(client->TextD, name)) &&
+                platform::DTU_IsClientAvailable(client->Handle))
+                found.push_back(client);
+    }
+    if (found.size() > 1) {
+        std::string terminals;
+        for (const auto& client : found)
+            terminals += (terminals.empty() ? "" : ", ") + ("ID " + client->TextA + " at " + client->TextD);
+        throw platform::Exception("GPRS DTU \"" + name + "\" is ambiguous: " + terminals);
+    }
+    return found.empty() ? nullptr : found.front();
 }
 
 std::shared_ptr<const TGPRSClient> FindClientByHandle(uint32_t handle) {

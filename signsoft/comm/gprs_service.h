@@ -18,8 +18,14 @@ public:
     std::string TextB, TextC, TextD, TextE;  // TextC is the terminal's name
 };
 
-// What a listener is told: kind 1 server started, 2 server stopped, 256 terminal connected.
-enum TGPRSEventKind { gekServerStarted = 1, gekServerStopped = 2, gekClientConnected = 256 };
+// What a listener is told: kind 1 server started, 2 server stopped, 256 terminal connected,
+// 257 terminal gone (its connection ended; it has left the list).
+enum TGPRSEventKind {
+    gekServerStarted = 1,
+    gekServerStopped = 2,
+    gekClientConnected = 256,
+    gekClientDisconnected = 257
+};
 struct TGPRSEvent {
     int Kind = 0;
     std::shared_ptr<const TGPRSClient> Client;  // null for kinds 1 and 2
@@ -42,11 +48,13 @@ void RemoveListener(const void* object);
 bool StartServer();
 // Closes every terminal and stops the server.
 void StopServer();
-// Takes in the terminals that connected since the last poll. A terminal that registers
-// again replaces its earlier entry, which is closed and freed.
+// Lets go of the terminals whose connection ended, then takes in those that connected
+// since the last poll. A terminal that registers again replaces its earlier entry, which
+// is closed and freed.
 void PollClients();
-// The first terminal whose text C, A, E or D equals name, ignoring case; null when none
-// or when name is empty.
+// The connected terminal whose text C, A, E or D equals name, ignoring case; null when
+// none or when name is empty. More than one raises platform::Exception naming each by its
+// identifier and address, so that a message never goes to whichever came first.
 std::shared_ptr<const TGPRSClient> FindClient(const std::string& name);
 std::shared_ptr<const TGPRSClient> FindClientByHandle(uint32_t handle);
 // The connected terminals in order of connection.

@@ -405,8 +405,9 @@ void TGPRSComms::RaiseUnavailable() const {
 
 void TGPRSComms::Open(bool reset) {
     if (!IsServerRunning()) throw platform::Exception("You should start GPRS service first");
-    // A terminal that reconnected has a new handle; the old one stays dead.
-    if (ClientHandle == 0 || !platform::DTU_IsClientAvailable(ClientHandle)) {
+    // Looked up at every opening: a terminal that reconnected has a new handle (the old one
+    // stays dead), and a name that another terminal has taken since must not go to either.
+    if (!ClientName.empty() || ClientHandle == 0 || !platform::DTU_IsClientAvailable(ClientHandle)) {
         auto client = FindClient(ClientName);
         if (!client) RaiseUnavailable();
         ClientHandle = client->Handle;

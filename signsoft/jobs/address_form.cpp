@@ -645,6 +645,15 @@ void TAddressForm::OnGPRSEvent(const TGPRSEvent& event) {
         }
     } else if (event.Kind == gekClientConnected && event.Client) {
         AddTerminal(*event.Client);
+    } else if (event.Kind == gekClientDisconnected && event.Client) {
+        const TFlagHold hold(updating_);
+        const QVariant handle = QVariant::fromValue(event.Client->Handle);
+        for (QComboBox* box : {cbGPRSName, cbGPRSIP, cbGPRSPhone}) {
+            // What the box shows is the user's: it stays though its item goes.
+            const QString shown = box->currentText();
+            box->removeItem(box->findData(handle));
+            box->setEditText(shown);
+        }
     }
 }
 

@@ -98,17 +98,24 @@ std::string BaudRateMessage(const std::string& field) {
     return field + " must be one of " + list + ".";
 }
 
-bool IsHostText(const std::string& text) {
-    if (text.empty() || text.size() > 253 + 1) return false;
-    // An address is taken as the link takes it, without a name server.
+bool IsAddressText(const std::string& text) {
+    // Taken as a link or a listener takes it, without a name server.
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_flags = AI_NUMERICHOST;
     addrinfo* found = nullptr;
-    if (getaddrinfo(text.c_str(), nullptr, &hints, &found) == 0) {
-        freeaddrinfo(found);
-        return true;
-    }
+    if (text.empty() || getaddrinfo(text.c_str(), nullptr, &hints, &found) != 0) return false;
+    freeaddrinfo(found);
+    return true;
+}
+
+std::string AddressMessage(const std::string& field, const std::string& text) {
+    return field + " \"" + text + "\" is not an IP address (an IPv4 address is four numbers from 0 to 255).";
+}
+
+bool IsHostText(const std::string& text) {
+    if (text.empty() || text.size() > 253 + 1) return false;
+    if (IsAddressText(text)) return true;
     std::string name = text;
     if (name.back() == '.') name.pop_back();  // the root's dot
     if (name.empty() || name.size() > 253) return false;

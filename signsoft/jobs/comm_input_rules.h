@@ -44,6 +44,11 @@ bool IsSerialBaudRate(int rate);
 // 75, ... 4000000.".
 std::string BaudRateMessage(const std::string& field);
 
+// Whether the text is an IPv4 or IPv6 address in numbers ("999.1.1.1" is none).
+bool IsAddressText(const std::string& text);
+// Its refusal, naming the field and the text.
+std::string AddressMessage(const std::string& field, const std::string& text);
+
 // Whether a link can be made to the text as a host, without asking a name server: an IPv4
 // or IPv6 address, or a host name (labels of letters, digits, "-" and "_" between dots,
 // the last one not a number). "999.1.1.1" is neither.

@@ -338,8 +338,7 @@ bool TSetupCommDlg::Execute() {
     TGPRSEvent state;
     state.Kind = IsServerRunning() ? gekServerStarted : gekServerStopped;
     OnGPRSEvent(state);
-    if (state.Kind == gekServerStarted)
-        for (const auto& client : GPRSClients()) AddGPRSRow(*client);
+    if (state.Kind == gekServerStarted) RefillGPRSRows();
 
     return exec() == QDialog::Accepted;
 }
@@ -601,26 +600,41 @@ void TSetupCommDlg::OnGPRSEvent(const TGPRSEvent& event) {
     case gekClientConnected:
         if (event.Client) AddGPRSRow(*event.Client);
         break;
+    case gekClientDisconnected:
+        if (event.Client) RemoveGPRSRow(event.Client->Handle);
+        break;
     default: break;
     }
 }
 
+void TSetupCommDlg::RefillGPRSRows() {
+    {
+        const TFlagHold syncing(syncingGPRS_);
+        lvGPRSClients->clear();
+        for (const auto& client : GPRSClients()) AddGPRSRow(*client);
+    }
+    GPRSClientChange();
+}
+
+void TSetupCommDlg::RemoveGPRSRow(uint32_t handle) {
+    {
+        const TFlagHold syncing(syncingGPRS_);
+        for (int i = 0; i < lvGPRSClients->topLevelItemCount(); ++i)
+            if (lvGPRSClients->topLevelItem(i)->data(gcName, Qt::UserRole) == QVariant::fromValue(handle))
+                delete lvGPRSClients->takeTopLevelItem(i--);
+    }
+    GPRSClientChange();  // the row of the chosen terminal, when one is still there
+}
+
 void TSetupCommDlg::AddGPRSRow(const TGPRSClient& client) {
-    // A terminal is known by its name, else its IP, else its phone.
-    int column = gcName;
-    std::string key = GPRSName(client);
-    if (key.empty()) {
-        column = gcIP;
-        key = GPRSIP(client);
-    }
-    if (key.empty()) {
-        column = gcPhone;
-        key = GPRSPhone(client);
-    }
+    // A row per connected terminal: two that answer to one name both show, with their
+    // addresses, since a send to that name reaches neither.
+    const QVariant handle = QVariant::fromValue(client.Handle);
     for (int i = 0; i < lvGPRSClients->topLevelItemCount(); ++i)
-        if (SameText(lvGPRSClients->topLevelItem(i)->text(column), key)) return;
-    new QTreeWidgetItem(lvGPRSClients, {Q(GPRSName(client)), Q(GPRSIP(client)), Q(GPRSPhone(client)),
-                                        Q(GPRSType(client)), Q(GPRSId(client))});
+        if (lvGPRSClients->topLevelItem(i)->data(gcName, Qt::UserRole) == handle) return;
+    auto* row = new QTreeWidgetItem(lvGPRSClients, {Q(GPRSName(client)), Q(GPRSIP(client)), Q(GPRSPhone(client)),
+                                                    Q(GPRSType(client)), Q(GPRSId(client))});
+    row->setData(gcName, Qt::UserRole, handle);
 }
 
 void TSetupCommDlg::GPRSClientChange() {

@@ -106,6 +106,9 @@ private:
     void DialThreadEnded(TDialThread& thread);
     void ReapDialThreads();
     void AddGPRSRow(const TGPRSClient& client);
+    // The rows of the terminals connected now.
+    void RefillGPRSRows();
+    void RemoveGPRSRow(uint32_t handle);
     void GPRSClientChange();
     void GPRSRowSelected();
     std::vector<std::string> PortList() const;

@@ -22,6 +22,8 @@ const char* const kStop = "Stop GPRS Service";
 TSetupGPRSDlg::TSetupGPRSDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Setup GPRS");
     edPort = new QLineEdit(QString::number(kDefaultGPRSServicePort), this);
+    edAddress = new QLineEdit(this);
+    edAddress->setPlaceholderText("every address of this computer");
     chkAutoStart = new QCheckBox("Automatically Start GPRS Service", this);
     btnStartStop = new QPushButton(kStart, this);
     btnOK = new QPushButton("OK", this);
@@ -32,6 +34,7 @@ TSetupGPRSDlg::TSetupGPRSDlg(QWidget* parent) : QDialog(parent) {
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* form = new QFormLayout;
     form->addRow("GPRS Service Port", edPort);
+    form->addRow("GPRS Service Address", edAddress);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnStartStop);
     buttons->addStretch(1);
@@ -57,6 +60,7 @@ TSetupGPRSDlg::TSetupGPRSDlg(QWidget* parent) : QDialog(parent) {
     } catch (const std::exception&) {
         // Unreadable values keep their defaults.
     }
+    edAddress->setText(QString::fromStdString(GetGPRSServiceAddress()));
     ShowServerState(IsServerRunning());
     if (autoStart) StartServer();  // a failure shows in the button when the dialog opens
 }
@@ -74,16 +78,25 @@ bool TSetupGPRSDlg::Execute() {
     } catch (const std::exception&) {
     }
     edPort->setText(QString::number(GPRSServicePort));
+    edAddress->setText(QString::fromStdString(GetGPRSServiceAddress()));
     ShowServerState(IsServerRunning());
     return exec() == QDialog::Accepted;
 }
 
 void TSetupGPRSDlg::accept() {
-    SaveSettings();
-    QDialog::accept();
+    if (SaveSettings()) QDialog::accept();
 }
 
-void TSetupGPRSDlg::SaveSettings() {
+bool TSetupGPRSDlg::SaveSettings() {
+    const std::string address = TrimBlanks(edAddress->text().toStdString());
+    if (!address.empty() && !IsAddressText(address)) {
+        platform::MessageBox(this, AddressMessage("GPRS Service Address", address), "Setup GPRS",
+                             platform::MB_OK | platform::MB_ICONERROR);
+        edAddress->setFocus();
+        edAddress->selectAll();
+        return false;
+    }
+    edAddress->setText(QString::fromStdString(address));
     const std::optional<int> port = WholeNumberOf(edPort->text().toStdString());
     GPRSServicePort = port && *port >= 1 && *port <= 65535 ? *port : kDefaultGPRSServicePort;
     edPort->setText(QString::number(GPRSServicePort));
@@ -91,11 +104,13 @@ void TSetupGPRSDlg::SaveSettings() {
         platform::Registry registry;
         registry.OpenKeyForWriting(RegistryRoot);
         registry.WriteInteger("GPRSServicePort", GPRSServicePort);
+        registry.WriteString("GPRSServiceAddress", address);
         registry.WriteBool("GPRSAutoStart", chkAutoStart->isChecked());
     } catch (const std::exception& e) {
         platform::MessageBox(this, std::string("The GPRS settings can not be saved: ") + e.what(), "Error",
                              platform::MB_OK | platform::MB_ICONERROR);
     }
+    return true;
 }
 
 void TSetupGPRSDlg::StartStopClick() {
@@ -103,12 +118,18 @@ void TSetupGPRSDlg::StartStopClick() {
         StopServer();
         return;
     }
-    SaveSettings();
-    if (!StartServer())
-        platform::MessageBox(this,
-                             "The GPRS service can not be started on port " + std::to_string(GPRSServicePort) +
-                                 ". Another program may be using the port.",
-                             "Setup GPRS", platform::MB_OK | platform::MB_ICONERROR);
+    if (!SaveSettings()) return;
+    if (StartServer()) return;
+    const std::string address = TrimBlanks(edAddress->text().toStdString());
+    platform::MessageBox(this,
+                         address.empty() ? "The GPRS service can not be started on port " +
+                                               std::to_string(GPRSServicePort) +
+                                               ". Another program may be using the port."
+                                         : "The GPRS service can not be started on " + address + " port " +
+                                               std::to_string(GPRSServicePort) +
+                                               ". Another program may be using the port, or the address is not "
+                                               "one of this computer's.",
+                         "Setup GPRS", platform::MB_OK | platform::MB_ICONERROR);
 }
 
 void TSetupGPRSDlg::OnGPRSEvent(const TGPRSEvent& event) {
@@ -118,8 +139,10 @@ void TSetupGPRSDlg::OnGPRSEvent(const TGPRSEvent& event) {
 
 void TSetupGPRSDlg::ShowServerState(bool running) {
     btnStartStop->setText(running ? kStop : kStart);
-    edPort->setEnabled(!running);
-    QPalette colors = edPort->palette();
-    colors.setColor(QPalette::Base, palette().color(running ? QPalette::Button : QPalette::Base));
-    edPort->setPalette(colors);
+    for (QLineEdit* box : {edPort, edAddress}) {
+        box->setEnabled(!running);
+        QPalette colors = box->palette();
+        colors.setColor(QPalette::Base, palette().color(running ? QPalette::Button : QPalette::Base));
+        box->setPalette(colors);
+    }
 }

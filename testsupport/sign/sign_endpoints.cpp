@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "platform/io/io_error.h"
+#include "testsupport/loopback_client.h"
 
 namespace testsupport {
 
@@ -78,10 +79,13 @@ SimulatedGprsTerminal::SimulatedGprsTerminal(platform::GprsRegistration registra
 
 SimulatedGprsTerminal::~SimulatedGprsTerminal() { Disconnect(); }
 
-void SimulatedGprsTerminal::Connect(const std::string& host, uint16_t port) {
+void SimulatedGprsTerminal::Connect(const std::string& host, uint16_t port, const std::string& from) {
     Disconnect();
     platform::TcpSocket socket;
-    socket.Connect(host, port, 2000);
+    if (from.empty())
+        socket.Connect(host, port, 2000);
+    else
+        socket = ConnectFrom(from, host, port);
     const std::vector<uint8_t> record = platform::EncodeGprsRegistration(registration_);
     socket.Send(record.data(), record.size(), 2000);
     sign_ = std::make_unique<SimulatedSign>(DuplicateFd(socket.Fd()));
@@ -89,6 +93,8 @@ void SimulatedGprsTerminal::Connect(const std::string& host, uint16_t port) {
     sign_->Start();
     socket_ = std::move(socket);
 }
+
+bool SimulatedGprsTerminal::WaitDropped(int timeoutMs) { return socket_.WaitPeerClosed(timeoutMs); }
 
 void SimulatedGprsTerminal::Disconnect() {
     if (sign_) sign_->Stop();

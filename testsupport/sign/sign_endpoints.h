@@ -56,10 +56,13 @@ public:
     SimulatedGprsTerminal(const SimulatedGprsTerminal&) = delete;
     SimulatedGprsTerminal& operator=(const SimulatedGprsTerminal&) = delete;
 
-    // Connects, registers and starts the sign. Raises platform::EIoError.
-    void Connect(const std::string& host, uint16_t port);
+    // Connects (from the loopback address from, when given), registers and starts the sign.
+    // Raises platform::EIoError.
+    void Connect(const std::string& host, uint16_t port, const std::string& from = "");
     // Drops the connection (the sign stops).
     void Disconnect();
+    // Waits until the server has closed the connection; false on time-out.
+    bool WaitDropped(int timeoutMs = 30000);
     SimulatedSign* Sign() { return sign_.get(); }
     // Sends raw bytes before or instead of the registration (hostile terminals).
     static void SendRaw(const std::string& host, uint16_t port, const std::vector<uint8_t>& bytes,

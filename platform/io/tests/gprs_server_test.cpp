@@ -1,13 +1,18 @@
 #include "platform/io/gprs_server.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "child_process.h"
 #include "platform/io/io_error.h"
 #include "platform/io/tcp_socket.h"
+#include "platform/io/thread.h"
+#include "testsupport/loopback_client.h"
+#include "testsupport/process_resources.h"
 #include "testsupport/timing.h"
 
 namespace {
@@ -30,18 +35,40 @@ struct Server {
     }
 };
 
-TcpSocket Register(uint16_t port, const std::string& id, const std::string& name = "") {
+// A terminal that connects from the loopback address from and registers; a server that
+// drops it at once may do so before the record is through.
+TcpSocket RegisterFrom(const std::string& from, uint16_t port, const std::string& id,
+                       const std::string& name = "") {
     GprsRegistration reg;
     reg.identifier = id;
     reg.value = -7;
     reg.textC = name;
+    reg.textD = "10.1.2.3";  // a claim the server does not pass on
     reg.textE = std::string(40, 'e');  // cut to 32
-    TcpSocket socket;
-    socket.Connect("127.0.0.1", port, 1000);
+    TcpSocket socket = testsupport::ConnectFrom(from, "127.0.0.1", port);
     const auto record = EncodeGprsRegistration(reg);
-    socket.Send(record.data(), record.size());
+    try {
+        socket.Send(record.data(), record.size());
+    } catch (const EConnectionClosed&) {
+    }
     return socket;
 }
+
+TcpSocket Register(uint16_t port, const std::string& id, const std::string& name = "") {
+    return RegisterFrom("127.0.0.1", port, id, name);
+}
+
+std::string TextD(uint32_t client) {
+    char d[32] = {};
+    DTU_GetClientInfo(client, nullptr, nullptr, nullptr, nullptr, d, nullptr);
+    return std::string(d, strnlen(d, sizeof d));
+}
+
+// While alive, every thread the platform starts fails to start.
+struct ThreadsRunOut {
+    ThreadsRunOut() { Thread::FailStartsForTesting(true); }
+    ~ThreadsRunOut() { Thread::FailStartsForTesting(false); }
+};
 
 TEST(GprsServer, RegistrationRecordRoundTrip) {
     GprsRegistration in;
@@ -77,6 +104,7 @@ TEST(GprsServer, TerminalRegistersAndCarriesRawBytesBothWays) {
     EXPECT_EQ(std::string(a), "860001");
     EXPECT_EQ(value, -7);
     EXPECT_EQ(std::string(c), "north");
+    EXPECT_EQ(std::string(d), "127.0.0.1") << "the address it connects from";
     EXPECT_EQ(std::string(e, 32), std::string(32, 'e'));
     EXPECT_NE(DTU_IsClientAvailable(client), 0);
 
@@ -171,6 +199,129 @@ TEST(GprsServer, StoppingTheServerClosesTerminalsNobodyFetched) {
         EConnectionClosed);
     EXPECT_EQ(DTU_Delete(handle), 1);
     EXPECT_EQ(DTU_Delete(handle), 0);
+}
+
+TEST(GprsServer, TerminalsThatLeaveAreReleasedWithAllTheySent) {
+    Server server;
+    const int descriptors = testsupport::OpenDescriptorCount();
+    const int threads = testsupport::ThreadCount();
+    // As much as the server keeps for a terminal: the last of them fill its buffer.
+    const std::vector<uint8_t> data(1 << 20, 'd');
+    int id = 0;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<TcpSocket> terminals;
+        for (int i = 0; i < 12; ++i) terminals.push_back(Register(server.Port(), "8710" + std::to_string(id++)));
+        for (int i = 0; i < 6; ++i) server.NextClient();  // the program takes in half of them
+        for (auto& terminal : terminals) terminal.Send(data.data(), data.size(), 30000);
+        TcpSocket unregistered;
+        unregistered.Connect("127.0.0.1", server.Port(), 1000);
+        unregistered.Send("DTUR", 4);
+    }  // every terminal leaves
+    EXPECT_TRUE(WaitUntil([&] { return GprsTerminalCount(server.handle) == 0; }))
+        << GprsTerminalCount(server.handle) << " terminals held";
+    EXPECT_TRUE(WaitUntil([&] {
+        return testsupport::OpenDescriptorCount() == descriptors && testsupport::ThreadCount() == threads;
+    })) << testsupport::OpenDescriptorCount() << " descriptors, " << testsupport::ThreadCount() << " threads";
+    EXPECT_EQ(DTU_GetNewConnectedClient(server.handle), 0u) << "none that left is handed out";
+}
+
+TEST(GprsServer, AClaimFromAnotherAddressWaitsUntilTheHolderLeaves) {
+    Server server;
+    TcpSocket holder = RegisterFrom("127.0.0.1", server.Port(), "871100", "north");
+    const uint32_t held = server.NextClient();
+    EXPECT_EQ(TextD(held), "127.0.0.1");
+
+    TcpSocket stranger = RegisterFrom("127.0.0.2", server.Port(), "871100", "north");
+    EXPECT_TRUE(stranger.WaitPeerClosed(30000)) << "the claim is refused";
+    EXPECT_NE(DTU_IsClientAvailable(held), 0);
+    EXPECT_EQ(DTU_GetNewConnectedClient(server.handle), 0u);
+    EXPECT_EQ(DTU_SendData(held, "x", 1), 1);
+    char byte = 0;
+    EXPECT_EQ(holder.Receive(&byte, 1, 30000), 1u);
+    EXPECT_EQ(byte, 'x') << "the holder still gets what is sent to the identifier";
+
+    holder.Close();
+    ASSERT_TRUE(WaitUntil([&] { return DTU_IsClientAvailable(held) == 0; }));
+    TcpSocket newcomer = RegisterFrom("127.0.0.2", server.Port(), "871100", "north");
+    const uint32_t fresh = server.NextClient();
+    EXPECT_NE(DTU_IsClientAvailable(fresh), 0);
+    EXPECT_EQ(TextD(fresh), "127.0.0.2");
+}
+
+TEST(GprsServer, AThreadThatCanNotBeMadeRefusesThatConnectionOnly) {
+    Server server;
+    const int descriptors = testsupport::OpenDescriptorCount();
+    {
+        ThreadsRunOut noThreads;
+        TcpSocket refused = Register(server.Port(), "871200");
+        EXPECT_TRUE(refused.WaitPeerClosed(30000));
+    }
+    {
+        TcpSocket admitted = Register(server.Port(), "871201");
+        const uint32_t client = server.NextClient();
+        char a[32] = {};
+        ASSERT_NE(DTU_GetClientInfo(client, a, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(std::string(a), "871201");
+        EXPECT_EQ(DTU_GetNewConnectedClient(server.handle), 0u);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return testsupport::OpenDescriptorCount() == descriptors; }));
+}
+
+// The server runs in a child process with few descriptors to spare; the terminals connect
+// from this one. Those it has no descriptors for are refused; the rest are greeted, and once
+// they leave, newcomers are taken in again.
+TEST(GprsServer, OutOfDescriptorsNewcomersAreRefusedAndTheServerGoesOn) {
+    iotest::Pipe portPipe;
+    iotest::Pipe donePipe;
+    enum { kOk, kStart, kLeftBehind };
+    iotest::ChildProcess child([&]() -> int {
+        const uint32_t server = DTU_AddNetServer("127.0.0.1", 0, "");
+        if (DTU_Init(server) == 0) return kStart;
+        const int base = testsupport::OpenDescriptorCount();
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(base + 8);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        const uint16_t port = GprsServerPort(server);
+        if (!portPipe.Send(&port, sizeof port)) return kStart;
+        while (!donePipe.Await(10)) {
+            while (const uint32_t client = DTU_GetNewConnectedClient(server)) DTU_SendData(client, "K", 1);
+        }
+        const bool released = WaitUntil([&] {
+            return GprsTerminalCount(server) == 0 && testsupport::OpenDescriptorCount() == base;
+        });
+        return released ? kOk : kLeftBehind;
+    });
+    ASSERT_TRUE(child.Started());
+    uint16_t port = 0;
+    ASSERT_TRUE(portPipe.Receive(&port, sizeof port, 30000));
+
+    // 'K' when the server took the terminal in, 'x' when it dropped it.
+    auto greeting = [](TcpSocket& terminal) {
+        char byte = 0;
+        try {
+            return terminal.Receive(&byte, 1, 30000) == 1 ? byte : '?';
+        } catch (const EConnectionClosed&) {
+            return 'x';
+        }
+    };
+    std::vector<TcpSocket> terminals;
+    std::string greetings;
+    for (int i = 0; i < 16; ++i) {
+        terminals.push_back(Register(port, "8713" + std::to_string(i)));
+        greetings += greeting(terminals.back());
+    }
+    EXPECT_NE(greetings.find('K'), std::string::npos) << greetings;
+    EXPECT_NE(greetings.find('x'), std::string::npos) << greetings;
+    EXPECT_EQ(greetings.find('?'), std::string::npos) << greetings;
+    terminals.clear();
+    bool admitted = WaitUntil([&] {
+        TcpSocket newcomer = Register(port, "871399");
+        return greeting(newcomer) == 'K';
+    });
+    EXPECT_TRUE(admitted);
+    donePipe.Signal();
+    EXPECT_EQ(child.Wait(), kOk);
 }
 
 }  // namespace

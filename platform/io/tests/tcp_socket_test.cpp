@@ -1,10 +1,16 @@
 #include "platform/io/tcp_socket.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <vector>
 
+#include "child_process.h"
 #include "platform/io/io_error.h"
 #include "testsupport/timing.h"
 #include "testsupport/loopback_server.h"
@@ -97,4 +103,67 @@ TEST(TcpListener, AcceptTimesOutAndCancels) {
     EXPECT_FALSE(listener.Accept(30));
     listener.Cancel().Signal();
     EXPECT_THROW(listener.Accept(10000), ECancelled);
+}
+
+namespace {
+
+// Takes every descriptor number the process has left, so that the next one made fails;
+// the returned descriptors free them again.
+std::vector<int> TakeEveryDescriptor() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 64;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+    return taken;
+}
+
+}  // namespace
+
+// Out of descriptors, a socket moves without making one, a socket that can not make its
+// cancel signal gives its descriptor back, and a listener refuses the waiting connection
+// instead of failing. Run in a child process, whose descriptors alone run out.
+TEST(TcpSocket, OutOfDescriptorsMovesStillWorkAndNothingLeaks) {
+    enum { kOk, kSetUp, kMoved, kAdopted, kAccepted, kRefusedUnseen };
+    iotest::ChildProcess child([]() -> int {
+        TcpListener listener;
+        const uint16_t port = listener.Listen("127.0.0.1", 0);
+        TcpSocket client;
+        client.Connect("127.0.0.1", port, 5000);
+        std::optional<TcpSocket> accepted = listener.Accept(5000);
+        TcpSocket waiting;  // left in the backlog until the descriptors run out
+        waiting.Connect("127.0.0.1", port, 5000);
+        if (!accepted) return kSetUp;
+        std::vector<int> taken = TakeEveryDescriptor();
+        if (taken.empty()) return kSetUp;
+
+        TcpSocket moved(std::move(*accepted));
+        accepted.reset();
+        moved.Send("m", 1, 5000);
+        char byte = 0;
+        if (client.Receive(&byte, 1, 5000) != 1 || byte != 'm') return kMoved;
+
+        ::close(taken.back());  // one descriptor, for a socket that then finds none for its signal
+        taken.pop_back();
+        const int copy = ::dup(moved.Fd());
+        try {
+            TcpSocket adopted(copy);
+            return kAdopted;
+        } catch (const EIoError&) {
+        }
+        const int again = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (again < 0) return kAdopted;
+        taken.push_back(again);
+
+        try {
+            if (listener.Accept(5000)) return kAccepted;
+        } catch (const EIoError&) {
+            return kAccepted;
+        }
+        if (!waiting.WaitPeerClosed(10000)) return kRefusedUnseen;
+        return kOk;
+    });
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.Wait(), kOk);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "exception_test_support.h"
+#include "platform/io/gprs_server.h"
 #include "signsoft/base/qvapp_exception.h"
+#include "testsupport/process_resources.h"
 #include "transport_test_support.h"
 
 using testsupport::Bytes;
@@ -12,7 +14,7 @@ platform::GprsRegistration Terminal(const std::string& id, const std::string& na
     platform::GprsRegistration reg;
     reg.identifier = id;
     reg.textC = name;
-    reg.textD = "alias-" + id;
+    reg.textE = "139" + id;  // the phone
     return reg;
 }
 
@@ -21,6 +23,31 @@ bool PollUntilFound(const std::string& name, uint32_t notHandle = 0) {
         PollClients();
         auto client = FindClient(name);
         return client && client->Handle != notHandle;
+    });
+}
+
+// A sign behind a terminal that answers each frame with a one-byte reply.
+void AnswerWith(testsupport::SimulatedSign& sign, uint8_t reply) {
+    sign.SetHandler([reply](const Bytes& payload) { return std::vector<Bytes>{{'/', payload[0], reply}}; });
+}
+
+// One frame to the link's terminal and its reply byte; the link is closed after.
+uint8_t Exchange(TGPRSComms& link) {
+    link.Open(false);
+    link.ResetState();
+    link.WriteBytes("Q", 1);
+    link.SendFrame();
+    link.WaitReply('Q');
+    uint8_t b = 0;
+    link.ReadBytes(&b, 1);
+    link.Close();
+    return b;
+}
+
+bool PollUntilListed(size_t count) {
+    return WaitUntil([&] {
+        PollClients();
+        return GPRSClients().size() == count;
     });
 }
 
@@ -61,7 +88,9 @@ TEST_F(GprsComms, ServiceNotifiesListenersAndFindsTerminalsByAnyName) {
         testsupport::SimulatedGprsTerminal terminal(Terminal("860010", "East"));
         terminal.Connect("127.0.0.1", service.port);
         ASSERT_TRUE(PollUntilFound("east"));
-        for (const char* name : {"EAST", "860010", "alias-860010"}) EXPECT_NE(FindClient(name), nullptr) << name;
+        // Text D is the address the terminal connects from.
+        for (const char* name : {"EAST", "860010", "139860010", "127.0.0.1"})
+            EXPECT_NE(FindClient(name), nullptr) << name;
         EXPECT_EQ(FindClient("west"), nullptr);
         EXPECT_EQ(FindClientByHandle(FindClient("east")->Handle)->TextA, "860010");
         EXPECT_EQ(connected, "860010");
@@ -101,27 +130,14 @@ TEST_F(GprsComms, ServiceThatCannotListenStaysStopped) {
 
 TEST_F(GprsComms, ReconnectedTerminalReplacesItsStaleEntryAndTheLinkFollowsIt) {
     ScopedGprsService service(settings);
-    auto setup = [](testsupport::SimulatedSign& sign) {
-        sign.SetHandler([](const Bytes& payload) { return std::vector<Bytes>{{'/', payload[0], 0x2A}}; });
-    };
+    auto setup = [](testsupport::SimulatedSign& sign) { AnswerWith(sign, 0x2A); };
     auto terminal = std::make_unique<testsupport::SimulatedGprsTerminal>(Terminal("860020", "South"), setup);
     terminal->Connect("127.0.0.1", service.port);
     ASSERT_TRUE(PollUntilFound("south"));
     const uint32_t first = FindClient("south")->Handle;
 
     TGPRSComms link("south");
-    auto exchange = [&] {
-        link.Open(false);
-        link.ResetState();
-        link.WriteBytes("Q", 1);
-        link.SendFrame();
-        link.WaitReply('Q');
-        uint8_t b = 0;
-        link.ReadBytes(&b, 1);
-        link.Close();
-        return b;
-    };
-    EXPECT_EQ(exchange(), 0x2A);
+    EXPECT_EQ(Exchange(link), 0x2A);
 
     // The terminal drops off and comes back on a new connection.
     terminal = std::make_unique<testsupport::SimulatedGprsTerminal>(Terminal("860020", "South"), setup);
@@ -129,7 +145,7 @@ TEST_F(GprsComms, ReconnectedTerminalReplacesItsStaleEntryAndTheLinkFollowsIt) {
     ASSERT_TRUE(PollUntilFound("south", first));
     EXPECT_EQ(GPRSClients().size(), 1u);
     EXPECT_EQ(platform::DTU_IsClientAvailable(first), 0);
-    EXPECT_EQ(exchange(), 0x2A);
+    EXPECT_EQ(Exchange(link), 0x2A);
     EXPECT_NE(link.GetClientHandle(), first);
     EXPECT_EQ(terminal->Sign()->Delivered().size(), 1u);
 }
@@ -144,11 +160,11 @@ TEST_F(GprsComms, AnotherUnitUnderTheSameNameIsFoundOnceTheFirstIsGone) {
     first.reset();
     ASSERT_TRUE(WaitUntil([&] { return !platform::DTU_IsClientAvailable(dead); }));
 
-    // A replacement unit (another identifier) takes the name; the dead entry stays listed.
+    // A replacement unit (another identifier) takes the name; the dead entry has left the list.
     testsupport::SimulatedGprsTerminal second(Terminal("860031", "North"), [](testsupport::SimulatedSign&) {});
     second.Connect("127.0.0.1", service.port);
     ASSERT_TRUE(PollUntilFound("north", dead));
-    EXPECT_EQ(GPRSClients().size(), 2u);
+    EXPECT_EQ(GPRSClients().size(), 1u);
     EXPECT_EQ(FindClient("north")->TextA, "860031");
 }
 
@@ -187,6 +203,87 @@ TEST_F(GprsComms, ConnectedButSilentTerminalGivesTheTimeoutCode) {
     }
     EXPECT_EQ(code, qeTimeout);
     EXPECT_NE(platform::DTU_IsClientAvailable(link.GetClientHandle()), 0);
+}
+
+TEST_F(GprsComms, TerminalsThatLeaveLeaveTheListAndReturnWhatTheyHeld) {
+    ScopedGprsService service(settings);
+    int gone = 0;
+    AddListener([&](const TGPRSEvent& e) { gone += e.Kind == gekClientDisconnected; }, &gone);
+    const int descriptors = testsupport::OpenDescriptorCount();
+    const int threads = testsupport::ThreadCount();
+    const Bytes data(64 * 1024, 0x55);
+    int id = 0;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<testsupport::SimulatedGprsTerminal>> terminals;
+        for (int i = 0; i < 10; ++i) {
+            terminals.push_back(std::make_unique<testsupport::SimulatedGprsTerminal>(
+                Terminal("8610" + std::to_string(id++), ""), [](testsupport::SimulatedSign& s) { s.SetSilent(true); }));
+            terminals.back()->Connect("127.0.0.1", service.port);
+        }
+        ASSERT_TRUE(PollUntilListed(10));
+        for (auto& terminal : terminals) terminal->Sign()->SendRaw(data);
+        terminals.clear();
+        EXPECT_TRUE(PollUntilListed(0)) << GPRSClients().size() << " terminals listed";
+    }
+    RemoveListener(&gone);
+    EXPECT_EQ(gone, 30);
+    EXPECT_TRUE(WaitUntil([&] {
+        return testsupport::OpenDescriptorCount() == descriptors && testsupport::ThreadCount() == threads;
+    })) << testsupport::OpenDescriptorCount() << " descriptors, " << testsupport::ThreadCount() << " threads";
+}
+
+TEST_F(GprsComms, AStrangerClaimingAConnectedSignsIdentifierGetsNothing) {
+    ScopedGprsService service(settings);
+    testsupport::SimulatedGprsTerminal sign(Terminal("860060", "West"), [](auto& s) { AnswerWith(s, 0x2A); });
+    sign.Connect("127.0.0.1", service.port, "127.0.0.1");
+    ASSERT_TRUE(PollUntilFound("west"));
+    testsupport::SimulatedGprsTerminal stranger(Terminal("860060", "West"), [](auto& s) { AnswerWith(s, 0x66); });
+    stranger.Connect("127.0.0.1", service.port, "127.0.0.2");
+    EXPECT_TRUE(stranger.WaitDropped());
+    PollClients();
+    TGPRSComms link("west");
+    EXPECT_EQ(Exchange(link), 0x2A);
+    EXPECT_TRUE(stranger.Sign()->Delivered().empty());
+    ASSERT_EQ(GPRSClients().size(), 1u);
+    EXPECT_EQ(GPRSClients()[0]->TextD, "127.0.0.1") << "the list shows where the sign is";
+}
+
+// A name that more than one connected terminal answers to reaches none of them; once only
+// one answers, it is reached.
+TEST_F(GprsComms, ANameThatMoreThanOneTerminalAnswersToFailsNamingThem) {
+    struct Case {
+        const char* name;
+        platform::GprsRegistration first, second;
+        const char *firstFrom, *secondFrom;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"north", Terminal("860070", "North"), Terminal("860071", "North"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"north\" is ambiguous: ID 860070 at 127.0.0.1, ID 860071 at 127.0.0.2"},
+        {"860073", Terminal("860072", "860073"), Terminal("860073", "South"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"860073\" is ambiguous: ID 860072 at 127.0.0.1, ID 860073 at 127.0.0.2"},
+        {"127.0.0.3", Terminal("860074", "East"), Terminal("860075", "Quay"), "127.0.0.3", "127.0.0.3",
+         "GPRS DTU \"127.0.0.3\" is ambiguous: ID 860074 at 127.0.0.3, ID 860075 at 127.0.0.3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedGprsService service(settings);
+        testsupport::SimulatedGprsTerminal first(c.first, [](auto& s) { AnswerWith(s, 0x01); });
+        first.Connect("127.0.0.1", service.port, c.firstFrom);
+        ASSERT_TRUE(PollUntilListed(1));
+        auto second = std::make_unique<testsupport::SimulatedGprsTerminal>(c.second,
+                                                                           [](auto& s) { AnswerWith(s, 0x02); });
+        second->Connect("127.0.0.1", service.port, c.secondFrom);
+        ASSERT_TRUE(PollUntilListed(2));
+        TGPRSComms link(c.name);
+        EXPECT_EQ(MessageOf([&] { Exchange(link); }), c.message);
+        EXPECT_FALSE(link.IsOpen());
+        EXPECT_TRUE(first.Sign()->Delivered().empty());
+        EXPECT_TRUE(second->Sign()->Delivered().empty());
+        second.reset();
+        ASSERT_TRUE(PollUntilListed(1));
+        EXPECT_EQ(Exchange(link), 0x01);
+    }
 }
 
 }  // namespace

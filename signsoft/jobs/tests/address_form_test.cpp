@@ -24,6 +24,7 @@
 #include "signsoft/comm/create_communication.h"
 #include "signsoft/comm/gprs_service.h"
 #include "testsupport/sign/sign_endpoints.h"
+#include "testsupport/timing.h"
 
 namespace {
 
@@ -675,25 +676,41 @@ TEST_F(TAddressFormTest, GprsBoxesFollowTheServersTerminals) {
     platform::GprsRegistration reg;
     reg.identifier = "860001";
     reg.textC = "Pier";
-    reg.textD = "10.64.0.7";
     reg.textE = "13900001111";
     testsupport::SimulatedGprsTerminal terminal(reg);
-    terminal.Connect("127.0.0.1", RunningServerPort());
-    for (int i = 0; i < 400 && f.cbGPRSName->count() == 0; ++i) {
+    terminal.Connect("127.0.0.1", RunningServerPort(), "127.0.0.7");
+    testsupport::WaitUntil([&] {
         PollClients();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return f.cbGPRSName->count() != 0;
+    });
     ASSERT_EQ(f.cbGPRSName->count(), 1);
     QTest::mouseClick(f.btnNew, Qt::LeftButton);
     f.CbInterface->setCurrentText("GPRS");
     f.cbGPRSName->setEditText("Pier");
-    EXPECT_EQ(f.cbGPRSIP->currentText(), "10.64.0.7");
+    EXPECT_EQ(f.cbGPRSIP->currentText(), "127.0.0.7") << "the address it connects from";
     EXPECT_EQ(f.cbGPRSPhone->currentText(), "13900001111");
     f.cbGPRSPhone->setEditText("139");  // unknown: the others are cleared
     EXPECT_TRUE(f.cbGPRSName->currentText().isEmpty());
     EXPECT_TRUE(f.cbGPRSIP->currentText().isEmpty());
-    f.cbGPRSIP->setEditText("10.64.0.7");
+    f.cbGPRSIP->setEditText("127.0.0.7");
     EXPECT_EQ(f.cbGPRSName->currentText(), "Pier");
+
+    // A terminal that leaves leaves the boxes; what the editor shows stays.
+    terminal.Disconnect();
+    testsupport::WaitUntil([&] {
+        PollClients();
+        return f.cbGPRSName->count() != 1;
+    });
+    EXPECT_EQ(f.cbGPRSName->count(), 0);
+    EXPECT_EQ(f.cbGPRSIP->count(), 0);
+    EXPECT_EQ(f.cbGPRSName->currentText(), "Pier");
+    EXPECT_EQ(f.cbGPRSIP->currentText(), "127.0.0.7");
+    terminal.Connect("127.0.0.1", RunningServerPort(), "127.0.0.7");
+    testsupport::WaitUntil([&] {
+        PollClients();
+        return f.cbGPRSName->count() != 0;
+    });
+    ASSERT_EQ(f.cbGPRSName->count(), 1);
     StopServer();
     EXPECT_EQ(f.cbGPRSName->count(), 0);
     EXPECT_EQ(f.cbGPRSPhone->count(), 0);

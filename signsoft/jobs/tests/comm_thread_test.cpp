@@ -1004,12 +1004,10 @@ TEST(TCommThread, SendThroughAGprsTerminalArrivesWholeAndAVanishedOneIsNamed) {
         EXPECT_TRUE(SignErrorList.Empty()) << (SignErrorList.Empty() ? "" : SignErrorList.Lines()[0]);
         EXPECT_EQ(SentFiles(server), (std::vector<std::string>{"0000.emb", "0001.emb", "0002.emb", "autorun.rdf"}));
         EXPECT_TRUE(document.Sent());
+        const uint32_t handle = FindClient("Quay")->Handle;
         terminal.Disconnect();
         // The server notices the drop before the next terminal comes under the same name.
-        ASSERT_TRUE(testsupport::WaitUntil([] {
-            auto client = FindClient("Quay");
-            return client && !platform::DTU_IsClientAvailable(client->Handle);
-        }));
+        ASSERT_TRUE(testsupport::WaitUntil([handle] { return !platform::DTU_IsClientAvailable(handle); }));
     }
     // The terminal is gone: the job fails and names it.
     TTextSendDocument document(WriteThreePageMessage(env.Path("news.qvt")));

@@ -15,6 +15,8 @@
 #include <QtTest/QTest>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "platform/io/port_io.h"
 #include "shell_test_support.h"
@@ -670,13 +672,12 @@ TEST_F(TSetupCommDlgTest, TheGprsPageListsTheServersTerminals) {
     });
     ASSERT_TRUE(StartServer());
     std::vector<std::unique_ptr<testsupport::SimulatedGprsTerminal>> terminals;
-    for (auto [id, name, ip] : {std::tuple{"860001", "Pier", "10.64.0.7"}, {"860002", "", "10.64.0.8"}}) {
+    for (auto [id, name, ip] : {std::tuple{"860001", "Pier", "127.0.0.7"}, {"860002", "", "127.0.0.8"}}) {
         platform::GprsRegistration reg;
         reg.identifier = id;
         reg.textC = name;
-        reg.textD = ip;
         terminals.push_back(std::make_unique<testsupport::SimulatedGprsTerminal>(reg));
-        terminals.back()->Connect("127.0.0.1", RunningServerPort());
+        terminals.back()->Connect("127.0.0.1", RunningServerPort(), ip);
     }
     Run([&](TSetupCommDlg& d) {
         EXPECT_TRUE(d.Timer1->isActive()) << "polling while the server runs";
@@ -690,19 +691,87 @@ TEST_F(TSetupCommDlgTest, TheGprsPageListsTheServersTerminals) {
         QTreeWidgetItem* nameless = d.lvGPRSClients->findItems("860002", Qt::MatchExactly, 4).value(0);
         ASSERT_TRUE(pier && nameless);
         EXPECT_EQ(pier->text(0).toStdString(), "Pier");
-        EXPECT_EQ(pier->text(1).toStdString(), "10.64.0.7");
+        EXPECT_EQ(pier->text(1).toStdString(), "127.0.0.7") << "the address it connects from";
         d.cbComPort->setEditText("GPRS");
-        d.edGPRSClient->setText("10.64.0.7");
+        d.edGPRSClient->setText("127.0.0.7");
         ASSERT_EQ(d.lvGPRSClients->selectedItems().size(), 1);
         EXPECT_EQ(d.lvGPRSClients->selectedItems()[0], pier);
         d.lvGPRSClients->setCurrentItem(nameless);
-        EXPECT_EQ(d.edGPRSClient->text().toStdString(), "10.64.0.8") << "no name: the IP";
+        EXPECT_EQ(d.edGPRSClient->text().toStdString(), "127.0.0.8") << "no name: the IP";
         StopServer();
         EXPECT_FALSE(d.Timer1->isActive());
         EXPECT_EQ(d.lvGPRSClients->topLevelItemCount(), 0);
         d.Button1->click();
     });
-    EXPECT_EQ(TLinkSettings::Read().GPRSClient, "10.64.0.8");
+    EXPECT_EQ(TLinkSettings::Read().GPRSClient, "127.0.0.8");
+}
+
+TEST_F(TSetupCommDlgTest, ATerminalThatLeavesLeavesThePage) {
+    env_.Set([](platform::Registry& r) {
+        r.WriteInteger("GPRSServicePort", 0);
+        r.WriteString("GPRSServiceAddress", "127.0.0.1");
+    });
+    ASSERT_TRUE(StartServer());
+    std::map<std::string, std::unique_ptr<testsupport::SimulatedGprsTerminal>> terminals;
+    for (const char* name : {"Pier", "Quay"}) {
+        platform::GprsRegistration reg;
+        reg.identifier = std::string("86") + name;
+        reg.textC = name;
+        terminals[name] = std::make_unique<testsupport::SimulatedGprsTerminal>(reg);
+        terminals[name]->Connect("127.0.0.1", RunningServerPort());
+    }
+    Run([&](TSetupCommDlg& d) {
+        ASSERT_TRUE(PumpUntil([&] {
+            d.Timer1Timer();
+            return d.lvGPRSClients->topLevelItemCount() == 2;
+        }));
+        d.cbComPort->setEditText("GPRS");
+        d.edGPRSClient->setText("Quay");
+        terminals.erase("Pier");
+        EXPECT_TRUE(PumpUntil([&] {
+            d.Timer1Timer();
+            return d.lvGPRSClients->topLevelItemCount() == 1;
+        }));
+        EXPECT_EQ(d.lvGPRSClients->topLevelItem(0)->text(0), "Quay");
+        EXPECT_TRUE(d.lvGPRSClients->topLevelItem(0)->isSelected()) << "the chosen terminal stays chosen";
+        terminals.erase("Quay");
+        EXPECT_TRUE(PumpUntil([&] {
+            d.Timer1Timer();
+            return d.lvGPRSClients->topLevelItemCount() == 0;
+        }));
+        EXPECT_EQ(d.edGPRSClient->text(), "Quay");
+        d.Button2->click();
+    });
+    StopServer();
+}
+
+TEST_F(TSetupCommDlgTest, TerminalsThatAnswerToOneNameEachShowWithTheirAddress) {
+    env_.Set([](platform::Registry& r) {
+        r.WriteInteger("GPRSServicePort", 0);
+        r.WriteString("GPRSServiceAddress", "127.0.0.1");
+    });
+    ASSERT_TRUE(StartServer());
+    std::vector<std::unique_ptr<testsupport::SimulatedGprsTerminal>> terminals;
+    for (auto [id, from] : {std::pair{"860001", "127.0.0.1"}, {"860099", "127.0.0.3"}}) {
+        platform::GprsRegistration reg;
+        reg.identifier = id;
+        reg.textC = "Quay";
+        terminals.push_back(std::make_unique<testsupport::SimulatedGprsTerminal>(reg));
+        terminals.back()->Connect("127.0.0.1", RunningServerPort(), from);
+    }
+    Run([&](TSetupCommDlg& d) {
+        EXPECT_TRUE(PumpUntil([&] {
+            d.Timer1Timer();
+            return d.lvGPRSClients->topLevelItemCount() == 2;
+        }));
+        std::set<std::string> rows;
+        for (int i = 0; i < d.lvGPRSClients->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = d.lvGPRSClients->topLevelItem(i);
+            rows.insert((row->text(0) + " " + row->text(1) + " " + row->text(4)).toStdString());
+        }
+        EXPECT_EQ(rows, (std::set<std::string>{"Quay 127.0.0.1 860001", "Quay 127.0.0.3 860099"}));
+        d.Button2->click();
+    });
 }
 
 TEST_F(TSetupCommDlgTest, TheAddressBookButtonRefreshesTheTargetGroups) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/io/io_error.h"
 #include "platform/io/tcp_socket.h"
 #include "shell_test_support.h"
 
@@ -118,4 +119,42 @@ TEST_F(TSetupGPRSDlgTest, CreationStartsTheServerWhenSetAndItsEndStopsIt) {
     ShellEnvironment::WriteRoot("GPRSAutoStart", 0);
     TSetupGPRSDlg idle;
     EXPECT_FALSE(IsServerRunning());
+}
+
+TEST_F(TSetupGPRSDlgTest, TheAddressTheServiceListensOnIsShownCheckedAndStored) {
+    TSetupGPRSDlg dialog;
+    EXPECT_EQ(dialog.edAddress->text().toStdString(), address_);
+    QTimer::singleShot(0, [&] {
+        dialog.edAddress->setText(" 300.1.1.1 ");
+        dialog.btnOK->click();
+        ASSERT_EQ(script_.MessageBoxes().size(), 1u);
+        EXPECT_EQ(script_.MessageBoxes()[0].text,
+                  "GPRS Service Address \"300.1.1.1\" is not an IP address (an IPv4 address is four numbers from 0 "
+                  "to 255).");
+        EXPECT_TRUE(dialog.isVisible()) << "a refused address keeps the dialog open";
+        EXPECT_EQ(ShellEnvironment::ReadRootString("GPRSServiceAddress"), address_) << "and writes nothing";
+        dialog.edAddress->setText(" 127.0.0.1 ");
+        dialog.btnOK->click();
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(ShellEnvironment::ReadRootString("GPRSServiceAddress"), "127.0.0.1");
+
+    // The service listens there alone, and the box is locked while it runs.
+    ShellEnvironment::WriteRoot("GPRSServicePort", 0);  // any free port
+    ASSERT_TRUE(StartServer());
+    EXPECT_FALSE(dialog.edAddress->isEnabled());
+    platform::TcpSocket elsewhere;
+    EXPECT_THROW(elsewhere.Connect("127.0.0.2", RunningServerPort(), 10000), platform::EIoError);
+    platform::TcpSocket there;
+    EXPECT_NO_THROW(there.Connect("127.0.0.1", RunningServerPort(), 10000));
+    StopServer();
+    EXPECT_TRUE(dialog.edAddress->isEnabled());
+
+    // Empty: every address of the computer.
+    QTimer::singleShot(0, [&] {
+        dialog.edAddress->clear();
+        dialog.btnOK->click();
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(ShellEnvironment::ReadRootString("GPRSServiceAddress"), "");
 }
