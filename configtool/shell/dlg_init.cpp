@@ -175,6 +175,7 @@ CDlg_Init_GetOrderNumber::CDlg_Init_GetOrderNumber(CDlg_Init& wizard, CCorvalind
 
     connect(m_editAddress, &QLineEdit::textChanged, this, [this] { OnAddressChange(); });
     connect(m_comboComPort, &QComboBox::activated, this, [this] { OnComPortChange(); });
+    connect(m_comboBaud, &QComboBox::activated, this, [this] { OnBaudChange(); });
     connect(m_radioSerial, &QRadioButton::clicked, this, [this] { OnModeChange(); });
     connect(m_radioLan, &QRadioButton::clicked, this, [this] { OnModeChange(); });
     connect(m_editHost, &QLineEdit::textChanged, this, [this] { OnHostChange(); });
@@ -245,6 +246,13 @@ void CDlg_Init_GetOrderNumber::OnComPortChange() {
     main_.m_strComPort = port;
     if (auto* combo = ControlAs<QComboBox>(&main_, IDC_PORT_COMBO))
         combo->setCurrentIndex(combo->findText(QString::fromStdString(port)));
+    wizard_.RunVerification();
+}
+
+void CDlg_Init_GetOrderNumber::OnBaudChange() {
+    if (!m_bInitialised || m_comboBaud->currentIndex() < 0) return;
+    // The rate picked is the one tried first; the search goes on through the list from it.
+    main_.m_nBaudRate = DecimalValue(m_comboBaud->currentText().toStdString());
     wizard_.RunVerification();
 }
 
@@ -455,13 +463,20 @@ void CDlg_Init::VerifyPasses() {
         std::optional<ShortSerialTimeout> shortTimeout(std::in_place, card);
 
         // Every rate of the list once, and first the current one when the list lacks it.
-        const bool listed = std::any_of(std::begin(kBaudRates), std::end(kBaudRates),
-                                        [rate](const char* listedRate) { return DecimalValue(listedRate) == rate; });
-        const size_t attempts = kBaudRateCount + (listed ? 0 : 1);
+        bool listed = std::any_of(std::begin(kBaudRates), std::end(kBaudRates),
+                                  [rate](const char* listedRate) { return DecimalValue(listedRate) == rate; });
+        size_t attempts = kBaudRateCount + (listed ? 0 : 1);
         size_t attempt = 0;
         int16_t firmwareStatus = 0;
         for (;;) {
             if (OpenLink(rate) == 0) {
+                if (main_.m_nCommMode == 0 && !listed) {
+                    // A rate the port does not take is no setting: the list's rates follow.
+                    listed = true;
+                    --attempts;
+                    rate = DecimalValue(kBaudRates[0]);
+                    continue;
+                }
                 SetStatusString(338);
                 page.EnableModeControls(true);
                 next_->show();

@@ -18,7 +18,8 @@ class CDlg_Init;
 struct FirmwareNumbers;
 
 // The wizard's first page (template 189): the link to the card (serial port and address,
-// or LAN host and port). A change of address or port runs the card verification again.
+// or LAN host and port). A change of address, port or baud rate runs the card verification
+// again.
 class CDlg_Init_GetOrderNumber : public QWidget {
 public:
     static constexpr int kTemplateId = 189;
@@ -47,6 +48,7 @@ protected:
 private:
     void OnAddressChange();
     void OnComPortChange();
+    void OnBaudChange();
     void OnModeChange();
     void OnHostChange();
     void OnPortChange();

@@ -90,6 +90,7 @@ protected:
 };
 
 const char kFailedToCommunicate[] = "Failed to communicate with transmitting card, please check connection and settings!";
+const char kFailedToOpenPort[] = "Failed to open COM device, make sure COM exist and not being used!";
 
 TEST_F(CDlg_InitTest, FindsACardAt9600OnTheSecondTryAndReadsItsFirmwareNumbers) {
     card_.SetFirmwareVersion("LEDCARD PLD15MCU13");
@@ -169,6 +170,62 @@ void WatchWizard(CDlg_Init* wizard, std::function<bool()> step, int timeoutMs = 
 }
 
 std::string Probing(const std::string& rate) { return "Getting firmware version, please wait... (" + rate + ")"; }
+
+// A baud setting that is no rate the port takes would keep every port from opening: the
+// settings file's value reads as a missing key, and a rate the port refuses gives way to the
+// wizard's list; either way the card is found.
+TEST_F(CDlg_InitTest, ABaudSettingThatIsNoRateLeavesTheWizardSearchingItsRates) {
+    const int com = StartSerialCard(7, 115200);
+    // A wizard that stays open failed: it is closed.
+    const auto closeWhenFailed = [](CDlg_Init* wizard) {
+        PumpUntil([wizard] {
+            return !wizard->isVisible() || wizard->StatusText() == kFailedToCommunicate ||
+                   wizard->StatusText() == kFailedToOpenPort;
+        });
+        if (wizard->isVisible()) wizard->close();
+    };
+    for (const char* baud : {"0", "", "fast", "-9600"}) {
+        SCOPED_TRACE(std::string("baud=") + baud);
+        WriteText(SettingsPath(), "[CommunicationSet]\nmode=0\naddr=1\ncom=COM" + std::to_string(com) +
+                                      "\nbaud=" + baud + "\nip=127.0.0.1\nport=8055\n");
+        main_->LoadSettings();
+        EXPECT_EQ(main_->m_nBaudRate, 115200);
+        EXPECT_EQ(RunWizard(closeWhenFailed), QDialog::Accepted);
+        EXPECT_EQ(main_->m_ConfigImage, card_.WorkingImage());
+    }
+    // A rate no port takes, however it came.
+    main_->m_nBaudRate = 0;
+    EXPECT_EQ(RunWizard(closeWhenFailed), QDialog::Accepted);
+    EXPECT_EQ(main_->m_nBaudRate, 115200);
+}
+
+// A rate picked in the wizard's list is the one the verification tries first.
+TEST_F(CDlg_InitTest, ARatePickedInTheWizardsListIsTheOneItTries) {
+    const int com = StartSerialCard(7, 38400);
+    UseTcpCard();
+    main_->m_strComPort = "COM" + std::to_string(com);
+    card_.replyTypeOverride = 'e';  // the LAN attempt fails at once
+    std::vector<std::string> rates;  // the baud box as the verification goes
+    const int result = RunWizard([&](CDlg_Init* wizard) {
+        ASSERT_TRUE(PumpUntil([&] { return wizard->StatusText() == kFailedToCommunicate; }));
+        card_.replyTypeOverride = 0;
+        CDlg_Init_GetOrderNumber* page = wizard->m_pageGetOrderNumber;
+        QTest::mouseClick(page->m_radioSerial, Qt::LeftButton);
+        QObject::connect(page->m_comboBaud, &QComboBox::currentTextChanged,
+                         [&](const QString& text) { rates.push_back(text.toStdString()); });
+        const int picked = page->m_comboBaud->findText("38400");
+        page->m_comboBaud->setCurrentIndex(picked);
+        emit page->m_comboBaud->activated(picked);
+        if (wizard->isVisible()) {
+            ADD_FAILURE() << wizard->StatusText();
+            wizard->close();
+        }
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(rates, std::vector<std::string>{"38400"});
+    EXPECT_EQ(main_->m_nBaudRate, 38400);
+    EXPECT_EQ(main_->m_nCommMode, 0);
+}
 
 // A verification that an exception ends (here the pages failing to take the card's
 // parameters at Change Transmitting Card) is shown in the program's box and fails as one the
