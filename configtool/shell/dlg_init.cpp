@@ -555,6 +555,7 @@ void CDlg_Init::VerifyPasses() {
             main_.UpdatePositionTableValid();
             main_.m_nProtocolVersion = version;
             main_.m_bConfigRead = 1;
+            main_.m_bPagesOfOtherCard = 0;
             SetStatusString(329);
             main_.SetStatusString(212);
             if (main_.m_bStartingUp == 0) main_.ApplyConfigToPages();
@@ -562,9 +563,9 @@ void CDlg_Init::VerifyPasses() {
             if (main_.m_nCommMode == 0) card.StopCom();
             EndWithOk();
         } else if (blockStatus == 3) {
-            // The card sent no base block; its areas, when all arrived, are the card's.
-            const auto areas = scratch.begin() + kBaseBlockSize;
-            if (areasRead) std::copy(areas, scratch.end(), main_.m_ConfigImage.begin() + kBaseBlockSize);
+            // The card sent no base block; its areas, when all arrived, become the tool's once
+            // the card has taken a file (until then the tool's image stays as it was).
+            cardAreas_ = areasRead ? std::optional<ConfigMemoryImage>(scratch) : std::nullopt;
             cardVersion_ = versionStatus == 1 ? version : std::array<uint8_t, 4>{};
             SetStatusString(330);
             m_nStep = kInitialisation;
@@ -657,6 +658,11 @@ void CDlg_Init::SendInitialisationFile() {
         if (bin) {
             main_.m_ConfigImage = image;
         } else {
+            // An INI file gives the base block only: the areas are the card's as read, or
+            // the tool's image keeps what it held (another card's, or nothing read yet).
+            if (cardAreas_)
+                std::copy(cardAreas_->begin() + kBaseBlockSize, cardAreas_->end(),
+                          main_.m_ConfigImage.begin() + kBaseBlockSize);
             main_.m_Config.param = fileRecord;
             const cardparams::ProtocolVersion protocol =
                 cardVersion_[0] ? cardparams::ProtocolVersion::FromBytes(cardVersion_.data())
@@ -667,11 +673,17 @@ void CDlg_Init::SendInitialisationFile() {
         // writes m_nProtocolVersion, so it must not keep zeros or the previous card's.
         std::copy_n(main_.m_ConfigImage.begin() + kProtocolVersionStart, main_.m_nProtocolVersion.size(),
                     main_.m_nProtocolVersion.begin());
+        // The pages are the card's only when they hold every area it has: a BIN file wrote
+        // them all; after an INI file, only when the card gave them. Otherwise no change is
+        // sent until a read gets them, for the areas would be written from the image.
+        const bool pagesOfCard = bin || cardAreas_.has_value();
+        main_.m_bPagesOfOtherCard = pagesOfCard ? 0 : 1;
         // After start-up (Change Transmitting Card) the pages still show the previous
         // card: they take the new card's parameters as after a verification.
         if (main_.m_bStartingUp == 0) main_.ApplyConfigToPages();
         SetStatusString(332);
-        main_.SetStatusText(kSentToCard);
+        main_.SetStatusText(pagesOfCard ? std::string(kSentToCard)
+                                        : std::string(kSentToCard) + " " + MainDialogState::kPagesOfOtherCard);
         if (main_.m_nCommMode == 0) card.StopCom();
         EndWithOk();
         return;

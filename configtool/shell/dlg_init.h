@@ -3,7 +3,10 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "configtool/core/config_image.h"
 
 class QComboBox;
 class QLabel;
@@ -137,6 +140,9 @@ private:
     bool verifyAgain_ = false;
     bool closed_ = false;
     std::array<uint8_t, 4> cardVersion_{};  // the protocol version the last verification read
+    // The areas (image bytes 1024-4095) of a card without a base block, when the last
+    // verification read them all.
+    std::optional<ConfigMemoryImage> cardAreas_;
 };
 
 }  // namespace configtool
