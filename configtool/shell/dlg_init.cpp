@@ -105,6 +105,7 @@ constexpr char kSendingFile[] = "Sending INI or Bin file to initialize transmitt
 constexpr char kSendFailed[] = "Failed to send INI or Bin file, please check connection or back to check settings!";
 constexpr char kSentToCard[] = "Send INI file configure parameters to initialize transmitting card successfully!";
 constexpr char kInitInvalidBinFile[] = "Invalid Bin configure file, please check and try again!";
+constexpr char kLinkClosed[] = "Aborted: the link to the transmitting card is closed. Next opens it again.";
 
 std::atomic<int> g_endDelayMs{1500};
 
@@ -380,6 +381,9 @@ void CDlg_Init::OnAbort() {
     main_.m_wndCardControl.StopCom();
     main_.m_wndCardControl.UnsetIPAddress();
     m_bAbort = 1;
+    // A running probe stops at its next test and says how it ended; otherwise the wizard
+    // says what Abort did.
+    if (!verifying_) SetStatus(kLinkClosed);
 }
 
 void CDlg_Init::closeEvent(QCloseEvent* event) {
@@ -442,6 +446,9 @@ void CDlg_Init::RunStep(void (CDlg_Init::*step)(), void (CDlg_Init::*fail)()) {
 void CDlg_Init::VerifyPasses() {
     do {
         verifyAgain_ = false;
+        // An Abort pressed before this pass (outside a probe, or after the last one's tries)
+        // is not this pass's.
+        m_bAbort = 0;
         if (closed_) break;
         CDCorvalinderST_MQ04& card = main_.m_wndCardControl;
         CDlg_Init_GetOrderNumber& page = *m_pageGetOrderNumber;

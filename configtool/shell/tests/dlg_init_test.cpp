@@ -227,6 +227,35 @@ TEST_F(CDlg_InitTest, ARatePickedInTheWizardsListIsTheOneItTries) {
     EXPECT_EQ(main_->m_nCommMode, 0);
 }
 
+const char kLinkClosed[] = "Aborted: the link to the transmitting card is closed. Next opens it again.";
+
+// Abort while no probe runs drops the link and says so; the next probe, started by Next, goes
+// through every rate it needs (the Abort was not its own).
+TEST_F(CDlg_InitTest, AbortOutsideAProbeSaysWhatItDidAndLeavesTheNextProbeWhole) {
+    const int com = StartSerialCard(7, 9600);
+    UseTcpCard();
+    main_->m_strComPort = "COM" + std::to_string(com);
+    main_->m_nBaudRate = 115200;
+    card_.replyTypeOverride = 'e';  // the LAN attempt fails at once
+    std::string afterAbort;
+    const int result = RunWizard([&](CDlg_Init* wizard) {
+        ASSERT_TRUE(PumpUntil([&] { return wizard->StatusText() == kFailedToCommunicate; }));
+        card_.replyTypeOverride = 0;
+        QTest::mouseClick(ControlAs<QPushButton>(wizard, 1357), Qt::LeftButton);
+        afterAbort = wizard->StatusText();
+        SaveShot(wizard, "wizard_abort_idle");
+        QTest::mouseClick(wizard->m_pageGetOrderNumber->m_radioSerial, Qt::LeftButton);
+        QTest::mouseClick(ControlAs<QPushButton>(wizard, 1354), Qt::LeftButton);
+        if (wizard->isVisible()) {
+            ADD_FAILURE() << wizard->StatusText();
+            wizard->close();
+        }
+    });
+    EXPECT_EQ(afterAbort, kLinkClosed);
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(main_->m_nBaudRate, 9600);
+}
+
 // A verification that an exception ends (here the pages failing to take the card's
 // parameters at Change Transmitting Card) is shown in the program's box and fails as one the
 // card did not answer: Next is enabled again, and the next verification runs and ends the
@@ -433,6 +462,35 @@ TEST_F(CDlg_InitFileTest, AnIniFileWrittenByConfigparserInitialisesTheCard) {
     // The tool's image holds what the card now holds.
     EXPECT_EQ(BaseRecord(main_->m_ConfigImage).SignWidth, 320);
     EXPECT_EQ(main_->StatusText(), "Send INI file configure parameters to initialize transmitting card successfully!");
+}
+
+// Abort on the initialisation page drops the link and says so; the wizard stays on its page,
+// and Next opens the link again and sends the file.
+TEST_F(CDlg_InitFileTest, AbortOnTheInitialisationPageSaysItClosedTheLinkAndNextSendsAgain) {
+    ConfigMemoryImage image = card_.WorkingImage();
+    image[128] = 'R';
+    image[129] = 'T';
+    ASSERT_EQ(WriteConfigBinFile(data_ / "card.bin", image), "");
+    std::string afterAbort;
+    bool stayed = false;
+    const int result = RunWizard([&](CDlg_Init* wizard) {
+        ASSERT_TRUE(PumpUntil([&] { return wizard->Step() == CDlg_Init::kInitialisation; }));
+        card_.ClearLogs();
+        QTest::mouseClick(ControlAs<QPushButton>(wizard, 1357), Qt::LeftButton);
+        afterAbort = wizard->StatusText();
+        stayed = wizard->isVisible() && wizard->Step() == CDlg_Init::kInitialisation;
+        SaveShot(wizard, "wizard_abort_initialisation");
+        wizard->m_pageSendIniParam->m_editPath->setText(QString::fromStdString(data_ / "card.bin"));
+        QTest::mouseClick(ControlAs<QPushButton>(wizard, 1354), Qt::LeftButton);
+        if (wizard->isVisible()) {
+            ADD_FAILURE() << wizard->StatusText();
+            wizard->close();
+        }
+    });
+    EXPECT_EQ(afterAbort, kLinkClosed);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(card_.StoredImage(), image);
 }
 
 TEST_F(CDlg_InitFileTest, BinImagesInitialiseTheCardWhateverTheExtensionsCase) {
