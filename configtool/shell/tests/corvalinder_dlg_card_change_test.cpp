@@ -692,38 +692,73 @@ TEST_F(CCorvalinderDlgCardChangeTest, ATestBrightnessChangeHeldByASlowSendIsSent
     });
 }
 
-// A second OpenBinFile while an import runs is refused; the import's own result is shown
-// when it ends, also when the refusal came after the worker had finished.
-TEST_F(CCorvalinderDlgCardChangeTest, TheImportsOwnResultIsShownAfterARefusedSecondImport) {
+// OpenBinFile or SaveBinFile while an import runs is refused before a file is chosen (no
+// file the user picked can seem imported or written by the import's success); the import's own
+// result follows when it ends.
+TEST_F(CCorvalinderDlgCardChangeTest, ASecondFileJobWhileAnImportRunsIsRefusedBeforeAFileIsChosen) {
     StartCards();
     WriteSettings(1, "COM" + std::to_string(kComA), portA_);
     const Image file = CardImage(256, 128, "RT-FILE-0006", 0, 64);
     ASSERT_EQ(WriteConfigBinFile(data_ / "file.bin", file), "");
-    // The user takes a while in the second file dialog: the first import's worker ends meanwhile.
-    class SlowFileDialog : public platform::DialogScript {
+    for (const bool secondImports : {true, false}) {
+        SCOPED_TRACE(secondImports ? "OpenBinFile" : "SaveBinFile");
+        card_.SetWorkingImage(imageA_);
+        card_.SetStoredImage(imageA_);
+        Run([&](TwoCardDialog& dialog) {
+            const size_t dialogs = script_.FileDialogs().size();
+            script_.AnswerFileDialog({true, {data_ / "file.bin"}, 1});
+            card_.Faults().delayMs = 300;
+            std::string refused;
+            QTimer meanwhile;
+            WhileCardAWaits(meanwhile, [&] {
+                if (secondImports)
+                    dialog.OnImportBin();
+                else
+                    dialog.OnExportBin();
+                refused = dialog.StatusText();
+            });
+            dialog.OnImportBin();
+            card_.Faults().delayMs = 0;
+            EXPECT_FALSE(meanwhile.isActive());
+            EXPECT_EQ(refused, dialog.GetStringTableText(224));
+            EXPECT_EQ(script_.FileDialogs().size(), dialogs + 1) << "the second job chose a file";
+            EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
+            EXPECT_EQ(card_.WorkingImage(), file);
+        });
+    }
+    EXPECT_EQ(script_.Unexpected(), 0);
+}
+
+// A card operation that begins while the import's file is being chosen (the idle pass sends a
+// held change, say): nothing of the file is sent, and a box says so, naming it, since the
+// operation's own result takes the status line.
+TEST_F(CCorvalinderDlgCardChangeTest, AFileChosenWhileAnOperationBeganIsNotImportedAndABoxSaysSo) {
+    StartCards();
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    const Image file = CardImage(256, 128, "RT-FILE-0006", 0, 64);
+    ASSERT_EQ(WriteConfigBinFile(data_ / "file.bin", file), "");
+    class BusyFileDialog : public platform::DialogScript {
     public:
-        std::function<bool()> until;
+        std::function<void()> meanwhile;
         platform::FileDialogResult OnFileDialog(const platform::FileDialogRequest& request) override {
-            if (until) PumpUntil(until);
+            if (meanwhile) meanwhile();
             return DialogScript::OnFileDialog(request);
         }
     } dialogs;
     Run([&](TwoCardDialog& dialog) {
+        dialogs.meanwhile = [&] { dialog.m_bBusy = 1; };
         dialogs.AnswerFileDialog({true, {data_ / "file.bin"}, 1});
-        dialogs.AnswerFileDialog({true, {data_ / "file.bin"}, 1});
-        card_.Faults().delayMs = 300;
-        std::string refused;
-        QTimer meanwhile;
-        WhileCardAWaits(meanwhile, [&] {
-            dialogs.until = [&] { return dialog.m_nWorkerState == 0; };
-            dialog.OnImportBin();
-            refused = dialog.StatusText();
-        });
+        dialogs.AnswerMessageBox(platform::IDOK);
+        card_.ClearLogs();
         dialog.OnImportBin();
-        card_.Faults().delayMs = 0;
-        EXPECT_EQ(refused, dialog.GetStringTableText(224));
-        EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
-        EXPECT_EQ(card_.WorkingImage(), file);
+        dialog.m_bBusy = 0;
+        ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
+        EXPECT_EQ(dialogs.MessageBoxes()[0].text,
+                  "\"" + data_ / "file.bin" +
+                      "\" was not imported: another operation began while it was being chosen. Try again when it "
+                      "has ended.");
+        EXPECT_EQ(WriteRequests(card_), 0);
+        EXPECT_EQ(card_.WorkingImage(), imageA_);
     });
 }
 
