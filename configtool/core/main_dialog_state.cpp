@@ -71,6 +71,8 @@ void MainDialogState::TakeCardImage(const ConfigMemoryImage& image) {
     RefreshPreservedBytes();
     m_bConfigRead = 1;
     m_bPagesOfOtherCard = 0;
+    // The pages load from the record next: what they held unsent is gone.
+    m_nUnsentChanges = 0;
 }
 
 bool MainDialogState::ChangeMayReachCard() {

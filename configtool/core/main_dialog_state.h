@@ -132,6 +132,12 @@ public:
     // A change that a dialog writes straight into the record's base block met a running card
     // operation: the idle pass writes the base block once the operation has ended.
     int m_bBaseWritePending = 0;
+    // Changes that "SendChangedImediately" off kept on the pages, not sent to the card: one
+    // bit per sender that takes them (the basic page's Send To LED stores that page alone,
+    // the container's every page). Closing the tool asks while any is left.
+    static constexpr int kUnsentBasicPage = 1;
+    static constexpr int kUnsentAdvancedPages = 2;
+    int m_nUnsentChanges = 0;
     // Counts the changes of the link's target.
     std::atomic<unsigned> m_nTargetChange{0};
     // 1 from a change of the link's target (port, Serial/Lan, host and port, card address)

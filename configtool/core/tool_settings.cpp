@@ -17,6 +17,7 @@ constexpr char kPixelSpacing[] = "PixelSpacing";
 constexpr char kSendChanged[] = "SendChangedImediately";  // spelled so in the files
 constexpr char kParam[] = "param";
 constexpr size_t kSettingTextUnits = 259;
+constexpr int kDefaultBaudRate = 115200;
 
 struct DefaultKey {
     const char* section;
@@ -110,7 +111,10 @@ void SettingsFiles::LoadSettings(ToolSettings& settings, ModuleSelection& module
     settings.m_nCommMode = ReadNumber(file, kCommunication, "mode", 0);
     settings.m_nCardAddress = ReadNumber(file, kCommunication, "addr", 1);
     settings.m_strComPort = ReadText(file, kCommunication, "com", "COM1");
-    settings.m_nBaudRate = ReadNumber(file, kCommunication, "baud", 115200);
+    // A baud value that is no rate (0, empty, a word, negative) would keep every port
+    // from opening: it reads as a missing key, and the start-up wizard searches its rates.
+    settings.m_nBaudRate = ReadNumber(file, kCommunication, "baud", kDefaultBaudRate);
+    if (settings.m_nBaudRate <= 0) settings.m_nBaudRate = kDefaultBaudRate;
     settings.m_strIpAddress = ReadText(file, kCommunication, "ip", "127.0.0.1");
     settings.m_nIpPort = ReadNumber(file, kCommunication, "port", 8055);
     settings.m_bAutoConnect = ReadNumber(file, kCommunication, "autoconnect", 0);

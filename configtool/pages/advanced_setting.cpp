@@ -273,6 +273,7 @@ void CDlgAdvancedSetting::OnPageChanged() {
 }
 
 void CDlgAdvancedSetting::SendChangeWithBasicPage() {
+    transactions_.NoteKeptChange();
     {
         const ChangeSend changeSend(dlg_);
         // A card that left the container's change unanswered would only be waited out again.

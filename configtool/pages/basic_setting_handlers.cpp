@@ -82,6 +82,7 @@ void CDlgBasicSetting::OnColorEdit(int channel) {
 
 void CDlgBasicSetting::OnColorSlider(int channel) {
     ApplyColorChange(channel, sliders_[channel]->value());
+    transactions_.NoteKeptChange();
     CardTransactions::Change change;
     {
         const CardOperation operation(dlg_, CardOperation::AtEnd::KeepCancel);

@@ -315,7 +315,11 @@ CardTransactions::Change CardTransactions::OnSendToLed() {
         dlg_.m_bSendPending = 1;
         return {};
     }
-    return SendChange();
+    const Change change = SendChange();
+    // Send To LED stored the owner's pages and wrote them whole: nothing they held is unsent.
+    if (dlg_.m_bExplicitSend == 1 && change.failureText == 0 && !change.Stopped())
+        dlg_.m_nUnsentChanges &= kind_ == Kind::Container ? 0 : ~MainDialogState::kUnsentBasicPage;
+    return change;
 }
 
 void CardTransactions::OnSaveToFlash() {
@@ -352,7 +356,14 @@ CardTransactions::Change CardTransactions::OnControlChanged() {
         change = OnSendToLed();
     }
     if (change.refused) owner_.ReloadPages();
+    NoteKeptChange();
     return change;
+}
+
+void CardTransactions::NoteKeptChange() {
+    if (dlg_.m_bSendChangedImmediately != 1)
+        dlg_.m_nUnsentChanges |=
+            kind_ == Kind::BasicTwin ? MainDialogState::kUnsentBasicPage : MainDialogState::kUnsentAdvancedPages;
 }
 
 }  // namespace configtool

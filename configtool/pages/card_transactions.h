@@ -85,6 +85,10 @@ public:
     // transaction runs. A change the pages refused to store is dropped: the pages show the
     // record again.
     Change OnControlChanged();
+    // A change that "SendChangedImediately" off keeps on the pages is noted, until a Send To
+    // LED that stores the owner's pages (closing the tool asks meanwhile). Every change
+    // handler that sends without OnControlChanged calls it.
+    void NoteKeptChange();
 
     // What Send page says when the card control cannot send pages.
     static constexpr const char* kNoPageSend = "The card control cannot send pages; nothing was sent.";

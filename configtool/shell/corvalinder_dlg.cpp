@@ -452,6 +452,22 @@ void CCorvalinderDlg::ApplyConfigToPages() {
 
 void CCorvalinderDlg::LoadPagesFromRecord() {
     if (pages_) pages_->LoadFromConfig();
+    m_nUnsentChanges = 0;
+}
+
+void CCorvalinderDlg::reject() {
+    if (m_nUnsentChanges != 0) {
+        switch (MessageBox(this, kUnsentChangesQuestion, "", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+            case IDYES:
+                if (pages_) pages_->SendToCard();
+                // A send that failed says why in the status line; the changes stay.
+                if (m_nUnsentChanges != 0) return;
+                break;
+            case IDNO: m_nUnsentChanges = 0; break;
+            default: return;
+        }
+    }
+    CCustomDlg::reject();
 }
 
 void CCorvalinderDlg::StopWorker() {

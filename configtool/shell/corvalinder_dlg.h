@@ -146,6 +146,13 @@ public:
     CDlgModuleSelection* ModuleSelector() const { return moduleSelector_; }
     CDlgPixelSpacing* PixelSpacingSelector() const { return pixelSpacingSelector_; }
 
+    // Closing (the frame's close button, WM_CLOSE, the window manager): while the pages keep
+    // changes that were not sent, the user is asked first: Yes sends them (the tool stays open
+    // when that fails), No drops them, Cancel keeps the tool open.
+    void reject() override;
+    static constexpr const char* kUnsentChangesQuestion =
+        "The changes made on the pages have not been sent to the card. Send them before closing?";
+
     // MainDialogState
     void SetStatusText(const std::string& text) override;
     void IdentifyModule() override;

@@ -167,11 +167,9 @@ void CCorvalinderDlg::OnPngButtonClick(int id) {
                 const QScopedValueRollback running(cardChangeRunning_, true);
                 changed = RunStartupWizard() == platform::IDOK;
             }
-            if (changed) {
-                // The wizard read the card (or initialised it) and the pages show it.
-                m_bPagesOfOtherCard = 0;
-                break;
-            }
+            // The wizard read the card or initialised it, and marked whether the pages now
+            // hold every area of it.
+            if (changed) break;
             // An aborted or closed wizard drops the link; a LAN link is the dialog's own and
             // stays shown as connected, so it is opened again (a serial port opens per request).
             if (m_nCommMode == 1) m_wndCardControl.SetIPAddress(m_strIpAddress, static_cast<int16_t>(m_nIpPort));

@@ -30,6 +30,7 @@ constexpr char kImportPartlyWritten[] =
     "The card holds the file's first 1,024 bytes but not all the rest; the pages show the file: Send To LED "
     "writes it again.";
 constexpr char kImportNotConfirmed[] = "The BIN file was not imported; nothing was sent.";
+constexpr char kBusyMeanwhile[] = "another operation began while it was being chosen. Try again when it has ended.";
 
 // The status text that refuses a .bin file for the reason its reader gave.
 std::string BinFileRefusal(const std::string& reason) { return std::string(kInvalidBinFile) + " " + reason; }
@@ -110,14 +111,23 @@ void CCorvalinderDlg::ShowJobStatus(const WorkerJob& job) {
 }
 
 void CCorvalinderDlg::OnImportBin() {
+    // One file job at a time (the worker serves one), and the import writes to the card: one
+    // card operation at a time. Refused before a file is chosen: the running one's result
+    // follows in the status line, and no file may seem to have been imported by it.
+    if (FileJobRunning() || m_bBusy != 0) {
+        SetStatusString(224);
+        return;
+    }
     const FileDialogResult chosen = ShowFileDialog(this, BinFileRequest(FileDialogRequest::Kind::Open));
     if (!chosen.accepted || chosen.files.empty()) return;
     {
-        // One file job at a time (the worker serves one), and the import writes to the card:
-        // one card operation at a time.
         const CardOperation operation(*this);
         if (FileJobRunning() || !operation.Taken()) {
+            // An operation began while the file was chosen: its own result will take the
+            // status line, so the refusal of this file is said where it stays.
             SetStatusString(224);
+            MessageBox(this, "\"" + chosen.files.front() + "\" was not imported: " + kBusyMeanwhile, "",
+                       MB_OK | MB_ICONWARNING);
             return;
         }
         m_strBinPath = chosen.files.front();
@@ -213,12 +223,19 @@ void CCorvalinderDlg::AfterImport() {
 }
 
 void CCorvalinderDlg::OnExportBin() {
-    const FileDialogResult chosen = ShowFileDialog(this, BinFileRequest(FileDialogRequest::Kind::Save));
-    if (!chosen.accepted || chosen.files.empty()) return;
     // The worker serves one file job: an export asked for while an import or export runs
-    // would be dropped when that job ends, so it is refused.
+    // would be dropped when that job ends, so it is refused, before a file is chosen (the
+    // running job's result follows in the status line).
     if (FileJobRunning()) {
         SetStatusString(224);
+        return;
+    }
+    const FileDialogResult chosen = ShowFileDialog(this, BinFileRequest(FileDialogRequest::Kind::Save));
+    if (!chosen.accepted || chosen.files.empty()) return;
+    if (FileJobRunning()) {
+        SetStatusString(224);
+        MessageBox(this, "\"" + chosen.files.front() + "\" was not written: " + kBusyMeanwhile, "",
+                   MB_OK | MB_ICONWARNING);
         return;
     }
     SetStatusString(543);

@@ -105,6 +105,7 @@ constexpr char kSendingFile[] = "Sending INI or Bin file to initialize transmitt
 constexpr char kSendFailed[] = "Failed to send INI or Bin file, please check connection or back to check settings!";
 constexpr char kSentToCard[] = "Send INI file configure parameters to initialize transmitting card successfully!";
 constexpr char kInitInvalidBinFile[] = "Invalid Bin configure file, please check and try again!";
+constexpr char kLinkClosed[] = "Aborted: the link to the transmitting card is closed. Next opens it again.";
 
 std::atomic<int> g_endDelayMs{1500};
 
@@ -175,6 +176,7 @@ CDlg_Init_GetOrderNumber::CDlg_Init_GetOrderNumber(CDlg_Init& wizard, CCorvalind
 
     connect(m_editAddress, &QLineEdit::textChanged, this, [this] { OnAddressChange(); });
     connect(m_comboComPort, &QComboBox::activated, this, [this] { OnComPortChange(); });
+    connect(m_comboBaud, &QComboBox::activated, this, [this] { OnBaudChange(); });
     connect(m_radioSerial, &QRadioButton::clicked, this, [this] { OnModeChange(); });
     connect(m_radioLan, &QRadioButton::clicked, this, [this] { OnModeChange(); });
     connect(m_editHost, &QLineEdit::textChanged, this, [this] { OnHostChange(); });
@@ -245,6 +247,13 @@ void CDlg_Init_GetOrderNumber::OnComPortChange() {
     main_.m_strComPort = port;
     if (auto* combo = ControlAs<QComboBox>(&main_, IDC_PORT_COMBO))
         combo->setCurrentIndex(combo->findText(QString::fromStdString(port)));
+    wizard_.RunVerification();
+}
+
+void CDlg_Init_GetOrderNumber::OnBaudChange() {
+    if (!m_bInitialised || m_comboBaud->currentIndex() < 0) return;
+    // The rate picked is the one tried first; the search goes on through the list from it.
+    main_.m_nBaudRate = DecimalValue(m_comboBaud->currentText().toStdString());
     wizard_.RunVerification();
 }
 
@@ -372,6 +381,9 @@ void CDlg_Init::OnAbort() {
     main_.m_wndCardControl.StopCom();
     main_.m_wndCardControl.UnsetIPAddress();
     m_bAbort = 1;
+    // A running probe stops at its next test and says how it ended; otherwise the wizard
+    // says what Abort did.
+    if (!verifying_) SetStatus(kLinkClosed);
 }
 
 void CDlg_Init::closeEvent(QCloseEvent* event) {
@@ -434,6 +446,9 @@ void CDlg_Init::RunStep(void (CDlg_Init::*step)(), void (CDlg_Init::*fail)()) {
 void CDlg_Init::VerifyPasses() {
     do {
         verifyAgain_ = false;
+        // An Abort pressed before this pass (outside a probe, or after the last one's tries)
+        // is not this pass's.
+        m_bAbort = 0;
         if (closed_) break;
         CDCorvalinderST_MQ04& card = main_.m_wndCardControl;
         CDlg_Init_GetOrderNumber& page = *m_pageGetOrderNumber;
@@ -455,13 +470,20 @@ void CDlg_Init::VerifyPasses() {
         std::optional<ShortSerialTimeout> shortTimeout(std::in_place, card);
 
         // Every rate of the list once, and first the current one when the list lacks it.
-        const bool listed = std::any_of(std::begin(kBaudRates), std::end(kBaudRates),
-                                        [rate](const char* listedRate) { return DecimalValue(listedRate) == rate; });
-        const size_t attempts = kBaudRateCount + (listed ? 0 : 1);
+        bool listed = std::any_of(std::begin(kBaudRates), std::end(kBaudRates),
+                                  [rate](const char* listedRate) { return DecimalValue(listedRate) == rate; });
+        size_t attempts = kBaudRateCount + (listed ? 0 : 1);
         size_t attempt = 0;
         int16_t firmwareStatus = 0;
         for (;;) {
             if (OpenLink(rate) == 0) {
+                if (main_.m_nCommMode == 0 && !listed) {
+                    // A rate the port does not take is no setting: the list's rates follow.
+                    listed = true;
+                    --attempts;
+                    rate = DecimalValue(kBaudRates[0]);
+                    continue;
+                }
                 SetStatusString(338);
                 page.EnableModeControls(true);
                 next_->show();
@@ -540,6 +562,7 @@ void CDlg_Init::VerifyPasses() {
             main_.UpdatePositionTableValid();
             main_.m_nProtocolVersion = version;
             main_.m_bConfigRead = 1;
+            main_.m_bPagesOfOtherCard = 0;
             SetStatusString(329);
             main_.SetStatusString(212);
             if (main_.m_bStartingUp == 0) main_.ApplyConfigToPages();
@@ -547,9 +570,9 @@ void CDlg_Init::VerifyPasses() {
             if (main_.m_nCommMode == 0) card.StopCom();
             EndWithOk();
         } else if (blockStatus == 3) {
-            // The card sent no base block; its areas, when all arrived, are the card's.
-            const auto areas = scratch.begin() + kBaseBlockSize;
-            if (areasRead) std::copy(areas, scratch.end(), main_.m_ConfigImage.begin() + kBaseBlockSize);
+            // The card sent no base block; its areas, when all arrived, become the tool's once
+            // the card has taken a file (until then the tool's image stays as it was).
+            cardAreas_ = areasRead ? std::optional<ConfigMemoryImage>(scratch) : std::nullopt;
             cardVersion_ = versionStatus == 1 ? version : std::array<uint8_t, 4>{};
             SetStatusString(330);
             m_nStep = kInitialisation;
@@ -642,6 +665,11 @@ void CDlg_Init::SendInitialisationFile() {
         if (bin) {
             main_.m_ConfigImage = image;
         } else {
+            // An INI file gives the base block only: the areas are the card's as read, or
+            // the tool's image keeps what it held (another card's, or nothing read yet).
+            if (cardAreas_)
+                std::copy(cardAreas_->begin() + kBaseBlockSize, cardAreas_->end(),
+                          main_.m_ConfigImage.begin() + kBaseBlockSize);
             main_.m_Config.param = fileRecord;
             const cardparams::ProtocolVersion protocol =
                 cardVersion_[0] ? cardparams::ProtocolVersion::FromBytes(cardVersion_.data())
@@ -652,11 +680,17 @@ void CDlg_Init::SendInitialisationFile() {
         // writes m_nProtocolVersion, so it must not keep zeros or the previous card's.
         std::copy_n(main_.m_ConfigImage.begin() + kProtocolVersionStart, main_.m_nProtocolVersion.size(),
                     main_.m_nProtocolVersion.begin());
+        // The pages are the card's only when they hold every area it has: a BIN file wrote
+        // them all; after an INI file, only when the card gave them. Otherwise no change is
+        // sent until a read gets them, for the areas would be written from the image.
+        const bool pagesOfCard = bin || cardAreas_.has_value();
+        main_.m_bPagesOfOtherCard = pagesOfCard ? 0 : 1;
         // After start-up (Change Transmitting Card) the pages still show the previous
         // card: they take the new card's parameters as after a verification.
         if (main_.m_bStartingUp == 0) main_.ApplyConfigToPages();
         SetStatusString(332);
-        main_.SetStatusText(kSentToCard);
+        main_.SetStatusText(pagesOfCard ? std::string(kSentToCard)
+                                        : std::string(kSentToCard) + " " + MainDialogState::kPagesOfOtherCard);
         if (main_.m_nCommMode == 0) card.StopCom();
         EndWithOk();
         return;

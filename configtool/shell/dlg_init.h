@@ -3,7 +3,10 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "configtool/core/config_image.h"
 
 class QComboBox;
 class QLabel;
@@ -18,7 +21,8 @@ class CDlg_Init;
 struct FirmwareNumbers;
 
 // The wizard's first page (template 189): the link to the card (serial port and address,
-// or LAN host and port). A change of address or port runs the card verification again.
+// or LAN host and port). A change of address, port or baud rate runs the card verification
+// again.
 class CDlg_Init_GetOrderNumber : public QWidget {
 public:
     static constexpr int kTemplateId = 189;
@@ -47,6 +51,7 @@ protected:
 private:
     void OnAddressChange();
     void OnComPortChange();
+    void OnBaudChange();
     void OnModeChange();
     void OnHostChange();
     void OnPortChange();
@@ -135,6 +140,9 @@ private:
     bool verifyAgain_ = false;
     bool closed_ = false;
     std::array<uint8_t, 4> cardVersion_{};  // the protocol version the last verification read
+    // The areas (image bytes 1024-4095) of a card without a base block, when the last
+    // verification read them all.
+    std::optional<ConfigMemoryImage> cardAreas_;
 };
 
 }  // namespace configtool

@@ -82,6 +82,12 @@ public:
     void SendPendingChange() override {
         if (basic_) basic_->SendPendingChange();
     }
+    void SendToCard() override {
+        if (advanced_)
+            advanced_->OnSendToLed();
+        else if (basic_)
+            basic_->OnSendToLed();
+    }
     void ApplyLanguage(int tab) override {
         if (tab == 1 && basic_) basic_->ApplyGroupBoxCaptions();
         if (tab == 2 && advanced_) advanced_->ApplyLanguage();

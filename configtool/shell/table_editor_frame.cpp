@@ -225,6 +225,12 @@ void CTableEditorDlg::OnImport() {
         MessageBox(this, TableFileRefusal(read, entries, EntryLimit()), "");
         return;
     }
+    // A file holds the whole table, as Export writes it: a shorter one would leave the rest
+    // of the table from before, a mixture that no file and no card held.
+    if (read.values.size() != entries) {
+        MessageBox(this, TableFileCountRefusal(read.values.size(), entries), "");
+        return;
+    }
     for (size_t i = 0; i < read.values.size(); ++i) SetEntryValue(static_cast<int>(i), read.values[i]);
     RefreshGrid();
 }

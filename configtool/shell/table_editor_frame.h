@@ -41,7 +41,7 @@ struct TableEditorTemplate {
 // table of the main dialog, OK (the grid back into the table) and Cancel, and for some
 // tables Import and Export of a text file of decimal numbers. OK and Export take the grid
 // only when every value cell holds one of the editor's numbers in range, an import only a
-// file whose every token is a number in range. Enter and Escape never close it; static
+// file whose every token is a number in range and that holds the whole table. Enter and Escape never close it; static
 // texts are blue and edit texts purple. A derived editor gives the grid's shape, the text
 // of each cell, what a value cell may hold and what it stores.
 class CTableEditorDlg : public QDialog {

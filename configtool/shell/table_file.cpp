@@ -44,10 +44,13 @@ TableFileValues ParseTableFile(std::string_view text, size_t maxCount, uint32_t 
     return read;
 }
 
+std::string TableFileCountRefusal(size_t count, size_t entries) {
+    return "The file was not imported: it holds " + std::to_string(count) + (count == 1 ? " value" : " values") +
+           "; the table has " + std::to_string(entries) + ".";
+}
+
 std::string TableFileRefusal(const TableFileValues& read, size_t maxCount, uint32_t limit) {
-    if (read.badToken == 0)
-        return "The file was not imported: it holds " + std::to_string(read.tooMany) + " values; the table has " +
-               std::to_string(maxCount) + ".";
+    if (read.badToken == 0) return TableFileCountRefusal(read.tooMany, maxCount);
     return "The file was not imported: value " + std::to_string(read.badToken) + " (" + QuotedText(read.badText) +
            ") is not a decimal number from 0 to " + std::to_string(limit) + ".";
 }

@@ -42,6 +42,8 @@ inline bool Refused(const TableFileValues& read) { return read.badToken != 0 || 
 
 // The message that refuses a file, for its bad token or its count of values.
 std::string TableFileRefusal(const TableFileValues& read, size_t maxCount, uint32_t limit);
+// The message that refuses a file of count values for a table of entries.
+std::string TableFileCountRefusal(size_t count, size_t entries);
 
 // The file text of the values.
 std::string TableFileText(const std::vector<uint32_t>& values);

@@ -42,6 +42,9 @@ public:
     // The basic page's base and extended sends as one change (the idle pass sends a
     // pending change).
     virtual void SendPendingChange() = 0;
+    // Send To LED of the pages that store every page (the advanced container's): closing
+    // the tool sends what the pages kept unsent when the user asks for it.
+    virtual void SendToCard() {}
     // The language changed while tab is current: the pages of that tab take its texts.
     virtual void ApplyLanguage(int tab) = 0;
 };

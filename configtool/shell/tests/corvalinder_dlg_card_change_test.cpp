@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "cardcontrol/params/param_ini_file.h"
 #include "configtool/core/tool_param_codec.h"
 #include "configtool/pages/advanced_setting.h"
 #include "configtool/pages/basic_setting.h"
@@ -360,6 +361,129 @@ TEST_F(CCorvalinderDlgCardChangeTest, AReadCutShortLeavesTheImageAsItWas) {
     });
 }
 
+// Each road through the wizard of Change Transmitting Card, from card A to card B, and then a
+// change (Locked) made on the pages: no byte of card A reaches card B, whichever way the wizard
+// ended. The pages count as B's only once they hold every area B has: a read that got them,
+// or a BIN file that wrote them; an INI file writes only the base block.
+enum class Road { IniAreasUnread, IniAreasRead, Bin, Abort, FailedRead, NoMarkerClosed };
+
+struct RoadCase {
+    const char* name;
+    Road road;
+    bool bMarked;       // B's parameter block holds its marker
+    char bRefuses;      // a command B refuses (0: none)
+    int bFramesBefore;  // B refuses every frame after this many (-1: no limit)
+    bool changeSent;    // the change reaches B
+};
+
+class CCorvalinderDlgWizardRoadTest : public CCorvalinderDlgCardChangeTest,
+                                      public ::testing::WithParamInterface<RoadCase> {};
+
+TEST_P(CCorvalinderDlgWizardRoadTest, NoByteOfThePreviousCardReachesTheNewOne) {
+    const RoadCase& c = GetParam();
+    StartCards();
+    // Card A also holds bits that no field covers, which no packer writes.
+    Image imageA = imageA_;
+    imageA[111] = static_cast<uint8_t>((imageA[111] & 0x3F) | 0x40);
+    imageA[255] = static_cast<uint8_t>((imageA[255] & 0x3F) | 0x40);
+    for (size_t i : {127, 250, 251, 252}) imageA[i] = 0x5A;
+    card_.SetWorkingImage(imageA);
+    card_.SetStoredImage(imageA);
+    Image unmarked = imageB_;
+    if (!c.bMarked) unmarked[128] = unmarked[129] = 0;
+    cardB_->SetWorkingImage(unmarked);
+    cardB_->SetStoredImage(unmarked);
+    const Image bBefore = cardB_->WorkingImage();
+    // The files that initialise B: neither holds a byte of A's areas.
+    const Image binFile = CardImage(512, 64, "RT-BIN-0008", 0, 64);
+    ASSERT_EQ(WriteConfigBinFile(data_ / "b.bin", binFile), "");
+    cardparams::ParamProtocol protocol;
+    protocol.Learn({4, 2, 2});
+    const Image iniImage = CardImage(800, 64, "RT-INI-0007", 0, 32);
+    const ConfigRecord iniRecord = RecordOf(iniImage);
+    const Image& file = c.road == Road::Bin ? binFile : iniImage;
+    // The bytes of after that changed from before to what card A held, and neither card B
+    // nor the file did.
+    const auto OnlyAHeld = [&](const Image& before, const Image& after) {
+        std::vector<size_t> taken;
+        for (size_t i : BytesTakenFrom(imageA, before, after))
+            if (imageA[i] != bBefore[i] && imageA[i] != file[i]) taken.push_back(i);
+        return taken;
+    };
+    ASSERT_EQ(cardparams::TransferStandardToINI(&iniRecord.param, (data_ / "b.ini").c_str(), protocol),
+              cardparams::kStatusDone);
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    Run([&](TwoCardDialog& dialog) {
+        ASSERT_EQ(dialog.m_ConfigImage, imageA);
+        // The port edit names B; the wizard goes there.
+        SetEdit(dialog, IDC_IP_PORT_EDIT, portB_);
+        cardB_->refuseCommand = static_cast<uint8_t>(c.bRefuses);
+        cardB_->framesBeforeRefusal = c.bFramesBefore;
+        WhenShown<CDlg_Init>([&](CDlg_Init* wizard) {
+            if (c.road == Road::FailedRead) {
+                EXPECT_TRUE(PumpUntil([&] { return wizard->StatusText() == dialog.GetStringTableText(331); }));
+                wizard->close();
+                return;
+            }
+            ASSERT_TRUE(PumpUntil([&] { return !wizard->isVisible() || wizard->Step() == CDlg_Init::kInitialisation; }));
+            switch (c.road) {
+                case Road::IniAreasUnread:
+                case Road::IniAreasRead:
+                case Road::Bin:
+                    wizard->m_pageSendIniParam->m_editPath->setText(
+                        QString::fromStdString(data_ / (c.road == Road::Bin ? "b.bin" : "b.ini")));
+                    wizard->OnNext();
+                    break;
+                case Road::Abort:
+                    QTest::mouseClick(ControlAs<QPushButton>(wizard, 1357), Qt::LeftButton);
+                    break;
+                default: break;
+            }
+            SaveShot(wizard, std::string("wizard_road_") + c.name);
+            if (wizard->isVisible()) wizard->close();
+        });
+        dialog.OnPngButtonClick(IDC_CHANGE_CARD);
+        cardB_->refuseCommand = 0;
+        const Image afterWizard = cardB_->WorkingImage();
+        EXPECT_EQ(OnlyAHeld(bBefore, afterWizard), std::vector<size_t>{});
+        if (c.road == Road::IniAreasUnread || c.road == Road::IniAreasRead) {
+            EXPECT_TRUE(std::equal(afterWizard.begin() + kBaseBlockSize, afterWizard.end(),
+                                   bBefore.begin() + kBaseBlockSize));
+        }
+        if (c.road == Road::Bin) {
+            EXPECT_EQ(afterWizard, binFile);
+        }
+        SaveShot(&dialog, std::string("after_wizard_road_") + c.name);
+
+        cardB_->ClearLogs();
+        ClickLocked(dialog);
+        const Image after = cardB_->WorkingImage();
+        EXPECT_EQ(OnlyAHeld(afterWizard, after), std::vector<size_t>{});
+        if (c.changeSent) {
+            EXPECT_GT(WriteRequests(*cardB_), 0);
+            EXPECT_EQ(RecordOf(after).param.Locked, 1);
+            // Every area B held is B's still (or the file's that wrote them).
+            const Image& areas = c.road == Road::Bin ? binFile : bBefore;
+            for (size_t i = kBaseBlockSize; i < after.size(); ++i) ASSERT_EQ(after[i], areas[i]) << "byte " << i;
+        } else {
+            EXPECT_EQ(dialog.StatusText(),
+                      std::string(MainDialogState::kChangeNotSent) + MainDialogState::kPagesOfOtherCard);
+            EXPECT_EQ(WriteRequests(*cardB_), 0);
+            EXPECT_EQ(after, afterWizard);
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachRoad, CCorvalinderDlgWizardRoadTest,
+    ::testing::Values(RoadCase{"IniAreasUnread", Road::IniAreasUnread, false, 'h', -1, false},
+                      RoadCase{"IniAreasRead", Road::IniAreasRead, false, 0, -1, true},
+                      RoadCase{"Bin", Road::Bin, false, 'h', -1, true},
+                      RoadCase{"Abort", Road::Abort, false, 'h', -1, true},
+                      RoadCase{"FailedRead", Road::FailedRead, true, 0, 5, false},
+                      RoadCase{"NoMarkerClosed", Road::NoMarkerClosed, false, 0, -1, true}),
+    [](const ::testing::TestParamInfo<RoadCase>& info) { return info.param.name; });
+
 // A BIN import whose extended write fails: the card took the file's base block, so
 // the pages show the file and the status line says the card holds only part of it; Send To
 // LED then writes the rest.
@@ -568,38 +692,73 @@ TEST_F(CCorvalinderDlgCardChangeTest, ATestBrightnessChangeHeldByASlowSendIsSent
     });
 }
 
-// A second OpenBinFile while an import runs is refused; the import's own result is shown
-// when it ends, also when the refusal came after the worker had finished.
-TEST_F(CCorvalinderDlgCardChangeTest, TheImportsOwnResultIsShownAfterARefusedSecondImport) {
+// OpenBinFile or SaveBinFile while an import runs is refused before a file is chosen (no
+// file the user picked can seem imported or written by the import's success); the import's own
+// result follows when it ends.
+TEST_F(CCorvalinderDlgCardChangeTest, ASecondFileJobWhileAnImportRunsIsRefusedBeforeAFileIsChosen) {
     StartCards();
     WriteSettings(1, "COM" + std::to_string(kComA), portA_);
     const Image file = CardImage(256, 128, "RT-FILE-0006", 0, 64);
     ASSERT_EQ(WriteConfigBinFile(data_ / "file.bin", file), "");
-    // The user takes a while in the second file dialog: the first import's worker ends meanwhile.
-    class SlowFileDialog : public platform::DialogScript {
+    for (const bool secondImports : {true, false}) {
+        SCOPED_TRACE(secondImports ? "OpenBinFile" : "SaveBinFile");
+        card_.SetWorkingImage(imageA_);
+        card_.SetStoredImage(imageA_);
+        Run([&](TwoCardDialog& dialog) {
+            const size_t dialogs = script_.FileDialogs().size();
+            script_.AnswerFileDialog({true, {data_ / "file.bin"}, 1});
+            card_.Faults().delayMs = 300;
+            std::string refused;
+            QTimer meanwhile;
+            WhileCardAWaits(meanwhile, [&] {
+                if (secondImports)
+                    dialog.OnImportBin();
+                else
+                    dialog.OnExportBin();
+                refused = dialog.StatusText();
+            });
+            dialog.OnImportBin();
+            card_.Faults().delayMs = 0;
+            EXPECT_FALSE(meanwhile.isActive());
+            EXPECT_EQ(refused, dialog.GetStringTableText(224));
+            EXPECT_EQ(script_.FileDialogs().size(), dialogs + 1) << "the second job chose a file";
+            EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
+            EXPECT_EQ(card_.WorkingImage(), file);
+        });
+    }
+    EXPECT_EQ(script_.Unexpected(), 0);
+}
+
+// A card operation that begins while the import's file is being chosen (the idle pass sends a
+// held change, say): nothing of the file is sent, and a box says so, naming it, since the
+// operation's own result takes the status line.
+TEST_F(CCorvalinderDlgCardChangeTest, AFileChosenWhileAnOperationBeganIsNotImportedAndABoxSaysSo) {
+    StartCards();
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    const Image file = CardImage(256, 128, "RT-FILE-0006", 0, 64);
+    ASSERT_EQ(WriteConfigBinFile(data_ / "file.bin", file), "");
+    class BusyFileDialog : public platform::DialogScript {
     public:
-        std::function<bool()> until;
+        std::function<void()> meanwhile;
         platform::FileDialogResult OnFileDialog(const platform::FileDialogRequest& request) override {
-            if (until) PumpUntil(until);
+            if (meanwhile) meanwhile();
             return DialogScript::OnFileDialog(request);
         }
     } dialogs;
     Run([&](TwoCardDialog& dialog) {
+        dialogs.meanwhile = [&] { dialog.m_bBusy = 1; };
         dialogs.AnswerFileDialog({true, {data_ / "file.bin"}, 1});
-        dialogs.AnswerFileDialog({true, {data_ / "file.bin"}, 1});
-        card_.Faults().delayMs = 300;
-        std::string refused;
-        QTimer meanwhile;
-        WhileCardAWaits(meanwhile, [&] {
-            dialogs.until = [&] { return dialog.m_nWorkerState == 0; };
-            dialog.OnImportBin();
-            refused = dialog.StatusText();
-        });
+        dialogs.AnswerMessageBox(platform::IDOK);
+        card_.ClearLogs();
         dialog.OnImportBin();
-        card_.Faults().delayMs = 0;
-        EXPECT_EQ(refused, dialog.GetStringTableText(224));
-        EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
-        EXPECT_EQ(card_.WorkingImage(), file);
+        dialog.m_bBusy = 0;
+        ASSERT_EQ(dialogs.MessageBoxes().size(), 1u);
+        EXPECT_EQ(dialogs.MessageBoxes()[0].text,
+                  "\"" + data_ / "file.bin" +
+                      "\" was not imported: another operation began while it was being chosen. Try again when it "
+                      "has ended.");
+        EXPECT_EQ(WriteRequests(card_), 0);
+        EXPECT_EQ(card_.WorkingImage(), imageA_);
     });
 }
 

@@ -90,6 +90,7 @@ protected:
 };
 
 const char kFailedToCommunicate[] = "Failed to communicate with transmitting card, please check connection and settings!";
+const char kFailedToOpenPort[] = "Failed to open COM device, make sure COM exist and not being used!";
 
 TEST_F(CDlg_InitTest, FindsACardAt9600OnTheSecondTryAndReadsItsFirmwareNumbers) {
     card_.SetFirmwareVersion("LEDCARD PLD15MCU13");
@@ -169,6 +170,91 @@ void WatchWizard(CDlg_Init* wizard, std::function<bool()> step, int timeoutMs = 
 }
 
 std::string Probing(const std::string& rate) { return "Getting firmware version, please wait... (" + rate + ")"; }
+
+// A baud setting that is no rate the port takes would keep every port from opening: the
+// settings file's value reads as a missing key, and a rate the port refuses gives way to the
+// wizard's list; either way the card is found.
+TEST_F(CDlg_InitTest, ABaudSettingThatIsNoRateLeavesTheWizardSearchingItsRates) {
+    const int com = StartSerialCard(7, 115200);
+    // A wizard that stays open failed: it is closed.
+    const auto closeWhenFailed = [](CDlg_Init* wizard) {
+        PumpUntil([wizard] {
+            return !wizard->isVisible() || wizard->StatusText() == kFailedToCommunicate ||
+                   wizard->StatusText() == kFailedToOpenPort;
+        });
+        if (wizard->isVisible()) wizard->close();
+    };
+    for (const char* baud : {"0", "", "fast", "-9600"}) {
+        SCOPED_TRACE(std::string("baud=") + baud);
+        WriteText(SettingsPath(), "[CommunicationSet]\nmode=0\naddr=1\ncom=COM" + std::to_string(com) +
+                                      "\nbaud=" + baud + "\nip=127.0.0.1\nport=8055\n");
+        main_->LoadSettings();
+        EXPECT_EQ(main_->m_nBaudRate, 115200);
+        EXPECT_EQ(RunWizard(closeWhenFailed), QDialog::Accepted);
+        EXPECT_EQ(main_->m_ConfigImage, card_.WorkingImage());
+    }
+    // A rate no port takes, however it came.
+    main_->m_nBaudRate = 0;
+    EXPECT_EQ(RunWizard(closeWhenFailed), QDialog::Accepted);
+    EXPECT_EQ(main_->m_nBaudRate, 115200);
+}
+
+// A rate picked in the wizard's list is the one the verification tries first.
+TEST_F(CDlg_InitTest, ARatePickedInTheWizardsListIsTheOneItTries) {
+    const int com = StartSerialCard(7, 38400);
+    UseTcpCard();
+    main_->m_strComPort = "COM" + std::to_string(com);
+    card_.replyTypeOverride = 'e';  // the LAN attempt fails at once
+    std::vector<std::string> rates;  // the baud box as the verification goes
+    const int result = RunWizard([&](CDlg_Init* wizard) {
+        ASSERT_TRUE(PumpUntil([&] { return wizard->StatusText() == kFailedToCommunicate; }));
+        card_.replyTypeOverride = 0;
+        CDlg_Init_GetOrderNumber* page = wizard->m_pageGetOrderNumber;
+        QTest::mouseClick(page->m_radioSerial, Qt::LeftButton);
+        QObject::connect(page->m_comboBaud, &QComboBox::currentTextChanged,
+                         [&](const QString& text) { rates.push_back(text.toStdString()); });
+        const int picked = page->m_comboBaud->findText("38400");
+        page->m_comboBaud->setCurrentIndex(picked);
+        emit page->m_comboBaud->activated(picked);
+        if (wizard->isVisible()) {
+            ADD_FAILURE() << wizard->StatusText();
+            wizard->close();
+        }
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(rates, std::vector<std::string>{"38400"});
+    EXPECT_EQ(main_->m_nBaudRate, 38400);
+    EXPECT_EQ(main_->m_nCommMode, 0);
+}
+
+const char kLinkClosed[] = "Aborted: the link to the transmitting card is closed. Next opens it again.";
+
+// Abort while no probe runs drops the link and says so; the next probe, started by Next, goes
+// through every rate it needs (the Abort was not its own).
+TEST_F(CDlg_InitTest, AbortOutsideAProbeSaysWhatItDidAndLeavesTheNextProbeWhole) {
+    const int com = StartSerialCard(7, 9600);
+    UseTcpCard();
+    main_->m_strComPort = "COM" + std::to_string(com);
+    main_->m_nBaudRate = 115200;
+    card_.replyTypeOverride = 'e';  // the LAN attempt fails at once
+    std::string afterAbort;
+    const int result = RunWizard([&](CDlg_Init* wizard) {
+        ASSERT_TRUE(PumpUntil([&] { return wizard->StatusText() == kFailedToCommunicate; }));
+        card_.replyTypeOverride = 0;
+        QTest::mouseClick(ControlAs<QPushButton>(wizard, 1357), Qt::LeftButton);
+        afterAbort = wizard->StatusText();
+        SaveShot(wizard, "wizard_abort_idle");
+        QTest::mouseClick(wizard->m_pageGetOrderNumber->m_radioSerial, Qt::LeftButton);
+        QTest::mouseClick(ControlAs<QPushButton>(wizard, 1354), Qt::LeftButton);
+        if (wizard->isVisible()) {
+            ADD_FAILURE() << wizard->StatusText();
+            wizard->close();
+        }
+    });
+    EXPECT_EQ(afterAbort, kLinkClosed);
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(main_->m_nBaudRate, 9600);
+}
 
 // A verification that an exception ends (here the pages failing to take the card's
 // parameters at Change Transmitting Card) is shown in the program's box and fails as one the
@@ -416,6 +502,35 @@ TEST_F(CDlg_InitFileTest, AnIniFileWrittenByConfigparserInitialisesTheCard) {
     // The tool's image holds what the card now holds.
     EXPECT_EQ(BaseRecord(main_->m_ConfigImage).SignWidth, 320);
     EXPECT_EQ(main_->StatusText(), "Send INI file configure parameters to initialize transmitting card successfully!");
+}
+
+// Abort on the initialisation page drops the link and says so; the wizard stays on its page,
+// and Next opens the link again and sends the file.
+TEST_F(CDlg_InitFileTest, AbortOnTheInitialisationPageSaysItClosedTheLinkAndNextSendsAgain) {
+    ConfigMemoryImage image = card_.WorkingImage();
+    image[128] = 'R';
+    image[129] = 'T';
+    ASSERT_EQ(WriteConfigBinFile(data_ / "card.bin", image), "");
+    std::string afterAbort;
+    bool stayed = false;
+    const int result = RunWizard([&](CDlg_Init* wizard) {
+        ASSERT_TRUE(PumpUntil([&] { return wizard->Step() == CDlg_Init::kInitialisation; }));
+        card_.ClearLogs();
+        QTest::mouseClick(ControlAs<QPushButton>(wizard, 1357), Qt::LeftButton);
+        afterAbort = wizard->StatusText();
+        stayed = wizard->isVisible() && wizard->Step() == CDlg_Init::kInitialisation;
+        SaveShot(wizard, "wizard_abort_initialisation");
+        wizard->m_pageSendIniParam->m_editPath->setText(QString::fromStdString(data_ / "card.bin"));
+        QTest::mouseClick(ControlAs<QPushButton>(wizard, 1354), Qt::LeftButton);
+        if (wizard->isVisible()) {
+            ADD_FAILURE() << wizard->StatusText();
+            wizard->close();
+        }
+    });
+    EXPECT_EQ(afterAbort, kLinkClosed);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(card_.StoredImage(), image);
 }
 
 TEST_F(CDlg_InitFileTest, BinImagesInitialiseTheCardWhateverTheExtensionsCase) {

@@ -357,6 +357,133 @@ TEST_F(CDlgAdvancedSettingProgramTest, AnAdvancedChangeThatMetATransactionIsSent
     });
 }
 
+// With "SendChangedImediately" off, closing the tool while the pages keep a change not sent
+// asks first: Cancel keeps it open, No closes without the change, Yes sends it and closes.
+// With the setting on the change went at once, and closing asks nothing.
+TEST_F(CDlgAdvancedSettingProgramTest, ClosingWithAChangeNotSentAsksFirst) {
+    struct Case {
+        const char* name;
+        int sendChangedImmediately;
+        std::vector<int> answers;  // to the questions, in turn
+        bool closes;               // at the first close
+        int locked;                // on the card at the end
+    };
+    const Case cases[] = {
+        {"Cancel", 0, {platform::IDCANCEL, platform::IDNO}, false, 0},
+        {"No", 0, {platform::IDNO}, true, 0},
+        {"Yes", 0, {platform::IDYES}, true, 1},
+        {"setting on", 1, {}, true, 1},
+    };
+    const auto initial = card_.WorkingImage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        card_.SetWorkingImage(initial);
+        card_.SetStoredImage(initial);
+        const size_t boxes = script_.MessageBoxes().size();
+        for (int answer : c.answers) script_.AnswerMessageBox(answer);
+        bool closed = false;
+        Run([&](LanMainDialog& dialog) {
+            dialog.m_bSendChangedImmediately = c.sendChangedImmediately;
+            dialog.OnPngButtonDown(IDC_TAB_BASIC);
+            auto* locked = ControlAs<QCheckBox>(BasicPage(dialog), 1077);
+            QTest::mouseClick(locked, Qt::LeftButton, {}, QPoint(6, locked->height() / 2));
+            ASSERT_TRUE(locked->isChecked());
+            EXPECT_EQ(WorkingRecord().param.Locked, c.sendChangedImmediately);
+            platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+            closed = !dialog.isVisible();
+            SaveShot(&dialog, std::string("close_unsent_") + c.name);
+        });
+        EXPECT_EQ(closed, c.closes);
+        ASSERT_EQ(script_.MessageBoxes().size(), boxes + c.answers.size());
+        for (size_t i = boxes; i < script_.MessageBoxes().size(); ++i) {
+            EXPECT_EQ(script_.MessageBoxes()[i].text, CCorvalinderDlg::kUnsentChangesQuestion);
+            EXPECT_EQ(platform::MessageBoxButtons(script_.MessageBoxes()[i].style), platform::MB_YESNOCANCEL);
+        }
+        EXPECT_EQ(WorkingRecord().param.Locked, c.locked);
+    }
+    EXPECT_EQ(script_.Unexpected(), 0);
+}
+
+// Every kind of change handler counts a change that "SendChangedImediately" off keeps on the
+// pages: closing asks about each (here No), and nothing reaches the card.
+TEST_F(CDlgAdvancedSettingProgramTest, ClosingAsksAboutAChangeOfEveryKindOfHandler) {
+    struct Case {
+        const char* name;
+        std::function<void(LanMainDialog&)> change;
+    };
+    const Case cases[] = {
+        {"basic check box",
+         [](LanMainDialog& dialog) {
+             dialog.OnPngButtonDown(IDC_TAB_BASIC);
+             auto* locked = ControlAs<QCheckBox>(BasicPage(dialog), 1077);
+             QTest::mouseClick(locked, Qt::LeftButton, {}, QPoint(6, locked->height() / 2));
+         }},
+        {"basic colour slider",
+         [](LanMainDialog& dialog) {
+             dialog.OnPngButtonDown(IDC_TAB_BASIC);
+             auto* red = dynamic_cast<QSlider*>(FindControl(BasicPage(dialog), 1041));
+             red->setValue(red->value() == 60 ? 61 : 60);
+         }},
+        {"advanced check box",
+         [](LanMainDialog& dialog) {
+             dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+             ClickBox(Container(dialog)->Page(0), 4012);
+         }},
+        {"display position multiple, sent with the basic page",
+         [](LanMainDialog& dialog) {
+             dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+             auto* multiple = ControlAs<QComboBox>(Container(dialog)->Page(4), 5212);
+             multiple->setEnabled(true);
+             Choose(Container(dialog)->Page(4), 5212, multiple->currentIndex() == 1 ? 2 : 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t boxes = script_.MessageBoxes().size();
+        script_.AnswerMessageBox(platform::IDNO);
+        bool closed = false;
+        Run([&](LanMainDialog& dialog) {
+            dialog.m_bSendChangedImmediately = 0;
+            card_.ClearLogs();
+            c.change(dialog);
+            platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+            closed = !dialog.isVisible();
+        });
+        EXPECT_TRUE(closed);
+        ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(script_.MessageBoxes().back().text, CCorvalinderDlg::kUnsentChangesQuestion);
+        EXPECT_TRUE(card_.Frames().empty());
+    }
+    EXPECT_EQ(script_.Unexpected(), 0);
+}
+
+// A change on an ADVANCED page is still unsent after the BASIC page's Send To LED, which stores
+// that page only: closing asks. After the container's Send To LED, which stores every page,
+// it asks nothing.
+TEST_F(CDlgAdvancedSettingProgramTest, ClosingAsksUntilASendToLedStoredTheChangedPage) {
+    script_.AnswerMessageBox(platform::IDCANCEL);
+    Run([&](LanMainDialog& dialog) {
+        dialog.m_bSendChangedImmediately = 0;
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        CDlgAdvancedSetting* container = Container(dialog);
+        ClickBox(container->Page(0), 4012);
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
+        EXPECT_EQ(WorkingRecord().param.VoiceAvailable, 0);
+        platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(script_.MessageBoxes().size(), 1u);
+
+        dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+        QTest::mouseClick(ControlAs<QPushButton>(container, 1050), Qt::LeftButton);
+        EXPECT_EQ(WorkingRecord().param.VoiceAvailable, 1);
+        platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_EQ(script_.MessageBoxes().size(), 1u);
+}
+
 TEST_F(CDlgAdvancedSettingProgramTest, TheBinExportHoldsWhatTheAdvancedPagesShow) {
     const std::string path = data_ / "export.bin";
     Run([&](LanMainDialog& dialog) {
@@ -369,7 +496,10 @@ TEST_F(CDlgAdvancedSettingProgramTest, TheBinExportHoldsWhatTheAdvancedPagesShow
         script_.AnswerFileDialog({true, {path}, 1});
         dialog.OnExportBin();
         EXPECT_TRUE(card_.Frames().empty());
+        // Closing asks about the changes, which went to the file only: they are not sent.
+        script_.AnswerMessageBox(platform::IDNO);
     });
+    EXPECT_TRUE(card_.Frames().empty());
     const std::string bytes = ReadText(path);
     ASSERT_EQ(bytes.size(), 4096u);
     EXPECT_EQ(static_cast<uint8_t>(bytes[54]), 76);  // ScanningBoardTotalNum, stored less one

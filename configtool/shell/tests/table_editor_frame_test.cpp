@@ -177,29 +177,35 @@ TEST_F(CTableEditorDlgTest, AnExportWritesWhatTheGridShowsAndTheTableTakesIt) {
         << script_.MessageBoxes()[0].text;
 }
 
-TEST_F(CTableEditorDlgTest, AnImportChangesAsManyEntriesAsTheFileHoldsValues) {
+// An import takes a whole table (as Export writes it), with blanks around a number and a line
+// end after the last.
+TEST_F(CTableEditorDlgTest, AnImportTakesAWholeTable) {
     std::iota(host_->m_GammaTableRed.begin(), host_->m_GammaTableRed.end(), uint16_t{100});
-    const std::vector<uint16_t> before(host_->m_GammaTableRed.begin(), host_->m_GammaTableRed.end());
+    const auto whole = [](const std::string& head, const std::string& tail) {
+        std::string text = head;
+        for (int i = 2; i < 255; ++i) text += "," + std::to_string(i * 7);
+        return text + "," + tail;
+    };
     struct Case {
-        const char* text;
-        std::vector<uint16_t> head;  // entries 0.. after the import; the rest as before
+        std::string text;
+        uint16_t first, second, last;
     };
     const Case cases[] = {
-        {"5,6", {5, 6}},
-        {" 5 ,6\r\n", {5, 6}},  // blanks around a number, a line end after the last
-        {"0,65535", {0, 65535}},
+        {whole("5,6", "9"), 5, 6, 9},
+        {whole(" 5 ,6", "9\r\n"), 5, 6, 9},  // blanks around a number, a line end after the last
+        {whole("0,65535", "65535"), 0, 65535, 65535},
     };
     for (const Case& c : cases) {
-        std::copy(before.begin(), before.end(), host_->m_GammaTableRed.begin());
+        SCOPED_TRACE(c.text.substr(0, 12));
         auto editor = OpenRed();
         Import(*editor, c.text);
-        EXPECT_TRUE(script_.MessageBoxes().empty()) << c.text;
-        for (size_t i = 0; i < 256; ++i) {
-            const uint16_t expected = i < c.head.size() ? c.head[i] : before[i];
-            ASSERT_EQ(host_->m_GammaTableRed[i], expected) << c.text << " entry " << i;
-        }
+        EXPECT_TRUE(script_.MessageBoxes().empty());
+        EXPECT_EQ(host_->m_GammaTableRed[0], c.first);
+        EXPECT_EQ(host_->m_GammaTableRed[1], c.second);
+        for (size_t i = 2; i < 255; ++i) ASSERT_EQ(host_->m_GammaTableRed[i], i * 7) << "entry " << i;
+        EXPECT_EQ(host_->m_GammaTableRed[255], c.last);
         // The grid shows the import, marked as changed.
-        EXPECT_EQ(CellText(*editor->m_Grid, 1, 1), std::to_string(c.head[0]));
+        EXPECT_EQ(CellText(*editor->m_Grid, 1, 1), std::to_string(c.first));
         EXPECT_TRUE(editor->m_Grid->GetItemState(1, 1) & GVIS_MODIFIED);
         EXPECT_EQ(CellText(*editor->m_Grid, 0, 1), "Y");
     }
@@ -267,7 +273,9 @@ TEST_F(CTableEditorDlgTest, AnExportWithACellThatIsNoEntrysValueWritesNothing) {
 
 TEST_F(CTableEditorDlgTest, CancelAfterAnImportKeepsTheImport) {
     auto editor = OpenRed();
-    Import(*editor, "11,12");
+    std::string text = "11,12";
+    for (int i = 2; i < 256; ++i) text += ",0";
+    Import(*editor, text);
     editor->OnCancel();
     EXPECT_EQ(host_->m_GammaTableRed[0], 11);
     EXPECT_EQ(host_->m_GammaTableRed[1], 12);
@@ -294,9 +302,10 @@ TEST_F(CTableEditorDlgTest, AFileThatCannotBeOpenedOrACancelledDialogChangesNoth
 }
 
 // Every table editor with Import takes a file of as many values as its table has entries,
-// and refuses one with more (another table's, or a table cut from a longer one): the message
-// names both counts, and no table changes (the tables lie side by side).
-TEST_F(CTableEditorDlgTest, AnImportWithMoreValuesThanTheTableHasEntriesChangesNothing) {
+// and refuses one with more (another table's, or a table cut from a longer one) or fewer (it
+// would leave the rest of the table from before): the message names both counts, and no table
+// changes (the tables lie side by side).
+TEST_F(CTableEditorDlgTest, AnImportOfAnotherCountThanTheTableHasEntriesChangesNothing) {
     struct Editor {
         const char* name;
         std::function<std::unique_ptr<CTableEditorDlg>()> open;
@@ -328,13 +337,14 @@ TEST_F(CTableEditorDlgTest, AnImportWithMoreValuesThanTheTableHasEntriesChangesN
         editor->OnInitDialog();
         const auto before = tables();
         const std::string firstCell = CellText(*editor->m_Grid, 1, 1);
-        for (const size_t count : {e.entries + 1, size_t{300}}) {
+        for (const size_t count : {size_t{1}, size_t{2}, e.entries - 1, e.entries + 1, size_t{300}}) {
             SCOPED_TRACE(count);
             const size_t boxes = script_.MessageBoxes().size();
             Import(*editor, values(count, 7));
             ASSERT_EQ(script_.MessageBoxes().size(), boxes + 1);
             EXPECT_EQ(LastMessage(), "The file was not imported: it holds " + std::to_string(count) +
-                                         " values; the table has " + std::to_string(e.entries) + ".");
+                                         (count == 1 ? " value" : " values") + "; the table has " +
+                                         std::to_string(e.entries) + ".");
             EXPECT_TRUE(tables() == before);
             EXPECT_EQ(CellText(*editor->m_Grid, 1, 1), firstCell);
         }
