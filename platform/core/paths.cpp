@@ -97,6 +97,28 @@ std::string TempFolder() {
     return WithSlash(folder.empty() ? "/tmp" : folder);
 }
 
+std::string UserRuntimeFolder() {
+    std::string folder;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        folder = runtime;
+        if (folder.back() != '/') folder += '/';
+        folder += "ledsuite/";
+    } else {
+        folder = TempFolder() + "ledsuite-" + std::to_string(getuid()) + "/";
+    }
+    const std::string path = folder.substr(0, folder.size() - 1);
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
+        throw EStreamError("Can not create the folder " + path + ": " + std::strerror(error), error);
+    }
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        throw EStreamError("The folder " + path + " is not a folder of this user.");
+    if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
+        throw EStreamError("Can not make the folder " + path + " private.");
+    return folder;
+}
+
 std::string CreateExclusiveTempFile(const std::string& prefix, const std::string& suffix, const std::string& folder) {
     std::string name = WithSlash(folder.empty() ? TempFolder() : folder) + SafeNamePart(prefix) + "XXXXXX" +
                        SafeNamePart(suffix);

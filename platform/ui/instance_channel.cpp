@@ -144,23 +144,11 @@ int ConnectTo(const std::string& path) {
 }  // namespace
 
 std::string ChannelFolder() {
-    std::string folder;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        folder = runtime;
-        if (folder.back() != '/') folder += '/';
-        folder += "ledsuite/";
-    } else {
-        folder = TempFolder() + "ledsuite-" + std::to_string(getuid()) + "/";
+    try {
+        return UserRuntimeFolder();
+    } catch (const EStreamError& e) {
+        throw EChannelError(e.what());
     }
-    const std::string path = folder.substr(0, folder.size() - 1);
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        throw EChannelError("Can not create the folder " + path + ": " + std::strerror(errno));
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-        throw EChannelError("The folder " + path + " is not a folder of this user.");
-    if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
-        throw EChannelError("Can not make the folder " + path + " private.");
-    return folder;
 }
 
 InstanceChannel::InstanceChannel(const std::string& name) : name_(name) {
