@@ -38,10 +38,9 @@ CardLock::CardLock(const std::string& host, uint16_t port) {
         return;
     }
     if (lock_->Held()) return;
+    // Short enough for the wizard's status line.
     refusal_ = lock_->HeldElsewhere()
-                   ? "The card at " + CardName(host, port) +
-                         " is in use by another program: nothing was sent to it, please try again when that program "
-                         "is done."
+                   ? "The card at " + CardName(host, port) + " is in use by another program: nothing was sent to it."
                    : "The lock of the card at " + CardName(host, port) + " cannot be taken: nothing was sent to it.";
 }
 

@@ -17,9 +17,7 @@ using namespace configtool;
 
 namespace {
 
-constexpr char kInUse[] =
-    "The card at card.example:8055 is in use by another program: nothing was sent to it, please try again when "
-    "that program is done.";
+constexpr char kInUse[] = "The card at card.example:8055 is in use by another program: nothing was sent to it.";
 
 class CardLockTest : public ::testing::Test {
 protected:

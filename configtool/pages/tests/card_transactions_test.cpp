@@ -467,8 +467,7 @@ TEST_F(CardTransactionsTest, ACardAnotherProgramHoldsIsRefusedAndNothingIsSent) 
                       mode == 0 ? "Failed to open COM device, make sure COM exist and not being used! Nothing was "
                                   "sent to the card."
                                 : "The card at 127.0.0.1:" + std::to_string(port) +
-                                      " is in use by another program: nothing was sent to it, please try again "
-                                      "when that program is done.");
+                                      " is in use by another program: nothing was sent to it.");
             EXPECT_EQ(state_->m_bDeviceConnected, c.connectedAfter);
             EXPECT_EQ(state_->m_bBusy, 0);
             EXPECT_TRUE(card_.Frames().empty());

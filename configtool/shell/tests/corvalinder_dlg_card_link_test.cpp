@@ -400,8 +400,7 @@ TEST_F(CCorvalinderDlgTwoToolsTest, ASecondToolIsToldTheCardIsInUseAndSendsNothi
         dialog.interposed->afterCall = nullptr;
 
         EXPECT_EQ(secondStatus, "The card at 127.0.0.1:" + std::to_string(port_) +
-                                    " is in use by another program: nothing was sent to it, please try again when "
-                                    "that program is done.");
+                                    " is in use by another program: nothing was sent to it.");
         EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
         // The first tool's ten requests alone: the base block in two halves, the seven
         // extended areas and the protocol version.
