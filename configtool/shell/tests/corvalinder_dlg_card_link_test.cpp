@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QPushButton>
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QTest>
 #include <atomic>
 #include <cstring>
 #include <functional>
-#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "cardcontrol/control_ids.h"
 #include "cardcontrol/params/param_codec.h"
