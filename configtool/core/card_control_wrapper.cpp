@@ -36,6 +36,7 @@ bool CDCorvalinderST_MQ04::Create() {
 void CDCorvalinderST_MQ04::Destroy() {
     if (!control_) return;
     control_.Reset();
+    SetLanCard({}, 0);
     platform::com::FreeUnusedLibraries();
 }
 
@@ -95,7 +96,11 @@ int16_t CDCorvalinderST_MQ04::SetSystemConfigureParamEx(int32_t nAddr, const car
     return Call(13, {nAddr, Address(record)});
 }
 
-int16_t CDCorvalinderST_MQ04::StartCom(int16_t comport, int32_t bps) { return Call(14, {comport, bps}, 0); }
+int16_t CDCorvalinderST_MQ04::StartCom(int16_t comport, int32_t bps) {
+    // The control ends its TCP channel before it opens the port.
+    SetLanCard({}, 0);
+    return Call(14, {comport, bps}, 0);
+}
 
 void CDCorvalinderST_MQ04::StopCom() { CallWithoutResult(15); }
 
@@ -107,10 +112,31 @@ int16_t CDCorvalinderST_MQ04::SetIPAddress(const std::string& host, int16_t port
     std::array<char, kHostBufferSize> text{};
     const std::string ansi = platform::CutAnsi(platform::Utf8ToAnsi(host), kHostBufferSize - 1);
     std::memcpy(text.data(), ansi.data(), ansi.size());
-    return Call(21, {Address(text.data()), port}, 0);
+    const int16_t result = Call(21, {Address(text.data()), port}, 0);
+    SetLanCard(result != 0 ? host : std::string(), result != 0 ? static_cast<uint16_t>(port) : 0);
+    return result;
 }
 
-int16_t CDCorvalinderST_MQ04::UnsetIPAddress() { return Call(22, {}); }
+int16_t CDCorvalinderST_MQ04::UnsetIPAddress() {
+    SetLanCard({}, 0);
+    return Call(22, {});
+}
+
+void CDCorvalinderST_MQ04::SetLanCard(const std::string& host, uint16_t port) {
+    const std::lock_guard<std::mutex> guard(lanMutex_);
+    lanHost_ = host;
+    lanPort_ = port;
+}
+
+std::string CDCorvalinderST_MQ04::LanHost() const {
+    const std::lock_guard<std::mutex> guard(lanMutex_);
+    return lanHost_;
+}
+
+uint16_t CDCorvalinderST_MQ04::LanPort() const {
+    const std::lock_guard<std::mutex> guard(lanMutex_);
+    return lanPort_;
+}
 
 int16_t CDCorvalinderST_MQ04::ReadMemSystemConfigureParam(int32_t nAddr, uint8_t* buffer, size_t size,
                                                           uint16_t* count) {

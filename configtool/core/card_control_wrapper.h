@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -57,6 +58,10 @@ public:
     // The host goes to the control as a zeroed 260-byte text in the ANSI code page.
     int16_t SetIPAddress(const std::string& host, int16_t port);                                           // 21
     int16_t UnsetIPAddress();                                                                               // 22
+    // The host and port of the TCP channel the last SetIPAddress set, which name the card's
+    // lock (CardLock); empty and 0 while none is set (after UnsetIPAddress or StartCom).
+    std::string LanHost() const;
+    uint16_t LanPort() const;
     int16_t ReadMemSystemConfigureParam(int32_t nAddr, uint8_t* buffer, size_t size,
                                         uint16_t* count = nullptr);                                         // 23
     int16_t HardwareReset(int32_t nAddr);                                                                   // 30
@@ -86,7 +91,13 @@ private:
     int16_t ReadBoundedByFrame(platform::com::DispId id, int32_t nAddr, uint8_t* buffer, size_t size,
                                uint16_t* count);
 
+    // Sets the TCP channel's host and port.
+    void SetLanCard(const std::string& host, uint16_t port);
+
     platform::com::ComPtr<platform::com::IDispatch> control_;
+    mutable std::mutex lanMutex_;  // the worker thread's transactions read them too
+    std::string lanHost_;
+    uint16_t lanPort_ = 0;
     std::atomic<platform::com::HRESULT> lastResult_{platform::com::S_OK};
 };
 

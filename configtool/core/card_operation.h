@@ -1,6 +1,10 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "configtool/core/card_lock.h"
 
 namespace configtool {
 
@@ -14,12 +18,43 @@ struct CardTarget {
     int comPort = 0;   // the port number of m_strComPort
     int baudRate = 115200;
     unsigned change = 0;
+    // LAN: the host and port of the card control's TCP channel, which name the card's lock
+    // (empty and 0 while no channel is set).
+    std::string lanHost;
+    uint16_t lanPort = 0;
+};
+
+// The link that keeps other programs away from the card while it lives: in serial mode the
+// port, open from StartCom to StopCom (no other program opens it meanwhile); in LAN mode the
+// card's lock (CardLock), named by the host and port of the TCP channel the main dialog set.
+class HeldLink {
+public:
+    HeldLink(MainDialogState& dlg, const CardTarget& target);
+    ~HeldLink();
+    HeldLink(const HeldLink&) = delete;
+    HeldLink& operator=(const HeldLink&) = delete;
+
+    bool Opened() const { return opened_; }
+    // What the status line says when it did not open: the port did not open or the card is
+    // in use, and that nothing was sent.
+    std::string Refusal() const;
+
+    // What a refusal adds to the port's own text: the link opens before the first request.
+    static constexpr const char* kNothingSent = "Nothing was sent to the card.";
+
+private:
+    MainDialogState& dlg_;
+    const CardTarget target_;
+    bool opened_ = false;
+    std::optional<CardLock> lock_;
 };
 
 // One card operation of the tool, from its start to its end, also when an exception ends it:
 // holds m_bBusy, and takes the target once at its start; every request of the operation goes
-// there (MainDialogState::Target), whatever the user changes meanwhile. An operation that
-// an exception ends leaves no "please wait" in the status line.
+// there (MainDialogState::Target), whatever the user changes meanwhile. The link its first
+// transaction opens (TransactionLink) stays open until it ends, so no other program gets at
+// the card between two of its requests. An operation that an exception ends leaves no
+// "please wait" in the status line.
 class CardOperation {
 public:
     // What the end clears besides m_bBusy.
@@ -33,18 +68,26 @@ public:
 
     bool Taken() const { return taken_; }
     const CardTarget& Target() const { return target_; }
+    // Closes the link before the operation ends: for an operation that waits for the user
+    // between a read and a write, which need not keep the card from others meanwhile.
+    void ReleaseLink() { link_.reset(); }
+    // Whether a transaction of it opened the link (or tried to) and holds it.
+    bool HoldsLink() const { return link_.has_value(); }
 
     // What the status line says when an exception ended an operation.
     static constexpr const char* kStoppedByError =
         "A card operation stopped with an error before it ended; the card may hold only part of a change.";
 
 private:
+    friend class TransactionLink;
+
     MainDialogState& dlg_;
     const AtEnd atEnd_;
     bool taken_ = false;
     CardTarget target_;
-    const CardOperation* previous_ = nullptr;  // one that let go of m_bBusy before its end
+    CardOperation* previous_ = nullptr;  // one that let go of m_bBusy before its end
     const int exceptionsAtStart_;
+    std::optional<HeldLink> link_;
 };
 
 // m_bBusy held from a thread other than the user-interface thread (the depict editor's
@@ -65,25 +108,29 @@ private:
     const bool taken_;
 };
 
-// The link of one transaction: in serial mode the port opens when it starts and closes when
-// it ends (also when an exception ends it); otherwise the link the main dialog set is used.
+// The link of one transaction (HeldLink). Within a card operation it is the operation's
+// link: the operation's first transaction opens it, and it stays open, or refused, until the
+// operation ends, so every later transaction of the operation uses the same one and one that
+// was refused sends nothing. Outside an operation it opens and closes with the transaction
+// (also when an exception ends it).
 class TransactionLink {
 public:
     TransactionLink(MainDialogState& dlg, const CardTarget& target);
-    ~TransactionLink();
     TransactionLink(const TransactionLink&) = delete;
     TransactionLink& operator=(const TransactionLink&) = delete;
 
-    // False when the serial port did not open.
-    bool Opened() const { return opened_; }
-    // The same, and a port that did not open (another program may hold it) is told in the
-    // status line: the transaction then sends nothing. On the user-interface thread only.
+    // False when the serial port did not open or the card is in use.
+    bool Opened() const { return link_->Opened(); }
+    // The same, and a link that did not open (another program may hold the port or the
+    // card) is told in the status line: the transaction then sends nothing.
     bool OpenedOrSay() const;
+    // What the status line says when it did not open (HeldLink::Refusal).
+    std::string Refusal() const { return link_->Refusal(); }
 
 private:
     MainDialogState& dlg_;
-    const CardTarget target_;
-    bool opened_ = false;
+    std::optional<HeldLink> own_;  // outside an operation
+    const HeldLink* link_ = nullptr;
 };
 
 // A change handler's send: m_bExplicitSend is 0 while it lives, so that the sends write only

@@ -20,17 +20,12 @@ int MainDialogState::ComPortNumber() const {
 }
 
 CardTarget MainDialogState::CurrentTarget() const {
-    return {m_nCardAddress, m_nCommMode, ComPortNumber(), m_nBaudRate, m_nTargetChange};
+    return {m_nCardAddress, m_nCommMode, ComPortNumber(), m_nBaudRate, m_nTargetChange,
+            m_wndCardControl.LanHost(), m_wndCardControl.LanPort()};
 }
 
 CardTarget MainDialogState::Target() const {
     return activeOperation_ ? activeOperation_->Target() : CurrentTarget();
-}
-
-bool MainDialogState::OpenTransactionOrSay() {
-    if (OpenTransaction() != 0) return true;
-    SetStatusString(kComOpenFailedText);
-    return false;
 }
 
 void MainDialogState::MarkTargetChanged() {
@@ -81,11 +76,8 @@ bool MainDialogState::ChangeMayReachCard() {
     return false;
 }
 
-void MainDialogState::SayReadFailed(int id) {
-    if (m_bPagesOfOtherCard)
-        SetStatusText(m_language.GetStringTableText(id) + " " + kPagesOfOtherCard);
-    else
-        SetStatusString(id);
+void MainDialogState::SayReadFailed(const std::string& text) {
+    SetStatusText(m_bPagesOfOtherCard ? text + " " + kPagesOfOtherCard : text);
 }
 
 void MainDialogState::UpdatePositionTableValid() {

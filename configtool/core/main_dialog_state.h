@@ -50,16 +50,14 @@ public:
     // hold the previous card's parameters until the new target is read, and nothing a card
     // operation that began before brings back is taken.
     void MarkTargetChanged();
-    // Opens the link for one transaction: in serial mode StartCom with the target's port
-    // number and baud rate (its result: 0 when the port did not open); otherwise the channel
-    // is already set and the result is 1. CloseTransaction ends a serial transaction.
+    // Opens the serial port for one transaction: in serial mode StartCom with the target's
+    // port number and baud rate (its result: 0 when the port did not open); otherwise the
+    // channel is already set and the result is 1. CloseTransaction ends a serial transaction.
+    // The card operations hold their link with TransactionLink.
     int16_t OpenTransaction(const CardTarget& target);
     void CloseTransaction(const CardTarget& target);
     int16_t OpenTransaction() { return OpenTransaction(Target()); }
     void CloseTransaction() { CloseTransaction(Target()); }
-    // OpenTransaction that tells a serial port that did not open (another program may hold
-    // it) in the status line: false then, and the transaction sends nothing.
-    bool OpenTransactionOrSay();
     static constexpr int kComOpenFailedText = 338;
 
     // m_PreservedImageBytes from image bytes 1152-1247, and back.
@@ -82,7 +80,8 @@ public:
     bool ChangeMayReachCard();
     // Shows string id for a read that failed, saying too that the pages are not the
     // connected card's while they are not.
-    void SayReadFailed(int id);
+    void SayReadFailed(int id) { SayReadFailed(m_language.GetStringTableText(id)); }
+    void SayReadFailed(const std::string& text);
 
     // What the status line says when a change waits for a card operation to end.
     static constexpr const char* kChangeHeld =
@@ -148,7 +147,10 @@ public:
 
 private:
     friend class CardOperation;
-    const CardOperation* activeOperation_ = nullptr;  // user-interface thread only
+    friend class TransactionLink;
+    // Set and cleared on the user-interface thread; the worker's transactions use it while
+    // that thread waits for them.
+    CardOperation* activeOperation_ = nullptr;
 };
 
 }  // namespace configtool

@@ -276,12 +276,19 @@ void CDlgAdvancedSetting::SendChangeWithBasicPage() {
     transactions_.NoteKeptChange();
     {
         const ChangeSend changeSend(dlg_);
-        // A card that left the container's change unanswered would only be waited out again.
-        const CardTransactions::Change change = transactions_.OnSendToLed();
-        if (change.refused)
-            ReloadPages();
-        else if (!change.unanswered && basic_)
-            basic_->Transactions().OnSendToLed();
+        // One operation: no other program gets at the card between the container's blocks
+        // and the basic page's.
+        const CardOperation operation(dlg_);
+        if (!operation.Taken()) {
+            dlg_.m_bSendPending = 1;
+        } else {
+            // A card that left the container's change unanswered would only be waited out again.
+            const CardTransactions::Change change = transactions_.SendChange();
+            if (change.refused)
+                ReloadPages();
+            else if (!change.Stopped() && basic_)
+                basic_->Transactions().SendChange();
+        }
     }
     UpdateConnectButton();
     if (basic_) basic_->UpdateConnectButton();

@@ -48,8 +48,6 @@ private:
     QPointer<QWidget> button_;
 };
 
-constexpr int kComOpenFailed = MainDialogState::kComOpenFailedText;
-
 std::string PageText(const char* format, long number) {
     char text[96];
     std::snprintf(text, sizeof text, format, number);
@@ -81,7 +79,7 @@ bool CardTransactions::ReadFromLed() {
     // Read into a copy: a failed read leaves the image as it was.
     ConfigMemoryImage image = dlg_.m_ConfigImage;
     if (!link.Opened() || !dlg_.ReadWholeImage(image, target)) {
-        dlg_.SayReadFailed(link.Opened() ? 213 : kComOpenFailed);
+        dlg_.SayReadFailed(link.Opened() ? dlg_.m_language.GetStringTableText(213) : link.Refusal());
         ConnectionLost();
         return false;
     }
@@ -124,9 +122,8 @@ void CardTransactions::SendBaseConfig(Change& change) {
     dlg_.SetStatusString(214);
     if (!link) link.emplace(dlg_, target);
     if (!link->OpenedOrSay()) {
-        change.unanswered = true;
+        change.linkRefused = true;
         ConnectionLost();
-        if (change.failureText == 0) change.failureText = kComOpenFailed;
         return;
     }
     auto& card = dlg_.m_wndCardControl;
@@ -154,8 +151,7 @@ void CardTransactions::SendExtendedConfig(Change& change) {
     dlg_.SetStatusString(534);
     const TransactionLink link(dlg_, target);
     if (!link.OpenedOrSay()) {
-        change.unanswered = true;
-        if (change.failureText == 0) change.failureText = kComOpenFailed;
+        change.linkRefused = true;
         return;
     }
     auto& card = dlg_.m_wndCardControl;

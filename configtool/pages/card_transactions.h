@@ -48,7 +48,10 @@ public:
         int failureText = 0;      // string id of the first send that left a block unwritten
         bool unanswered = false;  // a request got no answer; nothing more is sent
         bool refused = false;     // the pages refused to store: nothing was sent
-        bool Stopped() const { return unanswered || refused; }
+        // The link did not open (another program holds the port or the card): nothing was
+        // sent, and the status line says why.
+        bool linkRefused = false;
+        bool Stopped() const { return unanswered || refused || linkRefused; }
     };
 
     CardTransactions(MainDialogState& dlg, TransactionOwner& owner, Kind kind);

@@ -366,13 +366,9 @@ bool CCorvalinderDlg::ReadFromNewTarget() {
     SetStatusString(211);
     // Into a copy: the tool's image and pages change only when the whole image arrived.
     ConfigMemoryImage image = m_ConfigImage;
-    bool opened = false;
-    bool read = false;
-    {
-        const TransactionLink link(*this, operation.Target());
-        opened = link.Opened();
-        read = opened && ReadWholeImage(image, operation.Target());
-    }
+    const TransactionLink link(*this, operation.Target());
+    const bool opened = link.Opened();
+    const bool read = opened && ReadWholeImage(image, operation.Target());
     // Another change of target came meanwhile: its own read follows.
     if (!TargetUnchanged(operation.Target())) return false;
     if (read) {
@@ -383,8 +379,10 @@ bool CCorvalinderDlg::ReadFromNewTarget() {
         m_bSendPending = 0;
         m_bBaseWritePending = 0;
         SetStatusString(targetReadDoneText_);
-    } else {
+    } else if (opened || operation.Target().commMode == 0) {
         SayReadFailed(opened ? 213 : 339);
+    } else {
+        SayReadFailed(link.Refusal());
     }
     return read;
 }

@@ -187,9 +187,10 @@ void CCorvalinderDlg::ImportAndSendBin() {
         // The extended buffer holds what the file has beyond the base block, zeros elsewhere.
         const uint8_t* extended = buffer.data() + kBaseBlockSize;
         const int32_t address = job_.target.address;
+        // The import's operation holds the link from the base block to the last byte.
         const TransactionLink link(*this, job_.target);
-        if (!link.Opened()) {  // another program may hold the port
-            job_.statusId = kComOpenFailedText;
+        if (!link.Opened()) {  // another program may hold the port or the card
+            job_.statusText = link.Refusal();
             return;
         }
         if (m_wndCardControl.SetSystemConfigureParam(address, buffer.data(), kBaseBlockSize) != 0) {

@@ -17,6 +17,7 @@
 #include <span>
 
 #include "cardcontrol/params/param_codec.h"
+#include "configtool/core/card_lock.h"
 #include "configtool/core/com_port_list.h"
 #include "configtool/core/firmware_numbers.h"
 #include "configtool/core/param_ranges.h"
@@ -475,6 +476,9 @@ void CDlg_Init::VerifyPasses() {
         size_t attempts = kBaudRateCount + (listed ? 0 : 1);
         size_t attempt = 0;
         int16_t firmwareStatus = 0;
+        // In LAN mode the card's lock, from the pass's first request to its last: no other
+        // program's requests come between them.
+        std::optional<CardLock> cardLock;
         for (;;) {
             if (OpenLink(rate) == 0) {
                 if (main_.m_nCommMode == 0 && !listed) {
@@ -501,6 +505,8 @@ void CDlg_Init::VerifyPasses() {
             }
             if (OpenLink(rate) == 0) {
                 SetStatusString(338);
+            } else if (main_.m_nCommMode == 1 && !cardLock.emplace(card.LanHost(), card.LanPort()).Held()) {
+                SetStatus(cardLock->Refusal());
             } else {
                 std::array<uint8_t, 1024> reply{};
                 uint16_t count = 0;
@@ -533,6 +539,8 @@ void CDlg_Init::VerifyPasses() {
         if (closed_) break;
         if (firmwareStatus != 1) {
             FailVerification();
+            // The card was another program's: that is what to say.
+            if (cardLock && !cardLock->Held()) SetStatus(cardLock->Refusal());
             continue;
         }
 
@@ -557,6 +565,7 @@ void CDlg_Init::VerifyPasses() {
                 card.ReadMemSystemConfigParamExtra(address, start, length, scratch.data() + start, &count) == 1 &&
                 count == length;
         }
+        cardLock.reset();
         if (blockStatus == 1 && versionStatus == 1 && areasRead) {
             main_.m_ConfigImage = scratch;
             main_.UpdatePositionTableValid();
@@ -647,8 +656,15 @@ void CDlg_Init::SendInitialisationFile() {
     next_->show();
     next_->setEnabled(false);
     SetStatus(kSendingFile);
-    if (OpenLink(main_.m_nBaudRate) == 0) {
-        SetStatusString(339);
+    // In LAN mode the card's lock from the write to the save: no other program's requests
+    // come between them.
+    std::optional<CardLock> cardLock;
+    const bool opened = OpenLink(main_.m_nBaudRate) != 0;
+    if (!opened || (main_.m_nCommMode == 1 && !cardLock.emplace(card.LanHost(), card.LanPort()).Held())) {
+        if (opened)
+            SetStatus(cardLock->Refusal());
+        else
+            SetStatusString(339);
         prev_->show();
         next_->show();
         next_->setEnabled(true);
@@ -659,6 +675,7 @@ void CDlg_Init::SendInitialisationFile() {
                                                            image.data())
                        : card.SetSystemConfigureParamEx(address, &fileRecord);
     const int16_t saved = sent == 0 ? card.SaveSystemConfigureParam(address) : -1;
+    cardLock.reset();
     if (sent == 0 && saved == 0) {
         // The tool's image now holds what the card holds, so that the pages show the file's
         // parameters and a later send does not write the old ones back.

@@ -37,8 +37,9 @@ constexpr char kSetupModeMayRemain[] =
     "settings!";
 
 // One button's transaction: a card operation (the busy flag) and the button disabled while
-// it lives; at its end the serial port is closed (in serial mode), the flag cleared and the
-// button enabled again, also when an exception ends it.
+// it lives; at its end the link is closed (the serial port is closed in serial mode also
+// when none was opened), the flag cleared and the button enabled again, also when an
+// exception ends it.
 class ButtonTransaction {
 public:
     ButtonTransaction(MainDialogState& dlg, QWidget* button) : dlg_(dlg), operation_(dlg), button_(button) {
@@ -46,7 +47,7 @@ public:
     }
     ~ButtonTransaction() {
         if (!Taken()) return;
-        dlg_.CloseTransaction();
+        if (!operation_.HoldsLink()) dlg_.CloseTransaction(operation_.Target());
         if (button_) button_->setEnabled(true);
     }
     ButtonTransaction(const ButtonTransaction&) = delete;
@@ -54,12 +55,21 @@ public:
 
     // False when another card operation runs: the press does nothing.
     bool Taken() const { return operation_.Taken(); }
-    // Opens the link (StartCom in serial mode); says so in the status line when it fails.
-    bool OpenLink() { return dlg_.OpenTransactionOrSay(); }
+    // Opens the operation's link (the port in serial mode, the card's lock in LAN mode),
+    // which stays open until the end; says so in the status line when it does not open,
+    // followed by more.
+    bool OpenLink(const std::string& more = {}) {
+        const TransactionLink link(dlg_, operation_.Target());
+        if (!link.Opened()) dlg_.SetStatusText(more.empty() ? link.Refusal() : link.Refusal() + " " + more);
+        return link.Opened();
+    }
+    // Closes it while the user edits: the read before and the write after need not keep
+    // others from the card meanwhile.
+    void CloseLink() { operation_.ReleaseLink(); }
 
 private:
     MainDialogState& dlg_;
-    const CardOperation operation_;
+    CardOperation operation_;
     QPointer<QWidget> button_;
 };
 
@@ -205,7 +215,7 @@ void RunScanMappingTable(MainDialogState& dlg, QWidget* button, QWidget* parent)
         return;
     }
     dlg.SetStatusString(520);
-    dlg.CloseTransaction();
+    transaction.CloseLink();
     auto& table = dlg.m_ScanMappingTable;
     std::copy_n(buffer.begin(), table.size(), table.begin());
     if (CDlgAdvanced_ScanMapping(dlg, parent).DoModal() != platform::IDOK) return;
@@ -266,11 +276,7 @@ void RunDepictMappingTable(MainDialogState& dlg, QWidget* button, QWidget* paren
     // The button's operation holds m_bBusy across the editor (its worker leaves it to it): the
     // requests below are still this button's, and a change meanwhile waits for them.
     const int answer = CDlgAdvanced_DepictTable(dlg, parent).DoModal();
-    if (!transaction.OpenLink()) {
-        dlg.SetStatusText(dlg.m_language.GetStringTableText(MainDialogState::kComOpenFailedText) + " " +
-                          kSetupModeMayRemain);
-        return;
-    }
+    if (!transaction.OpenLink(kSetupModeMayRemain)) return;
     // The card leaves its set-up mode whichever way the editor closed; one that does not say
     // so may still be in it.
     const bool setupEnded = dlg.m_wndCardControl.SetupWizard(dlg.m_nCardAddress, kWizardEndSetup, 0, 0) == 0;

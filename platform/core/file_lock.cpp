@@ -28,10 +28,11 @@ std::vector<HeldFile> held;
 
 HeldFile HeldHere(const struct stat& st) { return {std::this_thread::get_id(), st.st_dev, st.st_ino}; }
 
-bool LockExclusive(int fd) {
+bool LockExclusive(int fd, FileLock::Wait wait = FileLock::Wait::Block) {
+    const int operation = wait == FileLock::Wait::Try ? LOCK_EX | LOCK_NB : LOCK_EX;
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX);
+        rc = ::flock(fd, operation);
     } while (rc != 0 && errno == EINTR);
     return rc == 0;
 }
@@ -45,7 +46,7 @@ bool NamesFile(const std::string& path, int fd) {
 
 }  // namespace
 
-FileLock::FileLock(const std::string& path) {
+FileLock::FileLock(const std::string& path, Wait wait) {
     for (;;) {
         // The file a save replaces: a link's target, never a device or a FIFO (SaveTarget).
         try {
@@ -62,7 +63,12 @@ FileLock::FileLock(const std::string& path) {
         }
         if (fd < 0) return;
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !LockExclusive(fd)) {
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return;
+        }
+        if (!LockExclusive(fd, wait)) {
+            heldElsewhere_ = errno == EWOULDBLOCK;
             ::close(fd);
             return;
         }

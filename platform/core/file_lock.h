@@ -16,8 +16,11 @@ namespace platform {
 // the link leads to, the one a save replaces (SaveTarget).
 class FileLock {
 public:
-    // Blocks until the lock is held.
-    explicit FileLock(const std::string& path);
+    // Block waits until the lock is held; Try gives up at once when another holder has it
+    // (a lock of its own, such as a card's, that is refused rather than waited for).
+    enum class Wait { Block, Try };
+
+    explicit FileLock(const std::string& path, Wait wait = Wait::Block);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -25,11 +28,14 @@ public:
     // False when the file could not be opened (or created) or locked, is no regular file, or
     // lies behind a link that SaveTarget does not follow (another user's, in a shared folder).
     bool Held() const { return fd_ >= 0; }
+    // With Wait::Try: another holder had the lock (Held() is false).
+    bool HeldElsewhere() const { return heldElsewhere_; }
 
 private:
     std::string path_;
     int fd_ = -1;
     bool created_ = false;
+    bool heldElsewhere_ = false;
     std::thread::id holder_;  // the thread that took the lock
     uint64_t device_ = 0, inode_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/core/paths.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -47,9 +48,17 @@ std::vector<std::string> FolderList(const char* name, const std::string& default
     return folders;
 }
 
+// The user's home folder: $HOME, else the user's entry in the password database.
 std::string HomeFolder() {
     std::string home = AbsoluteEnv("HOME");
-    return home.empty() ? std::string("/tmp") : home;
+    if (!home.empty()) return home;
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return "/tmp";
 }
 
 // A prefix is a name part, never a path: separators would place the file elsewhere.
@@ -96,6 +105,35 @@ std::string UserConfigFolder() {
 std::string TempFolder() {
     std::string folder = AbsoluteEnv("TMPDIR");
     return WithSlash(folder.empty() ? "/tmp" : folder);
+}
+
+std::string UserRuntimeFolder() {
+    std::string folder;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        folder = runtime;
+        if (folder.back() != '/') folder += '/';
+        folder += "ledsuite/";
+    } else {
+        // Never a shared folder such as the temporary one: another user could take the name
+        // first, and every copy would then run alone.
+        const std::string cache = HomeFolder() + "/.cache";
+        if (mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) {
+            const int error = errno;
+            throw EStreamError("Can not create the folder " + cache + ": " + std::strerror(error), error);
+        }
+        folder = cache + "/ledsuite/";
+    }
+    const std::string path = folder.substr(0, folder.size() - 1);
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
+        throw EStreamError("Can not create the folder " + path + ": " + std::strerror(error), error);
+    }
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        throw EStreamError("The folder " + path + " is not a folder of this user.");
+    if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
+        throw EStreamError("Can not make the folder " + path + " private.");
+    return folder;
 }
 
 std::string CreateExclusiveTempFile(const std::string& prefix, const std::string& suffix, const std::string& folder) {

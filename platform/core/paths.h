@@ -26,6 +26,11 @@ std::vector<std::string> XdgDataDirs();
 std::vector<std::string> XdgConfigDirs();
 // $TMPDIR, else /tmp.
 std::string TempFolder();
+// The per-user folder of the locks and channels between running programs: "ledsuite" in
+// $XDG_RUNTIME_DIR (or in ".cache" of the user's home folder when that is not set),
+// created with mode 0700. Raises EStreamError when it is not a folder of this user that
+// only this user can enter.
+std::string UserRuntimeFolder();
 
 // Creates a new empty file named prefix + a unique part + suffix in folder (the temporary
 // folder when empty) and returns its path. The name is chosen and created in one step

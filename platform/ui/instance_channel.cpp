@@ -10,13 +10,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/core/paths.h"
 #include "platform/core/stream.h"
 #include "platform/ui/application.h"
 #include "platform/ui/channel_request.h"
@@ -141,45 +141,14 @@ int ConnectTo(const std::string& path) {
     return fd;
 }
 
-// The user's home folder: $HOME, else the user's entry in the password database.
-std::string HomeOfUser() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-        found->pw_dir[0] == '/')
-        return found->pw_dir;
-    throw EChannelError("The home folder of this user is not known.");
-}
-
 }  // namespace
 
 std::string ChannelFolder() {
-    std::string folder;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        folder = runtime;
-        if (folder.back() != '/') folder += '/';
-        folder += "ledsuite/";
-    } else {
-        // Never a shared folder such as the temporary one: another user could take the
-        // name first, and every copy would then run alone.
-        std::string cache = HomeOfUser();
-        if (cache.back() != '/') cache += '/';
-        cache += ".cache";
-        if (mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST)
-            throw EChannelError("Can not create the folder " + cache + ": " + std::strerror(errno));
-        folder = cache + "/ledsuite/";
+    try {
+        return UserRuntimeFolder();
+    } catch (const EStreamError& e) {
+        throw EChannelError(e.what());
     }
-    const std::string path = folder.substr(0, folder.size() - 1);
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        throw EChannelError("Can not create the folder " + path + ": " + std::strerror(errno));
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-        throw EChannelError("The folder " + path + " is not a folder of this user.");
-    if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
-        throw EChannelError("Can not make the folder " + path + " private.");
-    return folder;
 }
 
 InstanceChannel::InstanceChannel(const std::string& name) : name_(name) {

@@ -18,10 +18,8 @@ public:
     using Exception::Exception;
 };
 
-// The per-user folder of the channels between running programs: "ledsuite" in
-// $XDG_RUNTIME_DIR (or in ".cache" of the user's home folder when that is not set),
-// created with mode 0700. Raises EChannelError when it is not a folder of this user that
-// only this user can enter.
+// The per-user folder of the channels between running programs (UserRuntimeFolder);
+// raises EChannelError when it is not a folder of this user that only this user can enter.
 std::string ChannelFolder();
 
 // The running program's end of its channel. A program name (letters, digits, ".", "_",

@@ -150,6 +150,28 @@ TEST_F(CDCorvalinderST_MQ04Test, CallsOnAClosedLinkGetNoChannel) {
     EXPECT_EQ(control_.UnsetIPAddress(), 1);
 }
 
+// The card on the network that names the card's lock is the one the TCP channel was set
+// for: none before, after a refused host, after UnsetIPAddress or once a port opens.
+TEST_F(CDCorvalinderST_MQ04Test, TheLanCardIsTheOneTheChannelWasSetFor) {
+    ASSERT_TRUE(control_.Create());
+    EXPECT_EQ(control_.LanHost(), "");
+    EXPECT_EQ(control_.LanPort(), 0);
+    EXPECT_EQ(control_.SetIPAddress("Card.Example", 8056), 1);
+    EXPECT_EQ(control_.LanHost(), "Card.Example");
+    EXPECT_EQ(control_.LanPort(), 8056);
+    EXPECT_EQ(control_.SetIPAddress(std::string(40, 'h'), 8057), 0);  // longer than the control takes
+    EXPECT_EQ(control_.LanHost(), "");
+    EXPECT_EQ(control_.SetIPAddress("127.0.0.1", 0), 0);
+    EXPECT_EQ(control_.LanPort(), 0);
+    EXPECT_EQ(control_.SetIPAddress("127.0.0.1", 8058), 1);
+    EXPECT_EQ(control_.UnsetIPAddress(), 1);
+    EXPECT_EQ(control_.LanHost(), "");
+    EXPECT_EQ(control_.SetIPAddress("127.0.0.1", 8058), 1);
+    control_.StartCom(9, 115200);
+    EXPECT_EQ(control_.LanHost(), "");
+    EXPECT_EQ(control_.LanPort(), 0);
+}
+
 TEST_F(CDCorvalinderST_MQ04Test, UnregisteredControlFailsCleanly) {
     ASSERT_EQ(platform::com::CallServerExport(LibraryPath(), platform::com::kDllUnregisterServer), platform::com::S_OK);
     EXPECT_FALSE(control_.Create());

@@ -414,21 +414,17 @@ TEST_F(CardTransactionsTest, RefusalsReportFailureAndTheBasicTwinMarksTheConnect
     EXPECT_EQ(owner_.flashStores, 0);
 }
 
-// Two programs on one serial port: while another program (here a second tool with its own
-// card control) holds the port, every transaction says the port did not open and sends
-// nothing; the other program keeps working, and once it lets go the port opens again.
-TEST_F(CardTransactionsTest, APortAnotherProgramHoldsIsRefusedAndNothingIsSent) {
+// Two programs on one card, over a serial port or TCP: while another program (here a second
+// tool with its own card control, in a card operation of its own) holds the port or the
+// card's lock, every transaction says the port did not open or the card is in use, and sends
+// nothing; the other program keeps working, and once it lets go the card is free again.
+TEST_F(CardTransactionsTest, ACardAnotherProgramHoldsIsRefusedAndNothingIsSent) {
     ConnectSerial();
+    const uint16_t port = card_.StartTcp();
     card_.SetStoredImage(CardImage(true, 2));
     card_.SetWorkingImage(CardImage(true, 3));
     TestState other(folder_.Path());
     ASSERT_TRUE(other.m_wndCardControl.Create());
-    other.m_nCommMode = 0;
-    other.m_strComPort = state_->m_strComPort;
-    ASSERT_EQ(other.OpenTransaction(), 1);
-    card_.ClearLogs();
-    const auto stored = card_.StoredImage();
-    const auto working = card_.WorkingImage();
     struct Case {
         const char* name;
         bool basic;
@@ -447,27 +443,47 @@ TEST_F(CardTransactionsTest, APortAnotherProgramHoldsIsRefusedAndNothingIsSent) 
         {"scanning boards", true, [](CardTransactions& t) { t.OnSaveToScanningBoard(); }, 0},
         {"base block now", true, [this](CardTransactions&) { WriteBaseBlockNow(*state_); }, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        state_->m_bDeviceConnected = 1;
-        state_->statuses.clear();
-        c.run(c.basic ? Basic() : Container());
-        EXPECT_EQ(state_->Status(), "Failed to open COM device, make sure COM exist and not being used!");
-        EXPECT_EQ(state_->m_bDeviceConnected, c.connectedAfter);
-        EXPECT_EQ(state_->m_bBusy, 0);
-        EXPECT_TRUE(card_.Frames().empty());
-        EXPECT_EQ(owner_.reloads, 0);
-        EXPECT_EQ(owner_.flashStores, 0);
+    const std::string serialPort = state_->m_strComPort;
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "serial" : "LAN");
+        for (TestState* tool : {state_.get(), &other}) {
+            tool->m_nCommMode = mode;
+            tool->m_strComPort = serialPort;
+            if (mode == 1) tool->m_wndCardControl.SetIPAddress("127.0.0.1", static_cast<int16_t>(port));
+        }
+        auto holding = std::make_unique<CardOperation>(other);
+        ASSERT_TRUE(TransactionLink(other, holding->Target()).Opened());
+        card_.ClearLogs();
+        const auto stored = card_.StoredImage();
+        const auto working = card_.WorkingImage();
+        const int reloads = owner_.reloads;
+        const int flashStores = owner_.flashStores;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            state_->m_bDeviceConnected = 1;
+            state_->statuses.clear();
+            c.run(c.basic ? Basic() : Container());
+            EXPECT_EQ(state_->Status(),
+                      mode == 0 ? "Failed to open COM device, make sure COM exist and not being used! Nothing was "
+                                  "sent to the card."
+                                : "The card at 127.0.0.1:" + std::to_string(port) +
+                                      " is in use by another program: nothing was sent to it.");
+            EXPECT_EQ(state_->m_bDeviceConnected, c.connectedAfter);
+            EXPECT_EQ(state_->m_bBusy, 0);
+            EXPECT_TRUE(card_.Frames().empty());
+            EXPECT_EQ(owner_.reloads, reloads);
+            EXPECT_EQ(owner_.flashStores, flashStores);
+        }
+        EXPECT_EQ(card_.StoredImage(), stored);
+        EXPECT_EQ(card_.WorkingImage(), working);
+        // The program that holds the card keeps working.
+        const uint8_t bytes[4] = {1, 2, 3, static_cast<uint8_t>(4 + mode)};
+        EXPECT_EQ(other.m_wndCardControl.SetSystemConfigureParamExtra(other.m_nCardAddress, 2000, 4, bytes), 0);
+        EXPECT_TRUE(std::equal(bytes, bytes + 4, card_.WorkingImage().begin() + 2000));
+        holding.reset();
+        Basic().OnSaveToFlash();
+        EXPECT_EQ(state_->Status(), state_->Text(218));
     }
-    EXPECT_EQ(card_.StoredImage(), stored);
-    EXPECT_EQ(card_.WorkingImage(), working);
-    // The program that holds the port keeps working.
-    const uint8_t bytes[4] = {1, 2, 3, 4};
-    EXPECT_EQ(other.m_wndCardControl.SetSystemConfigureParamExtra(other.m_nCardAddress, 2000, 4, bytes), 0);
-    EXPECT_TRUE(std::equal(bytes, bytes + 4, card_.WorkingImage().begin() + 2000));
-    other.CloseTransaction();
-    Basic().OnSaveToFlash();
-    EXPECT_EQ(state_->Status(), state_->Text(218));
 }
 
 TEST_F(CardTransactionsTest, SerialTransactionsOpenAndCloseThePortLanTransactionsNever) {

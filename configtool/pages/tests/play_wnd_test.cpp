@@ -204,7 +204,8 @@ TEST_F(CPlayWndTest, APortThatDoesNotOpenIsToldAndNothingIsWritten) {
     state_->m_strComPort = "COM3";
     control_->results[14] = 0;  // StartCom: the port did not open
     EXPECT_EQ(frame_->SendDisplayArea(), 0);
-    EXPECT_EQ(state_->Status(), state_->Text(MainDialogState::kComOpenFailedText));
+    EXPECT_EQ(state_->Status(),
+              "Failed to open COM device, make sure COM exist and not being used! Nothing was sent to the card.");
     EXPECT_EQ(control_->Count(12), 0);
     EXPECT_EQ(state_->m_bBusy, 0);
 }

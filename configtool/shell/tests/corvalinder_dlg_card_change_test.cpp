@@ -527,7 +527,8 @@ TEST_F(CCorvalinderDlgCardChangeTest, AnImportWhileAnotherProgramHoldsThePortSen
         card_.ClearLogs();
         script_.AnswerFileDialog({true, {data_ / "file.bin"}, 1});
         dialog.OnImportBin();
-        EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(MainDialogState::kComOpenFailedText));
+        EXPECT_EQ(dialog.StatusText(),
+                  "Failed to open COM device, make sure COM exist and not being used! Nothing was sent to the card.");
         EXPECT_EQ(WriteRequests(card_), 0);
         EXPECT_EQ(card_.WorkingImage(), imageA_);
         EXPECT_EQ(ShownWidth(dialog), "320");

@@ -149,7 +149,8 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, APortThatDoesNotOpenLeavesTheImage
     EXPECT_EQ(control->Count(35), 0);
     EXPECT_EQ(host_->m_ConfigImage, image);
     EXPECT_EQ(host_->m_GammaTableBlue[0], 77);
-    EXPECT_EQ(host_->Status(), "Failed to open COM device, make sure COM exist and not being used!");
+    EXPECT_EQ(host_->Status(),
+              "Failed to open COM device, make sure COM exist and not being used! Nothing was sent to the card.");
     EXPECT_EQ(host_->m_bBusy, 0);
     EXPECT_TRUE(button_->isEnabled());
 }
@@ -243,7 +244,8 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, AFailedReadShowsNoEditor) {
     host_->m_nCommMode = 0;
     control->results[14] = 0;
     RunCardGammaTable(*host_, button_, page_);
-    EXPECT_EQ(host_->Status(), "Failed to open COM device, make sure COM exist and not being used!");
+    EXPECT_EQ(host_->Status(),
+              "Failed to open COM device, make sure COM exist and not being used! Nothing was sent to the card.");
     EXPECT_EQ(control->Count(5), 0);
     EXPECT_FALSE(shown_);
 }

@@ -196,7 +196,8 @@ TEST_F(CDlgAdvanced_ScanMappingTest, AFailedReadOrAClosedPortShowsNoEditor) {
     EXPECT_EQ(host_->Status(), host_->Text(521));
     control->results[14] = 0;
     RunScanMappingTable(*host_, button_, page_);
-    EXPECT_EQ(host_->Status(), host_->Text(338));
+    EXPECT_EQ(host_->Status(),
+              "Failed to open COM device, make sure COM exist and not being used! Nothing was sent to the card.");
     shelltest::PumpUntil([] { return false; }, 50);
     EXPECT_FALSE(shown_);
     EXPECT_EQ(control->Count(35), 0);

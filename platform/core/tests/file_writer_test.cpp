@@ -317,6 +317,33 @@ TEST(WriteFileAtomically, AWriterInPlaceWaitsForTheFileLock) {
     EXPECT_EQ(ReadText(b), "new");
 }
 
+// A lock that is tried, not waited for: refused at once while another holder has the file
+// (another open of it, as another program's would be), taken once that one lets go; the
+// file it created is gone again afterwards.
+TEST(FileLock, ATriedLockIsRefusedWhileAnotherHoldsTheFile) {
+    TempDir dir;
+    const std::string path = dir / "card.lock";
+    auto holder = std::make_unique<FileLock>(path);
+    ASSERT_TRUE(holder->Held());
+    {
+        const FileLock tried(path, FileLock::Wait::Try);
+        EXPECT_FALSE(tried.Held());
+        EXPECT_TRUE(tried.HeldElsewhere());
+    }
+    EXPECT_TRUE(fs::exists(path));
+    holder.reset();
+    {
+        const FileLock tried(path, FileLock::Wait::Try);
+        EXPECT_TRUE(tried.Held());
+        EXPECT_FALSE(tried.HeldElsewhere());
+    }
+    EXPECT_FALSE(fs::exists(path));
+    // A path that cannot be a lock is no other holder's.
+    const FileLock folder(dir.Path(), FileLock::Wait::Try);
+    EXPECT_FALSE(folder.Held());
+    EXPECT_FALSE(folder.HeldElsewhere());
+}
+
 // A file of another user, or of another group, keeps its owner, group and mode: it is given
 // them where the saver may (root), else it is written in place.
 TEST(WriteFileAtomically, AnotherUsersFileKeepsItsOwnerGroupAndMode) {
