@@ -374,10 +374,12 @@ void ReplaceFileWith(const std::string& path, const std::string& temp) {
     const Destination to(place);
     // Renamed only within the held folder, where nobody who could not replace the file anyway
     // can swap it; from elsewhere its bytes are copied there.
-    if (!finished.In(place.Folder()) || to.Linked() || !to.Renamable(finished.Fd())) {
+    const bool inFolder = finished.In(place.Folder());
+    if (!inFolder || to.Linked() || !to.Renamable(finished.Fd())) {
         std::vector<uint8_t> bytes;
         if (const int error = ReadAll(finished.Fd(), bytes)) throw Failure(place.Cannot(), error);
-        return Save(to, bytes.data(), bytes.size());
+        if (!inFolder) return Save(to, bytes.data(), bytes.size());
+        return WriteInPlace(to, bytes.data(), bytes.size());
     }
     GiveMode(finished.Fd(), to.Mode());
     RemoveOwnLeftovers(place);

@@ -5,15 +5,24 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <map>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -21,9 +30,13 @@
 #include "platform/core/file_lock.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile_ini.h"
+#include "platform/core/registry.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
 #include "temp_dir.h"
 #include "testsupport/full_disk.h"
+#include "testsupport/scoped_environment.h"
+#include "testsupport/timing.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -471,4 +484,518 @@ TEST(ReplaceFileWith, AFinishedFileWhoseModeCannotBeSetIsStillPut) {
     EXPECT_EQ(AsOtherUser([&] { return Code(Trying([&] { ReplaceFileWith(path, temp); })); }), "0 ");
     EXPECT_EQ(ReadText(path), "new\n");
     EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+}
+
+namespace {
+
+// The writers that edit a shared file under its lock, beside kWriters.
+std::vector<Writer> AllWriters() {
+    std::vector<Writer> writers(std::begin(kWriters), std::end(kWriters));
+    writers.push_back({"IniFile", [](const std::string& path, const std::string& text) {
+                           if (!IniFile(path).WriteString("S", "k", text.substr(0, text.find('\n'))))
+                               throw EStreamError("not saved");
+                       }});
+    return writers;
+}
+
+bool IsIni(const Writer& writer) { return std::string(writer.what) == "IniFile"; }
+
+// Swaps a folder for a link once, when the writer has resolved a path and not yet used it, as
+// another user who owns the folder can at any moment.
+struct FolderSwap {
+    std::string folder;  // moved to folder + ".away"
+    std::string link;    // the text of the link put in its place
+    bool done = false;
+};
+FolderSwap folderSwap;
+
+void SwapFolderOnce(const std::string&) {
+    if (folderSwap.done || folderSwap.folder.empty()) return;
+    folderSwap.done = true;
+    const std::string& folder = folderSwap.folder;
+    EXPECT_EQ(::rename(folder.c_str(), (folder + ".away").c_str()), 0);
+    EXPECT_EQ(::symlink(folderSwap.link.c_str(), folder.c_str()), 0);
+    if (CanActAsOtherUser()) {
+        EXPECT_EQ(::lchown(folder.c_str(), kOtherUser, kOtherGroup), 0);
+    }
+}
+
+// Sets the resolved-path hook for a test.
+class ResolvedHookForTest {
+public:
+    explicit ResolvedHookForTest(ResolvedHook hook) { SetResolvedHook(hook); }
+    ~ResolvedHookForTest() {
+        SetResolvedHook(nullptr);
+        folderSwap = FolderSwap();
+    }
+    ResolvedHookForTest(const ResolvedHookForTest&) = delete;
+    ResolvedHookForTest& operator=(const ResolvedHookForTest&) = delete;
+};
+
+}  // namespace
+
+// A folder on the way swapped for a link between the writer's check of the path and its
+// write sends nothing where the link points: user B's folder sub/ in a shared folder becomes
+// a link to the saver's private folder just after the resolution; the save goes to the folder
+// that was resolved, and the private folder keeps its file and gets no temporary file, whether
+// the file is replaced by a rename, written in place (hard-linked) or new.
+TEST(WriteFileAtomically, AFolderSwappedForALinkAfterTheCheckSendsNothingThere) {
+    const ResolvedHookForTest hook(SwapFolderOnce);
+    enum Kind { kOneName, kHardLinked, kNew };
+    for (const Kind kind : {kOneName, kHardLinked, kNew}) {
+        for (const Writer& writer : AllWriters()) {
+            SCOPED_TRACE(std::string(kind == kOneName ? "a file of one name" : kind == kHardLinked ? "a hard-linked file"
+                                                                                                 : "a new file") +
+                         ", " + writer.what);
+            TempDir dir;
+            OpenToAll(dir.Path());
+            const std::string shared = dir / "shared", sub = shared + "/sub", mine = dir / "private";
+            fs::create_directory(shared);
+            ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+            fs::create_directory(sub);
+            ASSERT_EQ(::chmod(sub.c_str(), 0777), 0);
+            if (CanActAsOtherUser()) {
+                ASSERT_EQ(::chown(sub.c_str(), kOtherUser, kOtherGroup), 0);
+            }
+            fs::create_directory(mine);
+            ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+            WriteText(mine + "/report.txt", "private\n");
+            ASSERT_EQ(::link((mine + "/report.txt").c_str(), (mine + "/copy.txt").c_str()), 0);
+            if (kind != kNew) WriteText(sub + "/report.txt", "old\n");
+            if (kind == kHardLinked) {
+                ASSERT_EQ(::link((sub + "/report.txt").c_str(), (sub + "/copy.txt").c_str()), 0);
+            }
+            const Names privateBefore = NamesIn(mine);
+            const Names subBefore = NamesIn(sub);
+
+            folderSwap = {sub, "../private"};
+            const Outcome outcome = Trying([&] { writer.save(sub + "/report.txt", "new\n"); });
+            EXPECT_TRUE(folderSwap.done);
+            EXPECT_EQ(ReadText(mine + "/report.txt"), "private\n");
+            EXPECT_EQ(NamesIn(mine), privateBefore);
+            // Saved where the path led when it was resolved.
+            const std::string away = sub + ".away";
+            EXPECT_TRUE(outcome.Saved()) << outcome.error;
+            EXPECT_TRUE(IsIni(writer) ? ReadText(away + "/report.txt").find("k=new") != std::string::npos
+                                      : ReadText(away + "/report.txt") == "new\n")
+                << ReadText(away + "/report.txt");
+            Names subAfter = subBefore;
+            subAfter.insert("report.txt");
+            EXPECT_EQ(NamesIn(away), subAfter);
+        }
+    }
+}
+
+// The kernel's protected-regular rule, kept by the writer whatever the machine's setting: in
+// a sticky folder that everyone may write, a file that belongs neither to the saver nor to the
+// folder's owner is neither written nor replaced, not even by root; the save is refused naming
+// the file and its owner, and the file stays as it was.
+TEST(WriteFileAtomically, AnotherUsersFileInASharedFolderIsNeitherWrittenNorReplaced) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can give files to other users";
+    struct Case {
+        const char* what;
+        uid_t folderOwner, fileOwner;
+        bool byOtherUser;  // the save is made by kOtherUser, else by root
+        bool refused;
+    };
+    const Case cases[] = {
+        {"root saves a file another user planted", 0, kOtherUser, false, true},
+        {"a user saves a file a third user planted", 0, 1, true, true},
+        {"root saves a file of the folder's owner", kOtherUser, kOtherUser, false, false},
+        {"root saves its own file", 1, 0, false, false},
+        {"a user saves their own file", 0, kOtherUser, true, false},
+    };
+    std::vector<Writer> writers = AllWriters();
+    writers.push_back({"FileLock", [](const std::string& path, const std::string&) {
+                           if (!FileLock(path).Held()) throw EStreamError("not locked");
+                       }});
+    for (const Case& c : cases) {
+        for (const Writer& writer : writers) {
+            SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
+            TempDir dir;
+            OpenToAll(dir.Path());
+            const std::string shared = dir / "shared", path = shared + "/report.txt";
+            fs::create_directory(shared);
+            ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+            WriteText(path, "old bytes\n");
+            ASSERT_EQ(::chown(path.c_str(), c.fileOwner, kOtherGroup), 0);
+            ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+            const struct stat before = StatOf(path);
+
+            const std::string outcome = SaveNew(writer, path, c.byOtherUser);
+            const struct stat after = StatOf(path);
+            EXPECT_EQ(after.st_uid, c.fileOwner);
+            EXPECT_EQ(after.st_mode & 07777, 0666u);
+            EXPECT_EQ(NamesIn(shared), Names{"report.txt"});
+            if (!c.refused) {
+                EXPECT_EQ(outcome, "0 ");
+                continue;
+            }
+            EXPECT_EQ(ReadText(path), "old bytes\n");
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            if (IsIni(writer) || std::string(writer.what) == "FileLock") {
+                EXPECT_NE(outcome, "0 ");
+                continue;
+            }
+            const struct passwd* owner = ::getpwuid(c.fileOwner);
+            ASSERT_NE(owner, nullptr);
+            EXPECT_EQ(outcome, std::to_string(EACCES) + " Cannot write file \"" + path + "\". The file \"" + path +
+                                   "\" in the shared folder \"" + shared + "\" belongs to another user (" +
+                                   owner->pw_name + ") and is not written.");
+        }
+    }
+}
+
+namespace {
+
+// A POSIX access ACL as the kernel keeps it in system.posix_acl_access: a version, then
+// (tag, permissions, id) entries in order of tag and id.
+struct AclEntry {
+    uint16_t tag, perm;
+    uint32_t id;
+};
+std::string AclValue(std::initializer_list<AclEntry> entries) {
+    std::string value;
+    const auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) value += static_cast<char>(v >> (8 * i));
+    };
+    put(2, 4);
+    for (const AclEntry& e : entries) {
+        put(e.tag, 2);
+        put(e.perm, 2);
+        put(e.id, 4);
+    }
+    return value;
+}
+constexpr uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+constexpr uint32_t kNoId = 0xFFFFFFFF;
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
+
+// Every extended attribute of the file at path, by name.
+std::map<std::string, std::string> AttributesOf(const std::string& path) {
+    std::map<std::string, std::string> attributes;
+    char names[4096];
+    const ssize_t size = ::llistxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < size;) {
+        const std::string name = names + at;
+        at += static_cast<ssize_t>(name.size()) + 1;
+        char value[4096];
+        const ssize_t n = ::lgetxattr(path.c_str(), name.c_str(), value, sizeof value);
+        if (n >= 0) attributes[name] = std::string(value, static_cast<size_t>(n));
+    }
+    return attributes;
+}
+
+bool SetAttribute(const std::string& path, const std::string& name, const std::string& value) {
+    return ::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+// Whether the file system of folder keeps user attributes and ACLs.
+bool KeepsAttributes(const std::string& folder) {
+    const std::string probe = folder + "/probe";
+    WriteText(probe, "");
+    const bool kept = SetAttribute(probe, "user.probe", "1") &&
+                      SetAttribute(probe, kAccessAcl,
+                                   AclValue({{kUserObj, 6, kNoId}, {kGroupObj, 4, kNoId}, {kOther, 4, kNoId}}));
+    ::unlink(probe.c_str());
+    return kept;
+}
+
+}  // namespace
+
+// A replaced file keeps its extended attributes, its ACL among them: the new file is given
+// them before it takes the old one's place. An ACL that keeps a user out still does, one that
+// lets the owning group only read still does, a user's note stays; a file without an ACL in a
+// folder whose default ACL a new file would take keeps having none.
+TEST(WriteFileAtomically, AReplacedFileKeepsItsAclAndExtendedAttributes) {
+    TempDir probe;
+    if (!KeepsAttributes(probe.Path())) GTEST_SKIP() << "the file system keeps no extended attributes or ACLs";
+    struct Case {
+        const char* what;
+        mode_t mode;
+        std::string acl;  // the file's, none when empty
+        bool folderDefault;
+    };
+    const Case cases[] = {
+        {"an ACL that keeps a user out", 0644,
+         AclValue({{kUserObj, 6, kNoId}, {kUser, 0, kOtherUser}, {kGroupObj, 4, kNoId}, {kMask, 4, kNoId},
+                   {kOther, 4, kNoId}}),
+         false},
+        {"an ACL that lets the owning group only read", 0664,
+         AclValue({{kUserObj, 6, kNoId}, {kUser, 6, kOtherUser}, {kGroupObj, 4, kNoId}, {kMask, 6, kNoId},
+                   {kOther, 4, kNoId}}),
+         false},
+        {"no ACL in a folder with a default ACL", 0640, "", true},
+    };
+    for (const Case& c : cases) {
+        for (const Writer& writer : AllWriters()) {
+            SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
+            TempDir dir;
+            if (c.folderDefault) {
+                ASSERT_TRUE(SetAttribute(dir.Path(), kDefaultAcl,
+                                         AclValue({{kUserObj, 7, kNoId}, {kUser, 7, kOtherUser}, {kGroupObj, 5, kNoId},
+                                                   {kMask, 7, kNoId}, {kOther, 5, kNoId}})));
+            }
+            const std::string path = dir / "report.txt";
+            WriteText(path, "old bytes\n");
+            ::removexattr(path.c_str(), kAccessAcl);  // the one the folder's default gave it
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+            if (!c.acl.empty()) {
+                ASSERT_TRUE(SetAttribute(path, kAccessAcl, c.acl));
+            }
+            ASSERT_TRUE(SetAttribute(path, "user.note", "kept"));
+            const auto before = AttributesOf(path);
+            EXPECT_EQ(before.count(kAccessAcl), c.acl.empty() ? 0u : 1u);
+
+            const Outcome outcome = Trying([&] { writer.save(path, "new\n"); });
+            EXPECT_TRUE(outcome.Saved()) << outcome.error;
+            EXPECT_NE(ReadText(path), "old bytes\n");
+            EXPECT_EQ(AttributesOf(path), before);
+            EXPECT_EQ(StatOf(path).st_mode & 07777, c.mode);
+            EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+        }
+    }
+}
+
+// Where the saver may not give the new file an attribute of the old one (a security
+// attribute that only root may set, on a user's file), the file is written in place and
+// keeps it.
+TEST(WriteFileAtomically, AnAttributeTheSaverMayNotGiveIsKeptByWritingInPlace) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can set a security attribute on a user's file";
+    TempDir probe;
+    if (!KeepsAttributes(probe.Path())) GTEST_SKIP() << "the file system keeps no extended attributes";
+    for (const Writer& writer : AllWriters()) {
+        SCOPED_TRACE(writer.what);
+        TempDir dir;
+        const std::string path = OldReport(dir, kOtherUser, kOtherGroup, 0644);
+        if (!SetAttribute(path, "security.ledsuite-test", "root's")) GTEST_SKIP() << "no security attributes here";
+        const auto before = AttributesOf(path);
+        const ino_t inode = StatOf(path).st_ino;
+        EXPECT_EQ(SaveNew(writer, path, true), "0 ");
+        EXPECT_EQ(StatOf(path).st_ino, inode);
+        EXPECT_EQ(AttributesOf(path), before);
+        EXPECT_NE(ReadText(path), "old bytes\n");
+        EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+    }
+}
+
+// A save killed before it put its temporary file in place leaves it beside the file; the
+// file's next save removes it. Temporary files of a running process (this one: a save of
+// another thread) and of another user stay, as do other files.
+TEST(WriteFileAtomically, ASaveRemovesWhatASaveOfTheUserThatWasKilledLeft) {
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.what);
+        TempDir dir;
+        OpenToAll(dir.Path(), 0777);
+        const std::string path = dir / "report.txt";
+        WriteText(path, "old bytes\n");
+        // A save that the disk's limit kills (SIGXFSZ) while it writes its temporary file.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit limit{10, 10};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_DFL);
+            WriteFileAtomically(path, std::string(100, 'x').data(), 100);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        Names leftovers = NamesIn(dir.Path());
+        leftovers.erase("report.txt");
+        ASSERT_EQ(leftovers.size(), 1u);
+        const std::string leftover = *leftovers.begin();
+        // What stays: the same name for a running process, another user's, other files.
+        const std::string pidPart = std::to_string(child) + "-";
+        std::string running = leftover;
+        running.replace(running.find(pidPart), pidPart.size(), std::to_string(::getpid()) + "-");
+        WriteText(dir / running, "running");
+        WriteText(dir / ".report.txt.abc123", "not the writer's");
+        WriteText(dir / ".other.txt.saving-1-abcdef", "another file's");
+        std::string others = leftover + "-other";
+        if (CanActAsOtherUser()) {
+            ASSERT_EQ(::rename((dir / leftover).c_str(), (dir / others).c_str()), 0);
+            ASSERT_EQ(::chown((dir / others).c_str(), kOtherUser, kOtherGroup), 0);
+            // ... and the killed save's own, again.
+            WriteText(dir / leftover, "x");
+        }
+        Names expected = NamesIn(dir.Path());
+        expected.erase(leftover);
+
+        const Outcome outcome = Trying([&] { writer.save(path, "new\n"); });
+        ASSERT_TRUE(outcome.Saved()) << outcome.error;
+        EXPECT_EQ(ReadText(path), "new\n");
+        EXPECT_EQ(NamesIn(dir.Path()), expected);
+    }
+}
+
+// A file the user may write but not read (mode 0620, written through the group) is saved as
+// an open for writing lets it: in place, without the put-back of the old bytes.
+TEST(WriteFileAtomically, AFileTheSaverMayWriteButNotReadIsSaved) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can give a file to another user";
+    for (const Writer& writer : AllWriters()) {
+        SCOPED_TRACE(writer.what);
+        if (IsIni(writer)) continue;  // an edit must read the file first
+        TempDir dir;
+        const std::string path = OldReport(dir, 1, kOtherGroup, 0620);
+        EXPECT_EQ(SaveNew(writer, path, true), "0 ");
+        EXPECT_EQ(ReadText(path), "new\n");
+        const struct stat st = StatOf(path);
+        EXPECT_EQ(st.st_uid, 1u);
+        EXPECT_EQ(st.st_gid, kOtherGroup);
+        EXPECT_EQ(st.st_mode & 07777, 0620u);
+        EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+    }
+}
+
+namespace {
+
+// Another program that holds a lock on a file, as "flock -s FILE sleep 40" does, until the
+// object goes.
+class LockingProcess {
+public:
+    explicit LockingProcess(const std::string& path) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            const char locked = fd >= 0 && ::flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &locked, 1);
+            for (;;) ::pause();  // until it is killed
+        }
+        ::close(ready[1]);
+        char locked = 0;
+        pollfd answer{ready[0], POLLIN, 0};
+        held_ = child_ > 0 && ::poll(&answer, 1, 60000) == 1 && ::read(ready[0], &locked, 1) == 1 && locked == 'y';
+        ::close(ready[0]);
+    }
+    ~LockingProcess() {
+        if (child_ <= 0) return;
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    LockingProcess(const LockingProcess&) = delete;
+    LockingProcess& operator=(const LockingProcess&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    pid_t child_ = -1;
+    bool held_ = false;
+};
+
+}  // namespace
+
+// A file another program keeps locked is waited for a few seconds, not for as long as the
+// other program likes: then the save is refused naming the file, "in use by another
+// program", and the file keeps its bytes. The writers that lock are the shared-file edits
+// (an INI file, the registry store) and the writers of a hard-linked file in place.
+TEST(FileLock, AFileAnotherProgramKeepsLockedIsReportedInUse) {
+    TempDir dir;
+    const std::string linked = dir / "a.qvt", ini = dir / "settings.ini", registry = dir / "HKEY_CURRENT_USER.reg";
+    WriteText(linked, "old bytes\n");
+    ASSERT_EQ(::link(linked.c_str(), (dir / "b.qvt").c_str()), 0);
+    WriteText(ini, "[S]\r\nk=old\r\n");
+    const testsupport::ScopedEnvironment registryFolder("LEDSUITE_REGISTRY_DIR", dir.Path());
+    {
+        Registry store;
+        ASSERT_TRUE(store.OpenKey("\\Saved", true));
+        store.WriteString("Value", "old");
+    }
+    struct Case {
+        const char* what;
+        std::string path;
+        std::function<void()> save;
+        bool explains;  // the error names the file and says it is in use
+    };
+    const Case cases[] = {
+        {"WriteFileAtomically of a hard-linked file", linked,
+         [&] { WriteFileAtomically(linked, std::vector<uint8_t>{'n', 'e', 'w'}); }, true},
+        {"ReplaceFileWith of a hard-linked file", linked,
+         [&] {
+             const std::string temp = CreateExclusiveTempFile(".finished", ".tmp", dir.Path());
+             WriteText(temp, "new\n");
+             ReplaceFileWith(linked, temp);
+         },
+         true},
+        {"an INI write", ini, [&] { if (!IniFile(ini).WriteString("S", "k", "new")) throw EStreamError("not saved"); },
+         false},
+        {"an INI batch", ini,
+         [&] {
+             IniFile file(ini);
+             if (!file.BeginUpdate()) throw EStreamError("not locked");
+         },
+         false},
+        {"a registry write", registry,
+         [&] {
+             Registry store;
+             if (!store.OpenKey("\\Saved", false)) throw EStreamError("no key");
+             store.WriteString("Value", "new");
+         },
+         true},
+        {"a FileLock", ini, [&] { FileLock(ini).RequireNotBusy(); }, true},
+    };
+    std::map<std::string, std::string> before;
+    for (const Case& c : cases) before[c.path] = ReadText(c.path);
+    std::vector<std::unique_ptr<LockingProcess>> holders;
+    for (const std::string& path : {linked, ini, registry}) {
+        holders.push_back(std::make_unique<LockingProcess>(path));
+        ASSERT_TRUE(holders.back()->Held());
+    }
+    // All at once: each waits the writer's few seconds.
+    std::vector<std::future<std::string>> saves;
+    for (const Case& c : cases)
+        saves.push_back(std::async(std::launch::async, [&c] {
+            try {
+                c.save();
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
+            return std::string();
+        }));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string error = saves[i].get();
+        EXPECT_NE(error, "");
+        if (c.explains) {
+            EXPECT_NE(error.find("Cannot write file \"" + c.path + "\". It is in use by another program."),
+                      std::string::npos)
+                << error;
+        }
+    }
+    for (const auto& [path, bytes] : before) EXPECT_EQ(ReadText(path), bytes) << path;
+    holders.clear();
+    EXPECT_EQ(Code(Trying([&] { WriteFileAtomically(linked, std::vector<uint8_t>{'n'}); })), "0 ");
+    EXPECT_EQ(ReadText(dir / "b.qvt"), "n");
+}
+
+// The wait for a lock ends at once when the waits are cancelled, as a termination signal
+// cancels them, however long the waiter would have waited.
+TEST(FileLock, ACancelledWaitEndsAtOnce) {
+    TempDir dir;
+    const std::string path = dir / "settings.ini";
+    WriteText(path, "");
+    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::atomic<bool> done{false}, held{false}, busy{false};
+    std::thread waiter([&] {
+        const FileLock lock(path, std::chrono::hours(1));
+        held = lock.Held();
+        busy = lock.Busy();
+        done = true;
+    });
+    const bool ended = testsupport::WaitUntil([&] {
+        CancelFileLockWaits();
+        return done.load();
+    });
+    ::close(holder);  // lets a waiter that was not cancelled end too
+    waiter.join();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(held);
+    EXPECT_TRUE(busy);
 }
