@@ -792,43 +792,47 @@ TEST(WriteFileAtomically, ASaveRemovesWhatASaveOfTheUserThatWasKilledLeft) {
         const std::string path = dir / "report.txt";
         WriteText(path, "old bytes\n");
         // A save that the disk's limit kills (SIGXFSZ) while it writes its temporary file.
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const rlimit limit{10, 10};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::signal(SIGXFSZ, SIG_DFL);
-            WriteFileAtomically(path, std::string(100, 'x').data(), 100);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-        Names leftovers = NamesIn(dir.Path());
-        leftovers.erase("report.txt");
-        ASSERT_EQ(leftovers.size(), 1u);
-        const std::string leftover = *leftovers.begin();
-        // What stays: the same name for a running process, another user's, other files.
-        const std::string pidPart = std::to_string(child) + "-";
-        std::string running = leftover;
-        running.replace(running.find(pidPart), pidPart.size(), std::to_string(::getpid()) + "-");
-        WriteText(dir / running, "running");
+        const auto killedSave = [&] {
+            const Names before = NamesIn(dir.Path());
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const rlimit limit{10, 10};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_DFL);
+                WriteFileAtomically(path, std::string(100, 'x').data(), 100);
+                ::_exit(0);
+            }
+            int status = 0;
+            EXPECT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+            Names leftovers;
+            for (const std::string& name : NamesIn(dir.Path()))
+                if (!before.count(name)) leftovers.insert(name);
+            EXPECT_EQ(leftovers.size(), 1u);
+            return leftovers.empty() ? std::string() : *leftovers.begin();
+        };
+        const std::string leftover = killedSave();
+        ASSERT_FALSE(leftover.empty());
+        EXPECT_EQ(Code(Trying([&] { writer.save(path, "new\n"); })), "0 ");
+        EXPECT_EQ(ReadText(path), "new\n");
+        EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+
+        // What stays: the leftover's name for a running process, another user's, other files.
+        const std::string again = killedSave();
+        const size_t pid = again.find(".saving-");
+        ASSERT_NE(pid, std::string::npos) << again;
+        std::string running = again;
+        running.replace(pid, running.find('-', pid + 8) - pid, ".saving-" + std::to_string(::getpid()));
+        ASSERT_EQ(::rename((dir / again).c_str(), (dir / running).c_str()), 0);
         WriteText(dir / ".report.txt.abc123", "not the writer's");
         WriteText(dir / ".other.txt.saving-1-abcdef", "another file's");
-        std::string others = leftover + "-other";
         if (CanActAsOtherUser()) {
-            ASSERT_EQ(::rename((dir / leftover).c_str(), (dir / others).c_str()), 0);
+            const std::string others = killedSave();
             ASSERT_EQ(::chown((dir / others).c_str(), kOtherUser, kOtherGroup), 0);
-            // ... and the killed save's own, again.
-            WriteText(dir / leftover, "x");
         }
-        Names expected = NamesIn(dir.Path());
-        expected.erase(leftover);
-
-        const Outcome outcome = Trying([&] { writer.save(path, "new\n"); });
-        ASSERT_TRUE(outcome.Saved()) << outcome.error;
-        EXPECT_EQ(ReadText(path), "new\n");
-        EXPECT_EQ(NamesIn(dir.Path()), expected);
+        const Names kept = NamesIn(dir.Path());
+        EXPECT_EQ(Code(Trying([&] { writer.save(path, "newer\n"); })), "0 ");
+        EXPECT_EQ(NamesIn(dir.Path()), kept);
     }
 }
 
