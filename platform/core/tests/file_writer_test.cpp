@@ -32,6 +32,7 @@
 #include "platform/core/profile_ini.h"
 #include "platform/core/registry.h"
 #include "platform/core/resolved_path.h"
+#include "platform/core/staged_file.h"
 #include "platform/core/stream.h"
 #include "temp_dir.h"
 #include "testsupport/full_disk.h"
@@ -1002,4 +1003,103 @@ TEST(FileLock, ACancelledWaitEndsAtOnce) {
     EXPECT_TRUE(ended);
     EXPECT_FALSE(held);
     EXPECT_TRUE(busy);
+}
+
+// Folders are made part by part by descriptors: the missing ones with the mode given (less
+// the umask), through the saver's own links, never through another user's link in a shared
+// folder, and a part that is a file stops it with its errno.
+TEST(CreateFolders, MakesTheMissingFoldersUnderTheLinkRule) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> make;
+        const char* created;  // relative to the test folder
+        const char* made;     // the folder that is there afterwards; none when refused
+        mode_t mode;          // its mode: that of a new folder, or what it had
+        int code;
+        bool needsRoot;
+    };
+    const mode_t kNew = 0750 & (NewFileMode() | 0111);  // less the umask
+    const Case cases[] = {
+        {"missing folders", [](const TempDir&) {}, "a/b/c", "a/b/c", kNew, 0, false},
+        {"an existing folder, which keeps its mode",
+         [](const TempDir& d) {
+             fs::create_directory(d / "a");
+             ASSERT_EQ(::chmod((d / "a").c_str(), 0700), 0);
+         },
+         "a", "a", 0700, 0, false},
+        {"dot-dot parts", [](const TempDir& d) { fs::create_directory(d / "a"); }, "a/../b/./c", "b/c", kNew, 0, false},
+        {"through the saver's own link",
+         [](const TempDir& d) {
+             fs::create_directory(d / "real");
+             fs::create_symlink("real", d / "link");
+         },
+         "link/new", "real/new", kNew, 0, false},
+        {"a file on the way", [](const TempDir& d) { WriteText(d / "file", "x"); }, "file/new", nullptr, 0, ENOTDIR, false},
+        {"another user's link in a shared folder",
+         [](const TempDir& d) {
+             fs::create_directory(d / "real");
+             fs::create_directory(d / "shared");
+             ASSERT_EQ(::chmod((d / "shared").c_str(), 01777), 0);
+             fs::create_symlink("../real", d / "shared/link");
+             ASSERT_EQ(::lchown((d / "shared/link").c_str(), kOtherUser, kOtherGroup), 0);
+         },
+         "shared/link/new", nullptr, 0, EACCES, true},
+    };
+    int skipped = 0;
+    for (const Case& c : cases) {
+        if (c.needsRoot && !CanActAsOtherUser()) {
+            ++skipped;
+            continue;
+        }
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.make(dir);
+        const Outcome outcome = Trying([&] { CreateFolders(dir / c.created, 0750); });
+        if (!c.made) {
+            EXPECT_EQ(outcome.code, c.code) << outcome.error;
+            EXPECT_EQ(outcome.error.find("Cannot create folder \"" + dir / c.created + "\". "), 0u) << outcome.error;
+            EXPECT_FALSE(fs::exists(dir / "real/new"));
+            continue;
+        }
+        EXPECT_TRUE(outcome.Saved()) << outcome.error;
+        const struct stat st = StatOf(dir / c.made);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+    }
+    if (skipped > 0) GTEST_SKIP() << skipped << " cases need another user's links, which only root can make";
+}
+
+// A file that a library writes by its name is written in a folder only the user may enter
+// and put in place as the writer puts a finished file: it keeps the links and the mode of the
+// file it replaces, and nothing of it is left behind.
+TEST(StagedFile, WhatALibraryWritesByNameIsPutInPlaceByTheWriter) {
+    TempDir dir;
+    const std::string path = dir / "report.pdf", other = dir / "other.pdf";
+    WriteText(path, "old bytes\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    std::string folder;
+    {
+        StagedFile staged(path);
+        EXPECT_EQ(fs::path(staged.Path()).filename(), "report.pdf");
+        // Opened by its name, as a library opens its output.
+        WriteText(staged.Path(), "new\n");
+        folder = fs::read_symlink(fs::path(staged.Path()).parent_path()).string();
+        const struct stat st = StatOf(folder);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        staged.Place();
+    }
+    EXPECT_EQ(ReadText(other), "new\n");
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+    EXPECT_EQ(NamesIn(dir.Path()), (Names{"other.pdf", "report.pdf"}));
+    EXPECT_FALSE(fs::exists(folder));
+    // Not placed: nothing is written, and nothing is left.
+    {
+        StagedFile staged(path);
+        WriteText(staged.Path(), "dropped\n");
+        folder = fs::read_symlink(fs::path(staged.Path()).parent_path()).string();
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(ReadText(path), "new\n");
 }
