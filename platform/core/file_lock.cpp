@@ -90,9 +90,9 @@ void FileLock::Take(std::chrono::milliseconds patience) {
         }
         if (fd < 0) return;
         struct stat st {};
-        const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       end - std::chrono::steady_clock::now()),
-                                   std::chrono::milliseconds(0));
+        const auto left =
+            std::max(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()),
+                     std::chrono::milliseconds(0));
         const int error = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? EINVAL : LockExclusive(fd, left);
         if (error != 0) {
             busy_ = error == EWOULDBLOCK;

@@ -47,7 +47,8 @@ std::string UpText(const std::string& walked) {
 
 // The user's name, for messages: "nobody", or "user 1234" for a number without a name.
 std::string UserName(uid_t uid) {
-    struct passwd entry {}, *found = nullptr;
+    struct passwd entry {};
+    struct passwd* found = nullptr;
     std::vector<char> buffer(4096);
     if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
         return found->pw_name;

@@ -135,7 +135,8 @@ struct Destination {
         file = place.File(st);
         if (!file.Valid()) return;
         // Refused as an open for writing would refuse it, though the folder may allow a rename.
-        if (::faccessat(AT_FDCWD, DescriptorPath(file.Get()).c_str(), W_OK, AT_EACCESS) != 0) throw Failure(cannot, errno);
+        if (::faccessat(AT_FDCWD, DescriptorPath(file.Get()).c_str(), W_OK, AT_EACCESS) != 0)
+            throw Failure(cannot, errno);
         old = st;
     }
     // The permissions of the file it replaces, else those of a new file.
@@ -214,7 +215,8 @@ public:
                 for (size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(attempt * 7 + i);
             name_ = prefix;
             for (const unsigned char r : random) name_ += kLetters[r % (sizeof kLetters - 1)];
-            file_ = FileDescriptor(::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            file_ = FileDescriptor(
+                ::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (file_.Valid()) return;
             if (errno != EEXIST) break;
         }
@@ -370,7 +372,8 @@ void ReplaceFileWith(const std::string& path, const std::string& temp) {
     if (finished.Error() != 0) throw Failure(place.Cannot(), finished.Error());
     struct stat st {};
     if (::fstat(finished.Fd(), &st) != 0) throw Failure(place.Cannot(), errno);
-    if (!S_ISREG(st.st_mode)) throw EStreamError(place.Cannot() + NotRegularText(st.st_mode), NotRegularError(st.st_mode));
+    if (!S_ISREG(st.st_mode))
+        throw EStreamError(place.Cannot() + NotRegularText(st.st_mode), NotRegularError(st.st_mode));
     const Destination to(place);
     // Renamed only within the held folder, where nobody who could not replace the file anyway
     // can swap it; from elsewhere its bytes are copied there.

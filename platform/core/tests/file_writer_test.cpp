@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "extended_attributes.h"
 #include "other_user.h"
 #include "platform/core/file_lock.h"
 #include "platform/core/paths.h"
@@ -545,9 +546,9 @@ TEST(WriteFileAtomically, AFolderSwappedForALinkAfterTheCheckSendsNothingThere) 
     enum Kind { kOneName, kHardLinked, kNew };
     for (const Kind kind : {kOneName, kHardLinked, kNew}) {
         for (const Writer& writer : AllWriters()) {
-            SCOPED_TRACE(std::string(kind == kOneName ? "a file of one name" : kind == kHardLinked ? "a hard-linked file"
-                                                                                                 : "a new file") +
-                         ", " + writer.what);
+            const char* what = kind == kOneName ? "a file of one name" : kind == kHardLinked ? "a hard-linked file"
+                                                                                             : "a new file";
+            SCOPED_TRACE(std::string(what) + ", " + writer.what);
             TempDir dir;
             OpenToAll(dir.Path());
             const std::string shared = dir / "shared", sub = shared + "/sub", mine = dir / "private";
@@ -648,64 +649,6 @@ TEST(WriteFileAtomically, AnotherUsersFileInASharedFolderIsNeitherWrittenNorRepl
     }
 }
 
-namespace {
-
-// A POSIX access ACL as the kernel keeps it in system.posix_acl_access: a version, then
-// (tag, permissions, id) entries in order of tag and id.
-struct AclEntry {
-    uint16_t tag, perm;
-    uint32_t id;
-};
-std::string AclValue(std::initializer_list<AclEntry> entries) {
-    std::string value;
-    const auto put = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) value += static_cast<char>(v >> (8 * i));
-    };
-    put(2, 4);
-    for (const AclEntry& e : entries) {
-        put(e.tag, 2);
-        put(e.perm, 2);
-        put(e.id, 4);
-    }
-    return value;
-}
-constexpr uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
-constexpr uint32_t kNoId = 0xFFFFFFFF;
-constexpr char kAccessAcl[] = "system.posix_acl_access";
-constexpr char kDefaultAcl[] = "system.posix_acl_default";
-
-// Every extended attribute of the file at path, by name.
-std::map<std::string, std::string> AttributesOf(const std::string& path) {
-    std::map<std::string, std::string> attributes;
-    char names[4096];
-    const ssize_t size = ::llistxattr(path.c_str(), names, sizeof names);
-    for (ssize_t at = 0; at < size;) {
-        const std::string name = names + at;
-        at += static_cast<ssize_t>(name.size()) + 1;
-        char value[4096];
-        const ssize_t n = ::lgetxattr(path.c_str(), name.c_str(), value, sizeof value);
-        if (n >= 0) attributes[name] = std::string(value, static_cast<size_t>(n));
-    }
-    return attributes;
-}
-
-bool SetAttribute(const std::string& path, const std::string& name, const std::string& value) {
-    return ::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
-}
-
-// Whether the file system of folder keeps user attributes and ACLs.
-bool KeepsAttributes(const std::string& folder) {
-    const std::string probe = folder + "/probe";
-    WriteText(probe, "");
-    const bool kept = SetAttribute(probe, "user.probe", "1") &&
-                      SetAttribute(probe, kAccessAcl,
-                                   AclValue({{kUserObj, 6, kNoId}, {kGroupObj, 4, kNoId}, {kOther, 4, kNoId}}));
-    ::unlink(probe.c_str());
-    return kept;
-}
-
-}  // namespace
-
 // A replaced file keeps its extended attributes, its ACL among them: the new file is given
 // them before it takes the old one's place. An ACL that keeps a user out still does, one that
 // lets the owning group only read still does, a user's note stays; a file without an ACL in a
@@ -721,12 +664,18 @@ TEST(WriteFileAtomically, AReplacedFileKeepsItsAclAndExtendedAttributes) {
     };
     const Case cases[] = {
         {"an ACL that keeps a user out", 0644,
-         AclValue({{kUserObj, 6, kNoId}, {kUser, 0, kOtherUser}, {kGroupObj, 4, kNoId}, {kMask, 4, kNoId},
-                   {kOther, 4, kNoId}}),
+         AclValue({{kAclUserObj, 6, kAclNoId},
+                   {kAclUser, 0, kOtherUser},
+                   {kAclGroupObj, 4, kAclNoId},
+                   {kAclMask, 4, kAclNoId},
+                   {kAclOther, 4, kAclNoId}}),
          false},
         {"an ACL that lets the owning group only read", 0664,
-         AclValue({{kUserObj, 6, kNoId}, {kUser, 6, kOtherUser}, {kGroupObj, 4, kNoId}, {kMask, 6, kNoId},
-                   {kOther, 4, kNoId}}),
+         AclValue({{kAclUserObj, 6, kAclNoId},
+                   {kAclUser, 6, kOtherUser},
+                   {kAclGroupObj, 4, kAclNoId},
+                   {kAclMask, 6, kAclNoId},
+                   {kAclOther, 4, kAclNoId}}),
          false},
         {"no ACL in a folder with a default ACL", 0640, "", true},
     };
@@ -735,9 +684,12 @@ TEST(WriteFileAtomically, AReplacedFileKeepsItsAclAndExtendedAttributes) {
             SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
             TempDir dir;
             if (c.folderDefault) {
-                ASSERT_TRUE(SetAttribute(dir.Path(), kDefaultAcl,
-                                         AclValue({{kUserObj, 7, kNoId}, {kUser, 7, kOtherUser}, {kGroupObj, 5, kNoId},
-                                                   {kMask, 7, kNoId}, {kOther, 5, kNoId}})));
+                const std::string inherited = AclValue({{kAclUserObj, 7, kAclNoId},
+                                                        {kAclUser, 7, kOtherUser},
+                                                        {kAclGroupObj, 5, kAclNoId},
+                                                        {kAclMask, 7, kAclNoId},
+                                                        {kAclOther, 5, kAclNoId}});
+                ASSERT_TRUE(SetAttribute(dir.Path(), kDefaultAcl, inherited));
             }
             const std::string path = dir / "report.txt";
             WriteText(path, "old bytes\n");
@@ -1034,7 +986,8 @@ TEST(CreateFolders, MakesTheMissingFoldersUnderTheLinkRule) {
              fs::create_symlink("real", d / "link");
          },
          "link/new", "real/new", kNew, 0, false},
-        {"a file on the way", [](const TempDir& d) { WriteText(d / "file", "x"); }, "file/new", nullptr, 0, ENOTDIR, false},
+        {"a file on the way", [](const TempDir& d) { WriteText(d / "file", "x"); }, "file/new", nullptr, 0, ENOTDIR,
+         false},
         {"another user's link in a shared folder",
          [](const TempDir& d) {
              fs::create_directory(d / "real");
