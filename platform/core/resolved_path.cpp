@@ -225,9 +225,8 @@ void ResolvedPath::Admit(const struct stat& st) const {
         throw EStreamError(Cannot() + std::strerror(error), error);
     }
     if (SharedFolder(folder) && !Trusted(st.st_uid, folder))
-        throw EStreamError(Cannot() + "The file \"" + JoinName(folderText_ == "." ? "" : folderText_, name_) +
-                               "\" in the shared folder \"" + folderText_ + "\" belongs to another user (" +
-                               UserName(st.st_uid) + ") and is not written.",
+        throw EStreamError(Cannot() + "It belongs to another user (" + UserName(st.st_uid) + ") in the shared folder \"" +
+                               folderText_ + "\" and is not written.",
                            EACCES);
 }
 

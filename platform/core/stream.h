@@ -139,10 +139,10 @@ std::string SaveTarget(const std::string& path);
 // what the file is (split its hard links, or change its owner, group or extended attributes
 // where the user may not give them to the new file), it is written in place instead, its old
 // bytes kept until the new ones are on disk and put back on failure (a file the user may
-// write but not read is written without that put-back). A save that finds the file locked
-// by another program (FileLock) for a few seconds is refused as in use (FileInUse). A
-// temporary file left by a save of the user's that was killed is removed by the file's next
-// save. Raises EStreamError with the errno of the call that failed.
+// write but not read is written without that put-back); such a write waits for the file's
+// lock (LockForWriting) and is refused as in use (FileInUse) when another program keeps it
+// locked. A temporary file left by a save of the user's that was killed is removed by the
+// file's next save. Raises EStreamError with the errno of the call that failed.
 void WriteFileAtomically(const std::string& path, const void* data, size_t size);
 inline void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
     WriteFileAtomically(path, bytes.data(), bytes.size());

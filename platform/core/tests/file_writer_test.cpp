@@ -642,9 +642,8 @@ TEST(WriteFileAtomically, AnotherUsersFileInASharedFolderIsNeitherWrittenNorRepl
             }
             const struct passwd* owner = ::getpwuid(c.fileOwner);
             ASSERT_NE(owner, nullptr);
-            EXPECT_EQ(outcome, std::to_string(EACCES) + " Cannot write file \"" + path + "\". The file \"" + path +
-                                   "\" in the shared folder \"" + shared + "\" belongs to another user (" +
-                                   owner->pw_name + ") and is not written.");
+            EXPECT_EQ(outcome, std::to_string(EACCES) + " Cannot write file \"" + path + "\". It belongs to another user (" +
+                                   owner->pw_name + ") in the shared folder \"" + shared + "\" and is not written.");
         }
     }
 }
