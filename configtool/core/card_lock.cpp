@@ -31,7 +31,7 @@ std::string CardLock::LockPath(const std::string& host, uint16_t port) {
 
 CardLock::CardLock(const std::string& host, uint16_t port) {
     try {
-        lock_ = std::make_unique<platform::FileLock>(LockPath(host, port), platform::FileLock::Wait::Try);
+        lock_ = std::make_unique<platform::FileLock>(LockPath(host, port), std::chrono::milliseconds(0));
     } catch (const platform::Exception& e) {
         refusal_ = "The lock of the card at " + CardName(host, port) + " cannot be taken (" + e.what() +
                    "): nothing was sent to it.";
@@ -39,7 +39,7 @@ CardLock::CardLock(const std::string& host, uint16_t port) {
     }
     if (lock_->Held()) return;
     // Short enough for the wizard's status line.
-    refusal_ = lock_->HeldElsewhere()
+    refusal_ = lock_->Busy()
                    ? "The card at " + CardName(host, port) + " is in use by another program: nothing was sent to it."
                    : "The lock of the card at " + CardName(host, port) + " cannot be taken: nothing was sent to it.";
 }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,51 +30,76 @@ std::vector<HeldFile> held;
 
 HeldFile HeldHere(const struct stat& st) { return {std::this_thread::get_id(), st.st_dev, st.st_ino}; }
 
-bool LockExclusive(int fd, FileLock::Wait wait = FileLock::Wait::Block) {
-    const int operation = wait == FileLock::Wait::Try ? LOCK_EX | LOCK_NB : LOCK_EX;
-    int rc;
-    do {
-        rc = ::flock(fd, operation);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
+// Counts the cancellations: a wait ends when it changes. Lock-free, so that a signal handler
+// may count one.
+std::atomic<unsigned> cancellations{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+
+// Takes the exclusive lock on fd, trying again until patience has passed or the waits are
+// cancelled: flock itself would wait for as long as another program holds it. 0, or errno
+// (EWOULDBLOCK when it was held all the while).
+int LockExclusive(int fd, std::chrono::milliseconds patience) {
+    const unsigned cancelled = cancellations.load();
+    const auto end = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return errno;
+        if (cancellations.load() != cancelled || std::chrono::steady_clock::now() >= end) return EWOULDBLOCK;
+        // Short steps, so that the lock is taken soon after another program lets it go. A
+        // signal ends the step early.
+        const timespec step{0, 2000000};
+        ::nanosleep(&step, nullptr);
+    }
 }
 
-// True while path names the file open as fd.
-bool NamesFile(const std::string& path, int fd) {
+// True while the name in folder names the file open as fd.
+bool NamesFile(int folder, const std::string& name, int fd) {
     struct stat open {}, named {};
-    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
+    return ::fstat(fd, &open) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 }  // namespace
 
-FileLock::FileLock(const std::string& path, Wait wait) {
+FileLock::FileLock(const std::string& path, std::chrono::milliseconds patience) {
+    // The file a save replaces: a link's target, never a device or a FIFO (SaveTarget).
+    try {
+        place_.emplace(path);
+    } catch (const EStreamError&) {
+        return;
+    }
+    Take(patience);
+}
+
+FileLock::FileLock(ResolvedPath place, std::chrono::milliseconds patience) : place_(std::move(place)) {
+    Take(patience);
+}
+
+void FileLock::Take(std::chrono::milliseconds patience) {
+    const int folder = place_->Folder();
+    const char* name = place_->Name().c_str();
+    const auto end = std::chrono::steady_clock::now() + patience;
     for (;;) {
-        // The file a save replaces: a link's target, never a device or a FIFO (SaveTarget).
-        try {
-            path_ = SaveTarget(path);
-        } catch (const EStreamError&) {
-            return;
-        }
         bool created = false;
-        int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0 && errno == ENOENT) {
-            fd = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            fd = ::openat(folder, name, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (fd < 0 && errno == EEXIST) continue;  // another writer created it meanwhile
             created = fd >= 0;
         }
         if (fd < 0) return;
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const auto left =
+            std::max(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()),
+                     std::chrono::milliseconds(0));
+        const int error = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? EINVAL : LockExclusive(fd, left);
+        if (error != 0) {
+            busy_ = error == EWOULDBLOCK;
             ::close(fd);
             return;
         }
-        if (!LockExclusive(fd, wait)) {
-            heldElsewhere_ = errno == EWOULDBLOCK;
-            ::close(fd);
-            return;
-        }
-        if (NamesFile(path_, fd)) {
+        if (NamesFile(folder, place_->Name(), fd)) {
             fd_ = fd;
             created_ = created;
             const HeldFile here = HeldHere(st);
@@ -83,7 +110,7 @@ FileLock::FileLock(const std::string& path, Wait wait) {
             held.push_back(here);
             return;
         }
-        ::close(fd);  // replaced or removed while we waited: lock what the path names now
+        ::close(fd);  // replaced or removed while we waited: lock what has the name now
     }
 }
 
@@ -95,9 +122,31 @@ FileLock::~FileLock() {
         if (it != held.end()) held.erase(it);
     }
     struct stat st {};
-    if (created_ && ::fstat(fd_, &st) == 0 && st.st_size == 0 && NamesFile(path_, fd_)) ::unlink(path_.c_str());
+    if (created_ && ::fstat(fd_, &st) == 0 && st.st_size == 0 && NamesFile(place_->Folder(), place_->Name(), fd_))
+        ::unlinkat(place_->Folder(), place_->Name().c_str(), 0);
     ::close(fd_);  // closing releases the lock
 }
+
+void FileLock::RequireNotBusy() const {
+    if (busy_) throw FileInUse(place_->Cannot());
+}
+
+std::string FileLock::Read() const {
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(text.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            throw EStreamError("Cannot read file \"" + place_->Path() + "\". " + std::strerror(error), error);
+        }
+        if (n == 0) return text;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+void FileLock::Replace(const std::string& text) const { WriteFileAtomically(*place_, text.data(), text.size()); }
 
 bool LockForWriting(int fd) {
     struct stat st {};
@@ -106,7 +155,15 @@ bool LockForWriting(int fd) {
         const std::lock_guard<std::mutex> guard(heldMutex);
         if (std::find(held.begin(), held.end(), HeldHere(st)) != held.end()) return true;
     }
-    return LockExclusive(fd);
+    const int error = LockExclusive(fd, kFileLockPatience);
+    errno = error;
+    return error == 0;
+}
+
+void CancelFileLockWaits() noexcept { cancellations.fetch_add(1); }
+
+EStreamError FileInUse(const std::string& cannot) {
+    return EStreamError(cannot + "It is in use by another program.", EWOULDBLOCK);
 }
 
 FileStamp FileStamp::Of(const std::string& path) {

@@ -1,26 +1,33 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
 
 namespace platform {
+
+// How long a writer waits for a file that another program has locked before it gives up and
+// says the file is in use: long enough for another program's save, short enough for a window
+// that waits on it.
+constexpr std::chrono::milliseconds kFileLockPatience{5000};
 
 // An exclusive advisory lock (flock) on a shared file itself, held until the object goes
 // away. Writers take it, re-read the file, apply their change and replace the file, so two
 // writers never lose each other's values. The replace (a rename) gives the path a new file:
 // a writer that waited on the old one then locks the new one instead. Nothing is left
 // beside the file: a missing file is created empty to be locked, and removed again when
-// its creator leaves it empty and in place. A path that is a symbolic link locks the file
-// the link leads to, the one a save replaces (SaveTarget).
+// its creator leaves it empty and in place. The path is resolved once (ResolvedPath): a path
+// that is a symbolic link locks the file the link leads to, the one a save replaces, and the
+// reads and the replace of the locked file go through the folder that holds it.
 class FileLock {
 public:
-    // Block waits until the lock is held; Try gives up at once when another holder has it
-    // (a lock of its own, such as a card's, that is refused rather than waited for).
-    enum class Wait { Block, Try };
-
-    explicit FileLock(const std::string& path, Wait wait = Wait::Block);
+    // Waits for the lock at most patience, or until CancelFileLockWaits().
+    explicit FileLock(const std::string& path, std::chrono::milliseconds patience = kFileLockPatience);
+    explicit FileLock(ResolvedPath place, std::chrono::milliseconds patience = kFileLockPatience);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -28,23 +35,42 @@ public:
     // False when the file could not be opened (or created) or locked, is no regular file, or
     // lies behind a link that SaveTarget does not follow (another user's, in a shared folder).
     bool Held() const { return fd_ >= 0; }
-    // With Wait::Try: another holder had the lock (Held() is false).
-    bool HeldElsewhere() const { return heldElsewhere_; }
+    // Another program held the lock for the whole wait, or the wait was cancelled.
+    bool Busy() const { return busy_; }
+    // Raises FileInUse when Busy().
+    void RequireNotBusy() const;
+    // The locked file's bytes, read from the file the lock holds. Raises EStreamError.
+    std::string Read() const;
+    // Replaces the locked file with text as WriteFileAtomically does, in the folder that holds
+    // it. Raises EStreamError.
+    void Replace(const std::string& text) const;
 
 private:
-    std::string path_;
+    void Take(std::chrono::milliseconds patience);
+
+    std::optional<ResolvedPath> place_;
     int fd_ = -1;
+    bool busy_ = false;
     bool created_ = false;
-    bool heldElsewhere_ = false;
     std::thread::id holder_;  // the thread that took the lock
     uint64_t device_ = 0, inode_ = 0;
 };
 
 // Waits for the exclusive lock on the open file fd, as FileLock takes it, so that writers of
 // a file in place (WriteFileAtomically where a rename would split its links) wait for each
-// other and for the file's FileLock. A thread that holds the file's FileLock itself does not
-// wait. The lock goes with fd. False (errno set) when it cannot be taken.
+// other and for the file's FileLock, each kFileLockPatience at most. A thread that holds the
+// file's FileLock itself does not wait. The lock goes with fd. False (errno set: EWOULDBLOCK
+// when another program held it for the whole wait) when it cannot be taken.
 bool LockForWriting(int fd);
+
+// Ends the lock waits under way at once (they give up as on a lock held too long): for a
+// termination signal, which must end a program that waits. Safe in a signal handler.
+void CancelFileLockWaits() noexcept;
+
+// The error of a save that found its file locked by another program for the whole wait:
+// cannot (the start of the writer's errors, naming the file) and "It is in use by another
+// program.", with EWOULDBLOCK.
+EStreamError FileInUse(const std::string& cannot);
 
 // What identifies one version of a file on disk, so a parsed copy can be kept until the
 // file is replaced or changed.
@@ -68,20 +94,21 @@ int ReadWholeFile(const std::string& path, std::string& text);
 enum class SharedFileEdit { Written, Unchanged, NotLocked, NotRead };
 
 // Edits a shared file so that concurrent writers lose nothing: under the file's lock
-// (FileLock) load(copy) rereads the file (false when it cannot be read), change(copy)
-// edits the copy and tells whether it changed anything, and a changed copy is written back
-// as text(copy) in one step. The EStreamError of a failed write passes through, as does
-// SaveTarget's for a path that leads to no regular file (nothing is then opened).
+// (FileLock) load(copy, text) parses the file's text as the lock reads it (false when it
+// cannot), change(copy) edits the copy and tells whether it changed anything, and a changed
+// copy is written back as text(copy) in one step through the folder the lock holds. The
+// EStreamError of a failed read or write passes through, as does ResolvedPath's for a path
+// that leads to no regular file a save may write (nothing is then opened) and FileInUse for
+// a file another program kept locked.
 template <typename Copy, typename Load, typename Change, typename Text>
 SharedFileEdit EditSharedFile(const std::string& path, Load load, Change change, Text text) {
-    SaveTarget(path);
-    FileLock lock(path);
+    const FileLock lock{ResolvedPath(path)};
+    lock.RequireNotBusy();
     if (!lock.Held()) return SharedFileEdit::NotLocked;
     Copy copy;
-    if (!load(copy)) return SharedFileEdit::NotRead;
+    if (!load(copy, lock.Read())) return SharedFileEdit::NotRead;
     if (!change(copy)) return SharedFileEdit::Unchanged;
-    const std::string bytes = text(copy);
-    WriteFileAtomically(path, bytes.data(), bytes.size());
+    lock.Replace(text(copy));
     return SharedFileEdit::Written;
 }
 

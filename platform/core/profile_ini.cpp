@@ -307,8 +307,12 @@ bool IniFile::Modify(Change change) {
     SharedFileEdit edit;
     try {
         edit = EditSharedFile<Document>(
-            path_, [this](Document& doc) { return LoadDocument(path_, doc); }, change,
-            [](const Document& doc) { return doc.Text(); });
+            path_,
+            [](Document& doc, const std::string& text) {
+                doc.Load(text);
+                return true;
+            },
+            change, [](const Document& doc) { return doc.Text(); });
     } catch (const EStreamError&) {
         return false;
     }
@@ -318,14 +322,16 @@ bool IniFile::Modify(Change change) {
 
 bool IniFile::BeginUpdate() {
     if (updateDepth_++ > 0) return !updateFailed_;
-    updateFailed_ = false;
     updateChanged_ = false;
     updateLock_ = std::make_unique<FileLock>(path_);
     updateDoc_ = std::make_unique<Document>();
-    if (!updateLock_->Held() || !LoadDocument(path_, *updateDoc_)) {
+    updateFailed_ = !updateLock_->Held();
+    try {
+        if (!updateFailed_) updateDoc_->Load(updateLock_->Read());
+    } catch (const EStreamError&) {
         updateFailed_ = true;
-        updateDoc_.reset();
     }
+    if (updateFailed_) updateDoc_.reset();
     return !updateFailed_;
 }
 
@@ -335,8 +341,7 @@ bool IniFile::EndUpdate() {
     bool ok = !updateFailed_;
     if (ok && updateChanged_) {
         try {
-            std::string text = updateDoc_->Text();
-            WriteFileAtomically(path_, text.data(), text.size());
+            updateLock_->Replace(updateDoc_->Text());
         } catch (const EStreamError&) {
             ok = false;
         }

@@ -50,7 +50,7 @@ public:
     // writes change the copy in memory; EndUpdate stores it and tells whether that worked.
     // BeginUpdate returns false when the file cannot be locked or read; the writes that follow
     // then return false too. The lock is held until EndUpdate: meanwhile write the file only
-    // through this object (another object's write would wait for the lock forever).
+    // through this object (another object's write would wait for the lock and fail).
     bool BeginUpdate();
     bool EndUpdate();
 

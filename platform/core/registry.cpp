@@ -336,10 +336,10 @@ void Registry::Modify(const std::string& failure, Change change) {
         ::chmod(dir.c_str(), 0700);
     }
     std::string readError;
-    const auto load = [&](RegistryStore& store) {
-        const bool read = LoadStore(filePath_, store) && store.error.empty();
+    const auto load = [&](RegistryStore& store, const std::string& text) {
+        store = RegistryStore::Parse(text, filePath_);
         readError = store.error;
-        return read;
+        return store.error.empty();
     };
     SharedFileEdit edit;
     try {

@@ -1,17 +1,23 @@
 #include "platform/core/stream.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 
+#include "platform/core/file_descriptor.h"
 #include "platform/core/file_lock.h"
+#include "platform/core/resolved_path.h"
 
 namespace platform {
 
@@ -30,122 +36,6 @@ mode_t CurrentUmask() {
     return 022;
 }
 
-// "Cannot write file ...", naming the file a link leads to as well.
-std::string CannotWrite(const std::string& path, const std::string& target) {
-    std::string text = "Cannot write file \"" + path + "\"";
-    if (target != path) text += " (a link to \"" + target + "\")";
-    return text + ". ";
-}
-
-// Why a save refuses what lies at a path, and the errno an open would give for it.
-std::string NotRegular(mode_t mode) {
-    if (S_ISDIR(mode)) return "Is a directory";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "Not a regular file (a device)";
-    if (S_ISFIFO(mode)) return "Not a regular file (a FIFO)";
-    if (S_ISSOCK(mode)) return "Not a regular file (a socket)";
-    return "Not a regular file";
-}
-int NotRegularError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : EINVAL; }
-
-// The folder a path lies in ("." for a bare name).
-std::filesystem::path FolderOf(const std::string& path) {
-    const std::filesystem::path p(path);
-    return p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
-}
-
-// The text of the symbolic link at path; empty with errno set when it cannot be read.
-std::string LinkText(const std::string& path, size_t sizeHint) {
-    std::string text(std::max<size_t>(sizeHint, 64) + 1, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
-        if (n < 0) return {};
-        if (static_cast<size_t>(n) < text.size()) return text.substr(0, static_cast<size_t>(n));
-        text.resize(text.size() * 2);  // the link changed meanwhile
-    }
-}
-
-// The names of a path, the first last, so that a link's text can be put in front of the rest.
-void PushNames(const std::string& path, std::vector<std::string>& names) {
-    std::vector<std::string> in;
-    for (size_t start = 0; start < path.size();) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        if (end > start) in.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    names.insert(names.end(), in.rbegin(), in.rend());
-}
-
-// A walked path (one without links) and a name in it.
-std::string Join(const std::string& walked, const std::string& name) {
-    if (walked.empty()) return name;
-    return walked.back() == '/' ? walked + name : walked + "/" + name;
-}
-
-// The folder above a walked path: without links in it, ".." can be taken from the text.
-std::string Up(const std::string& walked) {
-    if (walked == "/") return walked;
-    if (walked.empty()) return "..";
-    const size_t slash = walked.rfind('/');
-    if (walked.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, "..") == 0) return walked + "/..";
-    if (slash == std::string::npos) return {};
-    return slash == 0 ? "/" : walked.substr(0, slash);
-}
-
-// The kernel's protected-symlinks rule, kept whatever the machine's setting: a link in a
-// sticky folder that everyone may write is followed only when it is the saver's own or the
-// folder owner's, so that no other user can send a save to a file of the saver's choosing.
-void RequireFollowable(const std::string& path, const std::string& link, const struct stat& linkStat,
-                       const std::string& folder) {
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0) {
-        const int error = errno;
-        throw Failure(CannotWrite(path, link), error);
-    }
-    if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return;
-    if (linkStat.st_uid == ::geteuid() || linkStat.st_uid == dir.st_uid) return;
-    throw EStreamError(CannotWrite(path, path) + "The link \"" + link + "\" in the shared folder \"" + folder +
-                           "\" belongs to another user and is not followed.",
-                       EACCES);
-}
-
-// An open file, closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    // Closes now: 0, or the errno of the close.
-    int Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
-// A temporary file that is removed when it goes, unless it was put in place.
-class TempFile {
-public:
-    explicit TempFile(std::string path) : path_(std::move(path)) {}
-    ~TempFile() {
-        if (!placed_) ::unlink(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string& Path() const { return path_; }
-    void Placed() { placed_ = true; }
-
-private:
-    std::string path_;
-    bool placed_ = false;
-};
-
 // Writes size bytes at offset; 0, or the errno of the write that failed. done counts the
 // bytes written.
 int WriteAt(int fd, const void* data, size_t size, off_t offset, size_t& done) {
@@ -160,6 +50,18 @@ int WriteAt(int fd, const void* data, size_t size, off_t offset, size_t& done) {
     return 0;
 }
 
+// Reads the whole open file from its start: 0, or the errno of the read that failed.
+int ReadAll(int fd, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    for (uint8_t buffer[65536];;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+}
+
 // Flushes fd to disk: 0, or the errno (none for a file system that cannot flush).
 int Sync(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno; }
 
@@ -167,18 +69,74 @@ int Sync(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS 
 // them, and the file is still wanted.
 void GiveMode(int fd, mode_t mode) { (void)::fchmod(fd, mode); }
 
-// The regular file a save to path writes, as it is before the save (SaveTarget).
-struct SaveDestination {
-    explicit SaveDestination(const std::string& path)
-        : target(SaveTarget(path)), cannot(CannotWrite(path, target)) {
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0) {
-            if (errno != ENOENT) throw Failure(cannot, errno);
-            return;
+// Extended attributes by name, POSIX ACLs (system.posix_acl_access) among them.
+using Attributes = std::map<std::string, std::string>;
+
+// The extended attributes of the file at path (none where the file system has none); false
+// when they cannot be read.
+bool ReadAttributes(const std::string& path, Attributes& attributes) {
+    attributes.clear();
+    std::string names;
+    for (;;) {
+        const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+        if (size < 0) return errno == ENOTSUP;
+        names.resize(static_cast<size_t>(size));
+        const ssize_t n = size == 0 ? 0 : ::listxattr(path.c_str(), names.data(), names.size());
+        if (n >= 0) {
+            names.resize(static_cast<size_t>(n));
+            break;
         }
-        if (!S_ISREG(st.st_mode)) throw EStreamError(cannot + NotRegular(st.st_mode), NotRegularError(st.st_mode));
+        if (errno != ERANGE) return false;  // else added to meanwhile
+    }
+    for (size_t start = 0; start < names.size();) {
+        const std::string name = names.c_str() + start;
+        start += name.size() + 1;
+        std::string value;
+        for (;;) {
+            const ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+            if (size < 0 && errno == ENODATA) break;  // removed meanwhile
+            if (size < 0) return false;
+            value.resize(static_cast<size_t>(size));
+            const ssize_t n = size == 0 ? 0 : ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+            if (n >= 0) {
+                value.resize(static_cast<size_t>(n));
+                attributes[name] = value;
+                break;
+            }
+            if (errno != ERANGE) return false;
+        }
+    }
+    return true;
+}
+
+// Gives the new file fd the extended attributes of the old file oldFd (an O_PATH descriptor),
+// before it takes the old one's place: an ACL that keeps a user out or limits a group, or a
+// note of the user's, stays with the file. What the new file was given that the old one
+// lacks (an ACL from the folder's default) goes, but for the security labels the system gives
+// (security.*). False when they cannot all be given.
+bool CopyAttributes(int oldFd, int fd) {
+    Attributes old, now;
+    if (!ReadAttributes(DescriptorPath(oldFd), old) || !ReadAttributes(DescriptorPath(fd), now)) return false;
+    for (const auto& [name, value] : now)
+        if (!old.count(name) && name.rfind("security.", 0) != 0 && ::fremovexattr(fd, name.c_str()) != 0) return false;
+    for (const auto& [name, value] : old) {
+        const auto given = now.find(name);
+        if (given != now.end() && given->second == value) continue;
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+    }
+    return true;
+}
+
+// The regular file a save writes, as it is when the save writes it: the place the path was
+// resolved to, and the file that has its name now.
+struct Destination {
+    explicit Destination(const ResolvedPath& place) : to(place), cannot(place.Cannot()) {
+        struct stat st {};
+        file = place.File(st);
+        if (!file.Valid()) return;
         // Refused as an open for writing would refuse it, though the folder may allow a rename.
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw Failure(cannot, errno);
+        if (::faccessat(AT_FDCWD, DescriptorPath(file.Get()).c_str(), W_OK, AT_EACCESS) != 0)
+            throw Failure(cannot, errno);
         old = st;
     }
     // The permissions of the file it replaces, else those of a new file.
@@ -186,42 +144,126 @@ struct SaveDestination {
     // A rename would leave the file's other names with the old bytes.
     bool Linked() const { return old && old->st_nlink > 1; }
     // Whether the finished file fd may take the old one's place by a rename: it is given the
-    // old file's owner and group, where the user may give them.
+    // old file's owner and group and its extended attributes, where the user may give them.
     bool Renamable(int fd) const {
         if (!old) return true;
         if (Linked()) return false;
         struct stat st {};
         if (::fstat(fd, &st) != 0) return false;
-        if (st.st_uid == old->st_uid && st.st_gid == old->st_gid) return true;
-        return ::fchown(fd, st.st_uid == old->st_uid ? static_cast<uid_t>(-1) : old->st_uid,
-                        st.st_gid == old->st_gid ? static_cast<gid_t>(-1) : old->st_gid) == 0;
+        if ((st.st_uid != old->st_uid || st.st_gid != old->st_gid) &&
+            ::fchown(fd, st.st_uid == old->st_uid ? static_cast<uid_t>(-1) : old->st_uid,
+                     st.st_gid == old->st_gid ? static_cast<gid_t>(-1) : old->st_gid) != 0)
+            return false;
+        return CopyAttributes(file.Get(), fd);
     }
 
-    std::string target;
+    const ResolvedPath& to;
     std::string cannot;  // the start of its errors
+    FileDescriptor file;     // the file there now (O_PATH), when there is one
     std::optional<struct stat> old;
 };
 
+// The writer's temporary files are named after the file they replace, the writer's mark and
+// its process: ".report.qvt.saving-1234-Xy12ab". A process killed during a save leaves one
+// behind; the next save of the file removes those of the user whose process is gone.
+constexpr char kTempMark[] = ".saving-";
+
+std::string TempPrefix(const std::string& name) {
+    // The temporary name must stay within the folder's name limit.
+    return "." + name.substr(0, 200) + kTempMark;
+}
+
+// Removes the temporary files of the file's earlier saves by processes of this user that
+// ended before they put them in place. Another user's, and those of a running process, stay.
+void RemoveOwnLeftovers(const ResolvedPath& place) {
+    const int listed = ::openat(place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* folder = ::fdopendir(listed);
+    if (!folder) {
+        ::close(listed);
+        return;
+    }
+    const std::string prefix = TempPrefix(place.Name());
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(prefix, 0) != 0) continue;
+        const size_t digits = name.find_first_not_of("0123456789", prefix.size());
+        if (digits == prefix.size() || digits == std::string::npos || name[digits] != '-' || digits - prefix.size() > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size(), digits - prefix.size())));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            leftovers.push_back(name);
+    }
+    for (const std::string& name : leftovers) ::unlinkat(::dirfd(folder), name.c_str(), 0);
+    ::closedir(folder);
+}
+
+// A new private file in the held folder for the save of a file, removed when it goes unless
+// it was put in place.
+class TempFile {
+public:
+    explicit TempFile(const ResolvedPath& place) : folder_(place.Folder()) {
+        const std::string prefix = TempPrefix(place.Name()) + std::to_string(::getpid()) + "-";
+        static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            unsigned char random[6] = {};
+            if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+                for (size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(attempt * 7 + i);
+            name_ = prefix;
+            for (const unsigned char r : random) name_ += kLetters[r % (sizeof kLetters - 1)];
+            file_ = FileDescriptor(
+                ::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (file_.Valid()) return;
+            if (errno != EEXIST) break;
+        }
+        throw Failure(place.Cannot(), errno);
+    }
+    ~TempFile() {
+        if (!placed_) ::unlinkat(folder_, name_.c_str(), 0);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    int Fd() const { return file_.Get(); }
+    int Close() { return file_.Close(); }
+    const std::string& Name() const { return name_; }
+    void Placed() { placed_ = true; }
+
+private:
+    int folder_;
+    std::string name_;
+    FileDescriptor file_;
+    bool placed_ = false;
+};
+
 // Writes the file over itself, where a rename would change what the file is (GLib's file
-// replace does the same): it keeps its other names, its owner, group and mode. Its old bytes
-// are kept until the new ones are on disk and are put back when the write fails, which needs
-// no more room than they took. Writers of the file in place wait for each other.
-void WriteInPlace(const SaveDestination& to, const void* data, size_t size) {
-    Descriptor file(::open(to.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    const int fd = file.Get();
+// replace does the same): it keeps its other names, its owner, group, mode and extended
+// attributes. Its old bytes are kept until the new ones are on disk and are put back when the
+// write fails, which needs no more room than they took; a file the user may write but not
+// read is written as an open for writing lets it, without that put-back. Writers of the file
+// in place wait for each other, each a few seconds at most.
+void WriteInPlace(const Destination& to, const void* data, size_t size) {
+    // Opened through the descriptor it was checked by, never by its name again.
+    const std::string file = DescriptorPath(to.file.Get());
+    FileDescriptor opened(::open(file.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const bool readable = opened.Valid() || errno != EACCES;
+    if (!readable) opened = FileDescriptor(::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int fd = opened.Get();
     if (fd < 0) throw Failure(to.cannot, errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw Failure(to.cannot, errno);
-    if (!S_ISREG(st.st_mode)) throw EStreamError(to.cannot + NotRegular(st.st_mode), NotRegularError(st.st_mode));
+    if (!S_ISREG(st.st_mode)) throw EStreamError(to.cannot + NotRegularText(st.st_mode), NotRegularError(st.st_mode));
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!LockForWriting(fd)) throw Failure(to.cannot, errno);
+    if (!LockForWriting(fd)) {
+        if (errno == EWOULDBLOCK) throw FileInUse(to.cannot);
+        throw Failure(to.cannot, errno);
+    }
     std::vector<uint8_t> old;
-    for (uint8_t buffer[65536];;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(old.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Failure(to.cannot, errno);
-        if (n == 0) break;
-        old.insert(old.end(), buffer, buffer + n);
+    if (readable) {
+        if (const int error = ReadAll(fd, old)) throw Failure(to.cannot, error);
     }
     size_t written = 0;
     int error = WriteAt(fd, data, size, 0, written);
@@ -231,104 +273,122 @@ void WriteInPlace(const SaveDestination& to, const void* data, size_t size) {
     }
     if (error == 0) error = Sync(fd);
     if (error != 0) {
-        size_t restored = 0;
-        WriteAt(fd, old.data(), std::min(written, old.size()), 0, restored);
-        if (::ftruncate(fd, static_cast<off_t>(old.size())) == 0) Sync(fd);
+        if (readable) {
+            size_t restored = 0;
+            WriteAt(fd, old.data(), std::min(written, old.size()), 0, restored);
+            if (::ftruncate(fd, static_cast<off_t>(old.size())) == 0) Sync(fd);
+        }
         throw Failure(to.cannot, error);
     }
-    error = file.Close();
+    error = opened.Close();
     if (error != 0) throw Failure(to.cannot, error);
 }
+
+// Saves the bytes to the destination: through a temporary file in the held folder and a
+// rename, else in place.
+void Save(const Destination& to, const void* data, size_t size) {
+    RemoveOwnLeftovers(to.to);
+    if (to.Linked()) return WriteInPlace(to, data, size);
+    TempFile temp(to.to);
+    size_t written = 0;
+    int error = WriteAt(temp.Fd(), data, size, 0, written);
+    if (error != 0) throw Failure(to.cannot, error);
+    // Given owner, group and attributes after it was written: a write takes a file's
+    // capabilities away.
+    if (!to.Renamable(temp.Fd())) return WriteInPlace(to, data, size);
+    // The temporary file was made private: it takes the permissions of the file it replaces.
+    GiveMode(temp.Fd(), to.Mode());
+    error = Sync(temp.Fd());
+    if (error == 0) error = temp.Close();
+    const int folder = to.to.Folder();
+    if (error == 0 && ::renameat(folder, temp.Name().c_str(), folder, to.to.Name().c_str()) != 0) error = errno;
+    if (error != 0) throw Failure(to.cannot, error);
+    temp.Placed();
+}
+
+// The finished file of ReplaceFileWith: opened before the path it replaces is resolved, and
+// removed when it goes unless it was put in place.
+class FinishedFile {
+public:
+    explicit FinishedFile(const std::string& path) {
+        const size_t slash = path.rfind('/');
+        name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        folder_ = FileDescriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder_.Valid())
+            file_ = FileDescriptor(::openat(folder_.Get(), name_.c_str(),
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        error_ = file_.Valid() ? 0 : errno;
+    }
+    ~FinishedFile() {
+        if (placed_ || !folder_.Valid()) return;
+        // Only the file it opened: another file that took the name meanwhile stays.
+        struct stat opened {}, named {};
+        if (file_.Valid() && (::fstat(file_.Get(), &opened) != 0 ||
+                              ::fstatat(folder_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                              opened.st_dev != named.st_dev || opened.st_ino != named.st_ino))
+            return;
+        ::unlinkat(folder_.Get(), name_.c_str(), 0);
+    }
+    FinishedFile(const FinishedFile&) = delete;
+    FinishedFile& operator=(const FinishedFile&) = delete;
+
+    // The errno of its open (0: open).
+    int Error() const { return error_; }
+    int Fd() const { return file_.Get(); }
+    // Whether it lies in the folder (an O_PATH descriptor), where a rename can put it.
+    bool In(int folder) const {
+        struct stat here {}, there {};
+        return ::fstat(folder_.Get(), &here) == 0 && ::fstat(folder, &there) == 0 && here.st_dev == there.st_dev &&
+               here.st_ino == there.st_ino;
+    }
+    const std::string& Name() const { return name_; }
+    void Placed() { placed_ = true; }
+
+private:
+    std::string name_;
+    FileDescriptor folder_, file_;
+    int error_ = 0;
+    bool placed_ = false;
+};
 
 }  // namespace
 
 mode_t NewFileMode() { return 0666 & ~CurrentUmask(); }
 
-std::string SaveTarget(const std::string& path) {
-    constexpr int kMaxLinks = 40;  // as the kernel follows
-    if (path.empty()) throw Failure(CannotWrite(path, path), ENOENT);
-    std::vector<std::string> names;  // still to walk, the next last
-    PushNames(path, names);
-    // Walked so far, each link replaced by its text: a path without links, so that no
-    // later call follows one the rule below has not seen.
-    std::string walked = path[0] == '/' ? "/" : "";
-    int links = 0;
-    bool named = false;  // the last name walked is an entry (not "." or "..")
-    bool exists = true;
-    struct stat st {};
-    while (!names.empty()) {
-        const std::string name = std::move(names.back());
-        names.pop_back();
-        named = name != "." && name != "..";
-        if (!named) {
-            if (name == "..") walked = Up(walked);
-            continue;
-        }
-        const std::string next = Join(walked, name);
-        if (::lstat(next.c_str(), &st) != 0) {
-            const int error = errno;
-            if (error != ENOENT) throw Failure(CannotWrite(path, next), error);
-            // Missing: a new file (a link that points nowhere creates its target). A folder
-            // that is missing on the way is reported by the write.
-            exists = false;
-            walked = next;
-            while (!names.empty()) {
-                walked = Join(walked, names.back());
-                names.pop_back();
-            }
-            break;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            walked = next;
-            continue;
-        }
-        if (++links > kMaxLinks) throw Failure(CannotWrite(path, next), ELOOP);
-        RequireFollowable(path, next, st, walked.empty() ? "." : walked);
-        const std::string text = LinkText(next, static_cast<size_t>(st.st_size));
-        if (text.empty()) {
-            const int error = errno;
-            throw Failure(CannotWrite(path, next), error);
-        }
-        // A relative link is read from the folder the link lies in, as the kernel does.
-        if (text[0] == '/') walked = "/";
-        PushNames(text, names);
-    }
-    // Where no link was followed, the path stays as the caller wrote it.
-    const std::string target = links == 0 ? path : walked;
-    // A path that ends in "/", "." or ".." names a folder.
-    if (!named || path.back() == '/') {
-        if (exists && S_ISREG(st.st_mode) && named) throw Failure(CannotWrite(path, target), ENOTDIR);
-        throw Failure(CannotWrite(path, target), EISDIR);
-    }
-    if (exists && !S_ISREG(st.st_mode))
-        throw EStreamError(CannotWrite(path, target) + NotRegular(st.st_mode), NotRegularError(st.st_mode));
-    return target;
+std::string SaveTarget(const std::string& path) { return ResolvedPath(path).Target(); }
+
+void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+    WriteFileAtomically(ResolvedPath(path), data, size);
+}
+
+void WriteFileAtomically(const ResolvedPath& place, const void* data, size_t size) {
+    Save(Destination(place), data, size);
 }
 
 void ReplaceFileWith(const std::string& path, const std::string& temp) {
-    TempFile finished(temp);
-    const SaveDestination to(path);
-    Descriptor file(::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.Get() < 0) throw Failure(to.cannot, errno);
-    if (to.Linked() || !to.Renamable(file.Get())) {
-        const std::vector<uint8_t> bytes = ReadFileBytes(temp);
-        WriteInPlace(to, bytes.data(), bytes.size());
-        return;
+    FinishedFile finished(temp);
+    const ResolvedPath place(path);
+    if (finished.Error() != 0) throw Failure(place.Cannot(), finished.Error());
+    struct stat st {};
+    if (::fstat(finished.Fd(), &st) != 0) throw Failure(place.Cannot(), errno);
+    if (!S_ISREG(st.st_mode))
+        throw EStreamError(place.Cannot() + NotRegularText(st.st_mode), NotRegularError(st.st_mode));
+    const Destination to(place);
+    // Renamed only within the held folder, where nobody who could not replace the file anyway
+    // can swap it; from elsewhere its bytes are copied there.
+    const bool inFolder = finished.In(place.Folder());
+    if (!inFolder || to.Linked() || !to.Renamable(finished.Fd())) {
+        std::vector<uint8_t> bytes;
+        if (const int error = ReadAll(finished.Fd(), bytes)) throw Failure(place.Cannot(), error);
+        if (!inFolder) return Save(to, bytes.data(), bytes.size());
+        return WriteInPlace(to, bytes.data(), bytes.size());
     }
-    GiveMode(file.Get(), to.Mode());
-    file.Close();
-    if (::rename(temp.c_str(), to.target.c_str()) == 0) {
-        finished.Placed();
-        return;
-    }
-    const int error = errno;
-    // The target lies on another file system than the temporary file: copied there through
-    // a temporary file beside it, still in one rename.
-    if (error == EXDEV) {
-        WriteFileAtomically(path, ReadFileBytes(temp));
-        return;
-    }
-    throw Failure(to.cannot, error);
+    GiveMode(finished.Fd(), to.Mode());
+    RemoveOwnLeftovers(place);
+    if (::renameat(place.Folder(), finished.Name().c_str(), place.Folder(), place.Name().c_str()) != 0)
+        throw Failure(place.Cannot(), errno);
+    finished.Placed();
 }
 
 void Stream::ReadExact(void* buffer, size_t count) {
@@ -474,7 +534,7 @@ FileStream::FileStream(const std::string& path, FileMode mode) : path_(path) {
             struct stat named {};
             if (::stat(path.c_str(), &named) != 0) throw Failure(cannot, errno);
             if (!S_ISREG(named.st_mode))
-                throw EStreamError(cannot + NotRegular(named.st_mode), NotRegularError(named.st_mode));
+                throw EStreamError(cannot + NotRegularText(named.st_mode), NotRegularError(named.st_mode));
             flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY;
             break;
         }
@@ -497,7 +557,7 @@ FileStream::FileStream(const std::string& path, FileMode mode) : path_(path) {
             refused = std::strerror(statError);
             error = statError;
         } else if (!S_ISREG(st.st_mode)) {
-            refused = NotRegular(st.st_mode);
+            refused = NotRegularText(st.st_mode);
             error = NotRegularError(st.st_mode);
         } else {
             ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
@@ -565,7 +625,7 @@ uint64_t FileStream::Size() const {
 
 void FileStream::Close() {
     if (fd_ < 0) return;
-    Descriptor file(fd_);
+    FileDescriptor file(fd_);
     fd_ = -1;
     int error = Sync(file.Get());
     const int closed = file.Close();
@@ -578,32 +638,6 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
     file.ReadExact(bytes.data(), bytes.size());
     return bytes;
-}
-
-void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
-    namespace fs = std::filesystem;
-    const SaveDestination to(path);
-    if (to.Linked()) return WriteInPlace(to, data, size);
-    // Written beside the file the path leads to, so the rename replaces that file (a link
-    // stays a link) and stays within one file system. The temporary name must stay within
-    // the folder's name limit.
-    const std::string name = fs::path(to.target).filename().string().substr(0, 200);
-    const std::string pattern = (FolderOf(to.target) / ("." + name + ".XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    Descriptor file(::mkostemp(buffer.data(), O_CLOEXEC));
-    if (file.Get() < 0) throw Failure(to.cannot, errno);
-    TempFile temp(buffer.data());
-    if (!to.Renamable(file.Get())) return WriteInPlace(to, data, size);
-    size_t written = 0;
-    int error = WriteAt(file.Get(), data, size, 0, written);
-    // mkostemp made the file private: it takes the permissions of the file it replaces.
-    if (error == 0) GiveMode(file.Get(), to.Mode());
-    if (error == 0) error = Sync(file.Get());
-    if (error == 0) error = file.Close();
-    if (error == 0 && ::rename(temp.Path().c_str(), to.target.c_str()) != 0) error = errno;
-    if (error != 0) throw Failure(to.cannot, error);
-    temp.Placed();
 }
 
 }  // namespace platform

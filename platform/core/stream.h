@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class ResolvedPath;
+
 enum class SeekOrigin { Begin, Current, End };
 
 // A byte stream with a position, as files and memory blocks are read and written.
@@ -118,32 +120,41 @@ private:
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // The file a save to path writes: path itself, or when a link lies on the way (the file or a
 // folder) the path with each link replaced by what it names (a relative link read from the
-// link's own folder), which need not exist yet. A link is followed only where the kernel's
-// protected-symlinks rule would let an open follow it, whatever the machine's setting: one in
-// a sticky folder that everyone may write (/tmp) only when it belongs to the user who saves
-// or to the folder's owner. Raises EStreamError naming path, with the errno an open would give,
-// for another user's link there (EACCES, naming the link), a path that leads to anything but
-// a regular file (a folder: EISDIR; a device, a FIFO, a socket: EINVAL), links that loop
-// (ELOOP), or a folder on the way that cannot be searched. Nothing is opened or created.
+// link's own folder), which need not exist yet. Links are followed only under ResolvedPath's
+// rule: another user's link in a sticky folder that everyone may write (/tmp) is not. Raises
+// EStreamError naming path, with the errno an open would give, for another user's link there
+// or another user's file there (EACCES, naming the link or the file and its owner), a path
+// that leads to anything but a regular file (a folder: EISDIR; a device, a FIFO, a socket:
+// EINVAL), links that loop (ELOOP), or a folder on the way that is missing (ENOENT) or cannot
+// be searched. Nothing is opened but folders, nor created.
 std::string SaveTarget(const std::string& path);
 // Writes a whole file through a temporary file beside the file it replaces and a rename, so
-// a failure leaves the old file as it was and no temporary file. A path that is a symbolic
-// link writes the link's target (SaveTarget) and the link stays. A new file gets the
-// permissions the user's umask gives, a replaced one keeps its own (where the file system has
-// permissions at all). A file the user may not write is refused as an open for writing would
-// refuse it. Where a rename would change what the file is (split its hard links, or change
-// its owner or group where the user may not give them to the new file), it is written in
-// place instead, its old bytes kept until the new ones are on disk and put back on failure.
-// Raises EStreamError with the errno of the call that failed.
+// a failure leaves the old file as it was and no temporary file. The path is resolved once
+// (ResolvedPath) and every step after goes through the folder that holds the file, so no
+// part of the path swapped meanwhile sends a byte elsewhere. A path that is a symbolic link
+// writes the link's target (SaveTarget) and the link stays. A new file gets the permissions
+// the user's umask gives, a replaced one keeps its own (where the file system has
+// permissions at all) and its extended attributes, POSIX ACLs among them. A file the user may
+// not write is refused as an open for writing would refuse it. Where a rename would change
+// what the file is (split its hard links, or change its owner, group or extended attributes
+// where the user may not give them to the new file), it is written in place instead, its old
+// bytes kept until the new ones are on disk and put back on failure (a file the user may
+// write but not read is written without that put-back); such a write waits for the file's
+// lock (LockForWriting) and is refused as in use (FileInUse) when another program keeps it
+// locked. A temporary file left by a save of the user's that was killed is removed by the
+// file's next save. Raises EStreamError with the errno of the call that failed.
 void WriteFileAtomically(const std::string& path, const void* data, size_t size);
 inline void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
     WriteFileAtomically(path, bytes.data(), bytes.size());
 }
-// Puts the finished file temp in the place of path's SaveTarget with one rename (temp should
-// lie in the target's folder; from another file system it is copied there atomically).
-// Like WriteFileAtomically's, the file keeps the permissions, links, owner and group of the
-// one it replaces (written in place where a rename would change them), else takes those of a
-// new file. Raises EStreamError; temp is then removed.
+// The same to a path resolved already.
+void WriteFileAtomically(const ResolvedPath& place, const void* data, size_t size);
+// Puts the finished file temp in the place of path's SaveTarget, as WriteFileAtomically
+// writes it: with one rename where temp lies in the target's folder, else by copying its
+// bytes through a temporary file there. The file keeps the permissions, links, owner, group
+// and extended attributes of the one it replaces (written in place where a rename would
+// change them), else takes those of a new file. temp is opened before path is resolved and
+// removed when it was not put in place. Raises EStreamError.
 void ReplaceFileWith(const std::string& path, const std::string& temp);
 // The permissions of a new file: 0666 less the user's umask.
 mode_t NewFileMode();

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "platform/core/file_lock.h"
+
 namespace platform {
 
 namespace {
@@ -24,6 +26,8 @@ bool g_taken[2] = {false, false};
 extern "C" void WriteTerminationSignal(int signal) {
     const int saved = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
+    // A file lock the user-interface thread waits for must not hold the message loop back.
+    platform::CancelFileLockWaits();
     // Nothing else is safe here; a full pipe already holds a signal to act on.
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &number, 1);
     errno = saved;

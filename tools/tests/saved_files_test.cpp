@@ -1,7 +1,8 @@
 // Every kind of file the programs write, loaded and saved, then loaded and saved again, gives
 // the same bytes at the second save. The inputs are the fuzz targets' seed corpora and the
 // test fixtures; an input that does not load is skipped. Every saver is also tried against
-// hostile targets: links, devices, FIFOs, folders, a read-only folder and a full disk. The
+// hostile targets: links, devices, FIFOs, folders, a read-only folder, a full disk, files of
+// other users, a file with an ACL and a folder swapped for a link during the save. The
 // readers and writers lie in libraries of both programs and of the card control, which only
 // this folder may use together.
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cardcontrol/params/param_bin_files.h"
@@ -31,8 +33,10 @@
 #include "platform/core/exception.h"
 #include "platform/core/profile_ini.h"
 #include "platform/core/registry.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
 #include "testsupport/full_disk.h"
+#include "platform/core/tests/extended_attributes.h"
 #include "platform/core/tests/other_user.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/gdi/bmp_file.h"
@@ -902,6 +906,91 @@ void ReadOnlyFile(const Place& at) {
     }
 }
 
+// A file another user planted in a shared folder (as /tmp is), as the kernel's
+// protected-regular rule has it: neither written nor replaced, not even by root; refused
+// naming the file and its owner.
+void PlantedFile(const Place& at) {
+    if (NeedsRoot("a file another user planted in a shared folder")) return;
+    ASSERT_EQ(::chmod(at.dir.c_str(), 01777), 0);
+    WriteText(at.path, at.saver.old);
+    ASSERT_EQ(::chown(at.path.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(at.path.c_str(), 0666), 0);
+    const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
+    const StatOf before(at.path);
+    ExpectRefused(at, at.Save(), "belongs to another user (nobody)", dirBefore, realBefore);
+    EXPECT_TRUE(ReadText(at.path) == at.saver.old) << "the planted file changed";
+    const StatOf after(at.path);
+    EXPECT_EQ(after.st.st_ino, before.st.st_ino);
+    EXPECT_EQ(after.st.st_uid, kOtherUser);
+}
+
+// A file with an ACL that keeps a user out and a note of the user's: the saved file keeps
+// both.
+bool attributesSkipped = false;
+void FileWithAcl(const Place& at) {
+    if (!KeepsAttributes(at.dir)) {
+        attributesSkipped = true;
+        return;
+    }
+    WriteText(at.path, at.saver.old);
+    ASSERT_EQ(::chmod(at.path.c_str(), 0640), 0);
+    ASSERT_TRUE(SetAttribute(at.path, kAccessAcl,
+                             AclValue({{kAclUserObj, 6, kAclNoId},
+                                       {kAclUser, 0, kOtherUser},
+                                       {kAclGroupObj, 4, kAclNoId},
+                                       {kAclMask, 4, kAclNoId},
+                                       {kAclOther, 0, kAclNoId}})));
+    ASSERT_TRUE(SetAttribute(at.path, "user.note", "kept"));
+    const auto before = AttributesOf(at.path);
+    const Names dirBefore = NamesIn(at.dir);
+    EXPECT_EQ(at.Save(), "");
+    EXPECT_TRUE(ReadText(at.path) == at.plain.overOld) << "the file does not hold the save";
+    EXPECT_EQ(AttributesOf(at.path), before);
+    EXPECT_EQ(StatOf(at.path).Mode(), 0640u);
+    EXPECT_EQ(NamesIn(at.dir), dirBefore);
+}
+
+// The folder of the file, another user's in a shared folder, swapped for a link to another
+// folder of the saver's (real) just after the writer resolved the path: nothing is written
+// there, and no temporary file is left there.
+std::string swappedFolder;
+void SwapForLinkToReal(const std::string&) {
+    if (swappedFolder.empty()) return;
+    const std::string folder = std::exchange(swappedFolder, std::string());
+    EXPECT_EQ(::rename(folder.c_str(), (folder + ".away").c_str()), 0);
+    EXPECT_EQ(::symlink("real", folder.c_str()), 0);
+    if (CanActAsOtherUser()) {
+        EXPECT_EQ(::lchown(folder.c_str(), kOtherUser, kOtherGroup), 0);
+    }
+}
+void FolderSwappedForALink(const Place& at) {
+    const std::string shared = Parent(at.dir);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(at.dir.c_str(), 0777), 0);
+    if (CanActAsOtherUser()) {
+        ASSERT_EQ(::chown(at.dir.c_str(), kOtherUser, kOtherGroup), 0);
+    }
+    WriteText(at.path, at.saver.old);
+    WriteText(at.Real(), "private");
+    const Names realBefore = NamesIn(at.real);
+    const SaveTo save = at.saver.prepare();
+    platform::SetResolvedHook(SwapForLinkToReal);
+    swappedFolder = at.dir;
+    const std::string error = save(at.path);
+    platform::SetResolvedHook(nullptr);
+    EXPECT_TRUE(swappedFolder.empty()) << "the save resolved no path";
+    swappedFolder.clear();
+    EXPECT_EQ(ReadText(at.Real()), "private");
+    EXPECT_EQ(NamesIn(at.real), realBefore);
+    // Saved where the path led when it was resolved. A writer that patches the file it reads
+    // reads it by its name, after the swap, and refuses what it finds there.
+    if (at.plain.fresh || error.empty()) {
+        EXPECT_EQ(error, "");
+        EXPECT_TRUE(ReadText(at.dir + ".away/" + at.saver.fileName) == at.plain.overOld) << "the save is elsewhere";
+    }
+    ::chmod(shared.c_str(), 0755);
+}
+
 void LinkLoop(const Place& at) {
     fs::create_symlink("loop.lnk", at.path);
     fs::create_symlink(at.saver.fileName, at.dir + "/loop.lnk");
@@ -931,6 +1020,9 @@ const HostileTarget kHostileTargets[] = {
     {"another user's file", AnotherUsersFile},
     {"a read-only file", ReadOnlyFile},
     {"a loop of links", LinkLoop},
+    {"a file another user planted in a shared folder", PlantedFile},
+    {"a file with an ACL and an extended attribute", FileWithAcl},
+    {"a folder on the way swapped for a link after the check", FolderSwappedForALink},
 };
 
 }  // namespace
@@ -981,6 +1073,7 @@ TEST(SavedFiles, HostileTargetsAreWrittenThroughOrRefused) {
             target.run(at);
         }
     }
+    if (attributesSkipped) std::printf("Skipped the ACL: the file system keeps no extended attributes.\n");
     if (readOnlySkipped)
         std::printf("Skipped the read-only folder: this process may neither mount nor is it stopped by permissions.\n");
     for (const std::string& target : skippedTargets) std::printf("Skipped %s: it needs root.\n", target.c_str());

@@ -5,25 +5,40 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <map>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "extended_attributes.h"
 #include "other_user.h"
 #include "platform/core/file_lock.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile_ini.h"
+#include "platform/core/registry.h"
+#include "platform/core/resolved_path.h"
+#include "platform/core/staged_file.h"
 #include "platform/core/stream.h"
 #include "temp_dir.h"
 #include "testsupport/full_disk.h"
+#include "testsupport/scoped_environment.h"
+#include "testsupport/timing.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -317,7 +332,7 @@ TEST(WriteFileAtomically, AWriterInPlaceWaitsForTheFileLock) {
     EXPECT_EQ(ReadText(b), "new");
 }
 
-// A lock that is tried, not waited for: refused at once while another holder has the file
+// A lock that is tried, not waited for (no patience): refused at once while another holder has the file
 // (another open of it, as another program's would be), taken once that one lets go; the
 // file it created is gone again afterwards.
 TEST(FileLock, ATriedLockIsRefusedWhileAnotherHoldsTheFile) {
@@ -326,22 +341,22 @@ TEST(FileLock, ATriedLockIsRefusedWhileAnotherHoldsTheFile) {
     auto holder = std::make_unique<FileLock>(path);
     ASSERT_TRUE(holder->Held());
     {
-        const FileLock tried(path, FileLock::Wait::Try);
+        const FileLock tried(path, std::chrono::milliseconds(0));
         EXPECT_FALSE(tried.Held());
-        EXPECT_TRUE(tried.HeldElsewhere());
+        EXPECT_TRUE(tried.Busy());
     }
     EXPECT_TRUE(fs::exists(path));
     holder.reset();
     {
-        const FileLock tried(path, FileLock::Wait::Try);
+        const FileLock tried(path, std::chrono::milliseconds(0));
         EXPECT_TRUE(tried.Held());
-        EXPECT_FALSE(tried.HeldElsewhere());
+        EXPECT_FALSE(tried.Busy());
     }
     EXPECT_FALSE(fs::exists(path));
     // A path that cannot be a lock is no other holder's.
-    const FileLock folder(dir.Path(), FileLock::Wait::Try);
+    const FileLock folder(dir.Path(), std::chrono::milliseconds(0));
     EXPECT_FALSE(folder.Held());
-    EXPECT_FALSE(folder.HeldElsewhere());
+    EXPECT_FALSE(folder.Busy());
 }
 
 // A file of another user, or of another group, keeps its owner, group and mode: it is given
@@ -498,4 +513,572 @@ TEST(ReplaceFileWith, AFinishedFileWhoseModeCannotBeSetIsStillPut) {
     EXPECT_EQ(AsOtherUser([&] { return Code(Trying([&] { ReplaceFileWith(path, temp); })); }), "0 ");
     EXPECT_EQ(ReadText(path), "new\n");
     EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+}
+
+namespace {
+
+// The writers that edit a shared file under its lock, beside kWriters.
+std::vector<Writer> AllWriters() {
+    std::vector<Writer> writers(std::begin(kWriters), std::end(kWriters));
+    writers.push_back({"IniFile", [](const std::string& path, const std::string& text) {
+                           if (!IniFile(path).WriteString("S", "k", text.substr(0, text.find('\n'))))
+                               throw EStreamError("not saved");
+                       }});
+    return writers;
+}
+
+bool IsIni(const Writer& writer) { return std::string(writer.what) == "IniFile"; }
+
+// Swaps a folder for a link once, when the writer has resolved a path and not yet used it, as
+// another user who owns the folder can at any moment.
+struct FolderSwap {
+    std::string folder;  // moved to folder + ".away"
+    std::string link;    // the text of the link put in its place
+    bool done = false;
+};
+FolderSwap folderSwap;
+
+void SwapFolderOnce(const std::string&) {
+    if (folderSwap.done || folderSwap.folder.empty()) return;
+    folderSwap.done = true;
+    const std::string& folder = folderSwap.folder;
+    EXPECT_EQ(::rename(folder.c_str(), (folder + ".away").c_str()), 0);
+    EXPECT_EQ(::symlink(folderSwap.link.c_str(), folder.c_str()), 0);
+    if (CanActAsOtherUser()) {
+        EXPECT_EQ(::lchown(folder.c_str(), kOtherUser, kOtherGroup), 0);
+    }
+}
+
+// Sets the resolved-path hook for a test.
+class ResolvedHookForTest {
+public:
+    explicit ResolvedHookForTest(ResolvedHook hook) { SetResolvedHook(hook); }
+    ~ResolvedHookForTest() {
+        SetResolvedHook(nullptr);
+        folderSwap = FolderSwap();
+    }
+    ResolvedHookForTest(const ResolvedHookForTest&) = delete;
+    ResolvedHookForTest& operator=(const ResolvedHookForTest&) = delete;
+};
+
+}  // namespace
+
+// A folder on the way swapped for a link between the writer's check of the path and its
+// write sends nothing where the link points: user B's folder sub/ in a shared folder becomes
+// a link to the saver's private folder just after the resolution; the save goes to the folder
+// that was resolved, and the private folder keeps its file and gets no temporary file, whether
+// the file is replaced by a rename, written in place (hard-linked) or new.
+TEST(WriteFileAtomically, AFolderSwappedForALinkAfterTheCheckSendsNothingThere) {
+    const ResolvedHookForTest hook(SwapFolderOnce);
+    enum Kind { kOneName, kHardLinked, kNew };
+    for (const Kind kind : {kOneName, kHardLinked, kNew}) {
+        for (const Writer& writer : AllWriters()) {
+            const char* what = kind == kOneName ? "a file of one name" : kind == kHardLinked ? "a hard-linked file"
+                                                                                             : "a new file";
+            SCOPED_TRACE(std::string(what) + ", " + writer.what);
+            TempDir dir;
+            OpenToAll(dir.Path());
+            const std::string shared = dir / "shared", sub = shared + "/sub", mine = dir / "private";
+            fs::create_directory(shared);
+            ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+            fs::create_directory(sub);
+            ASSERT_EQ(::chmod(sub.c_str(), 0777), 0);
+            if (CanActAsOtherUser()) {
+                ASSERT_EQ(::chown(sub.c_str(), kOtherUser, kOtherGroup), 0);
+            }
+            fs::create_directory(mine);
+            ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+            WriteText(mine + "/report.txt", "private\n");
+            ASSERT_EQ(::link((mine + "/report.txt").c_str(), (mine + "/copy.txt").c_str()), 0);
+            if (kind != kNew) WriteText(sub + "/report.txt", "old\n");
+            if (kind == kHardLinked) {
+                ASSERT_EQ(::link((sub + "/report.txt").c_str(), (sub + "/copy.txt").c_str()), 0);
+            }
+            const Names privateBefore = NamesIn(mine);
+            const Names subBefore = NamesIn(sub);
+
+            folderSwap = {sub, "../private"};
+            const Outcome outcome = Trying([&] { writer.save(sub + "/report.txt", "new\n"); });
+            EXPECT_TRUE(folderSwap.done);
+            EXPECT_EQ(ReadText(mine + "/report.txt"), "private\n");
+            EXPECT_EQ(NamesIn(mine), privateBefore);
+            // Saved where the path led when it was resolved.
+            const std::string away = sub + ".away";
+            EXPECT_TRUE(outcome.Saved()) << outcome.error;
+            EXPECT_TRUE(IsIni(writer) ? ReadText(away + "/report.txt").find("k=new") != std::string::npos
+                                      : ReadText(away + "/report.txt") == "new\n")
+                << ReadText(away + "/report.txt");
+            Names subAfter = subBefore;
+            subAfter.insert("report.txt");
+            EXPECT_EQ(NamesIn(away), subAfter);
+        }
+    }
+}
+
+// The kernel's protected-regular rule, kept by the writer whatever the machine's setting: in
+// a sticky folder that everyone may write, a file that belongs neither to the saver nor to the
+// folder's owner is neither written nor replaced, not even by root; the save is refused naming
+// the file and its owner, and the file stays as it was.
+TEST(WriteFileAtomically, AnotherUsersFileInASharedFolderIsNeitherWrittenNorReplaced) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can give files to other users";
+    struct Case {
+        const char* what;
+        uid_t folderOwner, fileOwner;
+        bool byOtherUser;  // the save is made by kOtherUser, else by root
+        bool refused;
+    };
+    const Case cases[] = {
+        {"root saves a file another user planted", 0, kOtherUser, false, true},
+        {"a user saves a file a third user planted", 0, 1, true, true},
+        {"root saves a file of the folder's owner", kOtherUser, kOtherUser, false, false},
+        {"root saves its own file", 1, 0, false, false},
+        {"a user saves their own file", 0, kOtherUser, true, false},
+    };
+    std::vector<Writer> writers = AllWriters();
+    writers.push_back({"FileLock", [](const std::string& path, const std::string&) {
+                           if (!FileLock(path).Held()) throw EStreamError("not locked");
+                       }});
+    for (const Case& c : cases) {
+        for (const Writer& writer : writers) {
+            SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
+            TempDir dir;
+            OpenToAll(dir.Path());
+            const std::string shared = dir / "shared", path = shared + "/report.txt";
+            fs::create_directory(shared);
+            ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+            WriteText(path, "old bytes\n");
+            ASSERT_EQ(::chown(path.c_str(), c.fileOwner, kOtherGroup), 0);
+            ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+            const struct stat before = StatOf(path);
+
+            const std::string outcome = SaveNew(writer, path, c.byOtherUser);
+            const struct stat after = StatOf(path);
+            EXPECT_EQ(after.st_uid, c.fileOwner);
+            EXPECT_EQ(after.st_mode & 07777, 0666u);
+            EXPECT_EQ(NamesIn(shared), Names{"report.txt"});
+            if (!c.refused) {
+                EXPECT_EQ(outcome, "0 ");
+                continue;
+            }
+            EXPECT_EQ(ReadText(path), "old bytes\n");
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            if (IsIni(writer) || std::string(writer.what) == "FileLock") {
+                EXPECT_NE(outcome, "0 ");
+                continue;
+            }
+            const struct passwd* owner = ::getpwuid(c.fileOwner);
+            ASSERT_NE(owner, nullptr);
+            EXPECT_EQ(outcome, std::to_string(EACCES) + " Cannot write file \"" + path + "\". It belongs to another user (" +
+                                   owner->pw_name + ") in the shared folder \"" + shared + "\" and is not written.");
+        }
+    }
+}
+
+// A replaced file keeps its extended attributes, its ACL among them: the new file is given
+// them before it takes the old one's place. An ACL that keeps a user out still does, one that
+// lets the owning group only read still does, a user's note stays; a file without an ACL in a
+// folder whose default ACL a new file would take keeps having none.
+TEST(WriteFileAtomically, AReplacedFileKeepsItsAclAndExtendedAttributes) {
+    TempDir probe;
+    if (!KeepsAttributes(probe.Path())) GTEST_SKIP() << "the file system keeps no extended attributes or ACLs";
+    struct Case {
+        const char* what;
+        mode_t mode;
+        std::string acl;  // the file's, none when empty
+        bool folderDefault;
+    };
+    const Case cases[] = {
+        {"an ACL that keeps a user out", 0644,
+         AclValue({{kAclUserObj, 6, kAclNoId},
+                   {kAclUser, 0, kOtherUser},
+                   {kAclGroupObj, 4, kAclNoId},
+                   {kAclMask, 4, kAclNoId},
+                   {kAclOther, 4, kAclNoId}}),
+         false},
+        {"an ACL that lets the owning group only read", 0664,
+         AclValue({{kAclUserObj, 6, kAclNoId},
+                   {kAclUser, 6, kOtherUser},
+                   {kAclGroupObj, 4, kAclNoId},
+                   {kAclMask, 6, kAclNoId},
+                   {kAclOther, 4, kAclNoId}}),
+         false},
+        {"no ACL in a folder with a default ACL", 0640, "", true},
+    };
+    for (const Case& c : cases) {
+        for (const Writer& writer : AllWriters()) {
+            SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
+            TempDir dir;
+            if (c.folderDefault) {
+                const std::string inherited = AclValue({{kAclUserObj, 7, kAclNoId},
+                                                        {kAclUser, 7, kOtherUser},
+                                                        {kAclGroupObj, 5, kAclNoId},
+                                                        {kAclMask, 7, kAclNoId},
+                                                        {kAclOther, 5, kAclNoId}});
+                ASSERT_TRUE(SetAttribute(dir.Path(), kDefaultAcl, inherited));
+            }
+            const std::string path = dir / "report.txt";
+            WriteText(path, "old bytes\n");
+            ::removexattr(path.c_str(), kAccessAcl);  // the one the folder's default gave it
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+            if (!c.acl.empty()) {
+                ASSERT_TRUE(SetAttribute(path, kAccessAcl, c.acl));
+            }
+            ASSERT_TRUE(SetAttribute(path, "user.note", "kept"));
+            const auto before = AttributesOf(path);
+            EXPECT_EQ(before.count(kAccessAcl), c.acl.empty() ? 0u : 1u);
+
+            const Outcome outcome = Trying([&] { writer.save(path, "new\n"); });
+            EXPECT_TRUE(outcome.Saved()) << outcome.error;
+            EXPECT_NE(ReadText(path), "old bytes\n");
+            EXPECT_EQ(AttributesOf(path), before);
+            EXPECT_EQ(StatOf(path).st_mode & 07777, c.mode);
+            EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+        }
+    }
+}
+
+// Where the saver may not give the new file an attribute of the old one (a security
+// attribute that only root may set, on a user's file), the file is written in place and
+// keeps it.
+TEST(WriteFileAtomically, AnAttributeTheSaverMayNotGiveIsKeptByWritingInPlace) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can set a security attribute on a user's file";
+    TempDir probe;
+    if (!KeepsAttributes(probe.Path())) GTEST_SKIP() << "the file system keeps no extended attributes";
+    for (const Writer& writer : AllWriters()) {
+        SCOPED_TRACE(writer.what);
+        TempDir dir;
+        const std::string path = OldReport(dir, kOtherUser, kOtherGroup, 0644);
+        if (!SetAttribute(path, "security.ledsuite-test", "root's")) GTEST_SKIP() << "no security attributes here";
+        const auto before = AttributesOf(path);
+        const ino_t inode = StatOf(path).st_ino;
+        EXPECT_EQ(SaveNew(writer, path, true), "0 ");
+        EXPECT_EQ(StatOf(path).st_ino, inode);
+        EXPECT_EQ(AttributesOf(path), before);
+        EXPECT_NE(ReadText(path), "old bytes\n");
+        EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+    }
+}
+
+// A save killed before it put its temporary file in place leaves it beside the file; the
+// file's next save removes it. Temporary files of a running process (this one: a save of
+// another thread) and of another user stay, as do other files.
+TEST(WriteFileAtomically, ASaveRemovesWhatASaveOfTheUserThatWasKilledLeft) {
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.what);
+        TempDir dir;
+        OpenToAll(dir.Path(), 0777);
+        const std::string path = dir / "report.txt";
+        WriteText(path, "old bytes\n");
+        // A save that the disk's limit kills (SIGXFSZ) while it writes its temporary file.
+        const auto killedSave = [&] {
+            const Names before = NamesIn(dir.Path());
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const rlimit limit{10, 10};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_DFL);
+                WriteFileAtomically(path, std::string(100, 'x').data(), 100);
+                ::_exit(0);
+            }
+            int status = 0;
+            EXPECT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+            Names leftovers;
+            for (const std::string& name : NamesIn(dir.Path()))
+                if (!before.count(name)) leftovers.insert(name);
+            EXPECT_EQ(leftovers.size(), 1u);
+            return leftovers.empty() ? std::string() : *leftovers.begin();
+        };
+        const std::string leftover = killedSave();
+        ASSERT_FALSE(leftover.empty());
+        EXPECT_EQ(Code(Trying([&] { writer.save(path, "new\n"); })), "0 ");
+        EXPECT_EQ(ReadText(path), "new\n");
+        EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+
+        // What stays: the leftover's name for a running process, another user's, other files.
+        const std::string again = killedSave();
+        const size_t pid = again.find(".saving-");
+        ASSERT_NE(pid, std::string::npos) << again;
+        std::string running = again;
+        running.replace(pid, running.find('-', pid + 8) - pid, ".saving-" + std::to_string(::getpid()));
+        ASSERT_EQ(::rename((dir / again).c_str(), (dir / running).c_str()), 0);
+        WriteText(dir / ".report.txt.abc123", "not the writer's");
+        WriteText(dir / ".other.txt.saving-1-abcdef", "another file's");
+        if (CanActAsOtherUser()) {
+            const std::string others = killedSave();
+            ASSERT_EQ(::chown((dir / others).c_str(), kOtherUser, kOtherGroup), 0);
+        }
+        const Names kept = NamesIn(dir.Path());
+        EXPECT_EQ(Code(Trying([&] { writer.save(path, "newer\n"); })), "0 ");
+        EXPECT_EQ(NamesIn(dir.Path()), kept);
+    }
+}
+
+// A file the user may write but not read (mode 0620, written through the group) is saved as
+// an open for writing lets it: in place, without the put-back of the old bytes.
+TEST(WriteFileAtomically, AFileTheSaverMayWriteButNotReadIsSaved) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can give a file to another user";
+    for (const Writer& writer : AllWriters()) {
+        SCOPED_TRACE(writer.what);
+        if (IsIni(writer)) continue;  // an edit must read the file first
+        TempDir dir;
+        const std::string path = OldReport(dir, 1, kOtherGroup, 0620);
+        EXPECT_EQ(SaveNew(writer, path, true), "0 ");
+        EXPECT_EQ(ReadText(path), "new\n");
+        const struct stat st = StatOf(path);
+        EXPECT_EQ(st.st_uid, 1u);
+        EXPECT_EQ(st.st_gid, kOtherGroup);
+        EXPECT_EQ(st.st_mode & 07777, 0620u);
+        EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+    }
+}
+
+namespace {
+
+// Another program that holds a lock on a file, as "flock -s FILE sleep 40" does, until the
+// object goes.
+class LockingProcess {
+public:
+    explicit LockingProcess(const std::string& path) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            const char locked = fd >= 0 && ::flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &locked, 1);
+            for (;;) ::pause();  // until it is killed
+        }
+        ::close(ready[1]);
+        char locked = 0;
+        pollfd answer{ready[0], POLLIN, 0};
+        held_ = child_ > 0 && ::poll(&answer, 1, 60000) == 1 && ::read(ready[0], &locked, 1) == 1 && locked == 'y';
+        ::close(ready[0]);
+    }
+    ~LockingProcess() {
+        if (child_ <= 0) return;
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    LockingProcess(const LockingProcess&) = delete;
+    LockingProcess& operator=(const LockingProcess&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    pid_t child_ = -1;
+    bool held_ = false;
+};
+
+}  // namespace
+
+// A file another program keeps locked is waited for a few seconds, not for as long as the
+// other program likes: then the save is refused naming the file, "in use by another
+// program", and the file keeps its bytes. The writers that lock are the shared-file edits
+// (an INI file, the registry store) and the writers of a hard-linked file in place.
+TEST(FileLock, AFileAnotherProgramKeepsLockedIsReportedInUse) {
+    TempDir dir;
+    const std::string linked = dir / "a.qvt", ini = dir / "settings.ini", registry = dir / "HKEY_CURRENT_USER.reg";
+    WriteText(linked, "old bytes\n");
+    ASSERT_EQ(::link(linked.c_str(), (dir / "b.qvt").c_str()), 0);
+    WriteText(ini, "[S]\r\nk=old\r\n");
+    const testsupport::ScopedEnvironment registryFolder("LEDSUITE_REGISTRY_DIR", dir.Path());
+    {
+        Registry store;
+        ASSERT_TRUE(store.OpenKey("\\Saved", true));
+        store.WriteString("Value", "old");
+    }
+    struct Case {
+        const char* what;
+        std::string path;
+        std::function<void()> save;
+        bool explains;  // the error names the file and says it is in use
+    };
+    const Case cases[] = {
+        {"WriteFileAtomically of a hard-linked file", linked,
+         [&] { WriteFileAtomically(linked, std::vector<uint8_t>{'n', 'e', 'w'}); }, true},
+        {"ReplaceFileWith of a hard-linked file", linked,
+         [&] {
+             const std::string temp = CreateExclusiveTempFile(".finished", ".tmp", dir.Path());
+             WriteText(temp, "new\n");
+             ReplaceFileWith(linked, temp);
+         },
+         true},
+        {"an INI write", ini, [&] { if (!IniFile(ini).WriteString("S", "k", "new")) throw EStreamError("not saved"); },
+         false},
+        {"an INI batch", ini,
+         [&] {
+             IniFile file(ini);
+             if (!file.BeginUpdate()) throw EStreamError("not locked");
+         },
+         false},
+        {"a registry write", registry,
+         [&] {
+             Registry store;
+             if (!store.OpenKey("\\Saved", false)) throw EStreamError("no key");
+             store.WriteString("Value", "new");
+         },
+         true},
+        {"a FileLock", ini, [&] { FileLock(ini).RequireNotBusy(); }, true},
+    };
+    std::map<std::string, std::string> before;
+    for (const Case& c : cases) before[c.path] = ReadText(c.path);
+    std::vector<std::unique_ptr<LockingProcess>> holders;
+    for (const std::string& path : {linked, ini, registry}) {
+        holders.push_back(std::make_unique<LockingProcess>(path));
+        ASSERT_TRUE(holders.back()->Held());
+    }
+    // All at once: each waits the writer's few seconds.
+    std::vector<std::future<std::string>> saves;
+    for (const Case& c : cases)
+        saves.push_back(std::async(std::launch::async, [&c] {
+            try {
+                c.save();
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
+            return std::string();
+        }));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string error = saves[i].get();
+        EXPECT_NE(error, "");
+        if (c.explains) {
+            EXPECT_NE(error.find("Cannot write file \"" + c.path + "\". It is in use by another program."),
+                      std::string::npos)
+                << error;
+        }
+    }
+    for (const auto& [path, bytes] : before) EXPECT_EQ(ReadText(path), bytes) << path;
+    holders.clear();
+    EXPECT_EQ(Code(Trying([&] { WriteFileAtomically(linked, std::vector<uint8_t>{'n'}); })), "0 ");
+    EXPECT_EQ(ReadText(dir / "b.qvt"), "n");
+}
+
+// The wait for a lock ends at once when the waits are cancelled, as a termination signal
+// cancels them, however long the waiter would have waited.
+TEST(FileLock, ACancelledWaitEndsAtOnce) {
+    TempDir dir;
+    const std::string path = dir / "settings.ini";
+    WriteText(path, "");
+    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::atomic<bool> done{false}, held{false}, busy{false};
+    std::thread waiter([&] {
+        const FileLock lock(path, std::chrono::hours(1));
+        held = lock.Held();
+        busy = lock.Busy();
+        done = true;
+    });
+    const bool ended = testsupport::WaitUntil([&] {
+        CancelFileLockWaits();
+        return done.load();
+    });
+    ::close(holder);  // lets a waiter that was not cancelled end too
+    waiter.join();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(held);
+    EXPECT_TRUE(busy);
+}
+
+// Folders are made part by part by descriptors: the missing ones with the mode given (less
+// the umask), through the saver's own links, never through another user's link in a shared
+// folder, and a part that is a file stops it with its errno.
+TEST(CreateFolders, MakesTheMissingFoldersUnderTheLinkRule) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> make;
+        const char* created;  // relative to the test folder
+        const char* made;     // the folder that is there afterwards; none when refused
+        mode_t mode;          // its mode: that of a new folder, or what it had
+        int code;
+        bool needsRoot;
+    };
+    const mode_t kNew = 0750 & (NewFileMode() | 0111);  // less the umask
+    const Case cases[] = {
+        {"missing folders", [](const TempDir&) {}, "a/b/c", "a/b/c", kNew, 0, false},
+        {"an existing folder, which keeps its mode",
+         [](const TempDir& d) {
+             fs::create_directory(d / "a");
+             ASSERT_EQ(::chmod((d / "a").c_str(), 0700), 0);
+         },
+         "a", "a", 0700, 0, false},
+        {"dot-dot parts", [](const TempDir& d) { fs::create_directory(d / "a"); }, "a/../b/./c", "b/c", kNew, 0, false},
+        {"through the saver's own link",
+         [](const TempDir& d) {
+             fs::create_directory(d / "real");
+             fs::create_symlink("real", d / "link");
+         },
+         "link/new", "real/new", kNew, 0, false},
+        {"a file on the way", [](const TempDir& d) { WriteText(d / "file", "x"); }, "file/new", nullptr, 0, ENOTDIR,
+         false},
+        {"another user's link in a shared folder",
+         [](const TempDir& d) {
+             fs::create_directory(d / "real");
+             fs::create_directory(d / "shared");
+             ASSERT_EQ(::chmod((d / "shared").c_str(), 01777), 0);
+             fs::create_symlink("../real", d / "shared/link");
+             ASSERT_EQ(::lchown((d / "shared/link").c_str(), kOtherUser, kOtherGroup), 0);
+         },
+         "shared/link/new", nullptr, 0, EACCES, true},
+    };
+    int skipped = 0;
+    for (const Case& c : cases) {
+        if (c.needsRoot && !CanActAsOtherUser()) {
+            ++skipped;
+            continue;
+        }
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.make(dir);
+        const Outcome outcome = Trying([&] { CreateFolders(dir / c.created, 0750); });
+        if (!c.made) {
+            EXPECT_EQ(outcome.code, c.code) << outcome.error;
+            EXPECT_EQ(outcome.error.find("Cannot create folder \"" + dir / c.created + "\". "), 0u) << outcome.error;
+            EXPECT_FALSE(fs::exists(dir / "real/new"));
+            continue;
+        }
+        EXPECT_TRUE(outcome.Saved()) << outcome.error;
+        const struct stat st = StatOf(dir / c.made);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+    }
+    if (skipped > 0) GTEST_SKIP() << skipped << " cases need another user's links, which only root can make";
+}
+
+// A file that a library writes by its name is written in a folder only the user may enter
+// and put in place as the writer puts a finished file: it keeps the links and the mode of the
+// file it replaces, and nothing of it is left behind.
+TEST(StagedFile, WhatALibraryWritesByNameIsPutInPlaceByTheWriter) {
+    TempDir dir;
+    const std::string path = dir / "report.pdf", other = dir / "other.pdf";
+    WriteText(path, "old bytes\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    std::string folder;
+    {
+        StagedFile staged(path);
+        EXPECT_EQ(fs::path(staged.Path()).filename(), "report.pdf");
+        // Opened by its name, as a library opens its output.
+        WriteText(staged.Path(), "new\n");
+        folder = fs::read_symlink(fs::path(staged.Path()).parent_path()).string();
+        const struct stat st = StatOf(folder);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        staged.Place();
+    }
+    EXPECT_EQ(ReadText(other), "new\n");
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+    EXPECT_EQ(NamesIn(dir.Path()), (Names{"other.pdf", "report.pdf"}));
+    EXPECT_FALSE(fs::exists(folder));
+    // Not placed: nothing is written, and nothing is left.
+    {
+        StagedFile staged(path);
+        WriteText(staged.Path(), "dropped\n");
+        folder = fs::read_symlink(fs::path(staged.Path()).parent_path()).string();
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(ReadText(path), "new\n");
 }

@@ -1,13 +1,23 @@
 #include "platform/ui/termination_signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 #include <vector>
 
+#include "platform/core/file_lock.h"
 #include "platform/ui/tests/ui_test_support.h"
+#include "testsupport/timing.h"
 
 using namespace platform;
 
@@ -81,6 +91,43 @@ TEST(TerminationSignals, ASignalIgnoredAtStartStaysIgnored) {
         ::sigaction(ignored, &beforeIgnored, nullptr);
         ::sigaction(other, &beforeOther, nullptr);
     }
+}
+
+// A termination signal ends a file-lock wait of the program at once, however long it would
+// have waited, and still reaches the user-interface thread: a save that waits for a file
+// another program keeps locked does not hold the program's end back.
+TEST(TerminationSignals, ASignalEndsAFileLockWait) {
+    std::string folder = (std::filesystem::temp_directory_path() / "ledsuite_ui_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/settings.ini";
+    const int holder = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    struct sigaction before = {};
+    ::sigaction(SIGTERM, nullptr, &before);
+    {
+        std::vector<int> taken;
+        TerminationSignals termination([&](int number) { taken.push_back(number); });
+        std::atomic<bool> done{false}, busy{false};
+        std::thread waiter([&] {
+            const FileLock lock(path, std::chrono::hours(1));
+            busy = lock.Busy();
+            done = true;
+        });
+        // Until the waiter gives up: a signal before its wait began leaves it waiting. The
+        // handler stays ours until the message loop takes the first signal.
+        const bool ended = testsupport::WaitUntil([&] {
+            ::raise(SIGTERM);
+            return done.load();
+        });
+        ::close(holder);  // lets a waiter that was not stopped end too
+        waiter.join();
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(busy);
+        EXPECT_TRUE(uitest::PumpUntil([&] { return !taken.empty(); }));
+        EXPECT_EQ(taken.front(), SIGTERM);
+    }
+    ::sigaction(SIGTERM, &before, nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
