@@ -82,6 +82,10 @@ std::vector<Case> Cases() {
         cases.push_back({kind, 1, Wait::AnswerPrefix});
         cases.push_back({kind, 1, Wait::Ready});
     }
+    // On the cable the link takes frames for any address, so the junk's frames for another
+    // sign below version 2 would be answers: from version 2 on they answer nothing sent.
+    for (int version : {2, 3})
+        for (Wait wait : {Wait::Acknowledgement, Wait::Answer}) cases.push_back({TransportKind::Jtag, version, wait});
     cases.push_back({TransportKind::Tcp, 3, Wait::BoxAnswer});
     cases.push_back({TransportKind::Tcp, 3, Wait::BoxLines});
     return cases;
@@ -171,6 +175,8 @@ TEST(GarbagePeerCancel, EndsTheWaitAtOnce) {
         cases.push_back({kind, 3, Wait::Answer, kLongMs});
         cases.push_back({kind, 1, Wait::Ready, kLongMs});
     }
+    cases.push_back({TransportKind::Jtag, 3, Wait::Acknowledgement, kLongMs});
+    cases.push_back({TransportKind::Jtag, 3, Wait::Answer, kLongMs});
     cases.push_back({TransportKind::Tcp, 3, Wait::BoxAnswer});
     cases.push_back({TransportKind::Tcp, 3, Wait::BoxLines});
     for (const Case& c : cases) {
