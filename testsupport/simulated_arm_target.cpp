@@ -23,7 +23,7 @@ constexpr uint32_t kStatusThumb = 0x10;
 
 // A partial word leaves for the debugger once the firmware has been quiet this long.
 constexpr auto kPartialWordQuiet = std::chrono::milliseconds(3);
-// The firmware's input that may wait unsent before the channel counts as full.
+// The bytes that may wait in either direction before the channel counts as full.
 constexpr size_t kFirmwareBacklog = 1 << 16;
 
 std::string Hex(uint32_t v) {
@@ -414,8 +414,10 @@ void SimulatedArmTarget::ServiceDcc() {
         if (w <= 0) break;
         toFirmware_.erase(toFirmware_.begin(), toFirmware_.begin() + w);
     }
+    // Firmware that talks faster than the debugger reads waits for room, as it does for
+    // the channel on the target.
     uint8_t chunk[4096];
-    const ssize_t r = ::recv(dccFd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    const ssize_t r = fromFirmware_.size() < kFirmwareBacklog ? ::recv(dccFd_, chunk, sizeof chunk, MSG_DONTWAIT) : 0;
     const auto now = std::chrono::steady_clock::now();
     if (r > 0) {
         fromFirmware_.insert(fromFirmware_.end(), chunk, chunk + r);

@@ -1,5 +1,6 @@
 #include "testsupport/simulated_modem.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,6 +46,19 @@ void SimulatedModem::SetGuardTime(std::chrono::milliseconds guard) {
     guard_ = guard;
 }
 
+void SimulatedModem::SetJunk(const std::string& trigger, const std::string& line) {
+    std::lock_guard lock(mutex_);
+    junkTrigger_ = Upper(trigger);
+    junkLine_ = line;
+    junkArmed_ = true;
+    if (trigger.empty()) StartJunk();
+}
+
+size_t SimulatedModem::JunkSent() const {
+    std::lock_guard lock(mutex_);
+    return junkSent_;
+}
+
 void SimulatedModem::Start() {
     stop_ = false;
     thread_ = std::thread([this] { Run(); });
@@ -86,7 +100,10 @@ void SimulatedModem::Run() {
         std::vector<pollfd> fds{{fd_, POLLIN, 0}};
         {
             std::lock_guard lock(mutex_);
-            for (int fd : remote_) fds.push_back({fd, POLLIN, 0});
+            if (junk_)
+                fds[0].events |= POLLOUT;
+            else
+                for (int fd : remote_) fds.push_back({fd, POLLIN, 0});
         }
         ::poll(fds.data(), fds.size(), 5);
         std::lock_guard lock(mutex_);
@@ -94,8 +111,12 @@ void SimulatedModem::Run() {
             const ssize_t n = ::read(fd_, chunk, sizeof chunk);
             if (n > 0) {
                 received_.Append(chunk, static_cast<size_t>(n));
-                OnLineBytes(chunk, static_cast<size_t>(n));
+                if (!junk_) OnLineBytes(chunk, static_cast<size_t>(n));
             }
+        }
+        if (junk_) {
+            if (fds[0].revents & POLLOUT) SendJunk();
+            continue;
         }
         for (size_t i = 1; i < fds.size(); ++i) {
             if (!(fds[i].revents & POLLIN)) continue;
@@ -149,6 +170,7 @@ void SimulatedModem::CheckEscape() {
 }
 
 void SimulatedModem::OnCommandChar(char c) {
+    if (junk_) return;
     WriteLine(&c, 1);  // echo
     if (c == '\r') {
         const std::string line = commandLine_;
@@ -164,6 +186,10 @@ void SimulatedModem::RunCommand(const std::string& text) {
     if (line.empty()) return;
     commands_.push_back(line);
     const std::string upper = Upper(line);
+    if (junkArmed_ && upper.compare(0, junkTrigger_.size(), junkTrigger_) == 0) {
+        StartJunk();
+        return;
+    }
     if (upper.compare(0, 2, "AT") != 0) return;  // not a command: ignored
     if (upper.compare(0, 3, "ATD") == 0) {
         if (connected_) {
@@ -199,6 +225,23 @@ void SimulatedModem::RunCommand(const std::string& text) {
         return;
     }
     Reply("OK");
+}
+
+void SimulatedModem::StartJunk() {
+    junkArmed_ = false;
+    junk_ = true;
+    // Junk is written only as far as the line takes it: a link that stopped reading must
+    // not hold the modem's thread.
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
+void SimulatedModem::SendJunk() {
+    if (junkLine_.empty()) return;
+    while (junkOut_.size() < 4096) junkOut_ += junkLine_;
+    const ssize_t n = ::write(fd_, junkOut_.data(), junkOut_.size());
+    if (n <= 0) return;
+    junkOut_.erase(0, static_cast<size_t>(n));
+    junkSent_ += static_cast<size_t>(n);
 }
 
 void SimulatedModem::ToRemote(const uint8_t* bytes, size_t n) {

@@ -36,6 +36,11 @@ public:
     void SetDialler(Dialler dialler);
     // The silence needed before and after "+++" (1 s on a real modem).
     void SetGuardTime(std::chrono::milliseconds guard);
+    // From the next command line that begins with trigger (any case; at once when empty)
+    // the modem runs no command, echoes and carries nothing: it puts line on the line again
+    // and again, as fast as the line takes it, for ever. Counted in JunkSent.
+    void SetJunk(const std::string& trigger, const std::string& line);
+    size_t JunkSent() const;
     void Start();
     void Stop();
 
@@ -58,6 +63,9 @@ private:
     void WriteLine(const void* bytes, size_t n);
     void DropCall();
     void CheckEscape();
+    void StartJunk();
+    // Puts as much of the junk on the line as it takes now, never waiting.
+    void SendJunk();
 
     using Clock = std::chrono::steady_clock;
 
@@ -76,6 +84,11 @@ private:
     Clock::time_point lastLineByte_{};
     int pluses_ = 0;            // '+' received after a guard silence in data mode
     Clock::time_point plusAt_{};
+
+    bool junkArmed_ = false;  // junk starts at the next command line that begins with junkTrigger_
+    bool junk_ = false;
+    std::string junkTrigger_, junkLine_, junkOut_;
+    size_t junkSent_ = 0;
 
     std::vector<std::string> commands_;
     std::vector<std::string> dialled_;

@@ -1,6 +1,7 @@
 // Job 1 of the maintenance job: the sign's operating system (firmware) and its fonts,
 // through the sign's boot loader or as the sign's whole disk image.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -185,21 +186,20 @@ void TInstallThread::SynchronizeBootLoader(TCommunication& link) {
         CheckTerminated();
         WriteRaw(link, questions);
         try {
-            while (!BootReply.ReplyDone) {
-                char c;
-                link.Read(&c, 1);
-                BootReply.Feed(c);
-            }
+            AwaitBootReply(link);
         } catch (const EQvappException& e) {
-            // Silence starts the next round.
+            // Silence, or what is not the answer, starts the next round.
             if (e.Code() != qeTimeout) throw;
         }
     }
 }
 
 void TInstallThread::AwaitBootReply(TCommunication& link) {
+    // Characters that make no answer hold the wait no longer than silence would.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(link.ReplyTimeoutMs());
     while (!BootReply.ReplyDone) {
         CheckTerminated();
+        if (std::chrono::steady_clock::now() >= deadline) throw EQvappException(qeTimeout);
         char c;
         link.Read(&c, 1);
         BootReply.Feed(c);

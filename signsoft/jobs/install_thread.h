@@ -120,6 +120,8 @@ private:
     // Sends the message up to 10 times until the boot loader gives the awaited reply.
     void SendBootCommand(TCommunication& link, const std::string& command, const std::string& word, uint32_t a = 0,
                          uint32_t b = 0);
+    // Feeds what arrives to BootReply until the awaited reply came; code 4 when it has not
+    // come within the link's read time-out, however many characters arrive meanwhile.
     void AwaitBootReply(TCommunication& link);
     void InstallDiskImage(TCommunication& link);
     // '@': the sign's disk size in bytes.

@@ -18,22 +18,28 @@ std::string UpperCase(std::string s) {
 
 bool Same(const std::string& a, const std::string& b) { return UpperCase(a) == UpperCase(b); }
 
+// Accepts the line text, in any case.
+std::function<bool(const std::string&)> LineIs(const std::string& text) {
+    return [text](const std::string& line) { return Same(line, text); };
+}
+
 constexpr int kGuardMs = 1000;
 
 }  // namespace
 
-std::string ReadModemLine(TCommunication& link, const std::function<bool()>& terminated,
-                          std::chrono::milliseconds limit) {
+std::string AwaitModemLine(TCommunication& link, const std::function<bool(const std::string&)>& wanted,
+                           const std::function<bool()>& terminated, std::chrono::milliseconds limit) {
+    // One deadline for the whole wait: lines that are not the answer must not restart it.
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         if (terminated && terminated()) throw EQvappException(qeUserBreak);
         try {
             const std::string line = link.ReadLine();
-            if (!line.empty()) return line;
+            if (!line.empty() && wanted(line)) return line;
         } catch (const EQvappException& e) {
             if (e.Code() != qeTimeout) throw;
-            if (std::chrono::steady_clock::now() >= deadline) throw;
         }
+        if (std::chrono::steady_clock::now() >= deadline) throw EQvappException(qeTimeout);
     }
 }
 
@@ -41,7 +47,7 @@ bool IsConnectLine(const std::string& line) { return UpperCase(line).compare(0, 
 
 std::string ModemDial(TCommunication& link, const std::string& number,
                       const std::function<void(const std::string&)>& status,
-                      const std::function<bool()>& terminated) {
+                      const std::function<bool()>& terminated, std::chrono::milliseconds limit) {
     auto checkBreak = [&] {
         if (terminated && terminated()) throw EQvappException(qeUserBreak);
     };
@@ -49,16 +55,12 @@ std::string ModemDial(TCommunication& link, const std::string& number,
     link.SendLine("AT E1 L2 M1 S0=0");
     checkBreak();
     link.SendLine("AT Q0 V1");
-    while (!Same(ReadModemLine(link, terminated), "OK")) {
-    }
+    AwaitModemLine(link, LineIs("OK"), terminated, limit);
     const std::string dial = "ATD" + number;
     link.SendLine(dial);
-    while (!Same(ReadModemLine(link, terminated), dial)) {
-    }
-    std::string line;
-    do {
-        line = ReadModemLine(link, terminated);
-    } while (Same(line, "OK") || Same(line, "ERROR"));
+    AwaitModemLine(link, LineIs(dial), terminated, limit);
+    const std::string line = AwaitModemLine(
+        link, [](const std::string& l) { return !Same(l, "OK") && !Same(l, "ERROR"); }, terminated, limit);
     if (status) status("Dialing..." + line);
     if (IsConnectLine(line)) {
         ModemConnected = true;
@@ -76,17 +78,17 @@ void ModemHangUp(TCommunication& link, const std::function<void(const std::strin
     guardWait(kGuardMs);
     link.SendRawString("+++");
     guardWait(kGuardMs);
+    const std::chrono::milliseconds limit(link.ReplyTimeoutMs());
     bool ok = false;
     try {
-        while (!(ok = Same(ReadModemLine(link, {}, std::chrono::milliseconds(0)), "OK"))) {
-        }
+        AwaitModemLine(link, LineIs("OK"), {}, limit);
+        ok = true;
     } catch (const EQvappException&) {
-        // A modem that says nothing more ends the wait.
+        // A modem that does not answer ends the wait.
     }
     ModemConnected = false;
     if (!ok) return;
     link.SendLine("ATH");
-    while (!Same(ReadModemLine(link, {}, std::chrono::milliseconds(0)), "OK")) {
-    }
+    AwaitModemLine(link, LineIs("OK"), {}, limit);
     if (status) status("Hanging up...OK");
 }

@@ -1,5 +1,6 @@
 #include "testsupport/sign/simulated_boot_loader.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -108,11 +109,13 @@ void SimulatedBootLoader::Run() {
     uint8_t chunk[4096];
     while (!stop_) {
         pollfd fds[2] = {{fd_, POLLIN, 0}, {signFd_, POLLIN, 0}};
-        bool firmware;
+        bool firmware, junk;
         {
             std::lock_guard lock(mutex_);
             firmware = !boot_ && signFd_ >= 0;
+            junk = boot_ && junk_;
         }
+        if (junk) fds[0].events |= POLLOUT;
         ::poll(fds, firmware ? 2 : 1, 5);
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(fd_, chunk, sizeof chunk);
@@ -128,6 +131,10 @@ void SimulatedBootLoader::Run() {
                         WriteAll(signFd_, chunk + i, 1);
                 }
             }
+        }
+        if (junk && (fds[0].revents & POLLOUT)) {
+            std::lock_guard lock(mutex_);
+            SendJunk();
         }
         if (firmware && (fds[1].revents & POLLIN)) {
             const ssize_t n = ::read(signFd_, chunk, sizeof chunk);
@@ -195,6 +202,11 @@ void SimulatedBootLoader::RunCommand(const std::string& command) {
     std::istringstream words(command);
     std::string verb;
     words >> verb;
+    if (ignoreCommands_ > 0) {
+        --ignoreCommands_;
+        commands_.push_back(verb == "write" ? command.substr(0, command.rfind(' ')) : command);
+        return;
+    }
     if (verb == "write") {
         uint32_t offset = 0, count = 0;
         std::string data;
@@ -244,13 +256,8 @@ std::string SimulatedBootLoader::Message(const std::string& text, bool badChecks
 
 void SimulatedBootLoader::Reply(const std::string& text) {
     std::string out;
-    if (noise_) {
-        for (int i = 0; i < 40; ++i) {
-            noiseSeed_ = noiseSeed_ * 1103515245u + 12345u;
-            const char c = static_cast<char>(noiseSeed_ >> 16);
-            out += c == '^' ? '~' : c;
-        }
-    }
+    if (noise_)
+        for (int i = 0; i < 40; ++i) out += NoiseByte();
     if (longRun_ > 0) out += "^A" + std::string(longRun_, 'x');
     if (badChecksum_ > 0) {
         --badChecksum_;
@@ -261,8 +268,27 @@ void SimulatedBootLoader::Reply(const std::string& text) {
 }
 
 void SimulatedBootLoader::Send(const std::string& bytes) {
-    WriteAll(fd_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    // Among junk, an answer goes whole between two pieces of it.
+    if (junk_)
+        junkOut_ += bytes;
+    else
+        WriteAll(fd_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     sent_.Append(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+char SimulatedBootLoader::NoiseByte() {
+    noiseSeed_ = noiseSeed_ * 1103515245u + 12345u;
+    const char c = static_cast<char>(noiseSeed_ >> 16);
+    return c == '^' ? '~' : c;
+}
+
+void SimulatedBootLoader::SendJunk() {
+    while (junkOut_.size() < 4096) junkOut_ += NoiseByte();
+    ssize_t n = ::send(fd_, junkOut_.data(), junkOut_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, junkOut_.data(), junkOut_.size());
+    if (n <= 0) return;
+    junkOut_.erase(0, static_cast<size_t>(n));
+    junkSent_ += static_cast<uint64_t>(n);
 }
 
 void SimulatedBootLoader::IgnoreSyncRounds(int n) {
@@ -303,6 +329,24 @@ void SimulatedBootLoader::SetLongRun(size_t bytes) {
 void SimulatedBootLoader::SetLowerCaseChecksums(bool on) {
     std::lock_guard lock(mutex_);
     lowerCase_ = on;
+}
+
+void SimulatedBootLoader::IgnoreCommands(int n) {
+    std::lock_guard lock(mutex_);
+    ignoreCommands_ = n;
+}
+
+void SimulatedBootLoader::SetJunk(bool on) {
+    std::lock_guard lock(mutex_);
+    junk_ = on;
+    // Junk and answers are written only as far as the line takes them: a link that
+    // stopped reading must not hold the boot loader's thread.
+    if (on) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
+uint64_t SimulatedBootLoader::JunkSent() const {
+    std::lock_guard lock(mutex_);
+    return junkSent_;
 }
 
 bool SimulatedBootLoader::InBootLoader() const {

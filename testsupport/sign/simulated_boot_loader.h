@@ -47,6 +47,12 @@ public:
     void SetNoise(bool on);                // random bytes (no caret codes) before each reply
     void SetLongRun(size_t bytes);         // a message part of this many bytes before each reply
     void SetLowerCaseChecksums(bool on);   // reply checksums in lower-case hexadecimal
+    void IgnoreCommands(int n);            // good commands that get no answer and are not carried out
+    // Random bytes other than "^" without end, as fast as the line takes them, with the
+    // answers whole between them; once the boot loader runs. The junk is not kept in
+    // RawSent; JunkSent counts what went out meanwhile.
+    void SetJunk(bool on);
+    uint64_t JunkSent() const;
 
     // What it got and did.
     bool InBootLoader() const;
@@ -68,6 +74,10 @@ private:
     void Reply(const std::string& text);
     std::string Message(const std::string& text, bool badChecksum) const;
     void Send(const std::string& bytes);
+    // A random byte that is no caret.
+    char NoiseByte();
+    // Puts as much junk on the line as it takes now, never waiting.
+    void SendJunk();
     bool ProgrammingRequested() const;
 
     int fd_;
@@ -95,7 +105,10 @@ private:
     uint32_t noiseSeed_ = 7;
 
     int ignoreSync_ = 0, resendWrites_ = 0, wrongNumbers_ = 0, badChecksum_ = 0, resendErase_ = 0;
-    bool noise_ = false, lowerCase_ = false;
+    int ignoreCommands_ = 0;
+    bool noise_ = false, lowerCase_ = false, junk_ = false;
+    std::string junkOut_;  // junk made but not yet taken by the line
+    uint64_t junkSent_ = 0;
     size_t longRun_ = 0;
 
     RawByteLog received_, sent_;

@@ -2,7 +2,6 @@
 // after its time-out, as it does when the peer is silent, and Cancel ends it at once.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "signsoft/base/qvapp_exception.h"
 #include "testsupport/loopback_server.h"
+#include "testsupport/sign/bounded_wait.h"
 #include "transfer_test_support.h"
 #include "transport_test_support.h"
 
@@ -24,35 +24,10 @@ constexpr int kTimeoutMs = 50;
 // Far above the slowest wait of the table, far below for ever.
 constexpr auto kBound = std::chrono::seconds(60);
 
-// What a wait ended with: the code and text of its EQvappException (-1: none).
-struct Outcome {
-    int code = -1;
-    std::string message;
-    bool held = false;  // still waiting at the bound (then ended by a user break)
-};
+using testsupport::WaitOutcome;
 
-// Runs wait on a thread of its own, as a job does. A wait still running at the bound is
-// ended by cancel and reported as held.
-Outcome RunBounded(const std::function<void()>& wait, const std::function<void()>& cancel) {
-    Outcome outcome;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        try {
-            wait();
-        } catch (const EQvappException& e) {
-            outcome.code = e.Code();
-            outcome.message = e.what();
-        } catch (const std::exception& e) {
-            outcome.message = e.what();
-        }
-        done = true;
-    });
-    if (!WaitUntil([&] { return done.load(); }, static_cast<int>(std::chrono::milliseconds(kBound).count()))) {
-        outcome.held = true;
-        cancel();
-    }
-    worker.join();
-    return outcome;
+WaitOutcome RunBounded(const std::function<void()>& wait, const std::function<void()>& cancel) {
+    return testsupport::RunBounded(wait, cancel, kBound);
 }
 
 // The web form of a serial-to-Ethernet box that answers every connection with junk for
@@ -107,6 +82,10 @@ std::vector<Case> Cases() {
         cases.push_back({kind, 1, Wait::AnswerPrefix});
         cases.push_back({kind, 1, Wait::Ready});
     }
+    // On the cable the link takes frames for any address, so the junk's frames for another
+    // sign below version 2 would be answers: from version 2 on they answer nothing sent.
+    for (int version : {2, 3})
+        for (Wait wait : {Wait::Acknowledgement, Wait::Answer}) cases.push_back({TransportKind::Jtag, version, wait});
     cases.push_back({TransportKind::Tcp, 3, Wait::BoxAnswer});
     cases.push_back({TransportKind::Tcp, 3, Wait::BoxLines});
     return cases;
@@ -158,7 +137,7 @@ TEST_P(GarbagePeer, EndsAfterItsTimeoutWithTheTimeoutMessage) {
         JunkWebForm box(BoxJunk(c.wait));
         settings.Set([&](platform::Registry& r) { r.WriteInteger("TcpBoxHttpPort", box.port); });
         TTCPIPComms link("127.0.0.1", 5005);
-        const Outcome outcome = RunBounded([&] { link.ChangeTcpBoxBaudRate(9600); }, [&] { link.UserBreak(); });
+        const WaitOutcome outcome = RunBounded([&] { link.ChangeTcpBoxBaudRate(9600); }, [&] { link.UserBreak(); });
         EXPECT_FALSE(outcome.held);
         EXPECT_EQ(outcome.code, qeTelvixBaudrateFailure);
         EXPECT_EQ(outcome.message, QvappErrorMessage(qeTelvixBaudrateFailure));
@@ -166,7 +145,7 @@ TEST_P(GarbagePeer, EndsAfterItsTimeoutWithTheTimeoutMessage) {
     }
     GarbageLink garbage(c, settings);
     TCommunication& link = garbage.Link();
-    const Outcome outcome = RunBounded(
+    const WaitOutcome outcome = RunBounded(
         [&] {
             // A send opens the link first: its purge meets the garbage too.
             if (c.wait == Wait::Acknowledgement) link.Open(false);
@@ -196,6 +175,8 @@ TEST(GarbagePeerCancel, EndsTheWaitAtOnce) {
         cases.push_back({kind, 3, Wait::Answer, kLongMs});
         cases.push_back({kind, 1, Wait::Ready, kLongMs});
     }
+    cases.push_back({TransportKind::Jtag, 3, Wait::Acknowledgement, kLongMs});
+    cases.push_back({TransportKind::Jtag, 3, Wait::Answer, kLongMs});
     cases.push_back({TransportKind::Tcp, 3, Wait::BoxAnswer});
     cases.push_back({TransportKind::Tcp, 3, Wait::BoxLines});
     for (const Case& c : cases) {
@@ -227,7 +208,7 @@ TEST(GarbagePeerCancel, EndsTheWaitAtOnce) {
             cancelledAt = Clock::now();
             link->UserBreak();
         });
-        const Outcome outcome = RunBounded(wait, [&] { link->UserBreak(); });
+        const WaitOutcome outcome = RunBounded(wait, [&] { link->UserBreak(); });
         const auto end = Clock::now();
         cancel.join();
         EXPECT_FALSE(outcome.held);

@@ -9,9 +9,11 @@
 #include "platform/core/paths.h"
 #include "platform/core/registry.h"
 #include "signsoft/comm/gprs_service.h"
+#include "signsoft/comm/ice_comms.h"
 #include "signsoft/comm/transports.h"
 #include "testsupport/pty_pair.h"
 #include "testsupport/scoped_environment.h"
+#include "testsupport/sign/jtag_sign.h"
 #include "testsupport/sign/sign_endpoints.h"
 
 // Settings of the test live in a private folder; every host is loopback.
@@ -52,18 +54,20 @@ public:
     uint16_t port = 0;
 };
 
-enum class TransportKind { Serial, Tcp, Gprs };
+enum class TransportKind { Serial, Tcp, Gprs, Jtag };
 
 inline const char* NameOf(TransportKind kind) {
     switch (kind) {
     case TransportKind::Serial: return "Serial";
     case TransportKind::Tcp: return "Tcp";
-    default: return "Gprs";
+    case TransportKind::Gprs: return "Gprs";
+    default: return "Jtag";
     }
 }
 
-// A transport opened to a simulated sign: over a pseudo-terminal, over loopback TCP, or
-// through a simulated GPRS terminal registered with the program's GPRS server.
+// A transport opened to a simulated sign: over a pseudo-terminal, over loopback TCP,
+// through a simulated GPRS terminal registered with the program's GPRS server, or over the
+// debug channel of a simulated JTAG cable and target.
 class TransportAndSign {
 public:
     TransportAndSign(TransportKind kind, int version, ScopedSettings& settings,
@@ -104,6 +108,13 @@ public:
             link = std::make_unique<TGPRSComms>("sign-a");
             break;
         }
+        case TransportKind::Jtag: {
+            jtag_ = std::make_unique<testsupport::JtagSimulatedSign>(version);
+            if (setup) setup(jtag_->Sign());
+            sign = &jtag_->Sign();
+            link = std::make_unique<TICEComms>();
+            break;
+        }
         }
         link->Open(false);
         if (tcpSign_) sign = tcpSign_->WaitForSign();
@@ -114,6 +125,7 @@ public:
         terminal_.reset();
         gprs_.reset();
         tcpSign_.reset();
+        jtag_.reset();
         SetProtocolChoiceReader(nullptr);
     }
 
@@ -127,4 +139,5 @@ private:
     std::unique_ptr<testsupport::TcpSimulatedSign> tcpSign_;
     std::unique_ptr<ScopedGprsService> gprs_;
     std::unique_ptr<testsupport::SimulatedGprsTerminal> terminal_;
+    std::unique_ptr<testsupport::JtagSimulatedSign> jtag_;
 };

@@ -13,9 +13,9 @@
 #include "signsoft/comm/disk_image.h"
 #include "signsoft/jobs/install_thread.h"
 #include "testsupport/sign/jtag_sign.h"
-#include "testsupport/sign/simulated_boot_loader.h"
 
 namespace fs = std::filesystem;
+using jobtest::BootRig;
 using jobtest::Bytes;
 using jobtest::JobEnvironment;
 using jobtest::RecordingWindow;
@@ -62,31 +62,6 @@ std::string FontFolder() {
     fs::create_directories(GetAppDataDir());
     return GetAppDataDir();
 }
-
-// Job 1 through the boot loader on a pseudo-terminal (the serial port of the settings).
-struct BootRig {
-    // With firmwareFirst the sign's firmware owns the line until it is asked into
-    // programming mode; otherwise the boot loader runs already.
-    explicit BootRig(bool firmwareFirst, int version = 3) : loader(::dup(pty.MasterFd())) {
-        testsupport::UseProtocolVersion(version);
-        env.UseSerialSettings(pty.SlavePath());
-        if (firmwareFirst) loader.StartInFirmware(version);
-        loader.Start();
-        job.Book = &book;
-        job.JobType = TInstallThread::jtInstall;
-        job.BootLoader = true;
-        job.FirmwareFile = env.Path("qvos.sys");
-    }
-    bool Run() { return RunToEnd(job, window); }
-    std::string Failure() const { return job.Display().State == 2 ? job.Display().StatusText : std::string(); }
-
-    JobEnvironment env;
-    testsupport::PtyPair pty;
-    testsupport::SimulatedBootLoader loader;
-    TAddressBook book;
-    TInstallThread job;
-    RecordingWindow window;
-};
 
 Bytes PaddedToWords(Bytes bytes) {
     bytes.resize((bytes.size() + 3) / 4 * 4, 0);

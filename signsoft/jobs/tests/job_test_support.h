@@ -25,6 +25,7 @@
 #include "signsoft/comm/communication.h"
 #include "signsoft/comm/file_transfer.h"
 #include "signsoft/jobs/address_book.h"
+#include "signsoft/jobs/install_thread.h"
 #include "signsoft/jobs/modem_dialer.h"
 #include "signsoft/jobs/sign_error_list.h"
 #include "signsoft/jobs/sign_job.h"
@@ -34,6 +35,7 @@
 #include "testsupport/sign/protocol_choice.h"
 #include "testsupport/sign/sign_endpoints.h"
 #include "testsupport/sign/sign_file_server.h"
+#include "testsupport/sign/simulated_boot_loader.h"
 #include "testsupport/sign/simulated_sign.h"
 #include "testsupport/simulated_modem.h"
 #include "testsupport/timing.h"
@@ -161,6 +163,31 @@ inline bool RunToEnd(TSignJob& job, RecordingWindow& window, int timeoutMs = 300
     if (!job.Start()) return false;
     return job.WaitFor(std::chrono::milliseconds(timeoutMs));
 }
+
+// Job 1 through the boot loader on a pseudo-terminal (the serial port of the settings).
+struct BootRig {
+    // With firmwareFirst the sign's firmware owns the line until it is asked into
+    // programming mode; otherwise the boot loader runs already.
+    explicit BootRig(bool firmwareFirst, int version = 3) : loader(::dup(pty.MasterFd())) {
+        testsupport::UseProtocolVersion(version);
+        env.UseSerialSettings(pty.SlavePath());
+        if (firmwareFirst) loader.StartInFirmware(version);
+        loader.Start();
+        job.Book = &book;
+        job.JobType = TInstallThread::jtInstall;
+        job.BootLoader = true;
+        job.FirmwareFile = env.Path("qvos.sys");
+    }
+    bool Run() { return RunToEnd(job, window); }
+    std::string Failure() const { return job.Display().State == 2 ? job.Display().StatusText : std::string(); }
+
+    JobEnvironment env;
+    testsupport::PtyPair pty;
+    testsupport::SimulatedBootLoader loader;
+    TAddressBook book;
+    TInstallThread job;
+    RecordingWindow window;
+};
 
 // A loopback port that refuses connections (its listener is gone again).
 inline std::string RefusingPort() {
