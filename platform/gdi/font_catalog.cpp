@@ -54,6 +54,22 @@ std::string FontCatalog::AddFontFile(const std::string& path) {
     return faces.front().family;
 }
 
+std::string FontCatalog::FamilyOf(const std::vector<uint8_t>& bytes) {
+    std::lock_guard lock(FreeTypeLibrary::Mutex());
+    FT_Long count = 1;
+    for (FT_Long i = 0; i < count; ++i) {
+        FT_Face face = nullptr;
+        if (bytes.empty() || FT_New_Memory_Face(FreeTypeLibrary::Get(), bytes.data(),
+                                                static_cast<FT_Long>(bytes.size()), i, &face) != 0)
+            throw EFontError("Not a font file");
+        count = face->num_faces;
+        const std::string family = face->family_name ? face->family_name : "";
+        FT_Done_Face(face);
+        if (!family.empty()) return family;
+    }
+    throw EFontError("The font file names no family");
+}
+
 FontFace FontCatalog::Find(const std::string& family, bool bold, bool italic) {
     {
         std::lock_guard lock(mutex_);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ public:
     // fonts of the same name. Returns the family name; raises EFontError when the file is
     // not a font.
     std::string AddFontFile(const std::string& path);
+
+    // The family name of the first face in a font file's bytes; raises EFontError when
+    // they are not a font. Lets a caller check a file before it writes it anywhere.
+    static std::string FamilyOf(const std::vector<uint8_t>& bytes);
 
     // The family names of every installed and added font, sorted without regard to case,
     // each once.

@@ -1,6 +1,7 @@
 #include "signsoft/shell/font_installer.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -78,9 +79,18 @@ TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<
             fail(entry, e.what());
             continue;
         }
+        // Checked before anything is written, so a file that is not a font never takes
+        // the place of an installed font of the same file name.
+        try {
+            platform::FontCatalog::FamilyOf(bytes);
+        } catch (const platform::EFontError&) {
+            fail(entry, "The file \"" + source + "\" is not a font.");
+            continue;
+        }
         // Through the atomic writer, so a failed copy leaves no half font that fontconfig
         // would find, and a target that is a link gets the font where it leads.
         const std::string target = fontFolder + fileName;
+        const bool existed = platform::FileExists(target);
         try {
             platform::WriteFileAtomically(target, bytes);
         } catch (const platform::EStreamError& e) {
@@ -93,16 +103,14 @@ TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<
             continue;
         }
         try {
-            // The family the file holds tells whether it is a font at all.
             platform::FontCatalog::Instance().AddFontFile(target);
             registry.WriteString(entry.Name, fileName);
             result.Installed.push_back(entry.Name);
             added = true;
-        } catch (const platform::EFontError&) {
-            std::remove(target.c_str());
-            fail(entry, "The file \"" + source + "\" is not a font.");
         } catch (const platform::Exception& e) {
-            std::remove(target.c_str());
+            // A font installed before under this file name stays: the registry may still
+            // name it.
+            if (!existed) std::remove(target.c_str());
             fail(entry, e.what());
         }
     }

@@ -189,3 +189,29 @@ TEST(TWindowsFontInstaller, NoListedFontsSaySo) {
     ASSERT_EQ(script.MessageBoxes().size(), 1u);
     EXPECT_EQ(script.MessageBoxes()[0].text, "No fonts to install");
 }
+
+// A file that is not a font, under the file name of an installed font, leaves the
+// installed font as it was: it is checked before anything is written.
+TEST_F(TWindowsFontInstallerTest, AFileThatIsNoFontLeavesTheInstalledFontOfItsName) {
+    std::filesystem::create_directories(env_.Install() + "Other");
+    env_.WriteFile(env_.Install() + "Other/mono.ttf", "junk bytes, no font");
+    env_.WriteConfigIni("[Fonts]\ncount=1\nFont1=Mono Sign, Fonts\\mono.ttf\n");
+    TMainForm form;
+    platform::DialogScript script;
+    WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.OKButton->click(); });
+    form.InstallFonts1->trigger();
+    const std::string installed = env_.Root() + "xdg/fonts/mono.ttf";
+    ASSERT_EQ(ReadAll(installed), ReadAll(kFontFile));
+
+    env_.WriteConfigIni("[Fonts]\ncount=1\nFont1=Junk, Other\\mono.ttf\n");
+    WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.OKButton->click(); });
+    form.InstallFonts1->trigger();
+    ASSERT_EQ(script.MessageBoxes().size(), 2u);
+    EXPECT_EQ(script.MessageBoxes()[1].text, "\r\nFailed to install these fonts:\r\nJunk.\r\n\r\n"
+                                             "Junk: The file \"" + env_.Install() + "Other/mono.ttf\" is not a font.\r\n");
+    EXPECT_EQ(ReadAll(installed), ReadAll(kFontFile));
+    platform::Registry machine(platform::RegRoot::LocalMachine);
+    ASSERT_TRUE(machine.OpenKeyReadOnly(TWindowsFontInstaller::kFontsKey));
+    EXPECT_EQ(machine.ReadString("Mono Sign"), "mono.ttf");
+    EXPECT_FALSE(machine.ValueExists("Junk"));
+}
