@@ -14,6 +14,9 @@ namespace {
 
 constexpr size_t kBrightnessSize = 159;
 constexpr size_t kMaxInfoLine = 4096;
+// Far above any sign's status text: a sign that keeps sending lines without "END" ends
+// the read here instead of holding it until Cancel.
+constexpr size_t kMaxInfoText = 256 * 1024;
 
 bool UsesFiles(const TCommunication& link) { return link.GetProtocolVersionOfLink() >= 3; }
 
@@ -128,7 +131,10 @@ std::vector<std::string> ReadSignInformation(TCommunication& link) {
     link.WaitReply('C');
     std::vector<std::string> lines;
     std::string line;
-    for (;;) {
+    for (size_t read = 0;; ++read) {
+        if (read == kMaxInfoText)
+            throw platform::Exception("The sign's information has no \"END\" within " + std::to_string(kMaxInfoText) +
+                                      " bytes.");
         const char c = static_cast<char>(ReadResult(link));
         if (c != '\n') {
             if (static_cast<uint8_t>(c) >= 0x20 && line.size() < kMaxInfoLine) line += c;

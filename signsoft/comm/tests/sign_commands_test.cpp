@@ -43,6 +43,23 @@ TEST(SignInformation, LinesUpToEndUnderEveryVersion) {
     EXPECT_EQ(SplitInfoLines("only"), (std::vector<std::string>{"only"}));
 }
 
+// A sign that sends line after line and never "END" ends the read with an error, as
+// a sign that sends nothing does, instead of holding it until Cancel.
+TEST(SignInformation, LinesWithoutEndStopAtABound) {
+    std::string endless;
+    while (endless.size() < 300 * 1024) endless += "Status: still going\r\n";
+    for (int version : {0, 2}) {
+        TransferRig rig(version);
+        rig.server.PutFile("$INF$", Bytes(endless.begin(), endless.end()));
+        try {
+            ReadSignInformation(rig.Link());
+            ADD_FAILURE() << version;
+        } catch (const platform::Exception& e) {
+            EXPECT_STREQ(e.what(), "The sign's information has no \"END\" within 262144 bytes.") << version;
+        }
+    }
+}
+
 TEST(ClearMemory, ByteCommandAndCommandFile) {
     {
         TransferRig rig(2);
