@@ -77,13 +77,17 @@ void MainDialogState::TakeCardImage(const ConfigMemoryImage& image) {
 
 bool MainDialogState::ChangeMayReachCard() {
     if (m_bPagesOfOtherCard == 0) return true;
-    SetStatusText(std::string(kChangeNotSent) + kPagesOfOtherCard);
+    SetStatusText(std::string(kChangeNotSent) + PagesOfOtherCardText());
     return false;
+}
+
+const char* MainDialogState::PagesOfOtherCardText() const {
+    return m_bPagesOfOtherCard == kBaseBlockOfCard ? kAreasOfOtherCard : kPagesOfOtherCard;
 }
 
 void MainDialogState::SayReadFailed(int id) {
     if (m_bPagesOfOtherCard)
-        SetStatusText(m_language.GetStringTableText(id) + " " + kPagesOfOtherCard);
+        SetStatusText(m_language.GetStringTableText(id) + " " + PagesOfOtherCardText());
     else
         SetStatusString(id);
 }
