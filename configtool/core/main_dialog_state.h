@@ -96,8 +96,8 @@ public:
         "succeeds.";
     // The same when a parameter file gave the card its base block but its areas could not be read.
     static constexpr const char* kAreasOfOtherCard =
-        "The pages do not hold the connected card's extended areas: until Read From LED gets them, no change is "
-        "sent to it, and Send To LED writes the base block alone.";
+        "The pages lack this card's extended areas: until Read From LED gets them, Send To LED writes the base "
+        "block only.";
     static constexpr const char* kChangeNotSent = "Not sent: ";
 
     const ToolFolders m_folders;  // m_strAppDir is m_folders.program
