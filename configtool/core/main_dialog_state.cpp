@@ -72,12 +72,16 @@ void MainDialogState::TakeCardImage(const ConfigMemoryImage& image) {
 
 bool MainDialogState::ChangeMayReachCard() {
     if (m_bPagesOfOtherCard == 0) return true;
-    SetStatusText(std::string(kChangeNotSent) + kPagesOfOtherCard);
+    SetStatusText(std::string(kChangeNotSent) + PagesOfOtherCardText());
     return false;
 }
 
 void MainDialogState::SayReadFailed(const std::string& text) {
-    SetStatusText(m_bPagesOfOtherCard ? text + " " + kPagesOfOtherCard : text);
+    SetStatusText(m_bPagesOfOtherCard ? text + " " + PagesOfOtherCardText() : text);
+}
+
+const char* MainDialogState::PagesOfOtherCardText() const {
+    return m_bPagesOfOtherCard == kBaseBlockOfCard ? kAreasOfOtherCard : kPagesOfOtherCard;
 }
 
 void MainDialogState::UpdatePositionTableValid() {

@@ -78,6 +78,8 @@ public:
     // Whether a control's change may go to the card: not while the pages show another
     // card's parameters (the status line then says so and nothing is sent).
     bool ChangeMayReachCard();
+    // What the status line says of the pages while they are not the connected card's.
+    const char* PagesOfOtherCardText() const;
     // Shows string id for a read that failed, saying too that the pages are not the
     // connected card's while they are not.
     void SayReadFailed(int id) { SayReadFailed(m_language.GetStringTableText(id)); }
@@ -91,6 +93,10 @@ public:
     static constexpr const char* kPagesOfOtherCard =
         "The pages do not show the connected card's parameters: no change is sent to it until Read From LED "
         "succeeds.";
+    // The same when a parameter file gave the card its base block but its areas could not be read.
+    static constexpr const char* kAreasOfOtherCard =
+        "The pages lack this card's extended areas: until Read From LED gets them, Send To LED writes the base "
+        "block only.";
     static constexpr const char* kChangeNotSent = "Not sent: ";
 
     const ToolFolders m_folders;  // m_strAppDir is m_folders.program
@@ -142,7 +148,14 @@ public:
     // 1 from a change of the link's target (port, Serial/Lan, host and port, card address)
     // until the new target's image has been read whole: until then the pages hold the
     // previous card's parameters, and a change sent would write them onto this card.
+    // kBaseBlockOfCard when a parameter file initialised the card and its areas could not be
+    // read: the base block is the card's (the file's), the areas another card's.
     std::atomic<int> m_bPagesOfOtherCard{0};
+    static constexpr int kBaseBlockOfCard = 2;
+    // The Send To LED buttons pressed while a card operation ran, one bit per sender as in
+    // m_nUnsentChanges (m_bSendPending is set too): the idle pass presses them again once it
+    // has ended, as the explicit sends they are.
+    int m_nHeldSendToLed = 0;
     std::string m_strPageFilePath;  // the file the Send page dialog chose
 
 private:

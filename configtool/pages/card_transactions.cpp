@@ -61,10 +61,20 @@ CardTransactions::CardTransactions(MainDialogState& dlg, TransactionOwner& owner
 
 bool CardTransactions::SendAllowed() const { return dlg_.m_bSendChangedImmediately == 1 || dlg_.m_bExplicitSend == 1; }
 
-bool CardTransactions::ConfigSendAllowed() const {
-    // An explicit send writes what the pages show, wherever they came from; a change does
-    // not while they hold another card's parameters.
-    return dlg_.m_bExplicitSend == 1 || (dlg_.m_bSendChangedImmediately == 1 && dlg_.ChangeMayReachCard());
+bool CardTransactions::ConfigSendAllowed(bool areas, const Change& change) const {
+    if (dlg_.m_bExplicitSend != 1) return dlg_.m_bSendChangedImmediately == 1 && dlg_.ChangeMayReachCard();
+    // No byte of another card goes with an explicit send either.
+    const int pages = dlg_.m_bPagesOfOtherCard;
+    if (pages == 0 || (!areas && pages == MainDialogState::kBaseBlockOfCard)) return true;
+    if (change.baseWritten)
+        dlg_.SetStatusText(dlg_.m_language.GetStringTableText(215) + " " + dlg_.PagesOfOtherCardText());
+    else if (change.failureText == 0)
+        dlg_.ChangeMayReachCard();
+    return false;
+}
+
+int CardTransactions::SenderBit() const {
+    return kind_ == Kind::Container ? MainDialogState::kUnsentAdvancedPages : MainDialogState::kUnsentBasicPage;
 }
 
 void CardTransactions::ConnectionLost() {
@@ -105,7 +115,7 @@ void CardTransactions::SendExtendedConfig() {
 }
 
 void CardTransactions::SendBaseConfig(Change& change) {
-    if (change.Stopped() || !ConfigSendAllowed()) return;
+    if (change.Stopped() || !ConfigSendAllowed(false, change)) return;
     const CardTarget target = dlg_.Target();
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SendToLed));
     // A refused store sends nothing: the record goes back to what it held before.
@@ -134,6 +144,7 @@ void CardTransactions::SendBaseConfig(Change& change) {
                           : card.SetSystemConfigureParamExtra(target.address, 512, 512, dlg_.m_ConfigImage.data() + 512);
     change.unanswered = Unanswered(second);
     if (first == 0 && second == 0) {
+        change.baseWritten = true;
         dlg_.SetStatusString(215);
         return;
     }
@@ -143,7 +154,7 @@ void CardTransactions::SendBaseConfig(Change& change) {
 }
 
 void CardTransactions::SendExtendedConfig(Change& change) {
-    if (change.Stopped() || !ConfigSendAllowed()) return;
+    if (change.Stopped() || !ConfigSendAllowed(true, change)) return;
     const CardTarget target = dlg_.Target();
     const DisabledWhileRunning disabled(ButtonOf(CardButton::SendToLed));
     PackSystemConfigureParam(&dlg_.m_Config, dlg_.m_ConfigImage.data());
@@ -309,11 +320,17 @@ CardTransactions::Change CardTransactions::OnSendToLed() {
     const CardOperation operation(dlg_);
     if (!operation.Taken()) {
         dlg_.m_bSendPending = 1;
+        // The press itself, not a change: with "SendChangedImediately" off only an explicit
+        // send writes, so the idle pass presses the button again.
+        if (dlg_.m_bExplicitSend == 1) {
+            dlg_.m_nHeldSendToLed |= SenderBit();
+            dlg_.SetStatusText(MainDialogState::kChangeHeld);
+        }
         return {};
     }
     const Change change = SendChange();
     // Send To LED stored the owner's pages and wrote them whole: nothing they held is unsent.
-    if (dlg_.m_bExplicitSend == 1 && change.failureText == 0 && !change.Stopped())
+    if (dlg_.m_bExplicitSend == 1 && change.failureText == 0 && !change.Stopped() && dlg_.m_bPagesOfOtherCard == 0)
         dlg_.m_nUnsentChanges &= kind_ == Kind::Container ? 0 : ~MainDialogState::kUnsentBasicPage;
     return change;
 }
@@ -357,9 +374,7 @@ CardTransactions::Change CardTransactions::OnControlChanged() {
 }
 
 void CardTransactions::NoteKeptChange() {
-    if (dlg_.m_bSendChangedImmediately != 1)
-        dlg_.m_nUnsentChanges |=
-            kind_ == Kind::BasicTwin ? MainDialogState::kUnsentBasicPage : MainDialogState::kUnsentAdvancedPages;
+    if (dlg_.m_bSendChangedImmediately != 1) dlg_.m_nUnsentChanges |= SenderBit();
 }
 
 }  // namespace configtool

@@ -51,6 +51,7 @@ public:
         // The link did not open (another program holds the port or the card): nothing was
         // sent, and the status line says why.
         bool linkRefused = false;
+        bool baseWritten = false; // the card took the base block
         bool Stopped() const { return unanswered || refused || linkRefused; }
     };
 
@@ -75,7 +76,8 @@ public:
 
     // The buttons, with the busy guard around their transactions.
     void OnReadFromLed();
-    // Nothing stopped when a transaction ran and the send was marked pending.
+    // Nothing stopped when a transaction ran and the send was marked pending; the button's
+    // press is then held for the idle pass (m_nHeldSendToLed).
     Change OnSendToLed();
     void OnSaveToFlash();
     // After a reset the card runs its stored image: the pages read it again.
@@ -116,9 +118,14 @@ public:
 private:
     // Whether a send runs: the setting is on or the send was asked for explicitly.
     bool SendAllowed() const;
-    // The same for the sends of the record, which no change makes while the pages show
-    // another card's parameters.
-    bool ConfigSendAllowed() const;
+    // The same for the sends of the record (areas: the extended send), which no change makes
+    // while the pages show another card's parameters. An explicit send then writes what they
+    // hold of the connected card: the base block after a parameter file initialised it and its
+    // areas could not be read, nothing after a change of target that was not read. The status
+    // line says what was not sent.
+    bool ConfigSendAllowed(bool areas, const Change& change) const;
+    // The bit of m_nUnsentChanges and m_nHeldSendToLed of this owner's Send To LED.
+    int SenderBit() const;
     void ConnectionLost();
     // Shows the failure text id of a send, saying too when the send was cancelled.
     void SayFailed(int id);

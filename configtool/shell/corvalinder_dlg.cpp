@@ -459,7 +459,7 @@ void CCorvalinderDlg::reject() {
     if (m_nUnsentChanges != 0) {
         switch (MessageBox(this, kUnsentChangesQuestion, "", MB_YESNOCANCEL | MB_ICONQUESTION)) {
             case IDYES:
-                if (pages_) pages_->SendToCard();
+                if (pages_) pages_->SendToCard(kUnsentBasicPage | kUnsentAdvancedPages);
                 // A send that failed says why in the status line; the changes stay.
                 if (m_nUnsentChanges != 0) return;
                 break;

@@ -125,12 +125,16 @@ public:
     // when the image arrived whole and the pages show it.
     bool ReadFromNewTarget();
     // The changes held back by a card operation that has ended: the dialogs' base-block
-    // writes, then the pages' pending send (the idle pass, and closing).
+    // writes, a Send To LED pressed meanwhile, then the pages' pending send (the idle pass,
+    // and closing).
     void SendHeldChanges();
 
     // What the status line says when a change of target waits for a card operation to end.
     static constexpr const char* kTargetChangeHeld =
         "The link moves to the new card when the running card operation ends; the new card is read then.";
+    // What the new target's read adds when a Send To LED was held for the previous one.
+    static constexpr const char* kHeldSendNotSent =
+        "The Send To LED pressed before the change of card was not sent: the pages now show this card's parameters.";
 
     // The module and pixel-spacing selectors under buttons 3011 and 3016 (created once).
     void OpenModuleSelector();

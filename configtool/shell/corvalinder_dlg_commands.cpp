@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <span>
+#include <utility>
 
 #include "configtool/controls/png_button.h"
 #include "configtool/core/tool_text.h"
@@ -375,10 +376,13 @@ bool CCorvalinderDlg::ReadFromNewTarget() {
         TakeCardImage(image);
         IdentifyModule();
         LoadPagesFromRecord();
-        // A change that waited for a send was made on the previous card's pages.
+        // A change that waited for a send was made on the previous card's pages, and a Send
+        // To LED pressed meanwhile was meant for them: the user is told it was not sent.
         m_bSendPending = 0;
         m_bBaseWritePending = 0;
-        SetStatusString(targetReadDoneText_);
+        const bool sendDropped = std::exchange(m_nHeldSendToLed, 0) != 0;
+        SetStatusText(m_language.GetStringTableText(targetReadDoneText_) +
+                      (sendDropped ? std::string(" ") + kHeldSendNotSent : ""));
     } else if (opened || operation.Target().commMode == 0) {
         SayReadFailed(opened ? 213 : 339);
     } else {
@@ -399,6 +403,14 @@ void CCorvalinderDlg::OnKickIdle() {
 
 void CCorvalinderDlg::SendHeldChanges() {
     if (m_bBaseWritePending == 1) WriteBaseBlockNow(*this);
+    // A Send To LED that met a running operation is pressed again: an explicit send, which
+    // writes whatever "SendChangedImediately" says. The container's stores every page, so a
+    // change held meanwhile goes with it.
+    if (m_nHeldSendToLed != 0 && m_bBusy == 0) {
+        const int held = std::exchange(m_nHeldSendToLed, 0);
+        if (held & kUnsentAdvancedPages) m_bSendPending = 0;
+        if (pages_) pages_->SendToCard(held);
+    }
     if (m_bSendPending != 1) return;
     const CardOperation operation(*this);
     if (!operation.Taken()) return;

@@ -699,15 +699,16 @@ void CDlg_Init::SendInitialisationFile() {
                     main_.m_nProtocolVersion.begin());
         // The pages are the card's only when they hold every area it has: a BIN file wrote
         // them all; after an INI file, only when the card gave them. Otherwise no change is
-        // sent until a read gets them, for the areas would be written from the image.
+        // sent until a read gets them, for the areas would be written from the image; only
+        // the base block, the file's, may go.
         const bool pagesOfCard = bin || cardAreas_.has_value();
-        main_.m_bPagesOfOtherCard = pagesOfCard ? 0 : 1;
+        main_.m_bPagesOfOtherCard = pagesOfCard ? 0 : MainDialogState::kBaseBlockOfCard;
         // After start-up (Change Transmitting Card) the pages still show the previous
         // card: they take the new card's parameters as after a verification.
         if (main_.m_bStartingUp == 0) main_.ApplyConfigToPages();
         SetStatusString(332);
         main_.SetStatusText(pagesOfCard ? std::string(kSentToCard)
-                                        : std::string(kSentToCard) + " " + MainDialogState::kPagesOfOtherCard);
+                                        : std::string(kSentToCard) + " " + main_.PagesOfOtherCardText());
         if (main_.m_nCommMode == 0) card.StopCom();
         EndWithOk();
         return;

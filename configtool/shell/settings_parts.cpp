@@ -82,10 +82,10 @@ public:
     void SendPendingChange() override {
         if (basic_) basic_->SendPendingChange();
     }
-    void SendToCard() override {
-        if (advanced_)
+    void SendToCard(int senders) override {
+        if (advanced_ && (senders & MainDialogState::kUnsentAdvancedPages))
             advanced_->OnSendToLed();
-        else if (basic_)
+        else if (basic_ && senders != 0)
             basic_->OnSendToLed();
     }
     void ApplyLanguage(int tab) override {

@@ -42,9 +42,11 @@ public:
     // The basic page's base and extended sends as one change (the idle pass sends a
     // pending change).
     virtual void SendPendingChange() = 0;
-    // Send To LED of the pages that store every page (the advanced container's): closing
-    // the tool sends what the pages kept unsent when the user asks for it.
-    virtual void SendToCard() {}
+    // Send To LED of the senders (bits of MainDialogState::m_nUnsentChanges): the advanced
+    // container's when its bit is set (it stores every page), else the basic page's. Closing
+    // the tool sends what the pages kept unsent when the user asks for it; the idle pass
+    // presses a Send To LED that met a running card operation.
+    virtual void SendToCard(int senders) { (void)senders; }
     // The language changed while tab is current: the pages of that tab take its texts.
     virtual void ApplyLanguage(int tab) = 0;
 };

@@ -143,30 +143,53 @@ TEST_F(CardTransactionsTest, AReadThatGetsNoAnswerChangesNothing) {
 }
 
 // While the pages hold another card's parameters, no change reaches the card (neither the
-// change pattern nor the dialogs' immediate base-block write); Send To LED still writes, and
-// a read that succeeds lets changes through again.
-TEST_F(CardTransactionsTest, WhileThePagesAreAnotherCardsOnlyExplicitSendsWrite) {
-    ConnectTcp();
-    const std::string notSent = std::string(MainDialogState::kChangeNotSent) + MainDialogState::kPagesOfOtherCard;
-    state_->m_bPagesOfOtherCard = 1;
-    card_.ClearLogs();
-    Container().OnControlChanged();
-    EXPECT_EQ(state_->Status(), notSent);
-    WriteBaseBlockNow(*state_);
-    EXPECT_EQ(state_->Status(), notSent);
-    EXPECT_TRUE(card_.Frames().empty());
-    EXPECT_EQ(state_->m_bBusy, 0);
+// change pattern nor the dialogs' immediate base-block write), and Send To LED (of either
+// owner) writes only what they hold of the connected card: nothing after a change of target,
+// the base block after a parameter file initialised the card and its areas could not be read,
+// saying why. A read that succeeds lets everything through again.
+TEST_F(CardTransactionsTest, WhileThePagesAreAnotherCardsNoneOfItsBytesIsSent) {
+    struct Case {
+        const char* name;
+        int pages;  // m_bPagesOfOtherCard
+        const char* text;
+        std::vector<CardRequest> sent;  // by Send To LED
+    };
+    const Case cases[] = {
+        {"target changed", 1, MainDialogState::kPagesOfOtherCard, {}},
+        {"base block from a file", MainDialogState::kBaseBlockOfCard, MainDialogState::kAreasOfOtherCard,
+         {{'f', 0, 512}, {'f', 512, 512}}},
+    };
+    for (const Case& c : cases) {
+        for (const bool basic : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (basic ? ", basic page" : ", container"));
+            ConnectTcp();
+            CardTransactions& t = basic ? Basic() : Container();
+            const std::string notSent = std::string(MainDialogState::kChangeNotSent) + c.text;
+            state_->m_bPagesOfOtherCard = c.pages;
+            state_->m_nUnsentChanges = MainDialogState::kUnsentBasicPage | MainDialogState::kUnsentAdvancedPages;
+            card_.ClearLogs();
+            t.OnControlChanged();
+            EXPECT_EQ(state_->Status(), notSent);
+            WriteBaseBlockNow(*state_);
+            EXPECT_EQ(state_->Status(), notSent);
+            EXPECT_TRUE(card_.Frames().empty());
+            EXPECT_EQ(state_->m_bBusy, 0);
 
-    Container().OnSendToLed();
-    EXPECT_EQ(state_->Status(), state_->Text(535));
-    EXPECT_FALSE(Writes().empty());
+            t.OnSendToLed();
+            EXPECT_EQ(Writes(), c.sent);
+            EXPECT_EQ(state_->Status(), c.sent.empty() ? notSent : state_->Text(215) + " " + c.text);
+            // What the pages held of the areas was not sent: closing still asks.
+            EXPECT_EQ(state_->m_nUnsentChanges,
+                      MainDialogState::kUnsentBasicPage | MainDialogState::kUnsentAdvancedPages);
 
-    Basic().OnReadFromLed();
-    EXPECT_EQ(state_->m_bPagesOfOtherCard, 0);
-    card_.ClearLogs();
-    Container().OnControlChanged();
-    EXPECT_EQ(state_->Status(), state_->Text(535));
-    EXPECT_FALSE(Writes().empty());
+            t.OnReadFromLed();
+            EXPECT_EQ(state_->m_bPagesOfOtherCard, 0);
+            card_.ClearLogs();
+            t.OnControlChanged();
+            EXPECT_EQ(state_->Status(), state_->Text(535));
+            EXPECT_EQ(Writes().size(), 10u);
+        }
+    }
 }
 
 TEST_F(CardTransactionsTest, SendToLedWritesTheBaseBlockThenTheExtendedAreasInOrder) {

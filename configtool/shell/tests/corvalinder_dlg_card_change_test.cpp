@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, CCorvalinderDlgRetargetTest,
                          [](const ::testing::TestParamInfo<RetargetCase>& info) { return info.param.name; });
 
 // A new target that fails the read: the status line says the pages are another card's, and
-// no change goes anywhere until a read succeeds; Send To LED still writes what is shown.
+// nothing goes to it until a read succeeds, not even with Send To LED.
 TEST_F(CCorvalinderDlgCardChangeTest, UntilTheNewCardIsReadNoChangeIsSent) {
     StartCards();
     WriteSettings(0, "COM" + std::to_string(kComA), portB_);
@@ -283,16 +283,20 @@ TEST_F(CCorvalinderDlgCardChangeTest, UntilTheNewCardIsReadNoChangeIsSent) {
         ClickLocked(dialog);
         ExpectBKeptItsOwn(imageB_);
 
-        // Send To LED is an explicit write of what the pages show, read or not.
+        // Send To LED would write card A's parameters, which the pages show again after the
+        // serial port (card A) was read: it says why it sends nothing.
         cardB_->framesBeforeRefusal = 0;
         dialog.OnPngButtonDown(IDC_MODE_SERIAL);
+        ASSERT_EQ(ShownWidth(dialog), "320");
         dialog.OnPngButtonDown(IDC_MODE_LAN);
         ASSERT_EQ(dialog.m_bPagesOfOtherCard, 1);
         cardB_->framesBeforeRefusal = -1;
         cardB_->ClearLogs();
+        const Image bBefore = cardB_->WorkingImage();
         QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
-        EXPECT_GT(WriteRequests(*cardB_), 0);
-        EXPECT_EQ(RecordOf(cardB_->WorkingImage()).param.SignWidth, 320);
+        EXPECT_EQ(dialog.StatusText(), std::string(MainDialogState::kChangeNotSent) + MainDialogState::kPagesOfOtherCard);
+        EXPECT_EQ(WriteRequests(*cardB_), 0);
+        EXPECT_EQ(cardB_->WorkingImage(), bBefore);
     });
 }
 
@@ -362,25 +366,59 @@ TEST_F(CCorvalinderDlgCardChangeTest, AReadCutShortLeavesTheImageAsItWas) {
 }
 
 // Each road through the wizard of Change Transmitting Card, from card A to card B, and then a
-// change (Locked) made on the pages: no byte of card A reaches card B, whichever way the wizard
-// ended. The pages count as B's only once they hold every area B has: a read that got them,
-// or a BIN file that wrote them; an INI file writes only the base block.
+// send to B on the pages: a change (Locked) or an explicit one. No byte of card A reaches card
+// B, whichever way the wizard ended and whichever way the user sends. The pages count as B's
+// only once they hold every area B has: a read that got them, or a BIN file that wrote them;
+// an INI file writes only the base block, which an explicit send may then write alone.
 enum class Road { IniAreasUnread, IniAreasRead, Bin, Abort, FailedRead, NoMarkerClosed };
+
+// What a send writes to card B.
+enum class Reaches { All, BaseBlock, Nothing };
 
 struct RoadCase {
     const char* name;
     Road road;
-    bool bMarked;       // B's parameter block holds its marker
-    char bRefuses;      // a command B refuses (0: none)
-    int bFramesBefore;  // B refuses every frame after this many (-1: no limit)
-    bool changeSent;    // the change reaches B
+    bool bMarked;        // B's parameter block holds its marker
+    char bRefuses;       // a command B refuses (0: none)
+    int bFramesBefore;   // B refuses every frame after this many (-1: no limit)
+    Reaches change;      // a change sent at once
+    Reaches sendToLed;   // Send To LED, and closing the tool with Yes
 };
 
+const RoadCase kRoads[] = {
+    {"IniAreasUnread", Road::IniAreasUnread, false, 'h', -1, Reaches::Nothing, Reaches::BaseBlock},
+    {"IniAreasRead", Road::IniAreasRead, false, 0, -1, Reaches::All, Reaches::All},
+    {"Bin", Road::Bin, false, 'h', -1, Reaches::All, Reaches::All},
+    {"Abort", Road::Abort, false, 'h', -1, Reaches::All, Reaches::All},
+    {"FailedRead", Road::FailedRead, true, 0, 5, Reaches::Nothing, Reaches::Nothing},
+    {"NoMarkerClosed", Road::NoMarkerClosed, false, 0, -1, Reaches::All, Reaches::All},
+};
+
+// How the user sends to card B after the wizard: Locked ticked with "SendChangedImediately"
+// on; or ticked with it off and then sent explicitly: the BASIC tab's or the ADVANCED tab's
+// Send To LED, closing the tool with Yes, or Save To FLASH (the card saves what it holds).
+enum class Send { Locked, BasicSendToLed, AdvancedSendToLed, CloseWithYes, SaveToFlash };
+
+const char* SendName(Send send) {
+    switch (send) {
+        case Send::Locked: return "Locked";
+        case Send::BasicSendToLed: return "BasicSendToLed";
+        case Send::AdvancedSendToLed: return "AdvancedSendToLed";
+        case Send::CloseWithYes: return "CloseWithYes";
+        case Send::SaveToFlash: return "SaveToFlash";
+    }
+    return "";
+}
+
 class CCorvalinderDlgWizardRoadTest : public CCorvalinderDlgCardChangeTest,
-                                      public ::testing::WithParamInterface<RoadCase> {};
+                                      public ::testing::WithParamInterface<std::tuple<RoadCase, Send>> {};
 
 TEST_P(CCorvalinderDlgWizardRoadTest, NoByteOfThePreviousCardReachesTheNewOne) {
-    const RoadCase& c = GetParam();
+    const RoadCase& c = std::get<0>(GetParam());
+    const Send send = std::get<1>(GetParam());
+    const Reaches reaches = send == Send::SaveToFlash ? Reaches::Nothing
+                            : send == Send::Locked    ? c.change
+                                                      : c.sendToLed;
     StartCards();
     // Card A also holds bits that no field covers, which no packer writes.
     Image imageA = imageA_;
@@ -456,33 +494,72 @@ TEST_P(CCorvalinderDlgWizardRoadTest, NoByteOfThePreviousCardReachesTheNewOne) {
         SaveShot(&dialog, std::string("after_wizard_road_") + c.name);
 
         cardB_->ClearLogs();
+        if (send != Send::Locked) dialog.m_bSendChangedImmediately = 0;
         ClickLocked(dialog);
+        if (send != Send::Locked) ASSERT_EQ(WriteRequests(*cardB_), 0);
+        switch (send) {
+            case Send::Locked: break;
+            case Send::BasicSendToLed:
+                QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+                break;
+            case Send::AdvancedSendToLed:
+                dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+                QTest::mouseClick(ControlAs<QPushButton>(ChildOfClass<CDlgAdvancedSetting>(dialog), 1050),
+                                  Qt::LeftButton);
+                break;
+            case Send::CloseWithYes:
+                script_.AnswerMessageBox(platform::IDYES);
+                platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+                // The tool closes once the pages' changes are on the card.
+                EXPECT_EQ(dialog.isVisible(), reaches != Reaches::All);
+                break;
+            case Send::SaveToFlash:
+                QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);
+                break;
+        }
+        SaveShot(&dialog, std::string("road_") + c.name + "_" + SendName(send));
         const Image after = cardB_->WorkingImage();
         EXPECT_EQ(OnlyAHeld(afterWizard, after), std::vector<size_t>{});
-        if (c.changeSent) {
-            EXPECT_GT(WriteRequests(*cardB_), 0);
-            EXPECT_EQ(RecordOf(after).param.Locked, 1);
-            // Every area B held is B's still (or the file's that wrote them).
-            const Image& areas = c.road == Road::Bin ? binFile : bBefore;
-            for (size_t i = kBaseBlockSize; i < after.size(); ++i) ASSERT_EQ(after[i], areas[i]) << "byte " << i;
-        } else {
-            EXPECT_EQ(dialog.StatusText(),
-                      std::string(MainDialogState::kChangeNotSent) + MainDialogState::kPagesOfOtherCard);
-            EXPECT_EQ(WriteRequests(*cardB_), 0);
-            EXPECT_EQ(after, afterWizard);
+        // Every area B held is B's still (or the file's that wrote them).
+        const Image& areas = c.road == Road::Bin ? binFile : bBefore;
+        switch (reaches) {
+            case Reaches::All:
+                EXPECT_GT(WriteRequests(*cardB_), 0);
+                EXPECT_EQ(RecordOf(after).param.Locked, 1);
+                for (size_t i = kBaseBlockSize; i < after.size(); ++i) ASSERT_EQ(after[i], areas[i]) << "byte " << i;
+                break;
+            case Reaches::BaseBlock:
+                EXPECT_EQ(RecordOf(after).param.Locked, 1);
+                EXPECT_TRUE(std::equal(after.begin() + kBaseBlockSize, after.end(), afterWizard.begin() + kBaseBlockSize));
+                EXPECT_EQ(dialog.StatusText(),
+                          dialog.GetStringTableText(215) + " " + MainDialogState::kAreasOfOtherCard);
+                break;
+            case Reaches::Nothing:
+                EXPECT_EQ(after, afterWizard);
+                if (send == Send::SaveToFlash) {
+                    // The card saves what it holds.
+                    EXPECT_EQ(OnlyAHeld(afterWizard, cardB_->StoredImage()), std::vector<size_t>{});
+                    break;
+                }
+                EXPECT_EQ(WriteRequests(*cardB_), 0);
+                EXPECT_EQ(dialog.StatusText(),
+                          std::string(MainDialogState::kChangeNotSent) + dialog.PagesOfOtherCardText());
+                break;
         }
+        // Closing at the end of the test drops what the pages kept unsent.
+        if (dialog.m_nUnsentChanges != 0) script_.AnswerMessageBox(platform::IDNO);
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachRoad, CCorvalinderDlgWizardRoadTest,
-    ::testing::Values(RoadCase{"IniAreasUnread", Road::IniAreasUnread, false, 'h', -1, false},
-                      RoadCase{"IniAreasRead", Road::IniAreasRead, false, 0, -1, true},
-                      RoadCase{"Bin", Road::Bin, false, 'h', -1, true},
-                      RoadCase{"Abort", Road::Abort, false, 'h', -1, true},
-                      RoadCase{"FailedRead", Road::FailedRead, true, 0, 5, false},
-                      RoadCase{"NoMarkerClosed", Road::NoMarkerClosed, false, 0, -1, true}),
-    [](const ::testing::TestParamInfo<RoadCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(EachRoad, CCorvalinderDlgWizardRoadTest,
+                         ::testing::Combine(::testing::ValuesIn(kRoads),
+                                            ::testing::Values(Send::Locked, Send::BasicSendToLed,
+                                                              Send::AdvancedSendToLed, Send::CloseWithYes,
+                                                              Send::SaveToFlash)),
+                         [](const ::testing::TestParamInfo<std::tuple<RoadCase, Send>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    SendName(std::get<1>(info.param));
+                         });
 
 // A BIN import whose extended write fails: the card took the file's base block, so
 // the pages show the file and the status line says the card holds only part of it; Send To
@@ -690,6 +767,35 @@ TEST_F(CCorvalinderDlgCardChangeTest, ATestBrightnessChangeHeldByASlowSendIsSent
         EXPECT_TRUE(PumpUntil([&] { return RecordOf(card_.WorkingImage()).param.AutoBrightnessMaxValue == 77; }));
         EXPECT_TRUE(PumpUntil([&] { return dialog.StatusText() == dialog.GetStringTableText(215); }));
         EXPECT_EQ(dialog.m_bBaseWritePending, 0);
+    });
+}
+
+// A Send To LED held by a running operation, and then a change of card address held too: once
+// the operation has ended the new card is read, and the send, meant for the previous card's
+// pages, is not made; the status line says so instead of dropping it silently.
+TEST_F(CCorvalinderDlgCardChangeTest, ASendToLedHeldForThePreviousCardIsNotSentAndTheStatusSaysSo) {
+    StartCards(true);
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    Run([&](TwoCardDialog& dialog) {
+        dialog.m_bSendChangedImmediately = 0;
+        ClickLocked(dialog);
+        card_.Faults().delayMs = 300;
+        QTimer press;
+        WhileCardAWaits(press, [&] {
+            QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+            SetEdit(dialog, IDC_ADDRESS_EDIT, 2);
+        });
+        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);
+        card_.Faults().delayMs = 0;
+        ASSERT_TRUE(PumpUntil([&] { return dialog.m_nCardAddress == 2 && dialog.m_bPagesOfOtherCard == 0; }));
+        EXPECT_EQ(dialog.StatusText(),
+                  dialog.GetStringTableText(212) + " " + CCorvalinderDlg::kHeldSendNotSent);
+        EXPECT_EQ(ShownWidth(dialog), "640");
+        EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
+        EXPECT_EQ(dialog.m_bSendPending, 0);
+        EXPECT_EQ(WriteRequests(*cardB_), 0);
+        EXPECT_EQ(cardB_->WorkingImage(), imageB_);
+        EXPECT_EQ(RecordOf(card_.WorkingImage()).param.Locked, 0);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include "cardcontrol/params/param_ini_file.h"
 #include "configtool/controls/bit_slider.h"
@@ -482,6 +483,81 @@ TEST_F(CDlgAdvancedSettingProgramTest, ClosingAsksUntilASendToLedStoredTheChange
         EXPECT_FALSE(dialog.isVisible());
     });
     EXPECT_EQ(script_.MessageBoxes().size(), 1u);
+}
+
+// With "SendChangedImediately" off, a Send To LED that meets a running card operation (Save
+// To FLASH waiting for the card) is held and pressed again once the operation has ended: it
+// writes what that button writes (the basic page's stores that page alone, the container's
+// every page), never nothing. Closing with Yes meanwhile is such a press too: the tool stays
+// open until the send went.
+TEST_F(CDlgAdvancedSettingProgramTest, ASendToLedHeldByARunningOperationIsSentWhenItEnds) {
+    enum class Press { BasicSendToLed, AdvancedSendToLed, CloseWithYes };
+    struct Case {
+        const char* name;
+        Press press;
+        int voice;     // the advanced page's kept change on the card at the end
+        int unsent;    // m_nUnsentChanges at the end
+    };
+    const Case cases[] = {
+        {"basic page", Press::BasicSendToLed, 0, MainDialogState::kUnsentAdvancedPages},
+        {"container", Press::AdvancedSendToLed, 1, 0},
+        {"closing with Yes", Press::CloseWithYes, 1, 0},
+    };
+    const auto initial = card_.WorkingImage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        card_.SetWorkingImage(initial);
+        card_.SetStoredImage(initial);
+        const size_t boxes = script_.MessageBoxes().size();
+        Run([&](LanMainDialog& dialog) {
+            dialog.m_bSendChangedImmediately = 0;
+            dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+            CDlgAdvancedSetting* container = Container(dialog);
+            ClickBox(container->Page(0), 4012);
+            dialog.OnPngButtonDown(IDC_TAB_BASIC);
+            auto* locked = ControlAs<QCheckBox>(BasicPage(dialog), 1077);
+            QTest::mouseClick(locked, Qt::LeftButton, {}, QPoint(6, locked->height() / 2));
+            ASSERT_TRUE(locked->isChecked());
+            ASSERT_EQ(WorkingRecord().param.Locked, 0);
+            QWidget* page = BasicPage(dialog);
+            if (c.press != Press::BasicSendToLed) {
+                dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+                page = container;
+            }
+
+            card_.Faults().delayMs = 300;
+            card_.ClearLogs();
+            std::string held;
+            QTimer press;
+            pagestest::WhilePeerWaits(
+                press, card_.Faults(), [&] { return !card_.Frames().empty(); },
+                [&] {
+                    if (c.press == Press::CloseWithYes) {
+                        script_.AnswerMessageBox(platform::IDYES);
+                        platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+                    } else {
+                        QTest::mouseClick(ControlAs<QPushButton>(page, 1050), Qt::LeftButton);
+                    }
+                    held = dialog.StatusText();
+                });
+            QTest::mouseClick(ControlAs<QPushButton>(page, 1051), Qt::LeftButton);
+            card_.Faults().delayMs = 0;
+            EXPECT_EQ(held, MainDialogState::kChangeHeld);
+            EXPECT_TRUE(dialog.isVisible());
+
+            EXPECT_TRUE(PumpUntil([&] { return WorkingRecord().param.Locked == 1; }, 30000));
+            EXPECT_TRUE(PumpUntil([&] { return dialog.m_bSendPending == 0 && dialog.m_bBusy == 0; }, 30000));
+            EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
+            EXPECT_EQ(WorkingRecord().param.VoiceAvailable, c.voice);
+            EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
+            EXPECT_EQ(dialog.m_nUnsentChanges, c.unsent);
+            // Closing asks about the advanced page's change still kept (answered whatever is
+            // kept, so that a send that never went fails the test instead of hanging it).
+            if (dialog.m_nUnsentChanges != 0) script_.AnswerMessageBox(platform::IDNO);
+        });
+        EXPECT_EQ(script_.MessageBoxes().size(), boxes + (c.press == Press::CloseWithYes || c.unsent != 0 ? 1 : 0));
+    }
+    EXPECT_EQ(script_.Unexpected(), 0);
 }
 
 TEST_F(CDlgAdvancedSettingProgramTest, TheBinExportHoldsWhatTheAdvancedPagesShow) {
