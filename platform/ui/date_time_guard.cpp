@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QTabWidget>
-#include <QScopedValueRollback>
-#include <QTimer>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QTabWidget>
+#include <QTimer>
 #include <QValidator>
 #include <algorithm>
 #include <functional>
