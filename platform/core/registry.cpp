@@ -12,6 +12,7 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
 #include "platform/core/text.h"
 
@@ -289,7 +290,11 @@ bool LoadStore(const std::string& path, RegistryStore& store) {
     std::string text;
     if (int error = ReadWholeFile(path, text)) {
         if (error == ENOENT) return true;
-        store.error = "Cannot read the settings file \"" + path + "\": " + std::strerror(error);
+        // Anything but a regular file is not read; the message says what it is instead.
+        struct stat st {};
+        const bool regular = ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+        store.error = "Cannot read the settings file \"" + path +
+                      "\": " + (regular ? std::string(std::strerror(error)) : NotRegularText(st.st_mode));
         return false;
     }
     store = RegistryStore::Parse(text, path);

@@ -1,11 +1,18 @@
 #include "platform/ui/date_time_guard.h"
 
+#include <QAbstractButton>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QTabWidget>
 #include <QTimer>
 #include <QValidator>
+#include <algorithm>
+#include <functional>
 
 #include "platform/ui/dialog_hook.h"
 
@@ -33,6 +40,98 @@ QString OneDigitFields(const QString& format) {
 
 // Characters of a field: digits, and letters (month names, AM/PM); the rest separates.
 bool FieldCharacter(QChar c) { return c.isLetterOrNumber(); }
+
+// The fields of a display format, one letter run each ("h:mm AP": h, mm, AP).
+QStringList FormatFields(const QString& format) {
+    QStringList fields;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == '\'') {
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (!quoted && c.isLetter() && i + run < format.size() && format[i + run] == c) ++run;
+        if (!quoted && c.isLetter()) fields += format.mid(i, run);
+        i += run;
+    }
+    // "AP" and "ap" are one field.
+    for (qsizetype i = fields.size() - 1; i > 0; --i)
+        if (fields[i].compare("p", Qt::CaseInsensitive) == 0 && fields[i - 1].compare("a", Qt::CaseInsensitive) == 0)
+            fields[i - 1] += fields.takeAt(i);
+    return fields;
+}
+
+// The fields of typed text: runs of digits and runs of letters.
+QStringList TypedFields(const QString& typed) {
+    QStringList fields;
+    for (qsizetype i = 0; i < typed.size();) {
+        if (!FieldCharacter(typed[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < typed.size() && FieldCharacter(typed[i + run]) && typed[i + run].isDigit() == typed[i].isDigit())
+            ++run;
+        fields += typed.mid(i, run);
+        i += run;
+    }
+    return fields;
+}
+
+// Qt reads an hour of 0 in a 12-hour format as 12; typed, the hour lies from 1 to 12.
+bool TwelveHourFits(const QString& typed, const QString& format) {
+    const QStringList fields = FormatFields(format);
+    const bool twelve = std::any_of(fields.begin(), fields.end(), [](const QString& f) {
+        return f.compare("ap", Qt::CaseInsensitive) == 0 || f.compare("a", Qt::CaseInsensitive) == 0;
+    });
+    const qsizetype hour = fields.indexOf(QRegularExpression("^h{1,2}$"));
+    if (!twelve || hour < 0) return true;
+    const QStringList typedFields = TypedFields(typed);
+    if (typedFields.size() != fields.size()) return true;  // the reader refuses it
+    bool number = false;
+    const int value = typedFields[hour].toInt(&number);
+    return number && value >= 1 && value <= 12;
+}
+
+// The caption of the control that names a box: a label whose buddy it is, else the nearest
+// label or button before it in its layout ("from", "Range 1", "Schedule 1").
+QString CaptionOf(QWidget* box) {
+    for (const QLabel* label : box->window()->findChildren<QLabel*>())
+        if (label->buddy() == box) return label->text();
+    const QWidget* parent = box->parentWidget();
+    if (!parent || !parent->layout()) return {};
+    // The layout that holds the box, searched from the parent's.
+    std::function<QLayout*(QLayout*)> holder = [&](QLayout* layout) -> QLayout* {
+        if (layout->indexOf(box) >= 0) return layout;
+        for (int i = 0; i < layout->count(); ++i)
+            if (QLayout* inner = layout->itemAt(i)->layout())
+                if (QLayout* found = holder(inner)) return found;
+        return nullptr;
+    };
+    QLayout* layout = holder(parent->layout());
+    if (!layout) return {};
+    for (int i = layout->indexOf(box) - 1; i >= 0; --i) {
+        QWidget* widget = layout->itemAt(i)->widget();
+        QString text;
+        if (const auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+        if (const auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
+        text = text.remove('&').simplified();
+        if (!text.isEmpty()) return text;
+    }
+    return {};
+}
+
+// Brings forward the tab pages that hold a box, so that it can be seen and take the focus.
+void ShowPagesOf(QWidget* box) {
+    for (QWidget* w = box; w && !w->isWindow(); w = w->parentWidget()) {
+        QWidget* stack = w->parentWidget();
+        auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(w) >= 0) tabs->setCurrentWidget(w);
+    }
+}
 
 bool Printable(const QKeyEvent& key) {
     if (key.text().isEmpty() || (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) return false;
@@ -123,6 +222,7 @@ std::optional<DateTimeGuard::Value> DateTimeGuard::Read(const QString& text) con
             time = locale.toTime(typed, format);
         }
         if (!date.isValid() || !time.isValid()) continue;
+        if (hasTime && !TwelveHourFits(typed, format)) return std::nullopt;
         if (hasDate && (date < FirstDate() || date > LastDate())) return std::nullopt;
         // The first and last times hold on the first and last dates (on every date of a
         // box without one).
@@ -165,14 +265,21 @@ bool DateTimeGuard::Refuse() {
     // A box the dialog does not use holds nothing to refuse.
     if (!box_->isEnabled()) {
         if (typing_) Drop();
-        pending_ = false;
+        pending_ = unseen_ = false;
         return false;
     }
+    // Text typed into a box that was then turned away from is told with the box's name.
+    const bool unseen = unseen_ || !box_->isVisible();
+    unseen_ = false;
     if (Take() && !pending_) return false;
     pending_ = false;
+    ShowPagesOf(box_);
+    std::string text = Refusal();
+    if (const QString caption = CaptionOf(box_); unseen && !caption.isEmpty())
+        text = "\"" + caption.toStdString() + "\": " + text;
     {
         const QScopedValueRollback<bool> telling(telling_, true);
-        MessageBox(box_->window(), Refusal(), "Error", MB_OK | MB_ICONERROR);
+        MessageBox(box_->window(), text, "Error", MB_OK | MB_ICONERROR);
     }
     box_->setFocus();
     box_->selectAll();
@@ -182,10 +289,12 @@ bool DateTimeGuard::Refuse() {
 void DateTimeGuard::CheckLeft() {
     if (!pending_) return;
     // A closed dialog goes on with nothing.
-    if (!box_->isVisible()) {
-        pending_ = false;
+    if (!box_->window()->isVisible()) {
+        pending_ = unseen_ = false;
         return;
     }
+    // A box whose page was turned away is told of when the dialog would go on.
+    if (!box_->isVisible()) return;
     Refuse();
 }
 
@@ -237,7 +346,7 @@ bool DateTimeGuard::KeyPress(QKeyEvent& key) {
         return Refuse();
     case Qt::Key_Escape:
         if (typing_) Drop();
-        pending_ = false;
+        pending_ = unseen_ = false;
         return false;
     default:
         break;
@@ -286,11 +395,18 @@ bool DateTimeGuard::eventFilter(QObject* watched, QEvent* event) {
         // A step or the calendar, from the arrows beside the text.
         return typing_ && Refuse();
     case QEvent::Hide:
-        Take();
+        // A window closed ends the typing; a page turned away (or a window minimised)
+        // keeps it, to be taken or told when the dialog would go on.
+        if (!box_->window()->isVisible()) {
+            Take();
+            closed_ = true;
+        } else if (typing_ || pending_) {
+            unseen_ = true;
+        }
         return false;
     case QEvent::Show:
         // A dialog shown again starts afresh.
-        pending_ = false;
+        if (closed_) pending_ = unseen_ = closed_ = false;
         return false;
     case QEvent::EnabledChange:
         if (!box_->isEnabled()) {

@@ -36,7 +36,9 @@ public:
 
     // Before a dialog goes on with the box's value: takes what the user typed, or, when
     // the box does not take it (or was left with such text), tells the user (once) and
-    // gives the box the focus; true when it did, and the dialog must not go on.
+    // gives the box the focus (bringing its tab page forward); true when it did, and the
+    // dialog must not go on. Text typed before the box's page was turned away is told with
+    // the caption that names the box.
     bool Refuse();
     std::string Refusal() const;
     // Whether the box's text is its value or a value it takes.
@@ -97,6 +99,10 @@ private:
     std::optional<Typing> typing_;
     // Typed text was refused; the user has not been told yet.
     bool pending_ = false;
+    // The box was hidden (its page turned away) holding typed or refused text.
+    bool unseen_ = false;
+    // The box's window was closed since it was last shown.
+    bool closed_ = false;
     bool telling_ = false;
 };
 

@@ -901,9 +901,14 @@ bool TRdfForm::PasteStream(const std::vector<uint8_t>& bytes, TRdfNode& parent) 
         return into.Kind() == nkTask ? node.Kind() == nkFrame
                                      : (node.Kind() == nkTask || (node.Kind() == nkSequence && into.Kind() == nkRoot));
     };
+    // Pasted tasks are added as Add Message 'Task' adds one: none while the root is full,
+    // whatever the container; and those that go to the top must all find room there.
     const auto toTop = std::count_if(moves.begin(), moves.end(),
                                      [&](const auto& move) { return move.second == &root && fits(*move.first, root); });
-    if (!RoomAtTop(static_cast<size_t>(toTop))) return false;
+    const bool tasks = std::any_of(moves.begin(), moves.end(), [&](const auto& move) {
+        return move.first->Kind() != nkFrame && fits(*move.first, *move.second);
+    });
+    if (tasks && !RoomAtTop(std::max<size_t>(static_cast<size_t>(toTop), 1))) return false;
     bool any = false;
     for (auto [node, into] : moves) {
         if (!fits(*node, *into)) continue;

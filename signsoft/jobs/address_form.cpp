@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -334,7 +335,23 @@ int TAddressForm::SelectedRow() const {
 void TAddressForm::SelectionChange() {
     if (updating_) return;
     const int row = SelectedRow();
-    if (row >= 0) ShowRow(row);
+    if (row < 0) return;
+    // The view selects a row once more for the same key press: still refused.
+    if (row == refusedRow_ || (editorEnabled_ && !ConfirmEntry())) {
+        refusedRow_ = row;
+        QTimer::singleShot(0, this, [this] { refusedRow_ = -1; });
+        // The entry stays in the editor, and the list shows its row (none for a new one).
+        const TFlagHold hold(updating_);
+        ListView1->clearSelection();
+        if (Editing && editRow_ >= 0) ListView1->selectRow(editRow_);
+        return;
+    }
+    if (SelectedRow() != row) {
+        // A save refreshed the list: the row chosen is shown all the same.
+        const TFlagHold hold(updating_);
+        ListView1->selectRow(row);
+    }
+    ShowRow(row);
 }
 
 void TAddressForm::ShowRow(int row) {
@@ -351,21 +368,22 @@ void TAddressForm::ShowRow(int row) {
         ShowInterfacePage();
         cbPara1->setEditText("");
         Cbpara2->setEditText("");
-        edPara3->clear();
         EdPara1->clear();
         EdPara2->clear();
+        // A third parameter the page does not show stays with the entry.
+        edPara3->setText(Q(s.Para3));
         const std::string page = ActivePage();
         if (page == "TCPIP") {
             EdPara1->setText(Q(s.Para1));
             EdPara2->setText(Q(s.Para2));
         } else if (page == "GPRS") {
+            edPara3->clear();
             cbGPRSName->setEditText(Q(s.Para1));
             cbGPRSIP->setEditText(Q(s.Para2));
             cbGPRSPhone->setEditText(Q(s.Para3));
         } else {
             cbPara1->setEditText(Q(s.Para1));
             Cbpara2->setEditText(Q(s.Para2));
-            edPara3->setText(Q(s.Para3));
         }
     }
     Editing = false;
@@ -454,6 +472,7 @@ void TAddressForm::PortExit() {
 // ---------------------------------------------------------------- buttons
 
 void TAddressForm::NewClick() {
+    if (!ConfirmEntry()) return;
     ClearEditor();
     {
         const TFlagHold hold(updating_);
@@ -497,6 +516,7 @@ TCommSign TAddressForm::EditorEntry() const {
     if (page == "TCPIP") {
         s.Para1 = UpperPortText(Trimmed(EdPara1->text()));
         s.Para2 = Trimmed(EdPara2->text());
+        s.Para3 = Trimmed(edPara3->text());  // hidden: what the row held
     } else if (page == "GPRS") {
         s.Para1 = Trimmed(cbGPRSName->currentText());
         s.Para2 = Trimmed(cbGPRSIP->currentText());
@@ -504,7 +524,7 @@ TCommSign TAddressForm::EditorEntry() const {
     } else {
         s.Para1 = UpperPortText(Trimmed(cbPara1->currentText()), PortList());
         s.Para2 = Trimmed(Cbpara2->currentText());
-        if (s.IsModem()) s.Para3 = Trimmed(edPara3->text());
+        s.Para3 = Trimmed(edPara3->text());  // shown for a modem only
     }
     return s;
 }

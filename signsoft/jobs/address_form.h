@@ -94,8 +94,9 @@ protected:
 
 private:
     void LoadBook();
-    // Asks whether to save an entry being added or edited that differs from where it began:
-    // false when the window is to stay open (Cancel, or a save that was refused).
+    // Before the editor's entry gives way (Close, another row chosen, New): asks whether to
+    // save an entry being added or edited that differs from where it began; false when the
+    // editor is to stay as it is (Cancel, or a save that was refused).
     bool ConfirmEntry();
     // Writes the book when the list was changed. A file that changed on disk since it was
     // read is replaced only when the user says so; false when the user chose to go back.
@@ -138,4 +139,6 @@ private:
     // The editor's entry when New or Edit was pressed.
     TCommSign editorStart_;
     int editRow_ = -1;
+    // A row the user was just asked about and chose to stay from (until events run again).
+    int refusedRow_ = -1;
 };

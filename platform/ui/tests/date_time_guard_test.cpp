@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -172,6 +175,78 @@ TEST(DateTimeGuard, TypedTextIsTakenAsTypedOrRefusedAndTheBoxKeepsItsValue) {
         }
         EXPECT_FALSE(guard->Refuse()) << "nothing left to refuse";
         EXPECT_EQ((c.date ? box->date().toString("dd-MM-yyyy") : box->time().toString("HH:mm:ss")).toStdString(), c.shown);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// In a 12-hour box the typed hour lies from 1 to 12: 0 and 13 on are refused, not read
+// as 12 or as the hour of the other half of the day.
+TEST(DateTimeGuard, ATwelveHourBoxTakesHoursFromOneToTwelveOnly) {
+    const struct {
+        const char* typed;
+        const char* shown;  // the box's value afterwards, 24-hour
+        bool refused;
+    } cases[] = {
+        {"0:30 PM", "13:05", true},  {"0:30 AM", "13:05", true},  {"00:30 AM", "13:05", true},
+        {"13:00 PM", "13:05", true}, {"13:61 PM", "13:05", true}, {"12:30 AM", "00:30", false},
+        {"12:00 PM", "12:00", false}, {"1:05 AM", "01:05", false}, {"11:59 PM", "23:59", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DialogScript script;
+        Boxes b;
+        b.time->setDisplayFormat("h:mm AP");
+        b.time->setTime(QTime(13, 5));
+        Boxes::TypeOver(b.time, c.typed);
+        QTest::keyClick(b.time, Qt::Key_Return);
+        QTest::qWait(0);
+        EXPECT_EQ(b.time->time().toString("HH:mm").toStdString(), c.shown);
+        EXPECT_EQ(script.MessageBoxes().size(), c.refused ? 1u : 0u);
+    }
+}
+
+// Text typed into a box whose tab page is then turned away from is neither taken nor lost
+// without a word: when the dialog would go on, it is refused naming the box by its label,
+// and the box's page comes forward with the box holding the focus.
+TEST(DateTimeGuard, TextLeftOnATabPageTurnedAwayIsToldWithTheBoxsLabel) {
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back ? "the page turned back" : "the other page left showing");
+        DialogScript script;
+        QWidget window;
+        auto* tabs = new QTabWidget(&window);
+        auto* first = new QWidget;
+        auto* second = new QWidget;
+        tabs->addTab(first, "Auto");
+        tabs->addTab(second, "Other");
+        auto* row = new QHBoxLayout(first);
+        row->addWidget(new QLabel("from", first));
+        auto* box = new QTimeEdit(first);
+        row->addWidget(box);
+        (new QVBoxLayout(second))->addWidget(new QPushButton("elsewhere", second));
+        box->setDisplayFormat("h:mm AP");
+        box->setTime(QTime(0, 0));
+        auto* guard = new DateTimeGuard(box);
+        (new QVBoxLayout(&window))->addWidget(tabs);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        Boxes::TypeOver(box, "13:61 PM");
+        tabs->setCurrentIndex(1);
+        QTest::qWait(0);
+        if (back) {
+            tabs->setCurrentIndex(0);
+            QTest::qWait(0);
+        }
+        EXPECT_TRUE(script.MessageBoxes().empty()) << "a page turned is no leaving of the box";
+        EXPECT_TRUE(DateTimeGuard::RefuseAny(&window)) << "the dialog does not go on";
+        ASSERT_EQ(script.MessageBoxes().size(), 1u);
+        EXPECT_EQ(script.MessageBoxes()[0].text, "\"from\": " + guard->Refusal());
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(box->time(), QTime(0, 0));
+        EXPECT_FALSE(DateTimeGuard::RefuseAny(&window)) << "told once";
     }
 }
 

@@ -186,6 +186,8 @@ TEST(TRdfForm, TheSixtyFifthTopLevelTaskIsRefused) {
 
 // Every road that brings a task or sequence to the top keeps the limit of Add Message
 // 'Task': refused with its message and nothing added; below it the road adds as before.
+// A paste adds tasks as Add does, so it is refused while the root is full wherever it
+// goes; a drop only moves a task, and one that takes none to the top is always taken.
 TEST(TRdfForm, EveryRoadToTheTopKeepsTheSixtyFourTaskLimit) {
     // root: S (sequence: M), T, then plain tasks up to `top` items.
     struct Tree {
@@ -210,15 +212,17 @@ TEST(TRdfForm, EveryRoadToTheTopKeepsTheSixtyFourTaskLimit) {
         const char* name;
         std::function<void(Tree&)> road;
         int topChange;  // what the road does to the root's count where there is room
+        bool refusedWhenFull;
     } cases[] = {
-        {"paste of a task with the root selected", [](Tree& t) { t.CopyAndPaste(t.T, &t.w.Root()); }, 1},
-        {"paste of a task with a top-level task selected", [](Tree& t) { t.CopyAndPaste(t.T, t.T); }, 1},
-        {"paste of a sequence, which goes to the root from a member", [](Tree& t) { t.CopyAndPaste(t.S, t.M); }, 1},
-        {"drop of a member onto the root", [](Tree& t) { t.w->DropNode(t.M, &t.w.Root()); }, 1},
-        {"drop of a member onto a top-level task", [](Tree& t) { t.w->DropNode(t.M, t.T); }, 1},
-        {"paste of a task into a sequence", [](Tree& t) { t.CopyAndPaste(t.T, t.M); }, 0},
-        {"drop of a top-level task into a sequence", [](Tree& t) { t.w->DropNode(t.T, t.S); }, -1},
-        {"drop of a top-level task among its siblings", [](Tree& t) { t.w->DropNode(t.T, &t.w.Root()); }, 0},
+        {"paste of a task with the root selected", [](Tree& t) { t.CopyAndPaste(t.T, &t.w.Root()); }, 1, true},
+        {"paste of a task with a top-level task selected", [](Tree& t) { t.CopyAndPaste(t.T, t.T); }, 1, true},
+        {"paste of a sequence, which goes to the root from a member", [](Tree& t) { t.CopyAndPaste(t.S, t.M); }, 1,
+         true},
+        {"drop of a member onto the root", [](Tree& t) { t.w->DropNode(t.M, &t.w.Root()); }, 1, true},
+        {"drop of a member onto a top-level task", [](Tree& t) { t.w->DropNode(t.M, t.T); }, 1, true},
+        {"paste of a task into a sequence", [](Tree& t) { t.CopyAndPaste(t.T, t.M); }, 0, true},
+        {"drop of a top-level task into a sequence", [](Tree& t) { t.w->DropNode(t.T, t.S); }, -1, false},
+        {"drop of a top-level task among its siblings", [](Tree& t) { t.w->DropNode(t.T, &t.w.Root()); }, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +231,7 @@ TEST(TRdfForm, EveryRoadToTheTopKeepsTheSixtyFourTaskLimit) {
             Tree full(top);
             c.road(full);
             const auto& boxes = full.w.script.MessageBoxes();
-            if (c.topChange > 0) {
+            if (c.refusedWhenFull) {
                 EXPECT_EQ(boxes.size(), 1u);
                 if (!boxes.empty()) {
                     EXPECT_EQ(boxes[0].text, "64 tasks exist now, no more task can be added.");

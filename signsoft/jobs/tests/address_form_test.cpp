@@ -49,10 +49,16 @@ protected:
         if (!form_) form_ = std::make_unique<TAddressForm>(nullptr, book_, path_);
         return *form_;
     }
-    // Types an entry into the editor after "New" and presses "Save".
+    // Types an entry into the editor after "New" and presses "Save". An entry a refused
+    // save left in the editor is dropped first: New asks about it, answered No.
     void Enter(const TCommSign& s) {
         TAddressForm& f = Form();
-        QTest::mouseClick(f.btnNew, Qt::LeftButton);
+        {
+            platform::DialogScript drop;
+            drop.AnswerMessageBox(platform::IDNO);
+            QTest::mouseClick(f.btnNew, Qt::LeftButton);
+        }
+        EXPECT_TRUE(f.EditorEnabled() && f.Edname->text().isEmpty()) << "a fresh entry";
         Fill(s);
         QTest::mouseClick(f.btnSave, Qt::LeftButton);
     }
@@ -714,4 +720,134 @@ TEST_F(TAddressFormTest, GprsBoxesFollowTheServersTerminals) {
     StopServer();
     EXPECT_EQ(f.cbGPRSName->count(), 0);
     EXPECT_EQ(f.cbGPRSPhone->count(), 0);
+}
+
+// Every road that replaces the editor's entry asks first, as Close does: Yes saves the entry
+// and goes on, No drops it and goes on, Cancel keeps the entry and the list's selection.
+TEST_F(TAddressFormTest, EveryRoadThatReplacesAnEntryBeingAddedOrEditedAsksFirst) {
+    auto add = [](TAddressForm& f) {
+        f.ListView1->selectRow(0);  // the list's current row stays where it was
+        f.btnNew->click();
+        QTest::keyClicks(f.Edaddress, "77");
+        f.Edname->setText("UnsavedSign");
+        f.Cbgroup->setEditText("NewGroup");
+    };
+    auto rename = [](TAddressForm& f) {
+        f.ListView1->selectRow(0);
+        f.btnEdit->click();
+        f.Edname->setText("Renamed");
+    };
+    const struct {
+        const char* what;
+        std::function<void(TAddressForm&)> edit;
+        const char* question;
+        const char* typed;               // the name in the editor
+        std::vector<std::string> saved;  // the book's names after Yes
+        std::vector<int> selected;       // the list's selection while the entry is in the editor
+    } states[] = {
+        {"new", add, "Save the sign being added?", "UnsavedSign", {"Sign 1", "Sign 2", "UnsavedSign"}, {}},
+        {"edited", rename, "Save changes to the sign being edited?", "Renamed", {"Renamed", "Sign 2"}, {0}},
+    };
+    enum Goes { ToRow1, ToNew, Closed };
+    const struct {
+        const char* what;
+        std::function<void(TAddressForm&)> road;
+        Goes goes;
+    } roads[] = {
+        {"Close", [](TAddressForm& f) { f.btnClose->click(); }, Closed},
+        {"a click on another row",
+         [](TAddressForm& f) {
+             const QRect cell = f.ListView1->visualRect(f.ListView1->model()->index(1, 1));
+             QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {}, cell.center());
+         },
+         ToRow1},
+        {"the Down key in the list",
+         [](TAddressForm& f) {
+             f.ListView1->setFocus();
+             QTest::keyClick(f.ListView1, Qt::Key_Down);
+         },
+         ToRow1},
+        {"New", [](TAddressForm& f) { f.btnNew->click(); }, ToNew},
+    };
+    auto selected = [](TAddressForm& f) {
+        std::vector<int> rows;
+        for (const QModelIndex& index : f.ListView1->selectionModel()->selectedRows()) rows.push_back(index.row());
+        return rows;
+    };
+    for (const auto& state : states) {
+        for (const auto& road : roads) {
+            for (const int answer : {platform::IDYES, platform::IDNO, platform::IDCANCEL}) {
+                SCOPED_TRACE(std::string(state.what) + ", " + road.what + ", answer " + std::to_string(answer));
+                form_.reset();
+                book_.Clear();
+                book_.AddRow(Entry("1", "G"));
+                book_.AddRow(Entry("2", "G"));
+                book_.SaveToFile(path_);
+                TAddressForm& f = Form();
+                f.show();
+                state.edit(f);
+                // Delete is no road away from the entry: it is not offered meanwhile.
+                EXPECT_FALSE(f.btnDelete->isEnabled());
+                const size_t before = script_.MessageBoxes().size();
+                script_.AnswerMessageBox(answer);
+                road.road(f);
+                ASSERT_EQ(script_.MessageBoxes().size(), before + 1) << "the user is asked";
+                EXPECT_EQ(script_.MessageBoxes().back().text, state.question);
+                std::vector<std::string> names;
+                for (const TCommSign& row : book_.Rows()) names.push_back(row.Name);
+                const std::vector<std::string> kept = {"Sign 1", "Sign 2"};
+                EXPECT_EQ(names, answer == platform::IDYES ? state.saved : kept);
+                if (answer == platform::IDCANCEL) {
+                    EXPECT_TRUE(f.isVisible());
+                    EXPECT_TRUE(f.EditorEnabled());
+                    EXPECT_EQ(f.Edname->text().toStdString(), state.typed);
+                    EXPECT_EQ(selected(f), state.selected);
+                } else if (road.goes == ToRow1) {
+                    EXPECT_FALSE(f.EditorEnabled());
+                    EXPECT_EQ(f.Edname->text(), "Sign 2");
+                    EXPECT_EQ(selected(f), std::vector<int>{1});
+                } else if (road.goes == ToNew) {
+                    EXPECT_TRUE(f.EditorEnabled());
+                    EXPECT_EQ(f.Edname->text(), "");
+                    EXPECT_TRUE(selected(f).empty());
+                } else {
+                    EXPECT_FALSE(f.isVisible());
+                }
+                f.hide();
+            }
+        }
+    }
+    EXPECT_EQ(script_.Unexpected(), 0);
+}
+
+// A third parameter the entry's page does not show (a serial or TCP entry's) stays with the
+// entry: an unchanged edit asks nothing and writes nothing, and a saved edit keeps it.
+TEST_F(TAddressFormTest, AThirdParameterThePageDoesNotShowStaysWithTheEntry) {
+    book_.AddRow(Entry("1", "G", "RS232", "COM1", "9600", "5551234"));
+    book_.AddRow(Entry("2", "G", "TCPIP", "10.0.0.2", "5000", "7"));
+    book_.SaveToFile(path_);
+    const std::vector<uint8_t> bytes = FileBytes();
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        const size_t before = script_.MessageBoxes().size();
+        RunModal([&](TAddressForm& f) {
+            f.ListView1->selectRow(row);
+            f.btnEdit->click();
+            f.btnClose->click();
+        });
+        EXPECT_EQ(script_.MessageBoxes().size(), before) << "nothing asked";
+        EXPECT_EQ(FileBytes(), bytes);
+    }
+    TAddressForm& f = Form();
+    f.show();
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        const std::string para3 = book_.Row(row).Para3;
+        f.ListView1->selectRow(row);
+        f.btnEdit->click();
+        f.Edname->setText("Renamed " + QString::number(row));
+        ASSERT_TRUE(f.SaveClick());
+        EXPECT_EQ(book_.Row(row).Name, "Renamed " + std::to_string(row));
+        EXPECT_EQ(book_.Row(row).Para3, para3);
+    }
 }

@@ -200,6 +200,10 @@ TEST(TMainForm, EveryDateAndTimeBoxRefusesTypedTextItCannotTakeAndNothingGoesOn)
         {"Sign Config, DST start time", config, configured(3), "2:60 AM", signTime},
         {"Sign Config, DST end date", config, configured(4), "13/1/2026", signDate},
         {"Sign Config, DST end time", config, configured(5), "3:00 XM", signTime},
+        // A 12-hour box's hours run from 1 to 12.
+        {"Sign Config, power on from, hour 0", config, configured(0), "0:30 PM", signTime},
+        {"Sign Config, power on to, hour 0", config, configured(1), "0:30 AM", signTime},
+        {"Sign Config, DST start time, hour 13", config, configured(3), "13:00 PM", signTime},
     };
     for (int schedule = 0; schedule < 4; ++schedule)
         for (const bool end : {false, true})
@@ -270,6 +274,107 @@ TEST(TMainForm, EveryDateAndTimeBoxRefusesTypedTextItCannotTakeAndNothingGoesOn)
         });
         EXPECT_TRUE(shown) << cases[first].name;
         EXPECT_EQ(outside(), before) << cases[first].name << ": nothing was sent, inserted or stored";
+    }
+    EXPECT_TRUE(closer.failures.empty());
+}
+
+// Text typed into a box whose page the user then turns away from (another tab, another
+// adjustment mode), and maybe back: OK refuses it naming the box by its label and the
+// range, the box's page comes forward with the box focused, and nothing is sent or stored.
+TEST(TMainForm, TextTypedIntoABoxWhosePageWasTurnedAwayIsToldAtOkAndNothingGoesOn) {
+    testsupport::ScopedEnvironment locale("LC_ALL", "en_US.UTF-8");
+    signdlgtest::SignRig rig(3, jobtest::SignPeer::Tcp);
+    signdlgtest::ProgressCloser closer;
+    TShellServices services;
+    rig.runner.Provide(services);
+    ProvideSignDialogs(services, rig.runner);
+    services.SignConfigDialog = ExecuteSignConfigDlg;
+    TMainForm main(std::move(services));
+    main.show();
+    main.RefreshCommMenu();
+    QApplication::setActiveWindow(&main);
+    platform::DialogScript script;
+    auto outside = [&] {
+        std::string all;
+        for (const std::string& command : rig.peer.server.Commands()) all += command + "\n";
+        return all + rig.peer.server.Configuration() + FolderBytes(rig.env.Path("registry"));
+    };
+
+    const Opener config = DialogOf<TSignConfigDlg>(main.miSignConfig);
+    const Opener brightness = DialogOf<TSignBrightnessDlg>(main.miSignBrightness);
+    using Page = std::function<void(QWidget&, bool away)>;
+    auto tab = [](QWidget* TSignConfigDlg::*page, QWidget* TSignConfigDlg::*other) -> Page {
+        return [page, other](QWidget& w, bool away) {
+            auto& d = dynamic_cast<TSignConfigDlg&>(w);
+            d.PageControl1->setCurrentWidget(away ? d.*other : d.*page);
+        };
+    };
+    const Page autoOnOff = tab(&TSignConfigDlg::tsAutoOnOff, &TSignConfigDlg::tsDateTime);
+    const Page dateTime = tab(&TSignConfigDlg::tsDateTime, &TSignConfigDlg::tsAutoOnOff);
+    const Page scheduleMode = [](QWidget& w, bool away) {
+        dynamic_cast<TSignBrightnessDlg&>(w).cbAdjustMode->setCurrentIndex(away ? 0 : 2);
+    };
+    auto configBox = [](QTimeEdit* TSignConfigDlg::*box) {
+        return [box](QWidget& w) -> QDateTimeEdit* {
+            auto& d = dynamic_cast<TSignConfigDlg&>(w);
+            d.chkEnableScheduleAutoOn->setChecked(true);
+            d.chkEnableDST->setChecked(true);
+            return d.*box;
+        };
+    };
+    auto rangeBox = [](QWidget& w) -> QDateTimeEdit* {
+        auto& d = dynamic_cast<TSignBrightnessDlg&>(w);
+        d.Notebook1->setCurrentIndex(1);
+        return d.DateTimePicker[1];
+    };
+    const std::string signTime = "The time must be from 12:00 AM to 11:59 PM.";
+    const struct {
+        const char* name;
+        const Opener& open;
+        std::function<QDateTimeEdit*(QWidget&)> box;
+        Page page;
+        bool back;  // the user turns back to the page before OK
+        const char* typed;
+        std::string refusal;
+    } cases[] = {
+        {"Sign Config, power on from, tab turned and back", config, configBox(&TSignConfigDlg::dtpStartTime),
+         autoOnOff, true, "13:61 PM", "\"from\": " + signTime},
+        {"Sign Config, power on to, other tab showing", config, configBox(&TSignConfigDlg::dtpStopTime), autoOnOff,
+         false, "0:30 PM", "\"to\": " + signTime},
+        {"Sign Config, DST start time, other tab showing", config, configBox(&TSignConfigDlg::dtpDSTStartTime),
+         dateTime, false, "2:60 AM", "\"DST Start\": " + signTime},
+        {"Sign Brightness, range 1, mode turned and back", brightness, rangeBox, scheduleMode, true, "99:99",
+         "\"Range 1\": The time must be from 00:00 to 23:59."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool shown = false;
+        c.open([&](QWidget& window) {
+            shown = true;
+            QDateTimeEdit* box = c.box(window);
+            c.page(window, false);
+            const std::string before = outside();
+            const QString held = box->text();
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, c.typed);
+            c.page(window, true);
+            QTest::qWait(0);
+            if (c.back) c.page(window, false);
+            QTest::qWait(0);
+            const size_t told = script.MessageBoxes().size();
+            QPushButton* ok = OkOf(window);
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            QTest::qWait(0);
+            EXPECT_TRUE(window.isVisible()) << "refused, the window stays";
+            ASSERT_EQ(script.MessageBoxes().size(), told + 1);
+            EXPECT_EQ(script.MessageBoxes().back().text, c.refusal);
+            EXPECT_TRUE(box->isVisible() && box->hasFocus()) << "the box is shown to the user";
+            EXPECT_EQ(box->text(), held);
+            EXPECT_EQ(outside(), before) << "nothing went on";
+        });
+        EXPECT_TRUE(shown);
     }
     EXPECT_TRUE(closer.failures.empty());
 }

@@ -4,6 +4,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "signsoft/shell/main_form.h"
 #include "signsoft/shell/default_sign_dlg.h"
@@ -188,6 +192,42 @@ TEST(TSignSpecDlg, StartUpShowsItUntilItIsHidden) {
     ApplyStartupSignSpec(form);  // "Do not show this next time" was ticked
     Drain();
     EXPECT_EQ(shown, 1);
+}
+
+// A settings file that is no regular file (a FIFO, a link to a device) is not read: start-up
+// names it with what it is, the same reason OK gives when nothing can be stored.
+TEST(TSignSpecDlg, ASettingsFileThatIsNoRegularFileIsNamedWithWhatItIsAtStartUp) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    } cases[] = {
+        {"a FIFO", [](const std::string& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "Not a regular file (a FIFO)"},
+        {"a link to /dev/full", [](const std::string& file) { std::filesystem::create_symlink("/dev/full", file); },
+         "Not a regular file (a device)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellEnvironment env;
+        const std::string file = platform::Registry::FilePath(platform::RegRoot::CurrentUser);
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        c.make(file);
+        RecordingServices services;
+        TMainForm form(services.Make());
+        platform::DialogScript script;
+        WhenShown<TSignSpecDlg>([&](TSignSpecDlg& d) {
+            d.OKButton->click();
+            d.CancelButton->click();
+        });
+        ApplyStartupSignSpec(form);
+        ASSERT_EQ(script.MessageBoxes().size(), 2u);
+        EXPECT_EQ(script.MessageBoxes()[0].text,
+                  "Cannot read the settings file \"" + file + "\": " + c.reason +
+                      "\r\nSettings that can not be read keep their defaults, and no setting can be stored until "
+                      "the file is repaired or removed.");
+        EXPECT_NE(script.MessageBoxes()[1].text.find(c.reason), std::string::npos) << script.MessageBoxes()[1].text;
+    }
 }
 
 // A settings file of junk holds no key: start-up says so, naming the file and why, before
