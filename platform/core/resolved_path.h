@@ -61,6 +61,17 @@ private:
 // links that loop (ELOOP), a folder that cannot be searched or written.
 void CreateFolders(const std::string& path, mode_t mode);
 
+// The folder that holds path's last part, reached as CreateFolders reaches a folder (links
+// followed under ResolvedPath's rule, nothing made), and that last part, not followed: for
+// the calls that act on a name itself (renameat, unlinkat). Raises EStreamError ("Cannot
+// what "path". ...") with the errno, as CreateFolders does; a path that ends in "/", "." or
+// ".." names no entry (EISDIR).
+struct FolderEntry {
+    FileDescriptor folder;  // O_PATH
+    std::string name;
+};
+FolderEntry OpenFolderEntry(const std::string& path, const char* what);
+
 // Why a save or a read refuses what lies at a path that is no regular file ("Is a directory",
 // "Not a regular file (a FIFO)"), and the errno an open would give for it.
 std::string NotRegularText(mode_t mode);

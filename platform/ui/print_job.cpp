@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
 #include "platform/core/paths.h"
+#include "platform/core/staged_file.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap_image.h"
 #include "platform/ui/dialog_hook.h"
@@ -120,6 +122,9 @@ struct PrintJob::Impl : TextSink {
     }
 
     QPrinter printer{QPrinter::HighResolution};
+    // The PDF output: the printer writes it by name, in a private folder, and the file
+    // writer puts it in place when the document ends.
+    std::optional<StagedFile> staged;
     QPainter painter;
     Bitmap page;
     DeviceContext dc;
@@ -147,7 +152,14 @@ PrintJob::PrintJob(const PrintSettings& settings)
         outputFile_ = chosen.files.front();
     }
     PrintSettings chosen = settings;
-    chosen.outputFile = outputFile_;
+    if (!outputFile_.empty()) {
+        try {
+            impl_->staged.emplace(outputFile_);
+        } catch (const EStreamError& e) {
+            throw EPrintError(e.what());
+        }
+        chosen.outputFile = impl_->staged->Path();
+    }
     Configure(impl_->printer, chosen, resolution_, false);
 }
 
@@ -245,7 +257,15 @@ int PrintJob::EndDoc() {
     if (impl_->ended) return impl_->pages;
     EndPage();
     impl_->ended = true;
-    if (impl_->painter.isActive() && !impl_->painter.end()) throw EPrintError("Printing failed.");
+    if (!impl_->painter.isActive()) return impl_->pages;
+    if (!impl_->painter.end()) throw EPrintError("Printing failed.");
+    if (impl_->staged) {
+        try {
+            impl_->staged->Place();
+        } catch (const EStreamError& e) {
+            throw EPrintError(e.what());
+        }
+    }
     return impl_->pages;
 }
 
