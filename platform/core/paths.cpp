@@ -133,29 +133,41 @@ std::string UserRuntimeFolder() {
     return folder;
 }
 
-std::string CreateExclusiveTempFile(const std::string& prefix, const std::string& suffix, const std::string& folder) {
-    std::string name = WithSlash(folder.empty() ? TempFolder() : folder) + SafeNamePart(prefix) + "XXXXXX" +
-                       SafeNamePart(suffix);
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    int fd = ::mkostemps(buffer.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        throw EStreamError("Cannot create a temporary file in \"" + name + "\". " + std::strerror(error), error);
+namespace {
+
+// Makes a new entry named prefix + a random part + suffix in folder, reached by descriptors
+// (OpenFolder): make(folder, name) makes it with O_EXCL or mkdirat, failing with EEXIST for a
+// name taken. Gives the entry's path; raises EStreamError ("Cannot create a temporary file in
+// "folder". ...").
+template <typename Make>
+std::string MakeUniqueEntry(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                            const char* what, Make make) {
+    const std::string action = std::string("create a temporary ") + what + " in";
+    const FileDescriptor held = OpenFolder(folder, action.c_str());
+    for (int attempt = 0; attempt < kRandomNameAttempts; ++attempt) {
+        const std::string name = RandomName(SafeNamePart(prefix), SafeNamePart(suffix));
+        if (make(held.Get(), name)) return folder + name;
+        if (errno != EEXIST) break;
     }
-    ::close(fd);
-    return std::string(buffer.data());
+    const int error = errno;
+    throw EStreamError("Cannot " + action + " \"" + folder + "\". " + std::strerror(error), error);
+}
+
+}  // namespace
+
+std::string CreateExclusiveTempFile(const std::string& prefix, const std::string& suffix, const std::string& folder) {
+    return MakeUniqueEntry(WithSlash(folder.empty() ? TempFolder() : folder), prefix, suffix, "file",
+                           [](int held, const std::string& name) {
+                               return FileDescriptor(::openat(held, name.c_str(),
+                                                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600))
+                                   .Valid();
+                           });
 }
 
 std::string CreatePrivateTempFolder(const std::string& prefix) {
-    std::string name = TempFolder() + SafeNamePart(prefix) + "XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
-        const int error = errno;
-        throw EStreamError("Cannot create a temporary folder \"" + name + "\". " + std::strerror(error), error);
-    }
-    return WithSlash(buffer.data());
+    return WithSlash(MakeUniqueEntry(TempFolder(), prefix, "", "folder", [](int held, const std::string& name) {
+        return ::mkdirat(held, name.c_str(), 0700) == 0;
+    }));
 }
 
 std::string LowerCaseExtension(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "platform/core/resolved_path.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -285,6 +286,12 @@ void CreateFolders(const std::string& path, mode_t mode) {
     WalkFolders(walk, true, mode);
 }
 
+FileDescriptor OpenFolder(const std::string& path, const char* what) {
+    PathWalk walk(path, what);
+    WalkFolders(walk, false, 0);
+    return walk.TakeFolder();
+}
+
 FolderEntry OpenFolderEntry(const std::string& path, const char* what) {
     const size_t slash = path.find_last_of('/');
     FolderEntry entry;
@@ -295,6 +302,19 @@ FolderEntry OpenFolderEntry(const std::string& path, const char* what) {
     WalkFolders(walk, false, 0);
     entry.folder = walk.TakeFolder();
     return entry;
+}
+
+std::string RandomName(const std::string& prefix, const std::string& suffix) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<unsigned> fallback{0};
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        const unsigned seed = fallback.fetch_add(1) * 7919u + static_cast<unsigned>(::getpid());
+        for (size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(seed >> (i * 4));
+    }
+    std::string name = prefix;
+    for (const unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    return name + suffix;
 }
 
 std::string NotRegularText(mode_t mode) {

@@ -99,10 +99,10 @@ TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<
             result.Installed.push_back(entry.Name);
             added = true;
         } catch (const platform::EFontError&) {
-            std::remove(target.c_str());
+            platform::RemoveFile(target);
             fail(entry, "The file \"" + source + "\" is not a font.");
         } catch (const platform::Exception& e) {
-            std::remove(target.c_str());
+            platform::RemoveFile(target);
             fail(entry, e.what());
         }
     }
