@@ -6,6 +6,7 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
 #include "platform/core/text.h"
 #include "signsoft/comm/font_list.h"
@@ -56,8 +57,7 @@ std::vector<std::string> TInstallFontList::Load() {
 }
 
 int TInstallFontList::Add(const std::string& path) {
-    if (!platform::ForceDirectories(folder_))
-        throw platform::EStreamError("The folder \"" + folder_ + "\" can not be created.");
+    platform::CreateFolders(folder_, 0777);
     const std::string fileName = fs::path(path).filename().string();
     // fontlist.txt holds names in the ANSI code page: a name it cannot hold would come back
     // as another, missing file.
@@ -129,8 +129,7 @@ void TInstallFontList::Save() {
     std::string text;
     for (const std::string& line : lines_) text += line + "\r\n";
     try {
-        if (!platform::ForceDirectories(folder_))
-            throw platform::EStreamError("The folder \"" + folder_ + "\" can not be created.");
+        platform::CreateFolders(folder_, 0777);
         platform::WriteFileAtomically(ListPath(), text.data(), text.size());
     } catch (const platform::Exception& e) {
         throw platform::EStreamError("The font list \"" + ListPath() + "\" can not be saved: " + e.what());
