@@ -1040,11 +1040,11 @@ const HostileTarget kHostileTargets[] = {
 // make nothing elsewhere), that it failed, or the path and why.
 enum class Reports { kNothing, kFailure, kReason };
 
-// One such writer: it makes the entry path (a file, or a folder) and gives its error, "" when
-// it made it.
+// One such writer: it makes the entry path (a file, or a folder with its missing parents)
+// and gives its error, "" when it made it.
 struct EntryWriter {
     const char* what;
-    const char* name;  // of the entry it makes, in the folder of the path it is given
+    const char* name;  // of the entry it makes (a folder writer: of the first folder it makes)
     bool folder;
     std::function<std::string(const std::string& path)> make;
     Reports reports;
@@ -1113,10 +1113,9 @@ std::vector<EntryWriter> EntryWriters() {
              return Saving(!TDesktopFileTypes(path + "/", "").WriteFiles("/usr/bin/kvtsoft").empty());
          },
          Reports::kFailure},
-        {"the configuration tool's language folder", "Language", true,
+        {"the configuration tool's language folder", "data", true,
          [](const std::string& path) {
-             configtool::LanguageTexts(configtool::ToolFolders{Parent(path) + "/program/", Parent(path) + "/"})
-                 .SelectLanguageFile("");
+             configtool::LanguageTexts(configtool::ToolFolders{path + "/program/", path + "/"}).SelectLanguageFile("");
              return std::string();
          },
          Reports::kNothing},
@@ -1165,8 +1164,9 @@ void ExpectTargetUntouched(const EntryWriter& writer, const std::string& target)
 
 }  // namespace
 
-// Where a writer would make its file or folder, another user planted a link in a shared
-// folder: refused, naming the link; the link stays and what it leads to is untouched. Each
+// Where a writer would make its file or its folders, another user planted a link in a shared
+// folder (to a file of the saver's, or to a folder in which the writer would make its
+// folders): refused, naming the link; the link stays and what it leads to is untouched. Each
 // writer makes its entry on a plain path first, so that a refusal tells the link apart.
 TEST(SavedFiles, WritersOfTheirOwnFilesAndFoldersRefuseAPlantedLink) {
     if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can plant another user's link";
@@ -1174,15 +1174,16 @@ TEST(SavedFiles, WritersOfTheirOwnFilesAndFoldersRefuseAPlantedLink) {
         SCOPED_TRACE(writer.what);
         {
             const EntryPlace plain(writer);
-            EXPECT_EQ(writer.make(plain.path), "");
-            EXPECT_TRUE(writer.folder ? StatOf(plain.path).Is(S_IFDIR) : StatOf(plain.path).Is(S_IFREG))
+            const std::string made = writer.folder ? plain.path + "/made" : plain.path;
+            EXPECT_EQ(writer.make(made), "");
+            EXPECT_TRUE(writer.folder ? StatOf(made).Is(S_IFDIR) : StatOf(made).Is(S_IFREG))
                 << "the writer made nothing on a plain path";
         }
         const EntryPlace at(writer);
         MakeTarget(writer, at.target);
         fs::create_symlink(at.target, at.path);
         ASSERT_EQ(::lchown(at.path.c_str(), kOtherUser, kOtherGroup), 0);
-        const std::string error = writer.make(at.path);
+        const std::string error = writer.make(writer.folder ? at.path + "/made" : at.path);
         if (writer.reports == Reports::kReason) {
             EXPECT_NE(error.find("\"" + at.path), std::string::npos) << error;
             EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
