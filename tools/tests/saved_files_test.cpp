@@ -990,12 +990,10 @@ void FolderSwappedForALink(const Place& at) {
     swappedFolder.clear();
     EXPECT_EQ(ReadText(at.Real()), "private");
     EXPECT_EQ(NamesIn(at.real), realBefore);
-    // Saved where the path led when it was resolved. A writer that patches the file it reads
-    // reads it by its name, after the swap, and refuses what it finds there.
-    if (at.plain.fresh || error.empty()) {
-        EXPECT_EQ(error, "");
-        EXPECT_TRUE(ReadText(at.dir + ".away/" + at.saver.fileName) == at.plain.overOld) << "the save is elsewhere";
-    }
+    // Saved where the path led when it was resolved; a writer that patches the file it reads
+    // reads it there too.
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(ReadText(at.dir + ".away/" + at.saver.fileName) == at.plain.overOld) << "the save is elsewhere";
     ::chmod(shared.c_str(), 0755);
 }
 
