@@ -330,6 +330,7 @@ const RegistryStore& Registry::Current() const {
 
 template <typename Change>
 void Registry::Modify(const std::string& failure, Change change) {
+    if (!inUse_.empty()) Fail(failure + inUse_);
     std::string readError;
     const auto load = [&](RegistryStore& store, const std::string& text) {
         store = RegistryStore::Parse(text, filePath_);
@@ -344,6 +345,7 @@ void Registry::Modify(const std::string& failure, Change change) {
         edit = EditSharedFile<RegistryStore>(filePath_, load, change,
                                              [this](const RegistryStore& store) { return store.Text(root_); });
     } catch (const EStreamError& e) {
+        if (e.SystemError() == EWOULDBLOCK) inUse_ = e.what();
         Fail(failure + e.what());
     }
     if (edit == SharedFileEdit::NotLocked) Fail(failure + "The settings folder cannot be written.");

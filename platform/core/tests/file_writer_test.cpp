@@ -957,6 +957,44 @@ TEST(FileLock, AFileAnotherProgramKeepsLockedIsReportedInUse) {
     EXPECT_EQ(ReadText(dir / "b.qvt"), "n");
 }
 
+// A registry object that found its file in use by another program fails its later writes at
+// once with that error, so that a caller writing many values waits for the lock once in all:
+// even after the other program let go, the object does not try again; a new object writes.
+TEST(FileLock, ARegistryThatFoundItsFileInUseWaitsOnce) {
+    TempDir dir;
+    const testsupport::ScopedEnvironment registryFolder("LEDSUITE_REGISTRY_DIR", dir.Path());
+    const std::string path = Registry::FilePath(RegRoot::CurrentUser);
+    {
+        Registry store;
+        ASSERT_TRUE(store.OpenKey("\\Saved", true));
+        store.WriteString("Value", "old");
+    }
+    Registry store;
+    ASSERT_TRUE(store.OpenKey("\\Saved", false));
+    auto holder = std::make_unique<LockingProcess>(path);
+    ASSERT_TRUE(holder->Held());
+    const std::string inUse = "Cannot write file \"" + path + "\". It is in use by another program.";
+    const auto error = [](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const Exception& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    const std::string first = error([&] { store.WriteString("Value", "first"); });
+    EXPECT_NE(first.find(inUse), std::string::npos) << first;
+    holder.reset();
+    const std::string second = error([&] { store.WriteInteger("Other", 2); });
+    EXPECT_NE(second.find(inUse), std::string::npos) << second;
+    EXPECT_FALSE(store.OpenKey("\\New", true));
+    Registry fresh;
+    ASSERT_TRUE(fresh.OpenKey("\\Saved", true));
+    fresh.WriteString("Value", "new");
+    EXPECT_EQ(fresh.ReadString("Value"), "new");
+    EXPECT_FALSE(fresh.KeyExists("\\New"));
+}
+
 // The wait for a lock ends at once when the waits are cancelled, as a termination signal
 // cancels them, however long the waiter would have waited.
 TEST(FileLock, ACancelledWaitEndsAtOnce) {
