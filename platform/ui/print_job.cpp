@@ -9,15 +9,18 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
 #include "platform/core/paths.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/staged_file.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap_image.h"
@@ -26,6 +29,21 @@
 namespace platform {
 
 namespace {
+
+// Before the first page, the place the PDF file goes is looked at as the printer looked at it
+// when it wrote there itself: a folder that is not there stops the job at once; what the file
+// writer refuses there (another user's link or file in a shared folder, a folder, a device)
+// is refused naming it.
+void CheckOutputPlace(const std::string& path) {
+    try {
+        const ResolvedPath place(path);
+        struct stat st {};
+        place.File(st);
+    } catch (const EStreamError& e) {
+        if (e.SystemError() == ENOENT || e.SystemError() == ENOTDIR) throw EPrintError("Can not start printing.");
+        throw EPrintError(e.what());
+    }
+}
 
 // LEDSUITE_NO_PRINTER makes the machine's printers invisible (tests).
 bool NoPrinter() {
@@ -215,6 +233,7 @@ void PrintJob::EndPage() {
     impl_->inPage = false;
     QPrinter& printer = impl_->printer;
     if (impl_->pages == 0) {
+        if (impl_->staged) CheckOutputPlace(outputFile_);
         if (!impl_->painter.begin(&printer)) throw EPrintError("Can not start printing.");
     } else if (!printer.newPage()) {
         throw EPrintError("Can not start a new page.");

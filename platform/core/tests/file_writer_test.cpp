@@ -957,6 +957,29 @@ TEST(FileLock, ARegistryThatFoundItsFileInUseWaitsOnce) {
     EXPECT_FALSE(fresh.KeyExists("\\New"));
 }
 
+// After a wait that another program's lock outlasted, the next writers of that file try once
+// and do not wait again, however long they would wait: writes one after another (a dialog's
+// values, the windows of a program that closes) wait a few seconds in all.
+TEST(FileLock, AFileFoundInUseIsNotWaitedForAgainRightAway) {
+    TempDir dir;
+    const std::string path = dir / "settings.ini";
+    WriteText(path, "");
+    const LockingProcess holder(path);
+    ASSERT_TRUE(holder.Held());
+    EXPECT_TRUE(FileLock(path).Busy());
+    std::atomic<bool> done{false}, busy{false};
+    std::thread waiter([&] {
+        const FileLock lock(path, std::chrono::hours(1));
+        busy = lock.Busy();
+        done = true;
+    });
+    const bool ended = testsupport::WaitUntil([&] { return done.load(); });
+    if (!ended) CancelFileLockWaits();  // lets a waiter that waits end
+    waiter.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(busy);
+}
+
 // The wait for a lock ends at once when the waits are cancelled, as a termination signal
 // cancels them, however long the waiter would have waited.
 TEST(FileLock, ACancelledWaitEndsAtOnce) {
