@@ -9,7 +9,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,15 +29,12 @@ namespace platform {
 
 namespace {
 
-// Before the first page, the place the PDF file goes is looked at as the printer looked at it
-// when it wrote there itself: a folder that is not there stops the job at once; what the file
-// writer refuses there (another user's link or file in a shared folder, a folder, a device)
-// is refused naming it.
-void CheckOutputPlace(const std::string& path) {
+// Before the first page, the folder of the PDF file is looked at as the printer looked at it
+// when it wrote there itself: one that is not there stops the job at once. (The file itself
+// is looked at when it is put in place, under the writer's rules.)
+void CheckOutputFolder(const std::string& path) {
     try {
-        const ResolvedPath place(path);
-        struct stat st {};
-        place.File(st);
+        OpenFolderEntry(path, "write file");
     } catch (const EStreamError& e) {
         if (e.SystemError() == ENOENT || e.SystemError() == ENOTDIR) throw EPrintError("Can not start printing.");
         throw EPrintError(e.what());
@@ -233,7 +229,7 @@ void PrintJob::EndPage() {
     impl_->inPage = false;
     QPrinter& printer = impl_->printer;
     if (impl_->pages == 0) {
-        if (impl_->staged) CheckOutputPlace(outputFile_);
+        if (impl_->staged) CheckOutputFolder(outputFile_);
         if (!impl_->painter.begin(&printer)) throw EPrintError("Can not start printing.");
     } else if (!printer.newPage()) {
         throw EPrintError("Can not start a new page.");
