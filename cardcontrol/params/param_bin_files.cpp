@@ -1,12 +1,17 @@
 #include "cardcontrol/params/param_bin_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "cardcontrol/params/param_codec.h"
 #include "cardcontrol/params/param_layout.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
 
 namespace cardparams {
@@ -34,19 +39,24 @@ FileHead ReadHead(const char* path, size_t count) {
 }
 
 // A whole existing file opened for patching: it must open for reading and writing. The
-// buffer holds at least the full image size, zero beyond what the file held.
+// buffer holds at least the full image size, zero beyond what the file held. The path is
+// resolved once: the file is read and written back through the folder that holds it.
 struct PatchedFile {
     ParamStatus status = kStatusDone;
     size_t length = 0;  // bytes the file held
     std::vector<uint8_t> bytes;
+    std::optional<platform::ResolvedPath> place;
 };
 
 PatchedFile OpenForPatch(const char* path, size_t minimumLength) {
     PatchedFile patched;
     try {
         // Only a file a save may replace is opened: a device or a FIFO is refused unopened.
-        platform::SaveTarget(path);
-        platform::FileStream file(path, platform::FileMode::OpenReadWrite);
+        patched.place.emplace(path);
+        struct stat st {};
+        const platform::FileDescriptor found = patched.place->File(st);
+        if (!found.Valid()) throw platform::EStreamError(patched.place->Cannot() + std::strerror(ENOENT), ENOENT);
+        platform::FileStream file(platform::DescriptorPath(found.Get()), platform::FileMode::OpenReadWrite);
         const size_t size = static_cast<size_t>(file.Size());
         patched.bytes.assign(std::max<size_t>(size, kConfigImageSize), 0);
         patched.length = file.Read(patched.bytes.data(), patched.bytes.size());
@@ -58,11 +68,12 @@ PatchedFile OpenForPatch(const char* path, size_t minimumLength) {
     return patched;
 }
 
-// Writes the patched file whole: the full image, and any bytes the file held beyond it.
-ParamStatus SavePatched(const char* path, const PatchedFile& patched) {
+// Writes the patched file whole, where it was read: the full image, and any bytes the file
+// held beyond it.
+ParamStatus SavePatched(const PatchedFile& patched) {
     const size_t length = std::max<size_t>(patched.length, kConfigImageSize);
     try {
-        platform::WriteFileAtomically(path, patched.bytes.data(), length);
+        platform::WriteFileAtomically(*patched.place, patched.bytes.data(), length);
     } catch (const platform::Exception&) {
         return kStatusFileNotOpened;
     }
@@ -111,7 +122,7 @@ ParamStatus TransferStandardExtendToBin(const SystemConfigureParamExtend* record
     if (file.status != kStatusDone) return file.status;
     const ImageArea area = ExtensionArea(protocol);
     std::memcpy(file.bytes.data() + area.begin, record->Data + area.begin, area.end - area.begin);
-    return SavePatched(binFilePath, file);
+    return SavePatched(file);
 }
 
 ParamStatus TransferBinToStandardPro(const char* binFilePath, SystemConfigureParamPro* record,
@@ -139,7 +150,7 @@ ParamStatus TransferStandardProToBin(const SystemConfigureParamPro* record, cons
         std::memcpy(file.bytes.data() + kProPart1Offset, image.data(), kProPart1Size);
     if (protocol.Above420())
         std::memcpy(file.bytes.data() + kProPart2Offset, image.data() + kProPart1Size, kProPart2Size);
-    return SavePatched(binFilePath, file);
+    return SavePatched(file);
 }
 
 }  // namespace cardparams

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/exception.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/text.h"
 
 namespace platform {
@@ -116,17 +117,13 @@ std::string UserRuntimeFolder() {
     } else {
         // Never a shared folder such as the temporary one: another user could take the name
         // first, and every copy would then run alone.
-        const std::string cache = HomeFolder() + "/.cache";
-        if (mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) {
-            const int error = errno;
-            throw EStreamError("Can not create the folder " + cache + ": " + std::strerror(error), error);
-        }
-        folder = cache + "/ledsuite/";
+        folder = HomeFolder() + "/.cache/ledsuite/";
     }
     const std::string path = folder.substr(0, folder.size() - 1);
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        const int error = errno;
-        throw EStreamError("Can not create the folder " + path + ": " + std::strerror(error), error);
+    try {
+        CreateFolders(path, 0700);
+    } catch (const EStreamError& e) {
+        throw EStreamError("Can not create the folder " + path + ": " + std::strerror(e.SystemError()), e.SystemError());
     }
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
@@ -136,29 +133,41 @@ std::string UserRuntimeFolder() {
     return folder;
 }
 
-std::string CreateExclusiveTempFile(const std::string& prefix, const std::string& suffix, const std::string& folder) {
-    std::string name = WithSlash(folder.empty() ? TempFolder() : folder) + SafeNamePart(prefix) + "XXXXXX" +
-                       SafeNamePart(suffix);
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    int fd = ::mkostemps(buffer.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        throw EStreamError("Cannot create a temporary file in \"" + name + "\". " + std::strerror(error), error);
+namespace {
+
+// Makes a new entry named prefix + a random part + suffix in folder, reached by descriptors
+// (OpenFolder): make(folder, name) makes it with O_EXCL or mkdirat, failing with EEXIST for a
+// name taken. Gives the entry's path; raises EStreamError ("Cannot create a temporary file in
+// "folder". ...").
+template <typename Make>
+std::string MakeUniqueEntry(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                            const char* what, Make make) {
+    const std::string action = std::string("create a temporary ") + what + " in";
+    const FileDescriptor held = OpenFolder(folder, action.c_str());
+    for (int attempt = 0; attempt < kRandomNameAttempts; ++attempt) {
+        const std::string name = RandomName(SafeNamePart(prefix), SafeNamePart(suffix));
+        if (make(held.Get(), name)) return folder + name;
+        if (errno != EEXIST) break;
     }
-    ::close(fd);
-    return std::string(buffer.data());
+    const int error = errno;
+    throw EStreamError("Cannot " + action + " \"" + folder + "\". " + std::strerror(error), error);
+}
+
+}  // namespace
+
+std::string CreateExclusiveTempFile(const std::string& prefix, const std::string& suffix, const std::string& folder) {
+    return MakeUniqueEntry(WithSlash(folder.empty() ? TempFolder() : folder), prefix, suffix, "file",
+                           [](int held, const std::string& name) {
+                               return FileDescriptor(::openat(held, name.c_str(),
+                                                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600))
+                                   .Valid();
+                           });
 }
 
 std::string CreatePrivateTempFolder(const std::string& prefix) {
-    std::string name = TempFolder() + SafeNamePart(prefix) + "XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
-        const int error = errno;
-        throw EStreamError("Cannot create a temporary folder \"" + name + "\". " + std::strerror(error), error);
-    }
-    return WithSlash(buffer.data());
+    return WithSlash(MakeUniqueEntry(TempFolder(), prefix, "", "folder", [](int held, const std::string& name) {
+        return ::mkdirat(held, name.c_str(), 0700) == 0;
+    }));
 }
 
 std::string LowerCaseExtension(const std::string& path) {
@@ -179,10 +188,21 @@ bool DirectoryExists(const std::string& path) {
 }
 
 bool ForceDirectories(const std::string& path) {
-    if (path.empty()) return false;
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    return DirectoryExists(path);
+    try {
+        CreateFolders(path, 0777);
+        return true;
+    } catch (const EStreamError&) {
+        return false;
+    }
+}
+
+bool RemoveFile(const std::string& path) {
+    try {
+        const FolderEntry entry = OpenFolderEntry(path, "remove");
+        return ::unlinkat(entry.folder.Get(), entry.name.c_str(), 0) == 0 || errno == ENOENT;
+    } catch (const EStreamError&) {
+        return false;
+    }
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -202,16 +222,17 @@ namespace {
 
 constexpr int kFreeNames = 999;
 
-// Renames from to to unless to names something already; false (errno EEXIST) when it does.
-bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+// Renames from to to in folder unless to names something already; false (errno EEXIST)
+// when it does.
+bool RenameWithoutReplacing(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // A file system that cannot rename without replacing: a second link, which no existing
     // name takes, then the old name goes.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    if (::unlink(from.c_str()) == 0) return true;
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return false;
+    if (::unlinkat(folder, from.c_str(), 0) == 0) return true;
     const int error = errno;
-    ::unlink(to.c_str());
+    ::unlinkat(folder, to.c_str(), 0);
     errno = error;
     return false;
 }
@@ -228,9 +249,14 @@ std::string FirstFreeName(const std::function<std::string(int)>& name) {
 }
 
 std::string RenameToFreeName(const std::string& from, const std::function<std::string(int)>& name) {
+    // The folder is reached once, by descriptors: no part of it swapped meanwhile moves the
+    // rename elsewhere.
+    const FolderEntry entry = OpenFolderEntry(from, "rename");
     for (int n = 1; n <= kFreeNames; ++n) {
         const std::string to = name(n);
-        if (RenameWithoutReplacing(from, to)) return to;
+        const size_t slash = to.find_last_of('/');
+        if (RenameWithoutReplacing(entry.folder.Get(), entry.name, slash == std::string::npos ? to : to.substr(slash + 1)))
+            return to;
         const int error = errno;
         if (error != EEXIST)
             throw EStreamError("Cannot rename \"" + from + "\" to \"" + to + "\". " + std::strerror(error), error);

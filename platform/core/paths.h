@@ -49,8 +49,12 @@ std::string LowerCaseExtension(const std::string& path);
 // True for an existing path that is not a folder.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
-// Creates the folder and its missing parents; true when the folder exists afterwards.
+// Creates the folder and its missing parents as CreateFolders does (by descriptors, never
+// through another user's link in a shared folder); true when the folder exists afterwards.
 bool ForceDirectories(const std::string& path);
+// Removes the name path (a link itself, not what it leads to) from its folder, reached as
+// OpenFolderEntry reaches it; true when nothing of that name is left.
+bool RemoveFile(const std::string& path);
 
 // True when both paths lead to one file: the same file on disk (through links, relative
 // parts or other names of it) or, for a path that names nothing, the same absolute path
@@ -62,8 +66,9 @@ bool SameFile(const std::string& a, const std::string& b);
 // empty when none is free.
 std::string FirstFreeName(const std::function<std::string(int)>& name);
 // Renames from to the first free name in one step that never replaces a file (a name taken
-// meanwhile is passed over) and returns it. Raises EStreamError naming the file and why when
-// it cannot be renamed.
+// meanwhile is passed over) and returns it. The names lie beside from: only their last part
+// is used, in from's folder, which is reached once by descriptors (OpenFolderEntry). Raises
+// EStreamError naming the file and why when it cannot be renamed.
 std::string RenameToFreeName(const std::string& from, const std::function<std::string(int)>& name);
 
 }  // namespace platform

@@ -334,12 +334,7 @@ const RegistryStore& Registry::Current() const {
 
 template <typename Change>
 void Registry::Modify(const std::string& failure, Change change) {
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::path(filePath_).parent_path();
-    if (!std::filesystem::exists(dir, ec)) {
-        std::filesystem::create_directories(dir, ec);
-        ::chmod(dir.c_str(), 0700);
-    }
+    if (!inUse_.empty()) Fail(failure + inUse_);
     std::string readError;
     const auto load = [&](RegistryStore& store, const std::string& text) {
         store = RegistryStore::Parse(text, filePath_);
@@ -348,9 +343,13 @@ void Registry::Modify(const std::string& failure, Change change) {
     };
     SharedFileEdit edit;
     try {
+        // A new folder is private: the store holds what the user set.
+        const std::string folder = std::filesystem::path(filePath_).parent_path().string();
+        if (!folder.empty()) CreateFolders(folder, 0700);
         edit = EditSharedFile<RegistryStore>(filePath_, load, change,
                                              [this](const RegistryStore& store) { return store.Text(root_); });
     } catch (const EStreamError& e) {
+        if (e.SystemError() == EWOULDBLOCK) inUse_ = e.what();
         Fail(failure + e.what());
     }
     if (edit == SharedFileEdit::NotLocked) Fail(failure + "The settings folder cannot be written.");

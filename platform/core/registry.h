@@ -58,6 +58,10 @@ public:
     double ReadFloat(const std::string& name) const;
     double ReadDateTime(const std::string& name) const { return ReadFloat(name); }
 
+    // Each write changes the root's file under its lock (FileLock). Once a write found the
+    // file in use by another program for the whole wait, the later writes and creations of
+    // this object fail at once with that error, so that a caller writing many values (each
+    // failure caught) waits once in all; a new object tries again.
     void WriteInteger(const std::string& name, int32_t value);
     void WriteString(const std::string& name, const std::string& value);
     void WriteBinaryData(const std::string& name, const std::vector<uint8_t>& bytes);
@@ -97,6 +101,7 @@ private:
     bool hasCurrentKey_ = false;
     mutable std::unique_ptr<RegistryStore> cache_;
     mutable FileStamp cacheStamp_;
+    std::string inUse_;  // why the file was in use, once a write found it so
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/core/resolved_path.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -66,7 +67,10 @@ bool Trusted(uid_t owner, const struct stat& folder) { return owner == ::geteuid
 // The walk of a path, part by part from the folder it starts in, holding the folder reached.
 class PathWalk {
 public:
-    PathWalk(const std::string& path, const char* what) : path_(path), what_(what) {
+    // named: the path the messages name, where it is not path itself (the file in the folder
+    // path).
+    PathWalk(const std::string& path, const char* what, const std::string& named = {})
+        : path_(path), named_(named.empty() ? path : named), what_(what) {
         if (path.empty()) Fail(path, ENOENT);
         PushPathNames(path, names_);
         const bool absolute = path[0] == '/';
@@ -87,7 +91,7 @@ public:
 
     // "Cannot write file "path" (a link to "where")."
     std::string Cannot(const std::string& where) const {
-        std::string text = std::string("Cannot ") + what_ + " \"" + path_ + "\"";
+        std::string text = std::string("Cannot ") + what_ + " \"" + named_ + "\"";
         if (links_ > 0 && where != path_) text += " (a link to \"" + where + "\")";
         return text + ". ";
     }
@@ -151,7 +155,7 @@ public:
     FileDescriptor TakeFolder() { return std::move(folder_); }
 
 private:
-    std::string path_;
+    std::string path_, named_;
     const char* what_;
     std::vector<std::string> names_;  // still to walk, the next last
     // The held folder and its path without links, so that messages name what was reached.
@@ -245,8 +249,11 @@ FileDescriptor ResolvedPath::File(struct stat& st) const {
     return file;
 }
 
-void CreateFolders(const std::string& path, mode_t mode) {
-    PathWalk walk(path, "create folder");
+namespace {
+
+// Walks path to the folder it names, part by part under the link rule; create: makes the
+// missing folders on the way with mode. Gives the walk, holding the folder reached.
+void WalkFolders(PathWalk& walk, bool create, mode_t mode) {
     while (!walk.Done()) {
         const std::string name = walk.Next();
         if (name == ".") continue;
@@ -257,7 +264,7 @@ void CreateFolders(const std::string& path, mode_t mode) {
         const std::string where = JoinName(walk.Walked(), name);
         struct stat st {};
         FileDescriptor part = walk.Open(name, st);
-        if (!part.Valid() && errno == ENOENT) {
+        if (create && !part.Valid() && errno == ENOENT) {
             // Made where it is missing; one another program made meanwhile serves as well.
             if (::mkdirat(walk.Folder(), name.c_str(), mode) != 0 && errno != EEXIST) walk.Fail(where, errno);
             part = walk.Open(name, st);
@@ -270,6 +277,44 @@ void CreateFolders(const std::string& path, mode_t mode) {
         if (!S_ISDIR(st.st_mode)) walk.Fail(where, ENOTDIR);
         walk.Enter(std::move(part), where);
     }
+}
+
+}  // namespace
+
+void CreateFolders(const std::string& path, mode_t mode) {
+    PathWalk walk(path, "create folder");
+    WalkFolders(walk, true, mode);
+}
+
+FileDescriptor OpenFolder(const std::string& path, const char* what) {
+    PathWalk walk(path, what);
+    WalkFolders(walk, false, 0);
+    return walk.TakeFolder();
+}
+
+FolderEntry OpenFolderEntry(const std::string& path, const char* what) {
+    const size_t slash = path.find_last_of('/');
+    FolderEntry entry;
+    entry.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    PathWalk walk(folder, what, path);
+    if (entry.name.empty() || entry.name == "." || entry.name == "..") walk.Fail(path, EISDIR);
+    WalkFolders(walk, false, 0);
+    entry.folder = walk.TakeFolder();
+    return entry;
+}
+
+std::string RandomName(const std::string& prefix, const std::string& suffix) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<unsigned> fallback{0};
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        const unsigned seed = fallback.fetch_add(1) * 7919u + static_cast<unsigned>(::getpid());
+        for (size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(seed >> (i * 4));
+    }
+    std::string name = prefix;
+    for (const unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    return name + suffix;
 }
 
 std::string NotRegularText(mode_t mode) {

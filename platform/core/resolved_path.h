@@ -61,6 +61,28 @@ private:
 // links that loop (ELOOP), a folder that cannot be searched or written.
 void CreateFolders(const std::string& path, mode_t mode);
 
+// The folder path, reached as CreateFolders reaches it (links followed under ResolvedPath's
+// rule) but making nothing: an O_PATH descriptor, for the calls that make an entry in it
+// (openat, mkdirat). Raises EStreamError ("Cannot what "path". ...") with the errno, as
+// CreateFolders does.
+FileDescriptor OpenFolder(const std::string& path, const char* what);
+
+// The folder that holds path's last part, reached as OpenFolder reaches it, and that last
+// part, not followed: for the calls that act on a name itself (renameat, unlinkat). Raises
+// EStreamError as OpenFolder does; a path that ends in "/", "." or ".." names no entry
+// (EISDIR).
+struct FolderEntry {
+    FileDescriptor folder;  // O_PATH
+    std::string name;
+};
+FolderEntry OpenFolderEntry(const std::string& path, const char* what);
+
+// prefix, six random letters or digits, and suffix: a name to try for a new entry, made with
+// O_EXCL or mkdirat so that a name taken meanwhile is never reused.
+std::string RandomName(const std::string& prefix, const std::string& suffix = {});
+// How often a new entry is tried under another random name before giving up.
+constexpr int kRandomNameAttempts = 100;
+
 // Why a save or a read refuses what lies at a path that is no regular file ("Is a directory",
 // "Not a regular file (a FIFO)"), and the errno an open would give for it.
 std::string NotRegularText(mode_t mode);

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -208,13 +207,8 @@ class TempFile {
 public:
     explicit TempFile(const ResolvedPath& place) : folder_(place.Folder()) {
         const std::string prefix = TempPrefix(place.Name()) + std::to_string(::getpid()) + "-";
-        static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            unsigned char random[6] = {};
-            if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-                for (size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(attempt * 7 + i);
-            name_ = prefix;
-            for (const unsigned char r : random) name_ += kLetters[r % (sizeof kLetters - 1)];
+        for (int attempt = 0; attempt < kRandomNameAttempts; ++attempt) {
+            name_ = RandomName(prefix);
             file_ = FileDescriptor(
                 ::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (file_.Valid()) return;

@@ -12,11 +12,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
 #include "platform/core/paths.h"
+#include "platform/core/resolved_path.h"
+#include "platform/core/staged_file.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap_image.h"
 #include "platform/ui/dialog_hook.h"
@@ -24,6 +28,18 @@
 namespace platform {
 
 namespace {
+
+// Before the first page, the folder of the PDF file is looked at as the printer looked at it
+// when it wrote there itself: one that is not there stops the job at once. (The file itself
+// is looked at when it is put in place, under the writer's rules.)
+void CheckOutputFolder(const std::string& path) {
+    try {
+        OpenFolderEntry(path, "write file");
+    } catch (const EStreamError& e) {
+        if (e.SystemError() == ENOENT || e.SystemError() == ENOTDIR) throw EPrintError("Can not start printing.");
+        throw EPrintError(e.what());
+    }
+}
 
 // LEDSUITE_NO_PRINTER makes the machine's printers invisible (tests).
 bool NoPrinter() {
@@ -120,6 +136,9 @@ struct PrintJob::Impl : TextSink {
     }
 
     QPrinter printer{QPrinter::HighResolution};
+    // The PDF output: the printer writes it by name, in a private folder, and the file
+    // writer puts it in place when the document ends.
+    std::optional<StagedFile> staged;
     QPainter painter;
     Bitmap page;
     DeviceContext dc;
@@ -147,7 +166,14 @@ PrintJob::PrintJob(const PrintSettings& settings)
         outputFile_ = chosen.files.front();
     }
     PrintSettings chosen = settings;
-    chosen.outputFile = outputFile_;
+    if (!outputFile_.empty()) {
+        try {
+            impl_->staged.emplace(outputFile_);
+        } catch (const EStreamError& e) {
+            throw EPrintError(e.what());
+        }
+        chosen.outputFile = impl_->staged->Path();
+    }
     Configure(impl_->printer, chosen, resolution_, false);
 }
 
@@ -203,6 +229,7 @@ void PrintJob::EndPage() {
     impl_->inPage = false;
     QPrinter& printer = impl_->printer;
     if (impl_->pages == 0) {
+        if (impl_->staged) CheckOutputFolder(outputFile_);
         if (!impl_->painter.begin(&printer)) throw EPrintError("Can not start printing.");
     } else if (!printer.newPage()) {
         throw EPrintError("Can not start a new page.");
@@ -245,7 +272,15 @@ int PrintJob::EndDoc() {
     if (impl_->ended) return impl_->pages;
     EndPage();
     impl_->ended = true;
-    if (impl_->painter.isActive() && !impl_->painter.end()) throw EPrintError("Printing failed.");
+    if (!impl_->painter.isActive()) return impl_->pages;
+    if (!impl_->painter.end()) throw EPrintError("Printing failed.");
+    if (impl_->staged) {
+        try {
+            impl_->staged->Place();
+        } catch (const EStreamError& e) {
+            throw EPrintError(e.what());
+        }
+    }
     return impl_->pages;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
+#include "platform/core/resolved_path.h"
 #include "signsoft/base/qvapp_exception.h"
 
 namespace {
@@ -35,15 +36,15 @@ std::string MakeTempFileName() { return platform::CreateExclusiveTempFile("QVT")
 
 std::string MakeNumberedTempName(const std::string& suffix) {
     const std::string folder = WithSlash(platform::TempFolder());
+    // Made in the folder reached once by descriptors, never through a link.
+    const platform::FileDescriptor held = platform::OpenFolder(folder, "create a file in");
     for (unsigned n = 1;; ++n) {
-        const std::string name = folder + std::to_string(n) + suffix;
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
+        const std::string name = std::to_string(n) + suffix;
+        const platform::FileDescriptor made(
+            ::openat(held.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (made.Valid()) return folder + name;
         const int error = errno;
-        if (error != EEXIST) throw platform::EStreamError("Cannot create " + name, error);
+        if (error != EEXIST) throw platform::EStreamError("Cannot create " + folder + name, error);
     }
 }
 

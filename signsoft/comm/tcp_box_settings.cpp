@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/core/paths.h"
 #include "platform/core/registry.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
 #include "signsoft/comm/communication.h"
 
@@ -64,16 +67,22 @@ void SetTcpBoxCredential(const std::string& credential) {
     if (!IsCredentialText(credential)) throw platform::EStreamError("The credential is not Base64 text.");
     const std::string path = TcpBoxCredentialPath();
     const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos) platform::ForceDirectories(path.substr(0, slash + 1));
-    // Created private before anything is written; the atomic write keeps the mode. Only the
-    // regular file a save replaces is opened (a link's target; never a device or a FIFO).
-    const std::string target = platform::SaveTarget(path);
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    const int error = fd < 0 ? errno : 0;
+    if (slash != std::string::npos) platform::CreateFolders(path.substr(0, slash + 1), 0700);
+    // Made private before anything is written, in the folder the path was resolved to; the
+    // atomic write there keeps the mode. Only the regular file a save replaces is taken (a
+    // link's target; never a device, a FIFO or another user's file in a shared folder).
+    const platform::ResolvedPath place(path);
     struct stat st {};
-    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular) ::fchmod(fd, 0600);
-    if (fd >= 0) ::close(fd);
-    if (!regular) throw platform::EStreamError("Cannot create " + path, error != 0 ? error : EINVAL);
-    platform::WriteFileAtomically(path, credential.data(), credential.size());
+    const platform::FileDescriptor existing = place.File(st);
+    if (existing.Valid()) {
+        ::chmod(platform::DescriptorPath(existing.Get()).c_str(), 0600);
+    } else {
+        platform::FileDescriptor made(::openat(place.Folder(), place.Name().c_str(),
+                                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+        if (!made.Valid()) {
+            const int error = errno;
+            throw platform::EStreamError(place.Cannot() + std::strerror(error), error);
+        }
+    }
+    platform::WriteFileAtomically(place, credential.data(), credential.size());
 }

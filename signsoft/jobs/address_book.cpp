@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/core/exception.h"
+#include "platform/core/resolved_path.h"
 
 namespace {
 
@@ -77,9 +78,8 @@ void TAddressBook::SaveToFile(const std::string& path) {
     SortRowsByNumber(rows_, [](const TCommSign& s) { return s.Para3; }, false);
     TCommSignList list;
     GetSignsLocked(kAllGroups, list);
-    std::error_code ec;
-    const auto folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (!folder.empty()) platform::CreateFolders(folder, 0777);
     list.SaveToFile(path);
     stamp_ = platform::FileStamp::Of(path);
     modified_ = false;

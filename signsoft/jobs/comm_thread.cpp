@@ -1,7 +1,6 @@
 #include "signsoft/jobs/comm_thread.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "platform/core/file_time.h"
 #include "platform/core/paths.h"
@@ -50,8 +49,7 @@ double FileDateTime(const std::string& path) {
 struct TempFile {
     std::string path;
     ~TempFile() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove(path, ec);
+        if (!path.empty()) platform::RemoveFile(path);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 #include "platform/core/registry.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
 #include "signsoft/base/qvapp_exception.h"
 #include "signsoft/base/scope_exit.h"
@@ -380,36 +381,17 @@ void TInstallThread::ReadFiles(TCommunication& link) {
         // The sign's names are ANSI; the local file takes the name as this system spells it.
         const std::string local = platform::AnsiToUtf8(name);
         const std::string target = (std::filesystem::path(LocalFolder) / local).string();
-        // Read beside the file the target names (a link's target; a device or a FIFO is
-        // refused before anything is read) and put in its place only when whole, so a failed
-        // read keeps the file that was there.
-        const std::filesystem::path replaced(platform::SaveTarget(target));
-        const std::string temp = platform::CreateExclusiveTempFile(
-            "." + local + ".", ".part", replaced.has_parent_path() ? replaced.parent_path().string() : LocalFolder);
-        try {
-            bool found = true;
-            try {
-                platform::FileStream out(temp, platform::FileMode::Create);
-                ReadFile(link, name, out, TransferProgress(), &found);
-                // A write the disk takes only at the end (flushed, closed) fails here, not later.
-                out.Close();
-            } catch (const platform::EStreamError& e) {
-                // The user knows the file read, not the part file it is written through.
-                std::string text = e.what();
-                if (const size_t at = text.find(temp); at != std::string::npos) {
-                    text.replace(at, temp.size(), target);
-                    throw platform::EStreamError(text, e.SystemError());
-                }
-                throw;
-            }
-            // A file the sign does not have must not empty the local copy.
-            if (!found) throw platform::Exception(OpenRefusal(name));
-            platform::ReplaceFileWith(target, temp);
-        } catch (...) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            throw;
-        }
+        // The target is resolved before anything is read (a link's target; a device, a FIFO
+        // or another user's link or file in a shared folder is refused then), and the file
+        // read is written there whole, through the folder that holds it, so a failed read
+        // keeps the file that was there.
+        const platform::ResolvedPath place(target);
+        platform::MemoryStream read;
+        bool found = true;
+        ReadFile(link, name, read, TransferProgress(), &found);
+        // A file the sign does not have must not empty the local copy.
+        if (!found) throw platform::Exception(OpenRefusal(name));
+        platform::WriteFileAtomically(place, read.Data(), read.Bytes().size());
     }
 }
 

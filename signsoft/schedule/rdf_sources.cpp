@@ -1,5 +1,6 @@
 #include "signsoft/schedule/rdf_sources.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "platform/core/file_time.h"
 #include "platform/core/paths.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/text.h"
 #include "signsoft/base/stream_strings.h"
 #include "signsoft/pictures/picture_file.h"
@@ -293,8 +295,7 @@ void TRdfSources::Delete(size_t index) {
     const bool shared = std::any_of(items_.begin(), items_.end(),
                                     [&](const auto& s) { return s->WorkingName == working; });
     if (!shared) {
-        std::error_code ec;
-        fs::remove(folder_ + "/" + working, ec);
+        platform::RemoveFile(folder_ + "/" + working);
         takenNames_.erase(platform::ToAsciiLower(working));
     }
     Reindex();
@@ -307,8 +308,7 @@ void TRdfSources::DeleteUnused() {
         if (s->Used) kept.insert(s->WorkingName);
     for (const auto& s : items_) {
         if (s->Used || !kept.insert(s->WorkingName).second) continue;  // still in use, or gone already
-        std::error_code ec;
-        fs::remove(PathOf(*s), ec);
+        platform::RemoveFile(PathOf(*s));
         takenNames_.erase(platform::ToAsciiLower(s->WorkingName));
     }
     items_.erase(std::remove_if(items_.begin(), items_.end(), [](const auto& s) { return !s->Used; }), items_.end());
@@ -318,8 +318,7 @@ void TRdfSources::DeleteUnused() {
 void TRdfSources::Clear() {
     std::lock_guard lock(mutex_);
     for (const auto& s : items_) {
-        std::error_code ec;
-        fs::remove(PathOf(*s), ec);
+        platform::RemoveFile(PathOf(*s));
     }
     items_.clear();
     byName_.clear();
@@ -352,13 +351,13 @@ std::string TRdfSources::CheckIn(const std::string& name, std::string& checked) 
                 CheckPictureFile(checked);
             }
         } catch (const std::exception& e) {
-            fs::remove(checked, ec);
+            platform::RemoveFile(checked);
             checked.clear();
             return std::string(message ? "it does not read as a rich-text message (" : "it does not read as a picture (") +
                    e.what() + ")";
         }
     } catch (...) {
-        if (!checked.empty()) fs::remove(checked, ec);
+        if (!checked.empty()) platform::RemoveFile(checked);
         checked.clear();
         throw;
     }
@@ -366,11 +365,17 @@ std::string TRdfSources::CheckIn(const std::string& name, std::string& checked) 
 }
 
 void TRdfSources::SwapIn(const std::string& checked, const std::string& working) const {
-    std::error_code ec;
-    fs::rename(checked, working, ec);
-    if (ec) {
-        const int error = ec.value();
-        fs::remove(checked, ec);
+    // Both lie in the working folder, reached once by descriptors for the rename.
+    int error = 0;
+    try {
+        const platform::FolderEntry from = platform::OpenFolderEntry(checked, "rename");
+        const std::string to = fs::path(working).filename().string();
+        if (::renameat(from.folder.Get(), from.name.c_str(), from.folder.Get(), to.c_str()) != 0) error = errno;
+    } catch (const platform::EStreamError& e) {
+        error = e.SystemError();
+    }
+    if (error != 0) {
+        platform::RemoveFile(checked);
         throw platform::EStreamError("Cannot write file \"" + working + "\".", error);
     }
 }
@@ -446,8 +451,7 @@ bool TRdfSources::RefreshChanged() {
         }
         if (c.checked.empty()) continue;
         if (sources.empty()) {
-            std::error_code ec;
-            fs::remove(c.checked, ec);
+            platform::RemoveFile(c.checked);
             continue;
         }
         try {
@@ -466,12 +470,20 @@ bool TRdfSources::RefreshChanged() {
 
 std::vector<std::string> TRdfSources::RestoreMissingCopies() {
     std::lock_guard lock(mutex_);
-    // The working folder itself may have gone: made again as private as it was made, but
-    // never taken over from someone else who made a folder of that name meanwhile.
-    if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) return LostCopies("the working folder can not be made again.");
+    // The working folder itself may have gone: made again as private as it was made, in the
+    // folder that holds it reached by descriptors, but never taken over from someone else who
+    // made a folder or a link of that name meanwhile.
+    platform::FolderEntry entry;
+    try {
+        entry = platform::OpenFolderEntry(folder_, "create folder");
+    } catch (const platform::EStreamError&) {
+        return LostCopies("the working folder can not be made again.");
+    }
+    if (::mkdirat(entry.folder.Get(), entry.name.c_str(), 0700) != 0 && errno != EEXIST)
+        return LostCopies("the working folder can not be made again.");
     struct stat st {};
-    if (::lstat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 077) != 0)
+    if (::fstatat(entry.folder.Get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
         return LostCopies("the working folder is not this program's any more.");
     return LostCopies({}, true);
 }

@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
-#include <cstdio>
 #include <memory>
 
 #include "platform/core/exception.h"
@@ -196,7 +195,7 @@ void TDesktopFileTypes::RemoveFiles() const {
     std::vector<std::string> paths = IconPaths();
     paths.push_back(MimePackagePath());
     paths.push_back(DesktopEntryPath());
-    for (const std::string& path : paths) std::remove(path.c_str());
+    for (const std::string& path : paths) platform::RemoveFile(path);
 }
 
 std::vector<std::string> TDesktopFileTypes::MimeAppsLists() const {

@@ -12,9 +12,8 @@ const std::string kClasses = "\\Software\\Classes\\";
 
 // Sets the key's default value (the value with the empty name); a key that cannot be
 // written is passed over.
-void WriteDefault(const std::string& key, const std::string& value, bool onlyWhenEmpty) {
+void WriteDefault(Registry& registry, const std::string& key, const std::string& value, bool onlyWhenEmpty) {
     try {
-        Registry registry(RegRoot::LocalMachine);
         if (!registry.OpenKey(key, true)) return;
         if (onlyWhenEmpty && registry.ValueExists("") && !registry.ReadString("").empty()) return;
         registry.WriteString("", value);
@@ -26,17 +25,20 @@ void WriteDefault(const std::string& key, const std::string& value, bool onlyWhe
 
 void RegisterFileTypes(const std::string& programPath) {
     const std::string command = "\"" + programPath + "\" \"%1\"";
+    // One object for all: once it finds the store in use by another program, the writes
+    // after fail at once instead of each waiting for the lock in turn.
+    Registry registry(RegRoot::LocalMachine);
     for (const TFileType& type : kFileTypes) {
-        WriteDefault(kClasses + type.extension, type.progId, true);
-        WriteDefault(kClasses + type.progId + "\\shell\\open\\command", command, false);
-        WriteDefault(kClasses + type.progId + "\\DefaultIcon", programPath + "," + std::to_string(type.icon), false);
+        WriteDefault(registry, kClasses + type.extension, type.progId, true);
+        WriteDefault(registry, kClasses + type.progId + "\\shell\\open\\command", command, false);
+        WriteDefault(registry, kClasses + type.progId + "\\DefaultIcon", programPath + "," + std::to_string(type.icon), false);
     }
 }
 
 void UnregisterFileTypes() {
+    Registry registry(RegRoot::LocalMachine);  // one for all, as above
     for (const TFileType& type : kFileTypes) {
         try {
-            Registry registry(RegRoot::LocalMachine);
             if (registry.OpenKeyReadOnly(kClasses + type.extension) && registry.ValueExists("") &&
                 registry.ReadString("") == type.progId) {
                 registry.CloseKey();
@@ -45,7 +47,6 @@ void UnregisterFileTypes() {
         } catch (const platform::Exception&) {
         }
         try {
-            Registry registry(RegRoot::LocalMachine);
             registry.DeleteKey(kClasses + type.progId);
         } catch (const platform::Exception&) {
         }

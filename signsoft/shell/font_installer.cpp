@@ -1,7 +1,6 @@
 #include "signsoft/shell/font_installer.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -110,7 +109,7 @@ TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<
         } catch (const platform::Exception& e) {
             // A font installed before under this file name stays: the registry may still
             // name it.
-            if (!existed) std::remove(target.c_str());
+            if (!existed) platform::RemoveFile(target);
             fail(entry, e.what());
         }
     }

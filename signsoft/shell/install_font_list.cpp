@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
 #include "platform/core/text.h"
 #include "signsoft/comm/font_list.h"
@@ -19,33 +19,18 @@ namespace {
 
 constexpr char kNumbers[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
-// Reads a sign font, raising the reader's reason or that the file holds none.
-void ReadFont(TQVSignFont& font, const std::string& path) {
-    if (font.LoadFromFile(path)) return;
+// Reads a sign font (from bytes, when given, read from the file at path), raising the
+// reader's reason or that the file holds none.
+void ReadFont(TQVSignFont& font, const std::string& path, const std::vector<uint8_t>* bytes = nullptr) {
+    if (bytes) {
+        platform::MemoryStream stream(*bytes);
+        if (font.LoadFromStream(stream)) return;
+    } else if (font.LoadFromFile(path)) {
+        return;
+    }
     if (!font.ErrorText().empty()) throw platform::EStreamError(font.ErrorText());
     throw platform::Exception("The file \"" + path + "\" is not a sign font.");
 }
-
-// A temporary file that is removed unless it was renamed into place.
-class TTempFile {
-public:
-    explicit TTempFile(const std::string& folder) : path_(platform::CreateExclusiveTempFile(".font", ".tmp", folder)) {}
-    ~TTempFile() {
-        if (path_.empty()) return;
-        std::error_code error;
-        fs::remove(path_, error);
-    }
-    const std::string& Path() const { return path_; }
-    // Replaces the file target names (a link's target; the link stays).
-    void RenameTo(const std::string& target) {
-        const std::string path = std::move(path_);
-        path_.clear();
-        platform::ReplaceFileWith(target, path);
-    }
-
-private:
-    std::string path_;
-};
 
 }  // namespace
 
@@ -72,8 +57,7 @@ std::vector<std::string> TInstallFontList::Load() {
 }
 
 int TInstallFontList::Add(const std::string& path) {
-    if (!platform::ForceDirectories(folder_))
-        throw platform::EStreamError("The folder \"" + folder_ + "\" can not be created.");
+    platform::CreateFolders(folder_, 0777);
     const std::string fileName = fs::path(path).filename().string();
     // fontlist.txt holds names in the ANSI code page: a name it cannot hold would come back
     // as another, missing file.
@@ -84,26 +68,17 @@ int TInstallFontList::Add(const std::string& path) {
     std::error_code error;
     const bool inPlace = fs::equivalent(path, target, error);
 
-    // The font is checked where it will lie (a private copy until it passed), so a font that
-    // is refused never replaces a file of the folder.
+    // The font is checked in the bytes that will be written, so a font that is refused never
+    // replaces a file of the folder; the copy goes through the file writer (a link's target,
+    // never another user's link or file in a shared folder).
     TQVSignFont font;
-    std::unique_ptr<TTempFile> copy;
-    if (inPlace) {
-        ReadFont(font, path);
-    } else {
-        const std::vector<uint8_t> bytes = platform::ReadFileBytes(path);
-        copy = std::make_unique<TTempFile>(folder_);
-        {
-            platform::FileStream out(copy->Path(), platform::FileMode::Create);
-            out.Write(bytes.data(), bytes.size());
-            out.Close();
-        }
-        ReadFont(font, copy->Path());
-    }
+    std::vector<uint8_t> bytes;
+    if (!inPlace) bytes = platform::ReadFileBytes(path);
+    ReadFont(font, path, inPlace ? nullptr : &bytes);
     const std::string name = platform::Utf8ToAnsi(font.Name());
     if (name.size() > kMaxNameLength)
         throw platform::Exception("Font which name is longer than 8 characters can not be used in KVT LED sign.");
-    if (copy) copy->RenameTo(target);
+    if (!inPlace) platform::WriteFileAtomically(target, bytes);
 
     // The name alone stands for name.qvf; the file system tells cases apart, so only an
     // exact match may be written that way.
@@ -154,8 +129,7 @@ void TInstallFontList::Save() {
     std::string text;
     for (const std::string& line : lines_) text += line + "\r\n";
     try {
-        if (!platform::ForceDirectories(folder_))
-            throw platform::EStreamError("The folder \"" + folder_ + "\" can not be created.");
+        platform::CreateFolders(folder_, 0777);
         platform::WriteFileAtomically(ListPath(), text.data(), text.size());
     } catch (const platform::Exception& e) {
         throw platform::EStreamError("The font list \"" + ListPath() + "\" can not be saved: " + e.what());

@@ -903,8 +903,10 @@ void TMainForm::WriteCustomColors() {
 
 void TMainForm::WriteSettings() {
     const std::string root = RegistryRoot;
+    // One object for every group: once it finds the settings in use by another program, the
+    // writes after fail at once instead of each waiting for the lock in turn.
+    Registry registry;
     Guarded([&] {
-        Registry registry;
         if (!registry.OpenKey(root + "\\Main", true)) return;
         if (!isMaximized() && !isMinimized()) {
             // The place of the frame, as move() takes it back; the size of the inside, as
@@ -918,7 +920,6 @@ void TMainForm::WriteSettings() {
         registry.WriteBool("MDIChildMaximized", MDIChildMaximized);
     });
     Guarded([&] {
-        Registry registry;
         if (!registry.OpenKey(root + "\\Config", true)) return;
         registry.WriteString("FontName", TextDefaults.FontName);
         registry.WriteInteger("FontSize", TextDefaults.FontSize);
@@ -930,7 +931,6 @@ void TMainForm::WriteSettings() {
         registry.WriteInteger("OutlineColor", static_cast<int32_t>(TextDefaults.OutlineColor));
     });
     Guarded([&] {
-        Registry registry;
         if (registry.OpenKey(root, true)) registry.WriteInteger("SoftwareVersion", static_cast<int32_t>(GetSoftwareVersion()));
     });
 }

@@ -1,7 +1,5 @@
 #include "signsoft/shell/mime_apps_list.h"
 
-#include <unistd.h>
-
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
 #include "platform/core/stream.h"
@@ -154,7 +152,7 @@ bool TMimeAppsList::Save() const {
     bool blank = true;
     for (const Line& line : lines_) blank = blank && IsBlank(line.text);
     try {
-        if (blank) return ::unlink(path_.c_str()) == 0 || !platform::FileExists(path_);
+        if (blank) return platform::RemoveFile(path_);
         platform::WriteFileAtomically(path_, text_.data(), text_.size());
         return true;
     } catch (const platform::Exception&) {

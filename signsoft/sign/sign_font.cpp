@@ -24,11 +24,22 @@ bool TQVSignFont::LoadFromFile(const std::string& fileName) {
     errorText_.clear();
     try {
         platform::FileStream file(fileName, platform::FileMode::OpenRead);
+        return LoadFromStream(file);
+    } catch (const platform::EStreamError& e) {
+        errorText_ = e.what();
+        return false;
+    }
+}
+
+bool TQVSignFont::LoadFromStream(platform::Stream& stream) {
+    header_.fill(0);
+    glyphData_.clear();
+    errorText_.clear();
+    try {
         uint8_t magic[sizeof kMagic];
-        if (file.Read(magic, sizeof magic) != sizeof magic ||
-            std::memcmp(magic, kMagic, sizeof magic) != 0)
+        if (stream.Read(magic, sizeof magic) != sizeof magic || std::memcmp(magic, kMagic, sizeof magic) != 0)
             return false;
-        return ReadChunks(file);
+        return ReadChunks(stream);
     } catch (const platform::EStreamError& e) {
         errorText_ = e.what();
         return false;

@@ -22,6 +22,8 @@ public:
     // (the caller shows it under the caption "Error"). The name keeps its last value when
     // reading fails. Reading clears the header and the glyph data first.
     bool LoadFromFile(const std::string& fileName);
+    // The same from a stream at its position, such as a font file's bytes read already.
+    bool LoadFromStream(platform::Stream& stream);
 
     // The font's name in UTF-8 (the file stores it in the ANSI code page).
     const std::string& Name() const { return name_; }

@@ -6,6 +6,7 @@
 // readers and writers lie in libraries of both programs and of the card control, which only
 // this folder may use together.
 #include <gtest/gtest.h>
+#include <QtGlobal>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include "configtool/core/tool_settings.h"
 #include "configtool/shell/table_file.h"
 #include "platform/core/exception.h"
+#include "platform/core/paths.h"
 #include "platform/core/profile_ini.h"
 #include "platform/core/registry.h"
 #include "platform/core/resolved_path.h"
@@ -41,12 +43,18 @@
 #include "platform/core/tests/temp_dir.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/gdi/jpeg_file.h"
+#include "platform/ui/application.h"
+#include "platform/ui/print_job.h"
+#include "signsoft/comm/tcp_box_settings.h"
 #include "signsoft/editors/image_tools.h"
 #include "signsoft/editors/animation.h"
 #include "signsoft/jobs/address_book.h"
 #include "signsoft/pictures/gif89a.h"
 #include "signsoft/pictures/png_image.h"
 #include "signsoft/schedule/rdf_schedule.h"
+#include "signsoft/shell/desktop_file_types.h"
+#include "signsoft/shell/font_installer.h"
+#include "signsoft/shell/install_font_list.h"
 #include "signsoft/text/qvt_file.h"
 #include "testsupport/scoped_environment.h"
 
@@ -982,12 +990,10 @@ void FolderSwappedForALink(const Place& at) {
     swappedFolder.clear();
     EXPECT_EQ(ReadText(at.Real()), "private");
     EXPECT_EQ(NamesIn(at.real), realBefore);
-    // Saved where the path led when it was resolved. A writer that patches the file it reads
-    // reads it by its name, after the swap, and refuses what it finds there.
-    if (at.plain.fresh || error.empty()) {
-        EXPECT_EQ(error, "");
-        EXPECT_TRUE(ReadText(at.dir + ".away/" + at.saver.fileName) == at.plain.overOld) << "the save is elsewhere";
-    }
+    // Saved where the path led when it was resolved; a writer that patches the file it reads
+    // reads it there too.
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(ReadText(at.dir + ".away/" + at.saver.fileName) == at.plain.overOld) << "the save is elsewhere";
     ::chmod(shared.c_str(), 0755);
 }
 
@@ -1025,7 +1031,198 @@ const HostileTarget kHostileTargets[] = {
     {"a folder on the way swapped for a link after the check", FolderSwappedForALink},
 };
 
+// ---- the writers that make a file or a folder of their own (not a document's save) where
+// a user, a setting or a received file says
+
+// What a writer tells of a failure: nothing (it goes on without the entry, and must only
+// make nothing elsewhere), that it failed, or the path and why.
+enum class Reports { kNothing, kFailure, kReason };
+
+// One such writer: it makes the entry path (a file, or a folder with its missing parents)
+// and gives its error, "" when it made it.
+struct EntryWriter {
+    const char* what;
+    const char* name;  // of the entry it makes (a folder writer: of the first folder it makes)
+    bool folder;
+    std::function<std::string(const std::string& path)> make;
+    Reports reports;
+};
+
+// The print to a PDF file and its pages, which a Qt application draws.
+std::string PrintToFile(const std::string& path) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::Application::Instance();
+    return Catching([&] {
+        platform::PrintSettings settings;
+        settings.outputFile = path;
+        settings.resolution = 72;
+        platform::PrintJob job(settings);
+        job.StartPage();
+        job.EndPage();
+        job.EndDoc();
+    });
+}
+
+std::vector<EntryWriter> EntryWriters() {
+    const std::string font = std::string(LEDSUITE_SOURCE_DIR) + "/fuzz/corpus/qvf/font.qvf";
+    const auto registryIn = [](const std::string& folder, const std::function<void()>& work) {
+        testsupport::ScopedEnvironment registry("LEDSUITE_REGISTRY_DIR", folder);
+        return Catching(work);
+    };
+    return {
+        {"print to a PDF file", "printed.pdf", false, PrintToFile, Reports::kReason},
+        {"a folder made by ForceDirectories", "made", true,
+         [](const std::string& path) { return Saving(platform::ForceDirectories(path)); },
+         Reports::kFailure},
+        {"the registry store's folder", "registry", true,
+         [=](const std::string& path) {
+             return registryIn(path, [] {
+                 platform::Registry registry;
+                 if (!registry.OpenKey("\\Saved", true)) throw std::runtime_error(kNotSaved);
+                 registry.WriteString("Value", "new");
+             });
+         },
+         Reports::kFailure},
+        {"the address book's folder", "book", true,
+         [](const std::string& path) { return Catching([&] { TAddressBook().SaveToFile(path + "/signs.dat"); }); },
+         Reports::kReason},
+        {"the TCP box credential", "TcpBoxCredential", false,
+         [=](const std::string& path) {
+             return registryIn(Parent(path), [&] {
+                 EXPECT_EQ(TcpBoxCredentialPath(), path);
+                 SetTcpBoxCredential("dXNlcjpwYXNz");
+             });
+         },
+         Reports::kReason},
+        {"the font list's folder", "fonts", true,
+         [](const std::string& path) { return Catching([&] { TInstallFontList(path + "/").Save(); }); }, Reports::kReason},
+        {"a font copied into the font folder", "font.qvf", false,
+         [=](const std::string& path) { return Catching([&] { TInstallFontList(Parent(path) + "/").Add(font); }); },
+         Reports::kReason},
+        {"the font installer's folder", "fonts", true,
+         [](const std::string& path) {
+             TempDir registry;
+             testsupport::ScopedEnvironment registryFolder("LEDSUITE_REGISTRY_DIR", registry.Path());
+             return TWindowsFontInstaller::Install({}, "", path + "/").Error;
+         },
+         Reports::kFailure},
+        {"the desktop's file type folders", "share", true,
+         [](const std::string& path) {
+             return Saving(!TDesktopFileTypes(path + "/", "").WriteFiles("/usr/bin/kvtsoft").empty());
+         },
+         Reports::kFailure},
+        {"the configuration tool's language folder", "data", true,
+         [](const std::string& path) {
+             configtool::LanguageTexts(configtool::ToolFolders{path + "/program/", path + "/"}).SelectLanguageFile("");
+             return std::string();
+         },
+         Reports::kNothing},
+        {"the configuration tool's data folder", "data", true,
+         [](const std::string& path) {
+             configtool::SettingsFiles(configtool::ToolFolders{Parent(path) + "/program/", path + "/"})
+                 .WriteDefaultSettings();
+             return std::string();
+         },
+         Reports::kNothing},
+    };
+}
+
+// The shared folder (as /tmp is) where the writer makes its entry, and another folder of the
+// saver's that holds what a planted link would lead to.
+struct EntryPlace {
+    explicit EntryPlace(const EntryWriter& writer)
+        : shared(folder / "shared"), real(folder / "real"), path(shared + "/" + writer.name),
+          target(real + "/" + writer.name) {
+        ::chmod(folder.Path().c_str(), 0755);
+        fs::create_directory(shared);
+        fs::create_directory(real);
+        ::chmod(shared.c_str(), 01777);
+    }
+    TempDir folder;
+    std::string shared, real, path, target;
+};
+
+// What a planted link leads to: a private file, or a folder of the saver's, and how it stays.
+void MakeTarget(const EntryWriter& writer, const std::string& target) {
+    if (writer.folder) {
+        fs::create_directory(target);
+        return;
+    }
+    WriteText(target, "private");
+    ::chmod(target.c_str(), 0600);
+}
+void ExpectTargetUntouched(const EntryWriter& writer, const std::string& target) {
+    if (writer.folder) {
+        EXPECT_TRUE(fs::is_empty(target)) << "something was made in the link's target";
+        return;
+    }
+    EXPECT_EQ(ReadText(target), "private");
+    EXPECT_EQ(StatOf(target).Mode(), 0600u);
+}
+
 }  // namespace
+
+// Where a writer would make its file or its folders, another user planted a link in a shared
+// folder (to a file of the saver's, or to a folder in which the writer would make its
+// folders): refused, naming the link; the link stays and what it leads to is untouched. Each
+// writer makes its entry on a plain path first, so that a refusal tells the link apart.
+TEST(SavedFiles, WritersOfTheirOwnFilesAndFoldersRefuseAPlantedLink) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can plant another user's link";
+    for (const EntryWriter& writer : EntryWriters()) {
+        SCOPED_TRACE(writer.what);
+        {
+            const EntryPlace plain(writer);
+            const std::string made = writer.folder ? plain.path + "/made" : plain.path;
+            EXPECT_EQ(writer.make(made), "");
+            EXPECT_TRUE(writer.folder ? StatOf(made).Is(S_IFDIR) : StatOf(made).Is(S_IFREG))
+                << "the writer made nothing on a plain path";
+        }
+        const EntryPlace at(writer);
+        MakeTarget(writer, at.target);
+        fs::create_symlink(at.target, at.path);
+        ASSERT_EQ(::lchown(at.path.c_str(), kOtherUser, kOtherGroup), 0);
+        const std::string error = writer.make(writer.folder ? at.path + "/made" : at.path);
+        if (writer.reports == Reports::kReason) {
+            EXPECT_NE(error.find("\"" + at.path), std::string::npos) << error;
+            EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
+        } else if (writer.reports == Reports::kFailure) {
+            EXPECT_NE(error, "") << "reported as made";
+        }
+        EXPECT_EQ(LinkText(at.path), at.target);
+        ExpectTargetUntouched(writer, at.target);
+    }
+}
+
+// The folder the writer makes its file in, another user's in a shared folder, swapped for a
+// link to a folder of the saver's just after the writer resolved the path: nothing is written
+// there, and the file is made where the path led when it was resolved. (The folder writers
+// make each part by descriptors from the one before, which the platform tests swap.)
+TEST(SavedFiles, WritersOfTheirOwnFilesWriteWhereThePathWasResolved) {
+    for (const EntryWriter& writer : EntryWriters()) {
+        if (writer.folder) continue;
+        SCOPED_TRACE(writer.what);
+        const EntryPlace at(writer);
+        // Beside real, in a folder everyone may write, as the link the swap leaves names it.
+        const std::string dir = at.folder / "dir";
+        ASSERT_EQ(::chmod(at.folder.Path().c_str(), 01777), 0);
+        fs::create_directory(dir);
+        ::chmod(dir.c_str(), 0777);
+        if (CanActAsOtherUser()) {
+            ASSERT_EQ(::chown(dir.c_str(), kOtherUser, kOtherGroup), 0);
+        }
+        MakeTarget(writer, at.target);
+        platform::SetResolvedHook(SwapForLinkToReal);
+        swappedFolder = dir;
+        const std::string error = writer.make(dir + "/" + writer.name);
+        platform::SetResolvedHook(nullptr);
+        EXPECT_TRUE(swappedFolder.empty()) << "the writer resolved no path";
+        swappedFolder.clear();
+        EXPECT_EQ(error, "");
+        ExpectTargetUntouched(writer, at.target);
+        EXPECT_EQ(NamesIn(at.real), Names{writer.name});
+        EXPECT_TRUE(StatOf(dir + ".away/" + writer.name).Is(S_IFREG)) << "the file is elsewhere";
+    }
+}
 
 TEST(SavedFiles, SecondSaveKeepsTheBytesOfTheFirst) {
     TempDir folder;

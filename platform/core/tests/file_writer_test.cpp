@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "extended_attributes.h"
+#include "locking_process.h"
 #include "other_user.h"
 #include "platform/core/file_lock.h"
 #include "platform/core/paths.h"
@@ -834,45 +835,6 @@ TEST(WriteFileAtomically, AFileTheSaverMayWriteButNotReadIsSaved) {
     }
 }
 
-namespace {
-
-// Another program that holds a lock on a file, as "flock -s FILE sleep 40" does, until the
-// object goes.
-class LockingProcess {
-public:
-    explicit LockingProcess(const std::string& path) {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(ready[0]);
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            const char locked = fd >= 0 && ::flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &locked, 1);
-            for (;;) ::pause();  // until it is killed
-        }
-        ::close(ready[1]);
-        char locked = 0;
-        pollfd answer{ready[0], POLLIN, 0};
-        held_ = child_ > 0 && ::poll(&answer, 1, 60000) == 1 && ::read(ready[0], &locked, 1) == 1 && locked == 'y';
-        ::close(ready[0]);
-    }
-    ~LockingProcess() {
-        if (child_ <= 0) return;
-        ::kill(child_, SIGKILL);
-        ::waitpid(child_, nullptr, 0);
-    }
-    LockingProcess(const LockingProcess&) = delete;
-    LockingProcess& operator=(const LockingProcess&) = delete;
-    bool Held() const { return held_; }
-
-private:
-    pid_t child_ = -1;
-    bool held_ = false;
-};
-
-}  // namespace
-
 // A file another program keeps locked is waited for a few seconds, not for as long as the
 // other program likes: then the save is refused naming the file, "in use by another
 // program", and the file keeps its bytes. The writers that lock are the shared-file edits
@@ -955,6 +917,67 @@ TEST(FileLock, AFileAnotherProgramKeepsLockedIsReportedInUse) {
     holders.clear();
     EXPECT_EQ(Code(Trying([&] { WriteFileAtomically(linked, std::vector<uint8_t>{'n'}); })), "0 ");
     EXPECT_EQ(ReadText(dir / "b.qvt"), "n");
+}
+
+// A registry object that found its file in use by another program fails its later writes at
+// once with that error, so that a caller writing many values waits for the lock once in all:
+// even after the other program let go, the object does not try again; a new object writes.
+TEST(FileLock, ARegistryThatFoundItsFileInUseWaitsOnce) {
+    TempDir dir;
+    const testsupport::ScopedEnvironment registryFolder("LEDSUITE_REGISTRY_DIR", dir.Path());
+    const std::string path = Registry::FilePath(RegRoot::CurrentUser);
+    {
+        Registry store;
+        ASSERT_TRUE(store.OpenKey("\\Saved", true));
+        store.WriteString("Value", "old");
+    }
+    Registry store;
+    ASSERT_TRUE(store.OpenKey("\\Saved", false));
+    auto holder = std::make_unique<LockingProcess>(path);
+    ASSERT_TRUE(holder->Held());
+    const std::string inUse = "Cannot write file \"" + path + "\". It is in use by another program.";
+    const auto error = [](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const Exception& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    const std::string first = error([&] { store.WriteString("Value", "first"); });
+    EXPECT_NE(first.find(inUse), std::string::npos) << first;
+    holder.reset();
+    const std::string second = error([&] { store.WriteInteger("Other", 2); });
+    EXPECT_NE(second.find(inUse), std::string::npos) << second;
+    EXPECT_FALSE(store.OpenKey("\\New", true));
+    Registry fresh;
+    ASSERT_TRUE(fresh.OpenKey("\\Saved", true));
+    fresh.WriteString("Value", "new");
+    EXPECT_EQ(fresh.ReadString("Value"), "new");
+    EXPECT_FALSE(fresh.KeyExists("\\New"));
+}
+
+// After a wait that another program's lock outlasted, the next writers of that file try once
+// and do not wait again, however long they would wait: writes one after another (a dialog's
+// values, the windows of a program that closes) wait a few seconds in all.
+TEST(FileLock, AFileFoundInUseIsNotWaitedForAgainRightAway) {
+    TempDir dir;
+    const std::string path = dir / "settings.ini";
+    WriteText(path, "");
+    const LockingProcess holder(path);
+    ASSERT_TRUE(holder.Held());
+    EXPECT_TRUE(FileLock(path).Busy());
+    std::atomic<bool> done{false}, busy{false};
+    std::thread waiter([&] {
+        const FileLock lock(path, std::chrono::hours(1));
+        busy = lock.Busy();
+        done = true;
+    });
+    const bool ended = testsupport::WaitUntil([&] { return done.load(); });
+    if (!ended) CancelFileLockWaits();  // lets a waiter that waits end
+    waiter.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(busy);
 }
 
 // The wait for a lock ends at once when the waits are cancelled, as a termination signal

@@ -4,8 +4,10 @@
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/paths.h"
@@ -68,6 +70,42 @@ TEST_F(PrintJobTest, AJobDroppedUnfinishedStillWritesItsPages) {
         job.StartPage();
     }
     EXPECT_EQ(CountPages(ReadAll(settings.outputFile)), 1);
+}
+
+// The PDF file is written by the file writer, under its rules: a link another user planted
+// in a shared folder where the file would be is refused, naming the link, and the file it
+// leads to (another of the saver's, private) keeps its bytes; nothing is left of the pages.
+TEST_F(PrintJobTest, APdfFileIsNeverWrittenThroughAnotherUsersLink) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can plant another user's link";
+    namespace fs = std::filesystem;
+    const std::string shared = folder_ + "shared", secret = folder_ + "secret";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    {
+        std::ofstream out(secret);
+        out << "private";
+    }
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const std::string link = shared + "/out.pdf";
+    fs::create_symlink(secret, link);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    PrintSettings settings;
+    settings.outputFile = link;
+    settings.resolution = 72;
+    try {
+        PrintJob job(settings);
+        job.StartPage();
+        job.EndDoc();
+        FAIL() << "printed through another user's link";
+    } catch (const EPrintError& e) {
+        EXPECT_NE(std::string(e.what()).find("The link \"" + link + "\""), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadAll(secret), "private");
+    EXPECT_EQ(fs::read_symlink(link), secret);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(shared)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"out.pdf"});
 }
 
 TEST_F(PrintJobTest, WithoutPrinterOrFileTheUserPicksAFileOrCancels) {

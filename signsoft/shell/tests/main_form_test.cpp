@@ -19,6 +19,10 @@
 #include <filesystem>
 
 #include "platform/core/profile_ini.h"
+#include "platform/core/registry.h"
+#include "platform/core/resolved_path.h"
+#include "platform/core/stream.h"
+#include "platform/core/tests/locking_process.h"
 
 #include "signsoft/shell/about_dlg.h"
 #include "signsoft/shell/broadcast_inhibit_dlg.h"
@@ -523,6 +527,37 @@ TEST_F(TMainFormTest, WindowAndTextSettingsGoToTheRegistryAndComeBack) {
     EXPECT_EQ(ShellEnvironment::ReadRoot("Outline", "\\Config"), 0);
     EXPECT_EQ(ShellEnvironment::ReadRoot("OutlineColor", "\\Config"), 255);
     EXPECT_TRUE(ShellEnvironment::ReadRoot("SoftwareVersion").has_value());
+}
+
+namespace {
+
+// The times the settings file was resolved for a write (each write resolves it to lock it).
+std::string countedPath;
+int resolutions = 0;
+void CountResolution(const std::string& path) {
+    if (path == countedPath) ++resolutions;
+}
+
+}  // namespace
+
+// Another program holds the settings file locked while the window closes: the window waits
+// for the lock once, not once for each group of settings it writes, and keeps the file.
+TEST_F(TMainFormTest, ClosingWithTheSettingsLockedElsewhereWaitsForTheLockOnce) {
+    ShellEnvironment::WriteRoot("Width", 700, "\\Main");
+    ShellEnvironment::WriteRoot("FontSize", 14, "\\Config");
+    form_ = std::make_unique<TMainForm>(services_.Make());
+    countedPath = platform::Registry::FilePath(platform::RegRoot::CurrentUser);
+    const std::vector<uint8_t> before = platform::ReadFileBytes(countedPath);
+    {
+        const LockingProcess holder(countedPath);
+        ASSERT_TRUE(holder.Held());
+        resolutions = 0;
+        platform::SetResolvedHook(CountResolution);
+        form_.reset();
+        platform::SetResolvedHook(nullptr);
+    }
+    EXPECT_EQ(resolutions, 1);
+    EXPECT_EQ(platform::ReadFileBytes(countedPath), before);
 }
 
 TEST_F(TMainFormTest, TheWindowOpensWhereItWasLeft) {
