@@ -180,10 +180,10 @@ void RunCardGammaTable(MainDialogState& dlg, QWidget* button, QWidget* parent) {
     // Only the serial port is opened here: in LAN mode the channel is already there.
     if (!transaction.OpenLink()) return;
     uint16_t count = 0;
-    // Only a whole table opens the editor: what a short reply lacks would show, and on OK be
-    // written, as zeros or as the entries of an earlier read.
+    // Only the whole table opens the editor: what a short reply lacks would show, and on OK be
+    // written, as zeros or as the entries of an earlier read; a longer one is another answer.
     if (dlg.m_wndCardControl.ReadGammaCorrection(dlg.m_nCardAddress, buffer.data(), buffer.size(), &count) != 1 ||
-        count < kCardGammaBytes) {
+        count != kCardGammaBytes) {
         dlg.SetStatusString(438);
         return;
     }
