@@ -321,6 +321,11 @@ void SimulatedCard::SetFirmwareVersion(std::string text) {
     firmware_ = std::move(text);
 }
 
+void SimulatedCard::SetBios(std::vector<uint8_t> bios) {
+    std::lock_guard lock(mutex_);
+    bios_ = std::move(bios);
+}
+
 SimulatedCard::Image SimulatedCard::StoredImage() const {
     std::lock_guard lock(mutex_);
     return stored_;

@@ -49,6 +49,8 @@ public:
     // The text of the firmware-version reply ("SIMCARD V1.00" until set).
     std::string FirmwareVersion() const;
     void SetFirmwareVersion(std::string text);
+    // The BIOS block the card answers 'J' with (what 'I' wrote, empty until then).
+    void SetBios(std::vector<uint8_t> bios);
 
     // Faults of what the card sends.
     FaultSwitches& Faults() { return faults_; }

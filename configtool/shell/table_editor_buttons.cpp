@@ -188,9 +188,11 @@ void RunCardGammaTable(MainDialogState& dlg, QWidget* button, QWidget* parent) {
         return;
     }
     dlg.SetStatusString(437);
+    transaction.CloseLink();
     auto& table = dlg.m_GammaTable;
     for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint16_t>(buffer[2 * i] << 8 | buffer[2 * i + 1]);
     if (CDlgAdvanced_GammaCorrectionTable(dlg, parent).DoModal() != platform::IDOK) return;
+    if (!transaction.OpenLink()) return;
     for (size_t i = 0; i < table.size(); ++i) {
         buffer[2 * i] = static_cast<uint8_t>(table[i] >> 8);
         buffer[2 * i + 1] = static_cast<uint8_t>(table[i]);
