@@ -240,7 +240,7 @@ int16_t CardControl::ReadFlashPage(int32_t nAddr, int16_t nIndex, intptr_t lpBuf
 }
 
 int16_t CardControl::ReadGammaCorrection(int32_t nAddr, intptr_t lpBuf, intptr_t nLen) {
-    return Guarded([&] { return RequestWithReply(nAddr, 'X', nullptr, 0, lpBuf, nLen, 0); });
+    return Guarded([&] { return RequestWithReply(nAddr, 'X', nullptr, 0, lpBuf, nLen, kCardGammaTableSize); });
 }
 
 int16_t CardControl::ReadSystemConfigureParam(int32_t nAddr, intptr_t lpBuf, intptr_t nLen) {

@@ -30,8 +30,11 @@ constexpr uint16_t kTypeLibraryMinor = 0;
 constexpr uint32_t kTypeLibraryLocale = 0x409;
 
 // The longest reply the control hands to a host: a read that only the card's frame bounds
-// (firmware version, gamma table, parameter block) can fill this many bytes.
+// (firmware version, BIOS, flash page) can fill this many bytes.
 constexpr size_t kLargestReply = 9216;
+// The card's gamma correction table: 256 entries of two bytes, high byte first. A gamma read
+// answered with any other length failed.
+constexpr size_t kCardGammaTableSize = 512;
 
 // Activate when visible, set client site first, inside-out, cannot link inside, recompose
 // on resize.

@@ -126,14 +126,20 @@ std::vector<uint8_t> SimulatedCard::Handle(uint8_t address, uint8_t command,
     size_t start = 0;
     size_t length = 0;
     const bool area = (command == 'g' || command == 'h') && DecodeArea(data, start, length);
+    std::vector<uint8_t> anotherCards;
     if (type == 'E' && cutReplyCommand != 0 && command == cutReplyCommand &&
         (cutReplyStart < 0 || (area && start == static_cast<size_t>(cutReplyStart.load())))) {
+        const std::vector<uint8_t> own = reply;
         if (answerAs != 0) {
             std::lock_guard lock(mutex_);
             uint8_t otherType = 'C';
             reply = Execute(answerAs, {}, otherType);
         }
         if (cutReplyTo >= 0) reply.resize(static_cast<size_t>(cutReplyTo.load()));
+        if (anotherCardFirst) {
+            anotherCards = BuildFrame(static_cast<uint8_t>(address_ + 1), type, reply);
+            reply = own;
+        }
     }
     if (replyAsDataHub) {
         std::vector<uint8_t> hub(reply.size() + 7);
@@ -146,7 +152,9 @@ std::vector<uint8_t> SimulatedCard::Handle(uint8_t address, uint8_t command,
         hub.back() = Sum(reply.data(), reply.size());
         return hub;
     }
-    return BuildFrame(address_, type, reply);
+    std::vector<uint8_t> frame = BuildFrame(address_, type, reply);
+    anotherCards.insert(anotherCards.end(), frame.begin(), frame.end());
+    return anotherCards;
 }
 
 std::vector<uint8_t> SimulatedCard::Execute(uint8_t command, const std::vector<uint8_t>& data,
@@ -213,7 +221,7 @@ std::vector<uint8_t> SimulatedCard::Execute(uint8_t command, const std::vector<u
             return {};
         case 'X': {
             type = 'E';
-            const int length = gammaReplyLength > 0 ? std::min(gammaReplyLength.load(), 1536) : 1536;
+            const int length = gammaReplyLength > 0 ? std::min(gammaReplyLength.load(), 1536) : 512;
             return {working_.begin() + 1536, working_.begin() + 1536 + length};
         }
         case 'W':
@@ -311,6 +319,11 @@ std::string SimulatedCard::FirmwareVersion() const {
 void SimulatedCard::SetFirmwareVersion(std::string text) {
     std::lock_guard lock(mutex_);
     firmware_ = std::move(text);
+}
+
+void SimulatedCard::SetBios(std::vector<uint8_t> bios) {
+    std::lock_guard lock(mutex_);
+    bios_ = std::move(bios);
 }
 
 SimulatedCard::Image SimulatedCard::StoredImage() const {

@@ -49,6 +49,8 @@ public:
     // The text of the firmware-version reply ("SIMCARD V1.00" until set).
     std::string FirmwareVersion() const;
     void SetFirmwareVersion(std::string text);
+    // The BIOS block the card answers 'J' with (what 'I' wrote, empty until then).
+    void SetBios(std::vector<uint8_t> bios);
 
     // Faults of what the card sends.
     FaultSwitches& Faults() { return faults_; }
@@ -56,7 +58,8 @@ public:
     std::atomic<uint8_t> replyTypeOverride{0};
     // Reply to every command as a DataHubFrame holding the normal reply frame's data.
     std::atomic<bool> replyAsDataHub{false};
-    // Bytes of the gamma-table reply ('X'), from working-image byte 1536 on (0: all 1,536).
+    // Bytes of the gamma-table reply ('X'), from working-image byte 1536 on, at most 1,536
+    // (0: the card's 512).
     std::atomic<int> gammaReplyLength{0};
     // Changes the data of its 'E' replies to this command (0: none); for 'g' and 'h' only the
     // replies for the area that starts at cutReplyStart (-1: any). They become the data of
@@ -67,6 +70,9 @@ public:
     std::atomic<int> cutReplyStart{-1};
     std::atomic<uint8_t> answerAs{0};
     std::atomic<int> cutReplyTo{-1};
+    // The changed reply goes out in a frame from the next card address, followed by this
+    // card's own reply unchanged, as a gateway carrying two cards may answer.
+    std::atomic<bool> anotherCardFirst{false};
     // Takes the next n frames addressed to it without acting on them or answering (they
     // still count among Frames()).
     std::atomic<int> ignoreFrames{0};

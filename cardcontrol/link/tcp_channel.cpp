@@ -101,6 +101,7 @@ void CTcpChannel::TcpSendThread() {
                 }
                 Trace("TCP send thread - connecting to IP=%s,port=%d\r\n OK!", host.c_str(), port);
                 accumulator_->Clear();
+                accumulator_->ExpectAddress(frame_[3]);
                 count_ = 0;
                 const int sent = Send(frame_.get(), static_cast<int>(length), error);
                 if (frame_[3] == 0) {

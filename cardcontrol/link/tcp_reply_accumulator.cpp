@@ -39,7 +39,17 @@ void TcpReplyAccumulator::Drop(size_t k) {
     fill_ -= k;
 }
 
+namespace {
+constexpr int kPassedOver = -100;  // a frame of another card, dropped: look again
+}  // namespace
+
 int TcpReplyAccumulator::FindReplyFrame(uint8_t* out, size_t& count, ReplyFrame* kind) {
+    int status = kPassedOver;
+    while (status == kPassedOver) status = FindFirstFrame(out, count, kind);
+    return status;
+}
+
+int TcpReplyAccumulator::FindFirstFrame(uint8_t* out, size_t& count, ReplyFrame* kind) {
     count = 0;
     const size_t card = FindMagic(bytes_, fill_, CardFrame::kMagic);
     const size_t hub = FindMagic(bytes_, fill_, DataHubFrame::kMagic);
@@ -64,13 +74,18 @@ int TcpReplyAccumulator::ParseCardFrame(size_t p, uint8_t* out, size_t& count) {
         return kStatusFailed;
     }
     if (fill_ - p < n + kFrameOverhead) return kStatusIncomplete;
+    const bool sumRight = CardFrame::Sum(bytes_ + p + 3, n + 4) == bytes_[p + 7 + n];
+    if (sumRight && expected_ >= 0 && bytes_[p + 3] != expected_) {
+        Drop(p + n + kFrameOverhead);
+        return kPassedOver;
+    }
     const uint8_t type = bytes_[p + 6];
     if (type == 'e') {
         Drop(p + n + kFrameOverhead);
         return kStatusOverflowOrError;
     }
     int status = kStatusFailed;
-    if (CardFrame::Sum(bytes_ + p + 3, n + 4) == bytes_[p + 7 + n]) {
+    if (sumRight) {
         std::memcpy(out, bytes_ + p + 7, n);
         count = n;
         status = type == 'C' ? kStatusAck

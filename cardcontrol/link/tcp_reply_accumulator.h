@@ -14,6 +14,9 @@ constexpr size_t kTcpReplyBufferSize = 10240;
 class TcpReplyAccumulator {
 public:
     void Clear() { fill_ = 0; }
+    // The card address of the reply; -1 (at creation): any. A whole CardFrame from another
+    // address (a gateway may carry several cards) is passed over, as on a serial line.
+    void ExpectAddress(int address) { expected_ = address; }
     size_t Fill() const { return fill_; }
     // Appends; when the bytes would reach the buffer size, what was gathered is dropped first.
     void Append(const uint8_t* bytes, size_t count);
@@ -25,6 +28,7 @@ public:
     int FindReplyFrame(uint8_t* out, size_t& count, ReplyFrame* kind = nullptr);
 
 private:
+    int FindFirstFrame(uint8_t* out, size_t& count, ReplyFrame* kind);
     int ParseCardFrame(size_t p, uint8_t* out, size_t& count);
     int ParseDataHubFrame(size_t p, uint8_t* out, size_t& count);
     // Removes the first k bytes.
@@ -32,6 +36,7 @@ private:
 
     uint8_t bytes_[kTcpReplyBufferSize] = {};
     size_t fill_ = 0;
+    int expected_ = -1;
 };
 
 }  // namespace cardcontrol

@@ -192,7 +192,7 @@ TEST_P(CardControlOverBoth, RepliesGoToTheCallersBufferAndCount) {
         {"ReadFlashPage", [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadFlashPage(1, -1, b, n); },
          Frame('M', {0xFF, 0xFF, 0xFF}), Bytes(256, 0xFF)},
         {"ReadGammaCorrection", [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadGammaCorrection(1, b, n); },
-         Frame('X'), Bytes(working.begin() + 1536, working.begin() + 3072)},
+         Frame('X'), Bytes(working.begin() + 1536, working.begin() + 2048)},
         {"ReadSystemConfigureParam",
          [](CardControl& c, intptr_t b, intptr_t n) { return c.ReadSystemConfigureParam(1, b, n); }, Frame('D'),
          Bytes(image.begin(), image.begin() + 1024)},
@@ -448,8 +448,8 @@ TEST_P(CardControlOverBoth, AreaAndBlockReadsTakeTheWholeReplyOrNothing) {
 }
 
 // Only a CardFrame that answers the read asked holds the card's data. A reply in a data hub
-// frame (over TCP), an acknowledgement, the reply to another read and a reply one byte
-// longer than the area or block asked answer no read: each fails, and neither the caller's
+// frame (over TCP), an acknowledgement, the reply to another read (shorter or longer) and a
+// reply one byte longer than the table, area or block asked answer no read: each fails, and neither the caller's
 // buffer, count or record, the module's protocol version nor the card (a read-modify-write
 // writes nothing) changes. Without the fault every read is answered.
 TEST_P(CardControlOverBoth, ReadsTakeOnlyACardFrameAnsweringTheReadAsked) {
@@ -473,7 +473,7 @@ TEST_P(CardControlOverBoth, ReadsTakeOnlyACardFrameAnsweringTheReadAsked) {
          [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadFirmwareVersion(1, P(b), P(n)); }},
         {"ReadFlashPage", 'M', -1, 0, 0, 1, -1, 0,
          [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadFlashPage(1, 3, P(b), P(n)); }},
-        {"ReadGammaCorrection", 'X', -1, 0, 0, 1, -1, 0,
+        {"ReadGammaCorrection", 'X', -1, 512, 'D', 1, -1, 0,
          [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadGammaCorrection(1, P(b), P(n)); }},
         {"ReadSystemConfigureParam", 'D', -1, 1024, 'X', 1, -1, 0,
          [](CardControl& c, uint8_t* b, uint16_t* n) { return c.ReadSystemConfigureParam(1, P(b), P(n)); }},
@@ -507,17 +507,22 @@ TEST_P(CardControlOverBoth, ReadsTakeOnlyACardFrameAnsweringTheReadAsked) {
         {"LedDisplayCtrl", 'd', -1, 1024, 'Q', 0, -1, -1,
          [](CardControl& c, uint8_t*, uint16_t*) { return c.LedDisplayCtrl(1, 1, 1); }},
     };
-    enum Kind { kDataHub, kAcknowledged, kAnotherReadsReply, kOneByteLonger };
+    enum Kind { kDataHub, kAcknowledged, kAnotherReadsReply, kAnotherReadsLongerReply, kOneByteLonger };
     const std::pair<Kind, const char*> faults[] = {{kDataHub, "in a data hub frame"},
                                                    {kAcknowledged, "acknowledged"},
                                                    {kAnotherReadsReply, "with another read's reply"},
+                                                   {kAnotherReadsLongerReply, "with another read's longer reply"},
                                                    {kOneByteLonger, "one byte longer"}};
+    // The BIOS read's reply is longer than any table or area.
+    const Bytes bios(4608, 0x5A);
+    ASSERT_EQ(control.RefreshBIOS(1, P(bios.data()), static_cast<int16_t>(bios.size())), 0);
     const auto clear = [&] {
         card.replyAsDataHub = false;
         card.replyTypeOverride = 0;
         card.cutReplyCommand = 0;
         card.answerAs = 0;
         card.cutReplyTo = -1;
+        card.anotherCardFirst = false;
     };
     // Room for every record the reads fill.
     static_assert(sizeof(cardparams::SystemConfigureParam) <= 8192 && sizeof(cardparams::SystemConfigureParamPro) <= 8192);
@@ -526,7 +531,7 @@ TEST_P(CardControlOverBoth, ReadsTakeOnlyACardFrameAnsweringTheReadAsked) {
             // Over a serial line no data hub frame is a frame.
             if (kind == kDataHub && GetParam() == Transport::Serial) continue;
             // A read that asks no number of bytes cannot tell another read's reply by its size.
-            if ((kind == kAnotherReadsReply || kind == kOneByteLonger) && read.asked == 0) continue;
+            if (kind != kDataHub && kind != kAcknowledged && read.asked == 0) continue;
             SCOPED_TRACE(std::string(read.name) + " answered " + fault);
             clear();
             card.cutReplyCommand = static_cast<uint8_t>(read.command);
@@ -534,6 +539,7 @@ TEST_P(CardControlOverBoth, ReadsTakeOnlyACardFrameAnsweringTheReadAsked) {
             if (kind == kDataHub) card.replyAsDataHub = true;
             if (kind == kAcknowledged) card.replyTypeOverride = 'C';
             if (kind == kAnotherReadsReply) card.answerAs = static_cast<uint8_t>(read.other);
+            if (kind == kAnotherReadsLongerReply) card.answerAs = 'J';
             if (kind == kOneByteLonger) card.cutReplyTo = read.asked + 1;
             card.ClearLogs();
             const int version = ModuleState::GetProtocolVersion().Number();
@@ -548,11 +554,33 @@ TEST_P(CardControlOverBoth, ReadsTakeOnlyACardFrameAnsweringTheReadAsked) {
             EXPECT_EQ(card.WorkingImage(), working);
             EXPECT_FALSE(ModuleState::IsBusy());
         }
+        // A frame of another card (a gateway carrying two) ahead of the card's own reply,
+        // like it in all but its address, is passed over: the read takes what it takes alone.
+        clear();
+        card.cutReplyCommand = static_cast<uint8_t>(read.command);
+        card.cutReplyStart = read.start;
+        card.answerAs = read.command == 'J' ? 'Q' : 'J';
+        if (read.asked != 0) card.cutReplyTo = read.asked;
+        card.anotherCardFirst = true;
+        Bytes passedOver(8192, 0xA5);
+        uint16_t passedOverCount = 0;
+        {
+            SCOPED_TRACE(std::string(read.name) + " answered after another card's frame");
+            EXPECT_EQ(read.call(control, passedOver.data(), &passedOverCount), read.answered);
+        }
+        const Image storedAfter = card.StoredImage();
+        const Image workingAfter = card.WorkingImage();
+        card.SetStoredImage(stored);
+        card.SetWorkingImage(working);
         SCOPED_TRACE(std::string(read.name) + " answered");
         clear();
         Bytes buffer(8192, 0xA5);
         uint16_t count = 0;
         EXPECT_EQ(read.call(control, buffer.data(), &count), read.answered);
+        EXPECT_TRUE(buffer == passedOver) << "another card's frame taken";
+        EXPECT_EQ(count, passedOverCount);
+        EXPECT_EQ(card.StoredImage(), storedAfter);
+        EXPECT_EQ(card.WorkingImage(), workingAfter);
         card.SetStoredImage(stored);
         card.SetWorkingImage(working);
     }

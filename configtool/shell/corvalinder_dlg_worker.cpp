@@ -145,6 +145,7 @@ void CCorvalinderDlg::OnImportBin() {
         SetStatusString(546);
         WorkerJob job;
         job.target = operation.Target();
+        job.image = file;
         const WorkerJob done = RunWorkerJob(kImportState, std::move(job));
         // The card took the file's base block: the tool takes the whole file, so that the
         // pages never show a base block the card no longer holds, and a later send writes the
@@ -177,13 +178,8 @@ bool CCorvalinderDlg::ConfirmBinProtocol(const ConfigMemoryImage& file) {
 void CCorvalinderDlg::ImportAndSendBin() {
     const WorkerJobEnd end(m_nWorkerState);
     try {
-        ConfigMemoryImage buffer{};
-        // Read again as it is now: nothing is sent when the file was replaced by one of
-        // another size (a cut file would write zeros over the rest of the card).
-        if (const std::string refused = ReadImportedBinFile(m_strBinPath, buffer); !refused.empty()) {
-            job_.statusText = BinFileRefusal(refused);
-            return;
-        }
+        // The bytes that were checked and confirmed, read once: the file may have changed since.
+        const ConfigMemoryImage buffer = job_.image;
         // The extended buffer holds what the file has beyond the base block, zeros elsewhere.
         const uint8_t* extended = buffer.data() + kBaseBlockSize;
         const int32_t address = job_.target.address;

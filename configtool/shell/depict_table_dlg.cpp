@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "configtool/core/card_lock.h"
 #include "configtool/core/main_dialog_state.h"
 #include "configtool/pages/dialog_template.h"
 #include "configtool/pages/language_widget_view.h"
@@ -216,6 +217,8 @@ bool CDlgAdvanced_DepictTable::OnInitDialog() {
     if (!worker_) {
         // The link mode cannot change while the editor is open.
         serial_ = dlg_.m_nCommMode == 0;
+        lanHost_ = serial_ ? std::string() : dlg_.m_wndCardControl.LanHost();
+        lanPort_ = serial_ ? 0 : dlg_.m_wndCardControl.LanPort();
         m_bStopWorker = false;
         worker_ = std::make_unique<Thread>([this](Thread& self) { WorkerThreadProc(self); });
         if (!worker_->Start()) worker_.reset();
@@ -288,7 +291,18 @@ void CDlgAdvanced_DepictTable::StepThroughMissingPoints(Thread& self, int total)
     const SerialPortClose closing(mainWindow_, serial_);
     if (serial_) SendMessage(mainWindow_, WM_REQ_START_COM);
     for (int m = m_nCount; m < total && !m_bStopWorker; m = m_nCount) {
-        SendMessage(mainWindow_, WM_REQ_SETUP_WIZARD, static_cast<WPARAM>(m));
+        if (serial_) {
+            SendMessage(mainWindow_, WM_REQ_SETUP_WIZARD, static_cast<WPARAM>(m));
+        } else {
+            // Each step holds the card for its exchange, as every operation does; while another
+            // program has it, the step is asked again.
+            const CardLock lock(lanHost_, lanPort_);
+            if (!lock.Held()) {
+                Rest(self, kWorkerPoll);
+                continue;
+            }
+            SendMessage(mainWindow_, WM_REQ_SETUP_WIZARD, static_cast<WPARAM>(m));
+        }
         Rest(self, kWorkerPoll);
         while (m_nCount == m && !m_bStopWorker) Rest(self, kWorkerPoll);
     }

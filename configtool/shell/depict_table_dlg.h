@@ -134,6 +134,9 @@ private:
     MainDialogState& dlg_;
     platform::HWND mainWindow_ = 0;
     bool serial_ = false;
+    // The card's lock names in LAN mode (empty in serial mode).
+    std::string lanHost_;
+    uint16_t lanPort_ = 0;
     DrawingArea* canvas_;
     QScrollBar* hScroll_;
     QScrollBar* vScroll_;

@@ -180,17 +180,19 @@ void RunCardGammaTable(MainDialogState& dlg, QWidget* button, QWidget* parent) {
     // Only the serial port is opened here: in LAN mode the channel is already there.
     if (!transaction.OpenLink()) return;
     uint16_t count = 0;
-    // Only a whole table opens the editor: what a short reply lacks would show, and on OK be
-    // written, as zeros or as the entries of an earlier read.
+    // Only the whole table opens the editor: what a short reply lacks would show, and on OK be
+    // written, as zeros or as the entries of an earlier read; a longer one is another answer.
     if (dlg.m_wndCardControl.ReadGammaCorrection(dlg.m_nCardAddress, buffer.data(), buffer.size(), &count) != 1 ||
-        count < kCardGammaBytes) {
+        count != kCardGammaBytes) {
         dlg.SetStatusString(438);
         return;
     }
     dlg.SetStatusString(437);
+    transaction.CloseLink();
     auto& table = dlg.m_GammaTable;
     for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint16_t>(buffer[2 * i] << 8 | buffer[2 * i + 1]);
     if (CDlgAdvanced_GammaCorrectionTable(dlg, parent).DoModal() != platform::IDOK) return;
+    if (!transaction.OpenLink()) return;
     for (size_t i = 0; i < table.size(); ++i) {
         buffer[2 * i] = static_cast<uint8_t>(table[i] >> 8);
         buffer[2 * i + 1] = static_cast<uint8_t>(table[i]);

@@ -108,29 +108,75 @@ std::string TempFolder() {
     return WithSlash(folder.empty() ? "/tmp" : folder);
 }
 
-std::string UserRuntimeFolder() {
-    std::string folder;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        folder = runtime;
-        if (folder.back() != '/') folder += '/';
-        folder += "ledsuite/";
-    } else {
-        // Never a shared folder such as the temporary one: another user could take the name
-        // first, and every copy would then run alone.
-        folder = HomeFolder() + "/.cache/ledsuite/";
-    }
-    const std::string path = folder.substr(0, folder.size() - 1);
-    try {
-        CreateFolders(path, 0700);
-    } catch (const EStreamError& e) {
-        throw EStreamError("Can not create the folder " + path + ": " + std::strerror(e.SystemError()), e.SystemError());
-    }
+namespace {
+
+std::string& SessionRuntimeRoot() {
+    static std::string root = "/run/user/";
+    return root;
+}
+
+// A folder that belongs to this user and that no one else may write into, checked as it is
+// (a link is not followed).
+bool PrivateFolderOfThisUser(const std::string& path) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-        throw EStreamError("The folder " + path + " is not a folder of this user.");
-    if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
-        throw EStreamError("Can not make the folder " + path + " private.");
-    return folder;
+    return !path.empty() && path[0] == '/' && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == getuid() && (st.st_mode & 022) == 0;
+}
+
+// The user's home when it exists and belongs to the user: else the user has none to keep
+// files in.
+std::string OwnHomeFolder() {
+    const std::string home = HomeFolder();
+    struct stat st {};
+    return stat(home.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() ? home : std::string();
+}
+
+// Creates folder with mode 0700 unless it exists; raises when it cannot.
+void MakeFolder(const std::string& folder) {
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
+        throw EStreamError("Can not create the folder " + folder + ": " + std::strerror(error), error);
+    }
+}
+
+// Creates folder with mode 0700 unless it exists, and makes sure it is this user's and
+// private; raises when it is not.
+void MakePrivateFolder(const std::string& folder) {
+    MakeFolder(folder);
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        throw EStreamError("The folder " + folder + " is not a folder of this user.");
+    if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0)
+        throw EStreamError("Can not make the folder " + folder + " private.");
+}
+
+// The folder the "ledsuite" folder goes in. Every process of one user must find the same one
+// whatever its environment (a desktop, a terminal over ssh, su, cron): the session's folder
+// first, as $XDG_RUNTIME_DIR names it or where the session system makes it; else the home's
+// ".cache"; else a folder of this user's own in the temporary folder. Never a shared folder
+// as it stands: another user could take the name first.
+std::string RuntimeBaseFolder() {
+    if (const std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR"); PrivateFolderOfThisUser(runtime)) return runtime;
+    if (const std::string session = SessionRuntimeRoot() + std::to_string(getuid()); PrivateFolderOfThisUser(session))
+        return session;
+    if (const std::string home = OwnHomeFolder(); !home.empty()) {
+        const std::string cache = home + "/.cache";
+        MakeFolder(cache);
+        return cache;
+    }
+    const std::string own = TempFolder() + "ledsuite-" + std::to_string(getuid());
+    MakePrivateFolder(own);
+    return own;
+}
+
+}  // namespace
+
+void SetSessionRuntimeRootForTesting(const std::string& root) { SessionRuntimeRoot() = WithSlash(root); }
+
+std::string UserRuntimeFolder() {
+    const std::string folder = WithSlash(RuntimeBaseFolder()) + "ledsuite";
+    MakePrivateFolder(folder);
+    return folder + "/";
 }
 
 namespace {

@@ -26,11 +26,15 @@ std::vector<std::string> XdgDataDirs();
 std::vector<std::string> XdgConfigDirs();
 // $TMPDIR, else /tmp.
 std::string TempFolder();
-// The per-user folder of the locks and channels between running programs: "ledsuite" in
-// $XDG_RUNTIME_DIR (or in ".cache" of the user's home folder when that is not set),
-// created with mode 0700. Raises EStreamError when it is not a folder of this user that
-// only this user can enter.
+// The per-user folder of the locks and channels between running programs, the same for
+// every process of the user: "ledsuite", created with mode 0700, in the first of these that
+// is a folder (not a link) of this user that no one else may write into: $XDG_RUNTIME_DIR,
+// /run/user/<uid>; else in ".cache" of the user's home folder when that exists and is the
+// user's; else in $TMPDIR (or /tmp) /ledsuite-<uid>, made with mode 0700. Raises
+// EStreamError when the folder is not a folder of this user that only this user can enter.
 std::string UserRuntimeFolder();
+// Tests put the session folders (/run/user/) elsewhere.
+void SetSessionRuntimeRootForTesting(const std::string& root);
 
 // Creates a new empty file named prefix + a unique part + suffix in folder (the temporary
 // folder when empty) and returns its path. The name is chosen and created in one step

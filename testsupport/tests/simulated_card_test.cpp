@@ -77,6 +77,8 @@ TEST(SimulatedCard, OtherCommands) {
     EXPECT_EQ(DataOf(Ask(card, Frame(1, 'M', {0x01, 0x02, 0x03}))), (Bytes{0xAA, 0xBB}));
     EXPECT_EQ(DataOf(Ask(card, Frame(1, 'M', {0xFF, 0xFF, 0xFF}))), Bytes(256, 0xFF));
     EXPECT_EQ(TypeOf(Ask(card, Frame(1, 'W', Bytes(1536, 0x10)))), 'C');
+    EXPECT_EQ(DataOf(Ask(card, Frame(1, 'X'))), Bytes(512, 0x10));
+    card.gammaReplyLength = 1536;
     EXPECT_EQ(DataOf(Ask(card, Frame(1, 'X'))), Bytes(1536, 0x10));
     EXPECT_EQ(TypeOf(Ask(card, Frame(1, '[', {1, 2, 3}))), 'C');
     EXPECT_EQ(card.LastWizardBytes(), (Bytes{1, 2, 3}));

@@ -104,16 +104,16 @@ TEST_P(CDCorvalinderST_MQ04OverBoth, FrameBoundedReadsStopAtTheCallersSize) {
     EXPECT_EQ(count, 10);
     EXPECT_STREQ(reinterpret_cast<const char*>(buffer.data()), "PLD15MCU13");
 
-    // The card's gamma reply is 1,536 bytes.
+    // The card's gamma reply is 512 bytes.
     Image working = RandomImage(3);
     working[128] = 'R';  // the marker of a valid parameter block
     working[129] = 'T';
     card_.SetWorkingImage(working);
     std::fill(buffer.begin(), buffer.end(), 0xA5);
-    EXPECT_EQ(control_.ReadGammaCorrection(1, buffer.data(), 1024, &count), 1);
-    EXPECT_EQ(count, 1024);
-    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 1024, working.begin() + 1536));
-    EXPECT_EQ(buffer[1024], 0xA5);
+    EXPECT_EQ(control_.ReadGammaCorrection(1, buffer.data(), 300, &count), 1);
+    EXPECT_EQ(count, 300);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 300, working.begin() + 1536));
+    EXPECT_EQ(buffer[300], 0xA5);
 
     Bytes image(4096, 0);
     EXPECT_EQ(control_.ReadMemSystemConfigureParam(1, image.data(), image.size()), 1);

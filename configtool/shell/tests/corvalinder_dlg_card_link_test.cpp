@@ -242,11 +242,22 @@ const Operation kOperations[] = {
          dialog.OnImportBin();
      },
      false, "bin", true},
-    {"CardGammaTable",
+    // The card gamma table is two operations: its read, and after the user's edit its write
+    // (the card is free while the user edits).
+    {"CardGammaTableRead",
      [](LinkedDialog& dialog, const auto& begin, const auto&) {
          dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
-         WhenShown<CDlgAdvanced_GammaCorrectionTable>([](CDlgAdvanced_GammaCorrectionTable* d) { d->accept(); });
+         WhenShown<CDlgAdvanced_GammaCorrectionTable>([](CDlgAdvanced_GammaCorrectionTable* d) { d->reject(); });
          begin();
+         RunCardGammaTable(dialog, nullptr, Container(dialog)->OtherSettingsPage());
+     }},
+    {"CardGammaTableWrite",
+     [](LinkedDialog& dialog, const auto& begin, const auto&) {
+         dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
+         WhenShown<CDlgAdvanced_GammaCorrectionTable>([&begin](CDlgAdvanced_GammaCorrectionTable* d) {
+             begin();
+             d->accept();
+         });
          RunCardGammaTable(dialog, nullptr, Container(dialog)->OtherSettingsPage());
      }},
     {"WizardBin", InitialiseThroughTheWizard, true, "bin"},

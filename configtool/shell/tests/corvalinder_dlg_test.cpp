@@ -159,6 +159,35 @@ TEST_F(CCorvalinderDlgTest, ImportedBinFilesGoToTheCardWhole) {
     });
 }
 
+// The file imported is the one checked and confirmed, read once: a file of the same size put
+// in its place while the question about its protocol version is open is not what is sent.
+TEST_F(CCorvalinderDlgTest, AnImportSendsTheBytesTheUserConfirmed) {
+    class ReplacedWhileAsked : public platform::DialogScript {
+    public:
+        std::function<void()> meanwhile;
+        int OnMessageBox(const platform::MessageBoxRequest& request) override {
+            if (meanwhile) meanwhile();
+            return DialogScript::OnMessageBox(request);
+        }
+    } script;
+    Run([&](TestMainDialog& dialog) {
+        ConfigMemoryImage confirmed = Pattern(9);
+        std::fill_n(confirmed.begin() + 234, 4, uint8_t{9});  // a protocol version the card does not use
+        ConfigMemoryImage replacement = Pattern(11);
+        std::fill_n(replacement.begin() + 234, 4, uint8_t{0});
+        ASSERT_EQ(WriteConfigBinFile(data_ / "in.bin", confirmed), "");
+        dialog.m_nProtocolVersion = {4, 2, 0, 0};  // as a read of the card gave it
+        script.meanwhile = [&] { ASSERT_EQ(WriteConfigBinFile(data_ / "in.bin", replacement), ""); };
+        script.AnswerFileDialog({true, {data_ / "in.bin"}, 1});
+        script.AnswerMessageBox(platform::IDYES);
+        dialog.OnImportBin();
+        ASSERT_EQ(script.MessageBoxes().size(), 1u);
+        EXPECT_EQ(dialog.StatusText(), "Import BIN configure parameters successfully!");
+        EXPECT_EQ(card_.WorkingImage(), confirmed);
+        EXPECT_EQ(dialog.m_ConfigImage, confirmed);
+    });
+}
+
 TEST_F(CCorvalinderDlgTest, ShortMissingOrCancelledImportsSendNothing) {
     Run([&](TestMainDialog& dialog) {
         const ConfigMemoryImage before = dialog.m_ConfigImage;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "configtool/core/card_lock.h"
 #include "configtool/pages/table_editor_openers.h"
 #include "configtool/shell/depict_table_dlg.h"
 #include "configtool/shell/table_editor_buttons.h"
@@ -317,6 +318,26 @@ TEST_F(CDlgAdvanced_DepictTableTest, ScrollingMovesByPixelsAndTheFarEdgeAddsNoPo
     // The headers and margins take no points either.
     EXPECT_EQ(editor->CellAt({30, y}), std::nullopt);
     EXPECT_EQ(editor->CellAt({editor->CellCentre(5, 0).x, 65}), std::nullopt);
+}
+
+// Over TCP each set-up step holds the card's lock for its exchange: while another program
+// holds the card no step reaches it, and the step goes once the card is free.
+TEST_F(CDlgAdvanced_DepictTableTest, ASetupStepWaitsWhileAnotherProgramHoldsTheCard) {
+    ConnectTcp();
+    auto other = std::make_unique<CardLock>(host_->m_wndCardControl.LanHost(), host_->m_wndCardControl.LanPort());
+    ASSERT_TRUE(other->Held());
+    auto editor = Open();
+    const auto wizardFrames = [&] {
+        size_t n = 0;
+        for (const auto& frame : card_.Frames()) n += frame[6] == '[';
+        return n;
+    };
+    ASSERT_TRUE(editor->WorkerRunning());
+    shelltest::PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(wizardFrames(), 0u) << "a step went to the card another program held";
+    other.reset();
+    ASSERT_TRUE(shelltest::PumpUntil([&] { return wizardFrames() == 1; }));
+    editor->OnCancel();
 }
 
 TEST_F(CDlgAdvanced_DepictTableTest, EachNewIndexReachesTheCardAsASetupStep) {

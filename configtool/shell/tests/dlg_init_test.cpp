@@ -395,7 +395,7 @@ TEST_F(CDlg_InitTest, EveryReadOfTheVerificationTakesItsWholeReplyOrNothing) {
         char other;  // a read whose reply is not this one's
     };
     const Read reads[] = {{'d', -1, 1024, 'X'},  {'h', 234, 4, 'D'},    {'h', 1024, 256, 'D'},
-                          {'h', 1280, 256, 'Q'}, {'h', 1536, 512, 'X'}, {'h', 2048, 512, 'D'},
+                          {'h', 1280, 256, 'Q'}, {'h', 1536, 512, 'D'}, {'h', 2048, 512, 'D'},
                           {'h', 2560, 512, 'J'}, {'h', 3072, 512, 'D'}, {'h', 3584, 512, 'd'}};
     for (const Read& read : reads) {
         card_.cutReplyCommand = static_cast<uint8_t>(read.command);

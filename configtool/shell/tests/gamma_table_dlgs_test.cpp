@@ -221,8 +221,10 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, TheCardTableOpensTheSerialPortOnly
         host_->m_strComPort = "COM4";
         WhenEditorShows<CDlgAdvanced_GammaCorrectionTable>([](auto&) {});
         RunCardGammaTable(*host_, button_, page_);
+        // The port is closed while the user edits, and opened again for the write.
         const std::vector<platform::com::DispId> expected =
-            mode == 1 ? std::vector<platform::com::DispId>{5, 11} : std::vector<platform::com::DispId>{14, 5, 11, 15};
+            mode == 1 ? std::vector<platform::com::DispId>{5, 11}
+                      : std::vector<platform::com::DispId>{14, 5, 15, 14, 11, 15};
         EXPECT_EQ(control->Ids(), expected) << "mode " << mode;
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "configtool/core/card_lock.h"
 #include "configtool/core/tool_param_codec.h"
 #include "configtool/pages/card_transactions.h"
 #include "configtool/pages/table_editor_openers.h"
@@ -405,11 +406,11 @@ std::string Word(const uint8_t* bytes) { return std::to_string(bytes[0] << 8 | b
 
 // Every table the editors show comes from a read: the card's gamma and scan mapping tables
 // from their own reads, the others from the image that Read From LED reads whole. Only the
-// whole reply in a card frame is taken (and the card's gamma table also when longer: its
-// first 256 entries). A reply of nothing, one byte, one byte short or one byte more, another
-// read's reply, a reply in a data hub frame or an acknowledgement opens no editor on what
-// it holds (zeros, the frame's header, the entries of an earlier read) and leaves the tool's
-// tables and image as they were. Nothing reaches the card.
+// whole reply in a card frame is taken. A reply of nothing, one byte, one byte short or one
+// byte more, another read's reply (shorter or longer), a reply in a data hub frame or an
+// acknowledgement opens no editor on what it holds (zeros, the frame's header, the entries
+// of an earlier read, another table) and leaves the tool's tables and image as they were.
+// Nothing reaches the card.
 TEST_F(TableEditorOpenersTest, EveryTableTakesItsWholeReadOrNothing) {
     using Image = testsupport::SimulatedCard::Image;
     ConnectTcp();
@@ -418,6 +419,7 @@ TEST_F(TableEditorOpenersTest, EveryTableTakesItsWholeReadOrNothing) {
     card_.SetStoredImage(stored);
     card_.SetWorkingImage(working);
     const Image before = PatternedImage(9);
+    card_.SetBios(std::vector<uint8_t>(4608, 0x5A));
 
     class Pages : public TransactionOwner {
         void ReloadPages() override {}
@@ -512,10 +514,11 @@ TEST_F(TableEditorOpenersTest, EveryTableTakesItsWholeReadOrNothing) {
         sized([](const Row&) { return 0; }, never),
         sized([](const Row&) { return 1; }, never),
         sized([](const Row& row) { return row.whole - 1; }, never),
-        // The card's gamma table may come longer than its 256 entries; they are taken.
-        sized([](const Row& row) { return row.whole + 1; }, [](const Row& row) { return row.command == 'X'; }),
+        sized([](const Row& row) { return row.whole + 1; }, never),
         sized([](const Row& row) { return row.whole; }, [](const Row&) { return true; }),
         {"another read's reply", [this](const Row& row) { card_.answerAs = static_cast<uint8_t>(row.other); }, never},
+        // The BIOS read's reply is longer than any table.
+        {"another read's longer reply", [this](const Row&) { card_.answerAs = 'J'; }, never},
         {"in a data hub frame", [this](const Row&) { card_.replyAsDataHub = true; }, never},
         {"acknowledged", [this](const Row&) { card_.replyTypeOverride = 'C'; }, never},
     };
@@ -560,6 +563,41 @@ TEST_F(TableEditorOpenersTest, EveryTableTakesItsWholeReadOrNothing) {
             }
             EXPECT_EQ(card_.StoredImage(), stored);
             EXPECT_EQ(card_.WorkingImage(), working);
+            EXPECT_EQ(host_->m_bBusy, 0);
+        }
+    }
+}
+
+// While any editor is open the card is free: another program takes the card's lock (TCP) or
+// its serial line, and the editor's button takes the card again for its write after OK.
+TEST_F(TableEditorOpenersTest, EveryEditorLeavesTheCardToOthersWhileTheUserEdits) {
+    host_->m_Config.param.DisplayUnitWidth = 7;
+    host_->m_Config.param.DisplayUnitHeight = 7;
+    for (const bool serial : {false, true}) {
+        if (serial) {
+            host_->m_wndCardControl.UnsetIPAddress();
+            ConnectSerial();
+        } else {
+            ConnectTcp();
+        }
+        const std::string host = host_->m_wndCardControl.LanHost();
+        const uint16_t port = host_->m_wndCardControl.LanPort();
+        const auto otherProgramGetsTheCard = [&] {
+            if (!serial) return CardLock(host, port).Held();
+            CDCorvalinderST_MQ04 other;
+            const bool opened = other.Create() && other.StartCom(7, host_->m_nBaudRate) == 1;
+            other.StopCom();
+            return opened;
+        };
+        for (int id : kButtons) {
+            SCOPED_TRACE(std::string(serial ? "serial, " : "TCP, ") + std::to_string(id));
+            platform::SetControlId(button_, id);
+            shown_ = false;
+            bool free = false;
+            WhenEditorShows<QDialog>([&](QDialog&) { free = otherProgramGetsTheCard(); }, false);
+            EXPECT_TRUE(OpenTableEditor(id, page_));
+            EXPECT_TRUE(shown_);
+            EXPECT_TRUE(free) << "the card was held while the user edited";
             EXPECT_EQ(host_->m_bBusy, 0);
         }
     }

@@ -134,7 +134,12 @@ TEST_F(InstanceChannelTest, AFolderThatIsALinkIsRefused) {
 // Without a runtime folder the channel lives in the user's home, where no other user can
 // put a folder of the name first; what lies in the shared temporary folder does not matter.
 TEST_F(InstanceChannelTest, WithoutARuntimeFolderTheChannelLivesInTheHome) {
-    const TempDir home, shared;
+    const TempDir home, shared, noSessions;
+    // No session folder either, whatever this machine has.
+    platform::SetSessionRuntimeRootForTesting(noSessions.Path());
+    struct PutBack {
+        ~PutBack() { platform::SetSessionRuntimeRootForTesting("/run/user/"); }
+    } putBack;
     testsupport::ScopedEnvironment environment;
     environment.Unset("XDG_RUNTIME_DIR");
     environment.Set("HOME", home.Path());
