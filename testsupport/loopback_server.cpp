@@ -11,6 +11,11 @@
 
 namespace testsupport {
 
+uint16_t FreePort(const std::string& host) {
+    platform::TcpListener probe;
+    return probe.Listen(host, 0);
+}
+
 LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {}
 
 LoopbackServer::~LoopbackServer() { Stop(); }

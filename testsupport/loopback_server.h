@@ -11,6 +11,10 @@
 
 namespace testsupport {
 
+// A port the system hands out on host, free again on return: for a setting that names the
+// port a program under test listens on, or a peer that is not there.
+uint16_t FreePort(const std::string& host = "127.0.0.1");
+
 // A TCP server on a loopback address for simulated peers. Each accepted connection is
 // served by the handler on a thread of its own; the handler's waits on the socket end with
 // ECancelled when the server stops.

@@ -24,7 +24,7 @@ namespace {
 constexpr char kMagic[4] = {'D', 'T', 'U', 'R'};
 // A terminal has this long to send its registration after connecting.
 constexpr int kRegistrationTimeoutMs = 10000;
-// Received bytes kept per terminal; the reader stops taking more until the program reads.
+// Received bytes kept per terminal; more is dropped until the program reads.
 constexpr size_t kReceiveLimit = 1 << 20;
 // Connections a server keeps at once; more are refused so a flood cannot exhaust it.
 constexpr size_t kMaxConnections = 256;
@@ -326,21 +326,12 @@ private:
             Register(terminal);
             uint8_t chunk[4096];
             while (!terminal.stopping) {
-                size_t room;
-                {
-                    std::lock_guard lock(terminal.mutex);
-                    room = kReceiveLimit - terminal.received.size();
-                }
-                if (room == 0) {
-                    // Full until the program reads; a terminal that leaves meanwhile has left all
-                    // the same, though its last bytes wait unread.
-                    if (terminal.socket.WaitPeerClosed(kPollMs)) break;
-                    continue;
-                }
-                const size_t n = terminal.socket.Receive(chunk, std::min(room, sizeof chunk), kPollMs);
-                if (n == 0) continue;
+                // Past the cap the reader goes on reading and drops what comes, so that a
+                // terminal that leaves is seen to leave behind any amount it sent.
+                const size_t n = terminal.socket.Receive(chunk, sizeof chunk, kPollMs);
                 std::lock_guard lock(terminal.mutex);
-                terminal.received.insert(terminal.received.end(), chunk, chunk + n);
+                const size_t keep = std::min(n, kReceiveLimit - terminal.received.size());
+                terminal.received.insert(terminal.received.end(), chunk, chunk + keep);
             }
         } catch (const std::exception&) {
             // Closed, cancelled, broken, refused or not a terminal: the connection is gone.

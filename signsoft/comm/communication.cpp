@@ -416,13 +416,10 @@ void TCommunication::ReceiveFrame(Deadline deadline) {
     for (;;) {
         CheckUserBreak();
         // Hunt for the preamble; a byte that breaks a partial match may start a new one.
-        // A frame that has started is read to its end (its length bounds it); the hunt
-        // for the next one ends at the deadline.
         int matched = 0;
         while (matched < preambleLength) {
-            if (std::chrono::steady_clock::now() >= deadline) throw EQvappException(qeTimeout);
             uint8_t b;
-            Read(&b, 1);
+            ReadBefore(&b, 1, deadline);
             if (b == static_cast<uint8_t>(Preamble[matched]))
                 ++matched;
             else
@@ -432,20 +429,24 @@ void TCommunication::ReceiveFrame(Deadline deadline) {
         ++RxBadCount;
 
         uint8_t lengthBytes[2];
-        Read(lengthBytes, 2);
+        ReadBefore(lengthBytes, 2, deadline);
         const int length = lengthBytes[0] | lengthBytes[1] << 8;
         if (length > kReceiveAreaSize || length < headerLength) continue;
+        // A long frame on a slow line may take longer than the reply time-out; it gets its
+        // own time on the line on top, counted from the same start.
+        const Deadline frameEnd =
+            deadline + std::chrono::milliseconds(LineTimeMs(preambleLength + 2 + length + 2));
 
         uint8_t* h = RxHeader();
-        Read(h, headerLength);
+        ReadBefore(h, headerLength, frameEnd);
         if (ProtocolVersion >= 2) {
             TCRC16 crc;
             crc.Update(lengthBytes, 2).Update(h, 14);
             if (crc.Value() != (h[14] | h[15] << 8)) continue;
         }
-        if (length > headerLength) Read(h + headerLength, length - headerLength);
+        if (length > headerLength) ReadBefore(h + headerLength, length - headerLength, frameEnd);
         uint8_t checkBytes[2];
-        Read(checkBytes, 2);
+        ReadBefore(checkBytes, 2, frameEnd);
         const uint16_t received = static_cast<uint16_t>(checkBytes[0] | checkBytes[1] << 8);
 
         if (!AcceptFrame()) continue;
@@ -460,6 +461,14 @@ void TCommunication::ReceiveFrame(Deadline deadline) {
             RxSize = length - headerLength;
             return;
         }
+    }
+}
+
+void TCommunication::ReadBefore(void* buffer, int count, Deadline deadline) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (int i = 0; i < count; ++i) {
+        if (std::chrono::steady_clock::now() >= deadline) throw EQvappException(qeTimeout);
+        Read(out + i, 1);
     }
 }
 
@@ -569,9 +578,8 @@ std::string TCommunication::ReadLine(Deadline deadline) {
     constexpr size_t kMaxLine = 4096;
     std::string line;
     for (;;) {
-        if (std::chrono::steady_clock::now() >= deadline) throw EQvappException(qeTimeout);
         char c;
-        Read(&c, 1);
+        ReadBefore(&c, 1, deadline);
         if (c == '\r') return line;
         if (static_cast<uint8_t>(c) >= 0x20 && line.size() < kMaxLine) line += c;
     }

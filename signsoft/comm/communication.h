@@ -78,6 +78,9 @@ public:
     // a frame, an acknowledgement or a line ends after as long, however many bytes arrive
     // that make none, so that a peer sending garbage holds it no longer than silence does.
     virtual int ReplyTimeoutMs() const { return Timeout; }
+    // Time count bytes take on the line at its speed, which a frame that has started gets
+    // on top of the reply time-out: nothing where the transport sets no pace.
+    virtual int LineTimeMs(int /*count*/) const { return 0; }
     virtual void ResetState();
     virtual void SendFrame();
     // Serial purge bits (1 abort output, 2 abort input, 4 clear output, 8 clear input)
@@ -144,8 +147,12 @@ protected:
     uint8_t WaitAck();
     // The next payload byte, from a frame that must arrive before deadline.
     uint8_t ReadByteBefore(bool wantReply, Deadline deadline);
-    // Receives the next good, new frame; code 4 when none has come by deadline.
+    // Receives the next good, new frame; code 4 when none has come by deadline (plus the
+    // line time of a frame that has started), however the bytes are spread over it.
     void ReceiveFrame(Deadline deadline);
+    // Reads count raw bytes one at a time, each only while deadline has not passed: a
+    // transport's read waits for the next byte, so a byte now and then never ends it.
+    void ReadBefore(void* buffer, int count, Deadline deadline);
     // A line that must end before deadline.
     std::string ReadLine(Deadline deadline);
     // Sleeps ms in short steps, ending early on a user break.

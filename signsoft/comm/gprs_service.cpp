@@ -49,10 +49,8 @@ void ReleaseTerminal(uint32_t handle) {
 int GetGPRSServicePort() {
     try {
         platform::Registry registry;
-        if (registry.OpenKeyReadOnly(RegistryRoot) && registry.ValueExists("GPRSServicePort")) {
-            const int port = registry.ReadInteger("GPRSServicePort");
-            if (port >= 0 && port <= 65535) return port;
-        }
+        if (registry.OpenKeyReadOnly(RegistryRoot) && registry.ValueExists("GPRSServicePort"))
+            return GPRSServicePortOf(registry.ReadInteger("GPRSServicePort"));
     } catch (const std::exception&) {
     }
     return kDefaultGPRSServicePort;

@@ -35,6 +35,11 @@ using TGPRSListenerMethod = std::function<void(const TGPRSEvent&)>;
 // The registry values of the service: its TCP port and the address it listens on
 // (empty: every interface).
 inline constexpr int kDefaultGPRSServicePort = 5010;
+// The service port a stored or typed number stands for: the default for one that is no
+// port (outside 1-65535), so that the service listens where its dialog says.
+constexpr int GPRSServicePortOf(int64_t value) {
+    return value >= 1 && value <= 65535 ? static_cast<int>(value) : kDefaultGPRSServicePort;
+}
 int GetGPRSServicePort();
 std::string GetGPRSServiceAddress();
 

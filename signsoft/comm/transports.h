@@ -22,6 +22,7 @@ public:
     void Read(void* buffer, int count) override;
     void Write(const void* buffer, int count) override;
     int ReplyTimeoutMs() const override { return ByteTimeoutMs(BaudRate) + ConstantTimeout; }
+    int LineTimeMs(int count) const override { return ByteTimeoutMs(BaudRate) * count; }
     // Bit 0x100 drains stale input until the line is quiet for 50 ms, or for at most
     // DefaultTimeout on a line that never goes quiet.
     void Purge(int flags) override;

@@ -46,15 +46,11 @@ TSetupGPRSDlg::TSetupGPRSDlg(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 
     AddListener([this](const TGPRSEvent& event) { OnGPRSEvent(event); }, this);
-    GPRSServicePort = kDefaultGPRSServicePort;
+    GPRSServicePort = GetGPRSServicePort();
     bool autoStart = false;
     try {
         platform::Registry registry;
         if (registry.OpenKeyReadOnly(RegistryRoot)) {
-            if (registry.ValueExists("GPRSServicePort")) {
-                const int port = registry.ReadInteger("GPRSServicePort");
-                if (port >= 1 && port <= 65535) GPRSServicePort = port;
-            }
             if (registry.ValueExists("GPRSAutoStart")) autoStart = registry.ReadBool("GPRSAutoStart");
         }
     } catch (const std::exception&) {
@@ -98,7 +94,7 @@ bool TSetupGPRSDlg::SaveSettings() {
     }
     edAddress->setText(QString::fromStdString(address));
     const std::optional<int> port = WholeNumberOf(edPort->text().toStdString());
-    GPRSServicePort = port && *port >= 1 && *port <= 65535 ? *port : kDefaultGPRSServicePort;
+    GPRSServicePort = port ? GPRSServicePortOf(*port) : kDefaultGPRSServicePort;
     edPort->setText(QString::number(GPRSServicePort));
     try {
         platform::Registry registry;

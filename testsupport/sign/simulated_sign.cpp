@@ -174,6 +174,13 @@ void SimulatedSign::SetGarbage(bool garbage) {
     if (garbage) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
 }
 
+void SimulatedSign::SetTrickle(int gapMs) {
+    std::lock_guard lock(mutex_);
+    trickleGapMs_ = gapMs;
+    trickleDue_ = Clock::now();
+    if (gapMs > 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
 size_t SimulatedSign::GarbageSent() const {
     std::lock_guard lock(mutex_);
     return garbageSent_;
@@ -272,6 +279,9 @@ void SimulatedSign::Run() {
         if (garbage_) {
             input_.clear();
             if (p.revents & POLLOUT) SendGarbage();
+        } else if (trickleGapMs_ > 0) {
+            input_.clear();
+            SendTrickle();
         } else if (silent_) {
             input_.clear();
         } else {
@@ -527,6 +537,26 @@ void SimulatedSign::SendGarbage() {
     if (n <= 0) return;
     garbageOut_.erase(garbageOut_.begin(), garbageOut_.begin() + n);
     garbageSent_ += static_cast<size_t>(n);
+}
+
+void SimulatedSign::SendTrickle() {
+    if (Clock::now() < trickleDue_) return;
+    size_t take = 1;
+    if (garbageOut_.empty()) {
+        SignFrame frame;
+        frame.version = lineVersion_;
+        frame.head = 0x55;
+        frame.address = address_;
+        frame.payload.assign(4096 - HeaderLengthOf(lineVersion_), 0x11);
+        garbageOut_ = BuildSignFrame(frame);
+        take = 5 + 2 + HeaderLengthOf(lineVersion_);
+    }
+    ssize_t n = ::send(fd_, garbageOut_.data(), take, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, garbageOut_.data(), take);
+    if (n <= 0) return;
+    garbageOut_.erase(garbageOut_.begin(), garbageOut_.begin() + n);
+    garbageSent_ += static_cast<size_t>(n);
+    trickleDue_ = Clock::now() + std::chrono::milliseconds(trickleGapMs_);
 }
 
 void SimulatedSign::WriteLine(const Bytes& bytes) {

@@ -86,6 +86,11 @@ public:
     // nothing the link sent (replies to other transactions from version 2 on, frames for
     // another sign below). Not kept in RawSent; counted in GarbageSent.
     void SetGarbage(bool garbage);
+    // Read and log, answer nothing, and trickle frames of the largest length no link takes
+    // (their head byte is wrong; headers and checks are good): each frame's start up to its
+    // payload at once, then one byte every gapMs, and the next frame, for ever. Counted in
+    // GarbageSent. 0 ends it.
+    void SetTrickle(int gapMs);
     size_t GarbageSent() const;
 
     // What the sign saw and did.
@@ -126,6 +131,8 @@ private:
     void WriteLine(const Bytes& bytes);
     // Puts as much of the next junk on the line as it takes now, never waiting.
     void SendGarbage();
+    // Puts the next trickled bytes on the line when they are due.
+    void SendTrickle();
     bool FaultDue(int& counter);
 
     int fd_;
@@ -147,6 +154,8 @@ private:
     bool garbage_ = false;
     Bytes garbageOut_;  // junk made but not yet taken by the line
     size_t garbageSent_ = 0;
+    int trickleGapMs_ = 0;
+    std::chrono::steady_clock::time_point trickleDue_;
 
     // Line state (sign thread; read by observers under mutex_).
     Bytes input_;

@@ -201,12 +201,15 @@ TEST(GprsServer, StoppingTheServerClosesTerminalsNobodyFetched) {
     EXPECT_EQ(DTU_Delete(handle), 0);
 }
 
-TEST(GprsServer, TerminalsThatLeaveAreReleasedWithAllTheySent) {
+// What a terminal sends before it leaves: as much as the server keeps for it, or more than
+// that, which it must read past to see the terminal leave.
+class GprsServerLeaving : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(GprsServerLeaving, TerminalsThatLeaveAreReleasedWithAllTheySent) {
     Server server;
     const int descriptors = testsupport::OpenDescriptorCount();
     const int threads = testsupport::ThreadCount();
-    // As much as the server keeps for a terminal: the last of them fill its buffer.
-    const std::vector<uint8_t> data(1 << 20, 'd');
+    const std::vector<uint8_t> data(GetParam(), 'd');
     int id = 0;
     for (int round = 0; round < 3; ++round) {
         std::vector<TcpSocket> terminals;
@@ -224,6 +227,9 @@ TEST(GprsServer, TerminalsThatLeaveAreReleasedWithAllTheySent) {
     })) << testsupport::OpenDescriptorCount() << " descriptors, " << testsupport::ThreadCount() << " threads";
     EXPECT_EQ(DTU_GetNewConnectedClient(server.handle), 0u) << "none that left is handed out";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sent, GprsServerLeaving, ::testing::Values(size_t(1) << 20, (size_t(1) << 20) + (256 << 10)),
+                         [](const auto& info) { return info.param > (size_t(1) << 20) ? "PastTheCap" : "UpToTheCap"; });
 
 TEST(GprsServer, AClaimFromAnotherAddressWaitsUntilTheHolderLeaves) {
     Server server;

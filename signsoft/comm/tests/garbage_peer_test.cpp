@@ -23,6 +23,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTimeoutMs = 50;
 // Far above the slowest wait of the table, far below for ever.
 constexpr auto kBound = std::chrono::seconds(60);
+// A trickling peer's gap between bytes, well inside every read's time-out.
+constexpr int kTrickleGapMs = 10;
+// The bytes of a frame of the largest length: a wait that ends only with such a frame has
+// let the trickle hold it.
+constexpr size_t kLargestFrameBytes = 5 + 2 + 4096 + 2;
 
 using testsupport::WaitOutcome;
 
@@ -64,6 +69,11 @@ const char* NameOf(Wait wait) {
     }
 }
 
+enum class Peer {
+    Flood,    // junk as fast as the line takes it
+    Trickle,  // a frame of the largest length, a byte at a time after its header
+};
+
 struct Case {
     TransportKind kind;
     int version;
@@ -71,6 +81,7 @@ struct Case {
     // Time-out of the version 1 handshakes: short enough that sixty silent passes of the
     // transport's reads end within seconds.
     int handshakeMs = 20;
+    Peer peer = Peer::Flood;
 };
 
 std::vector<Case> Cases() {
@@ -88,6 +99,11 @@ std::vector<Case> Cases() {
         for (Wait wait : {Wait::Acknowledgement, Wait::Answer}) cases.push_back({TransportKind::Jtag, version, wait});
     cases.push_back({TransportKind::Tcp, 3, Wait::BoxAnswer});
     cases.push_back({TransportKind::Tcp, 3, Wait::BoxLines});
+    // The trickled frames' head byte is no link's, so the cable's rows hold at every version.
+    for (TransportKind kind : {TransportKind::Serial, TransportKind::Tcp, TransportKind::Gprs, TransportKind::Jtag})
+        for (int version : {0, 1, 2, 3})
+            for (Wait wait : {Wait::Acknowledgement, Wait::Answer})
+                cases.push_back({kind, version, wait, 20, Peer::Trickle});
     return cases;
 }
 
@@ -104,7 +120,10 @@ struct GarbageLink {
     GarbageLink(const Case& c, ScopedSettings& settings) : pair(c.kind, c.version, settings) {
         if (auto* gprs = dynamic_cast<TGPRSComms*>(pair.link.get())) gprs->SilenceLimitMs = kTimeoutMs;
         pair.link->HandshakeTimeout = c.handshakeMs;
-        pair.sign->SetGarbage(true);
+        if (c.peer == Peer::Trickle)
+            pair.sign->SetTrickle(kTrickleGapMs);
+        else
+            pair.sign->SetGarbage(true);
     }
     TCommunication& Link() { return *pair.link; }
     TransportAndSign pair;
@@ -156,10 +175,14 @@ TEST_P(GarbagePeer, EndsAfterItsTimeoutWithTheTimeoutMessage) {
     EXPECT_EQ(outcome.code, qeTimeout);
     EXPECT_EQ(outcome.message, QvappErrorMessage(qeTimeout));
     EXPECT_GT(garbage.pair.sign->GarbageSent(), 0u);
+    if (c.peer == Peer::Trickle) {
+        EXPECT_LT(garbage.pair.sign->GarbageSent(), kLargestFrameBytes) << "the wait lasted the whole frame";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, GarbagePeer, ::testing::ValuesIn(Cases()), [](const auto& info) {
-    return std::string(NameOf(info.param.kind)) + "V" + std::to_string(info.param.version) + NameOf(info.param.wait);
+    return std::string(info.param.peer == Peer::Trickle ? "Trickle" : "") + NameOf(info.param.kind) + "V" +
+           std::to_string(info.param.version) + NameOf(info.param.wait);
 });
 
 // Cancel ends each wait at once while the junk comes, however long its time-out.

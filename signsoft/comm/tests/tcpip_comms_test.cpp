@@ -108,11 +108,7 @@ TEST_F(TcpComms, ClosedPeerEndsAReadWithTheTimeoutCodeAtOnce) {
 
 // A refusal is no time-out: it is told as what it is, naming the peer.
 TEST_F(TcpComms, ARefusedConnectionIsToldAsRefused) {
-    uint16_t port;
-    {
-        platform::TcpListener probe;
-        port = probe.Listen("127.0.0.1", 0);
-    }
+    const uint16_t port = testsupport::FreePort();
     TTCPIPComms link("127.0.0.1", port);
     EXPECT_EQ(MessageOf([&] { link.Open(false); }),
               "Connect to 127.0.0.1:" + std::to_string(port) + " failed: Connection refused");

@@ -11,6 +11,7 @@
 #include "signsoft/comm/gprs_service.h"
 #include "signsoft/comm/ice_comms.h"
 #include "signsoft/comm/transports.h"
+#include "testsupport/loopback_server.h"
 #include "testsupport/pty_pair.h"
 #include "testsupport/scoped_environment.h"
 #include "testsupport/sign/jtag_sign.h"
@@ -43,7 +44,7 @@ class ScopedGprsService {
 public:
     explicit ScopedGprsService(ScopedSettings& settings) {
         settings.Set([](platform::Registry& r) {
-            r.WriteInteger("GPRSServicePort", 0);
+            r.WriteInteger("GPRSServicePort", testsupport::FreePort());
             r.WriteString("GPRSServiceAddress", "127.0.0.1");
         });
         started = StartServer();

@@ -23,6 +23,7 @@
 #include "platform/ui/dialog_hook.h"
 #include "signsoft/comm/create_communication.h"
 #include "signsoft/comm/gprs_service.h"
+#include "testsupport/loopback_server.h"
 #include "testsupport/sign/sign_endpoints.h"
 #include "testsupport/timing.h"
 
@@ -671,7 +672,7 @@ TEST_F(TAddressFormTest, ClosingWithAnEntryBeingAddedOrEditedAsksWhetherToSaveIt
 
 TEST_F(TAddressFormTest, GprsBoxesFollowTheServersTerminals) {
     env_.Set([](platform::Registry& r) {
-        r.WriteInteger("GPRSServicePort", 0);
+        r.WriteInteger("GPRSServicePort", testsupport::FreePort());
         r.WriteString("GPRSServiceAddress", "127.0.0.1");
     });
     TAddressForm& f = Form();

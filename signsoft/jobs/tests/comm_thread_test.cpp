@@ -22,6 +22,7 @@
 #include "signsoft/schedule/rdf_objects.h"
 #include "signsoft/sign/sign_colors.h"
 #include "signsoft/text/qvt_file.h"
+#include "testsupport/loopback_server.h"
 #include "testsupport/page_stream_walker.h"
 #include "testsupport/play_list_reader.h"
 
@@ -967,7 +968,7 @@ TEST(TCommThread, AThrowInsideAJobLeavesNothingHeld) {
 TEST(TCommThread, SendThroughAGprsTerminalArrivesWholeAndAVanishedOneIsNamed) {
     JobEnvironment env;
     env.Set([](platform::Registry& r) {
-        r.WriteInteger("GPRSServicePort", 0);
+        r.WriteInteger("GPRSServicePort", testsupport::FreePort());
         r.WriteString("GPRSServiceAddress", "127.0.0.1");
         r.WriteString("ComPort", "GPRS");
         r.WriteString("GPRSClient", "quay");

@@ -28,6 +28,7 @@
 #include "signsoft/jobs/tests/job_test_support.h"
 #include "signsoft/shell/tool_panes.h"
 #include "testsupport/sign/sign_endpoints.h"
+#include "testsupport/loopback_server.h"
 #include "testsupport/scoped_environment.h"
 
 using shelltest::PumpUntil;
@@ -667,7 +668,7 @@ TEST_F(TSetupCommDlgTest, JtagWithoutAPortDeviceAsksForTheDriver) {
 
 TEST_F(TSetupCommDlgTest, TheGprsPageListsTheServersTerminals) {
     env_.Set([](platform::Registry& r) {
-        r.WriteInteger("GPRSServicePort", 0);
+        r.WriteInteger("GPRSServicePort", testsupport::FreePort());
         r.WriteString("GPRSServiceAddress", "127.0.0.1");
     });
     ASSERT_TRUE(StartServer());
@@ -708,7 +709,7 @@ TEST_F(TSetupCommDlgTest, TheGprsPageListsTheServersTerminals) {
 
 TEST_F(TSetupCommDlgTest, ATerminalThatLeavesLeavesThePage) {
     env_.Set([](platform::Registry& r) {
-        r.WriteInteger("GPRSServicePort", 0);
+        r.WriteInteger("GPRSServicePort", testsupport::FreePort());
         r.WriteString("GPRSServiceAddress", "127.0.0.1");
     });
     ASSERT_TRUE(StartServer());
@@ -747,7 +748,7 @@ TEST_F(TSetupCommDlgTest, ATerminalThatLeavesLeavesThePage) {
 
 TEST_F(TSetupCommDlgTest, TerminalsThatAnswerToOneNameEachShowWithTheirAddress) {
     env_.Set([](platform::Registry& r) {
-        r.WriteInteger("GPRSServicePort", 0);
+        r.WriteInteger("GPRSServicePort", testsupport::FreePort());
         r.WriteString("GPRSServiceAddress", "127.0.0.1");
     });
     ASSERT_TRUE(StartServer());
@@ -796,7 +797,7 @@ TEST_F(TSetupCommDlgTest, TerminalsAreTakenInWhenTheServerStartedBeforeTheDialog
     // At start-up the GPRS settings start the server before this dialog exists; terminals
     // must still be taken in, or a send to one fails until the dialog has been opened.
     env_.Set([](platform::Registry& r) {
-        r.WriteInteger("GPRSServicePort", 0);
+        r.WriteInteger("GPRSServicePort", testsupport::FreePort());
         r.WriteString("GPRSServiceAddress", "127.0.0.1");
     });
     dialog_.reset();

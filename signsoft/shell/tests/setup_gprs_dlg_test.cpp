@@ -12,6 +12,7 @@
 #include "platform/io/io_error.h"
 #include "platform/io/tcp_socket.h"
 #include "shell_test_support.h"
+#include "testsupport/loopback_server.h"
 
 using shelltest::ShellEnvironment;
 
@@ -53,11 +54,7 @@ TEST_F(TSetupGPRSDlgTest, ANonNumberPortStartsAndStoresTheDefaultAndCancelKeepsT
     EXPECT_FALSE(IsServerRunning());
 
     // Started from the dialog on a port of its own, the server outlives a Cancel.
-    uint16_t port;
-    {
-        platform::TcpListener probe;
-        port = probe.Listen(address_, 0);
-    }
+    const uint16_t port = testsupport::FreePort(address_);
     QTimer::singleShot(0, [&] {
         EXPECT_EQ(dialog.edPort->text(), "5010");
         dialog.edPort->setText(QString::number(port));
@@ -106,14 +103,38 @@ TEST_F(TSetupGPRSDlgTest, AFailedStartIsShown) {
     EXPECT_EQ(script_.MessageBoxes()[0].caption, "Setup GPRS");
 }
 
+// The service and its dialog read the stored port by one rule: a number that is no port
+// (0 included) is the default, so the service listens where the dialog says.
+TEST_F(TSetupGPRSDlgTest, AStoredPortIsTheOneTheServiceUsesAndTheDialogShows) {
+    struct Row {
+        int stored;
+        int port;
+    };
+    for (const Row row : {Row{0, 5010}, Row{-1, 5010}, Row{65536, 5010}, Row{-2147483647 - 1, 5010},
+                          Row{2147483647, 5010}, Row{1, 1}, Row{5011, 5011}, Row{65535, 65535}}) {
+        SCOPED_TRACE(row.stored);
+        ShellEnvironment::WriteRoot("GPRSServicePort", row.stored);
+        EXPECT_EQ(GetGPRSServicePort(), row.port);
+        TSetupGPRSDlg dialog;
+        EXPECT_EQ(dialog.GPRSServicePort, row.port);
+        QTimer::singleShot(0, [&] {
+            EXPECT_EQ(dialog.edPort->text(), QString::number(row.port));
+            dialog.btnCancel->click();
+        });
+        EXPECT_FALSE(dialog.Execute());
+    }
+}
+
 TEST_F(TSetupGPRSDlgTest, CreationStartsTheServerWhenSetAndItsEndStopsIt) {
-    ShellEnvironment::WriteRoot("GPRSServicePort", 0);  // any free port
+    const uint16_t port = testsupport::FreePort(address_);
+    ShellEnvironment::WriteRoot("GPRSServicePort", port);
     ShellEnvironment::WriteRoot("GPRSAutoStart", 1);
     {
         TSetupGPRSDlg dialog;
         EXPECT_TRUE(IsServerRunning());
         EXPECT_EQ(dialog.btnStartStop->text(), "Stop GPRS Service");
-        EXPECT_EQ(dialog.GPRSServicePort, 5010) << "a stored 0 is no port the dialog shows";
+        EXPECT_EQ(dialog.GPRSServicePort, port);
+        EXPECT_EQ(RunningServerPort(), port);
     }
     EXPECT_FALSE(IsServerRunning());
     ShellEnvironment::WriteRoot("GPRSAutoStart", 0);
@@ -140,7 +161,7 @@ TEST_F(TSetupGPRSDlgTest, TheAddressTheServiceListensOnIsShownCheckedAndStored) 
     EXPECT_EQ(ShellEnvironment::ReadRootString("GPRSServiceAddress"), "127.0.0.1");
 
     // The service listens there alone, and the box is locked while it runs.
-    ShellEnvironment::WriteRoot("GPRSServicePort", 0);  // any free port
+    ShellEnvironment::WriteRoot("GPRSServicePort", testsupport::FreePort(address_));
     ASSERT_TRUE(StartServer());
     EXPECT_FALSE(dialog.edAddress->isEnabled());
     platform::TcpSocket elsewhere;
