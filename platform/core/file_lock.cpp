@@ -35,48 +35,18 @@ HeldFile HeldHere(const struct stat& st) { return {std::this_thread::get_id(), s
 std::atomic<unsigned> cancellations{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free);
 
-// The files another program held for a whole wait, each until kFileLockPatience after that
-// wait ended: a wait for one of them meanwhile tries once instead of waiting again, so that
-// writers one after another (the values of a dialog, the windows of a program that closes)
-// wait a few seconds in all, not a few seconds each.
-struct BusyFile {
-    uint64_t device;
-    uint64_t inode;
-    std::chrono::steady_clock::time_point until;
-};
-std::mutex busyMutex;
-std::vector<BusyFile> busyFiles;
-
-bool FoundBusyLately(const struct stat& st, std::chrono::steady_clock::time_point now) {
-    const std::lock_guard<std::mutex> guard(busyMutex);
-    std::erase_if(busyFiles, [&](const BusyFile& f) { return f.until <= now; });
-    return std::any_of(busyFiles.begin(), busyFiles.end(),
-                       [&](const BusyFile& f) { return f.device == st.st_dev && f.inode == st.st_ino; });
-}
-
-void RememberBusy(const struct stat& st, std::chrono::steady_clock::time_point now) {
-    const std::lock_guard<std::mutex> guard(busyMutex);
-    busyFiles.push_back({st.st_dev, st.st_ino, now + kFileLockPatience});
-}
-
 // Takes the exclusive lock on fd, trying again until patience has passed or the waits are
 // cancelled: flock itself would wait for as long as another program holds it. 0, or errno
 // (EWOULDBLOCK when it was held all the while).
 int LockExclusive(int fd, std::chrono::milliseconds patience) {
     const unsigned cancelled = cancellations.load();
-    struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
-    if (known && FoundBusyLately(st, std::chrono::steady_clock::now())) patience = std::chrono::milliseconds(0);
     const auto end = std::chrono::steady_clock::now() + patience;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return errno;
         if (cancellations.load() != cancelled) return EWOULDBLOCK;
-        if (const auto now = std::chrono::steady_clock::now(); now >= end) {
-            if (known && patience.count() > 0) RememberBusy(st, now);
-            return EWOULDBLOCK;
-        }
+        if (std::chrono::steady_clock::now() >= end) return EWOULDBLOCK;
         // Short steps, so that the lock is taken soon after another program lets it go. A
         // signal ends the step early.
         const timespec step{0, 2000000};

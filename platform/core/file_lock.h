@@ -12,8 +12,8 @@ namespace platform {
 
 // How long a writer waits for a file that another program has locked before it gives up and
 // says the file is in use: long enough for another program's save, short enough for a window
-// that waits on it. For as long again after such a wait, a writer of that file tries once
-// and does not wait, so that many writes one after another wait this long in all.
+// that waits on it. Writers of many values in a row stop at the first that found the file in
+// use (Registry), so that they wait this long in all.
 constexpr std::chrono::milliseconds kFileLockPatience{5000};
 
 // An exclusive advisory lock (flock) on a shared file itself, held until the object goes
@@ -26,8 +26,7 @@ constexpr std::chrono::milliseconds kFileLockPatience{5000};
 // reads and the replace of the locked file go through the folder that holds it.
 class FileLock {
 public:
-    // Waits for the lock at most patience (not at all while the file counts as found in use, see
-    // kFileLockPatience), or until CancelFileLockWaits().
+    // Waits for the lock at most patience, or until CancelFileLockWaits().
     explicit FileLock(const std::string& path, std::chrono::milliseconds patience = kFileLockPatience);
     explicit FileLock(ResolvedPath place, std::chrono::milliseconds patience = kFileLockPatience);
     ~FileLock();

@@ -957,27 +957,37 @@ TEST(FileLock, ARegistryThatFoundItsFileInUseWaitsOnce) {
     EXPECT_FALSE(fresh.KeyExists("\\New"));
 }
 
-// After a wait that another program's lock outlasted, the next writers of that file try once
-// and do not wait again, however long they would wait: writes one after another (a dialog's
-// values, the windows of a program that closes) wait a few seconds in all.
-TEST(FileLock, AFileFoundInUseIsNotWaitedForAgainRightAway) {
+// A wait that another program's lock outlasted changes nothing for the next one: a lock that
+// is let go soon after (another copy's ordinary save, or a thread of this program) is waited
+// for and taken, not reported in use.
+TEST(FileLock, AWaitThatFoundTheFileInUseLeavesTheNextWaitWhole) {
     TempDir dir;
     const std::string path = dir / "settings.ini";
     WriteText(path, "");
-    const LockingProcess holder(path);
-    ASSERT_TRUE(holder.Held());
-    EXPECT_TRUE(FileLock(path).Busy());
-    std::atomic<bool> done{false}, busy{false};
+    {
+        const LockingProcess holder(path);
+        ASSERT_TRUE(holder.Held());
+        EXPECT_TRUE(FileLock(path, std::chrono::milliseconds(50)).Busy());
+    }
+    std::atomic<bool> release{false}, locked{false}, done{false}, held{false};
+    std::thread owner([&] {
+        const FileLock lock(path);
+        locked = lock.Held();
+        testsupport::WaitUntil([&] { return release.load(); });
+    });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return locked.load(); }));
     std::thread waiter([&] {
-        const FileLock lock(path, std::chrono::hours(1));
-        busy = lock.Busy();
+        held = FileLock(path, std::chrono::hours(1)).Held();
         done = true;
     });
+    // The waiter is still waiting while the lock is held (a waiter that gave up at once ends here).
+    testsupport::WaitUntil([&] { return done.load(); }, 200);
+    release = true;
+    owner.join();
     const bool ended = testsupport::WaitUntil([&] { return done.load(); });
-    if (!ended) CancelFileLockWaits();  // lets a waiter that waits end
+    if (!ended) CancelFileLockWaits();
     waiter.join();
-    EXPECT_TRUE(ended);
-    EXPECT_TRUE(busy);
+    EXPECT_TRUE(held);
 }
 
 // The wait for a lock ends at once when the waits are cancelled, as a termination signal
