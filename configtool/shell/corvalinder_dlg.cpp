@@ -329,6 +329,7 @@ void CCorvalinderDlg::ShowModuleCaptions() {
 }
 
 void CCorvalinderDlg::OnModuleCodeChange() {
+    if (pages_) pages_->StoreScanningPage();
     const ModuleValues before = ModuleValuesOf(m_Config.param);
     if (m_modules.OnModuleCodeChange(moduleCodeEdit_->text().toStdString(), m_Config.param)) {
         UpdateSkinButtonCaptions();
@@ -448,11 +449,12 @@ void CCorvalinderDlg::ApplyConfigToPages() {
     IdentifyModule();
     RefreshPreservedBytes();
     LoadPagesFromRecord();
+    // The pages show what the card holds now: nothing on them is unsent.
+    m_nUnsentChanges = 0;
 }
 
 void CCorvalinderDlg::LoadPagesFromRecord() {
     if (pages_) pages_->LoadFromConfig();
-    m_nUnsentChanges = 0;
 }
 
 void CCorvalinderDlg::reject() {

@@ -141,8 +141,8 @@ public:
     void OpenPixelSpacingSelector();
     // What a selector's row click chooses: the module at position of the current group, or
     // group index with its first module. The record takes the module's scanning values
-    // and the pages show them; nothing goes to the card, which the status line says when
-    // the values changed.
+    // and the scanning page shows them; nothing goes to the card, which the status line
+    // says when the values changed (and closing asks, as after a change kept unsent).
     void SelectModule(int position);
     void SelectGroup(int index);
     static constexpr const char* kModuleChoiceNotSent =

@@ -39,6 +39,7 @@ void CCorvalinderDlg::ShowSelector(CSelectorListDlg& selector, int buttonId) {
 }
 
 void CCorvalinderDlg::SelectModule(int position) {
+    if (pages_) pages_->StoreScanningPage();
     const ModuleValues before = ModuleValuesOf(m_Config.param);
     const uint8_t output32Before = m_Config.param.Scanning32OutputRow;
     if (!m_modules.SelectModule(position, m_Config.param)) return;
@@ -49,6 +50,7 @@ void CCorvalinderDlg::SelectModule(int position) {
 }
 
 void CCorvalinderDlg::SelectGroup(int index) {
+    if (pages_) pages_->StoreScanningPage();
     const ModuleValues before = ModuleValuesOf(m_Config.param);
     const uint8_t output32Before = m_Config.param.Scanning32OutputRow;
     m_modules.SelectGroup(index, m_Config.param);
@@ -58,8 +60,12 @@ void CCorvalinderDlg::SelectGroup(int index) {
 }
 
 void CCorvalinderDlg::AfterModuleChoice(const ModuleValues& before) {
-    LoadPagesFromRecord();
-    if (before != ModuleValuesOf(m_Config.param)) SetStatusText(kModuleChoiceNotSent);
+    // Only the scanning page shows the module's values; the pages' changes not sent stay.
+    if (pages_) pages_->LoadScanningPage();
+    if (before == ModuleValuesOf(m_Config.param)) return;
+    SetStatusText(kModuleChoiceNotSent);
+    // The container's Send To LED writes them, as a change on its scanning page.
+    if (m_bSendChangedImmediately != 1) m_nUnsentChanges |= kUnsentAdvancedPages;
 }
 
 void CCorvalinderDlg::CloseSelectors() {

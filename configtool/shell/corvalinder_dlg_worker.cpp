@@ -151,13 +151,16 @@ void CCorvalinderDlg::OnImportBin() {
         // pages never show a base block the card no longer holds, and a later send writes the
         // rest when the extended write failed. Not when the target changed meanwhile: the
         // file went to the card the import began with.
-        if (done.baseWritten && TargetUnchanged(operation.Target())) {
+        const bool taken = done.baseWritten && TargetUnchanged(operation.Target());
+        if (taken) {
             m_ConfigImage = done.image;
             RefreshPreservedBytes();
             m_bPagesOfOtherCard = 0;
         }
         // Also when a refusal of another file job was shown meanwhile.
         ShowJobStatus(done);
+        // An import refused or failed leaves the pages and their changes not sent as they were.
+        if (!taken) return;
     }
     AfterImport();
 }
@@ -215,6 +218,8 @@ void CCorvalinderDlg::AfterImport() {
     }
     IdentifyModule();
     LoadPagesFromRecord();
+    // The pages show what the card took: nothing on them is unsent.
+    m_nUnsentChanges = 0;
     std::copy(std::begin(m_Config.param.ProtocolVersionNumber), std::end(m_Config.param.ProtocolVersionNumber),
               m_nProtocolVersion.begin());
 }

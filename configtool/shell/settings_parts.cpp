@@ -3,6 +3,7 @@
 
 #include <QPointer>
 
+#include "configtool/pages/advanced_page.h"
 #include "configtool/pages/advanced_setting.h"
 #include "configtool/pages/basic_setting.h"
 #include "configtool/pages/play_wnd.h"
@@ -73,6 +74,12 @@ public:
         if (advanced_) advanced_->SaveToConfig();
         return !basic_ || basic_->SaveToConfig();
     }
+    void StoreScanningPage() override {
+        if (CAdvancedPage* page = ScanningPage()) page->SaveToConfig();
+    }
+    void LoadScanningPage() override {
+        if (CAdvancedPage* page = ScanningPage()) page->LoadFromConfig();
+    }
     void OnBasicTabShown() override {
         if (basic_) basic_->UpdateData(false);
     }
@@ -94,6 +101,10 @@ public:
     }
 
 private:
+    CAdvancedPage* ScanningPage() const {
+        return advanced_ ? advanced_->Page(CDlgAdvancedSetting::kScanningParams) : nullptr;
+    }
+
     MainDialogState& state_;
     QPointer<CDlgBasicSetting> basic_;
     QPointer<CDlgAdvancedSetting> advanced_;

@@ -34,6 +34,11 @@ public:
     // They store their controls into m_Config, and the record's size fields are fixed up;
     // false when the basic page refused to store (a maximum brightness of 0).
     virtual bool SaveToConfig() = 0;
+    // A module choice writes the module's scanning values into m_Config: the scanning
+    // parameters page stores its controls before, so that what else was changed on it and
+    // not sent stays, and loads the record after. The other pages keep their controls.
+    virtual void StoreScanningPage() {}
+    virtual void LoadScanningPage() {}
     // The BASIC tab became current: the page shows the record's values and refills its
     // combo boxes. The ADVANCED tab became current: the container does the same and
     // refreshes itself.

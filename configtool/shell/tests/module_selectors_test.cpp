@@ -98,13 +98,14 @@ private:
     ModuleValues values_;
 };
 
-// Pages that count how often they show the record.
+// Pages that count how often the scanning page shows the record (a choice reloads it alone).
 class LoadCountingPages : public ToolPages {
 public:
     QWidget* CreateBasicPage(QWidget* mainDialog) override { return new QWidget(mainDialog); }
     QWidget* CreateAdvancedPage(QWidget* mainDialog) override { return new QWidget(mainDialog); }
     std::optional<QRect> BasicSignRect() const override { return std::nullopt; }
-    void LoadFromConfig() override { ++loads; }
+    void LoadFromConfig() override {}
+    void LoadScanningPage() override { ++loads; }
     bool SaveToConfig() override { return true; }
     void OnBasicTabShown() override {}
     void OnAdvancedTabShown() override {}

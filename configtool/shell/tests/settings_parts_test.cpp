@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "cardcontrol/params/param_ini_file.h"
+#include "configtool/core/card_lock.h"
 #include "configtool/controls/bit_slider.h"
 #include "configtool/controls/png_button.h"
 #include "configtool/controls/sx_group_box.h"
@@ -483,6 +484,89 @@ TEST_F(CDlgAdvancedSettingProgramTest, ClosingAsksUntilASendToLedStoredTheChange
         EXPECT_FALSE(dialog.isVisible());
     });
     EXPECT_EQ(script_.MessageBoxes().size(), 1u);
+}
+
+// With "SendChangedImediately" off, only what puts the card's bytes on the pages (a read, a
+// send, an import that wrote the card) drops the changes they keep unsent. Every other road
+// leaves them on the pages and counted: closing afterwards still asks (here Cancel).
+TEST_F(CDlgAdvancedSettingProgramTest, AChangeNotSentOutlivesEveryRoadThatDoesNotReplaceThePages) {
+    const std::string bin = data_ / "card.bin";
+    const auto image = card_.WorkingImage();
+    WriteText(bin, std::string(image.begin(), image.end()));
+    const std::string shortBin = data_ / "short.bin";
+    WriteText(shortBin, std::string(image.begin(), image.begin() + 1000));
+    const auto importBin = [this](const std::string& path) {
+        return [this, path](LanMainDialog& dialog) {
+            script_.AnswerFileDialog({true, {path}, 1});
+            dialog.OnImportBin();
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(LanMainDialog&)> road;
+        bool keeps;  // the change is still on the page and closing asks
+    };
+    const Case cases[] = {
+        {"pixel-spacing group chosen", [](LanMainDialog& dialog) { dialog.SelectGroup(0); }, true},
+        {"module chosen", [](LanMainDialog& dialog) { dialog.SelectModule(0); }, true},
+        {"BIN import refused: the card is in use by another program",
+         [&](LanMainDialog& dialog) {
+             const CardLock other("127.0.0.1", port_);
+             ASSERT_TRUE(other.Held());
+             importBin(bin)(dialog);
+         },
+         true},
+        {"BIN import failed: the card refuses it",
+         [&](LanMainDialog& dialog) {
+             card_.refuseFrames = 1000;
+             importBin(bin)(dialog);
+             card_.refuseFrames = 0;
+         },
+         true},
+        {"BIN import refused: not a parameter image", importBin(shortBin), true},
+        {"Read From LED failed",
+         [&](LanMainDialog& dialog) {
+             card_.refuseFrames = 1000;
+             QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1049), Qt::LeftButton);
+             card_.refuseFrames = 0;
+         },
+         true},
+        {"language switch",
+         [](LanMainDialog& dialog) { dialog.ReloadLanguageTexts(dialog.m_language.CurrentLanguageName()); }, true},
+        {"BIN import that wrote the card", importBin(bin), false},
+        {"Read From LED",
+         [](LanMainDialog& dialog) {
+             QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1049), Qt::LeftButton);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        card_.SetWorkingImage(image);
+        const size_t boxes = script_.MessageBoxes().size();
+        if (c.keeps) script_.AnswerMessageBox(platform::IDCANCEL);
+        bool closed = false;
+        bool lockedShown = false;
+        Run([&](LanMainDialog& dialog) {
+            dialog.m_bSendChangedImmediately = 0;
+            dialog.OnPngButtonDown(IDC_TAB_BASIC);
+            auto* locked = ControlAs<QCheckBox>(BasicPage(dialog), 1077);
+            QTest::mouseClick(locked, Qt::LeftButton, {}, QPoint(6, locked->height() / 2));
+            ASSERT_TRUE(locked->isChecked());
+            c.road(dialog);
+            lockedShown = ControlAs<QCheckBox>(BasicPage(dialog), 1077)->isChecked();
+            platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+            closed = !dialog.isVisible();
+            // Closed for good without the change (a second question is answered No).
+            if (!closed) script_.AnswerMessageBox(platform::IDNO);
+        });
+        EXPECT_EQ(lockedShown, c.keeps);
+        EXPECT_EQ(closed, !c.keeps);
+        EXPECT_EQ(script_.MessageBoxes().size(), boxes + (c.keeps ? 2 : 0));
+        if (c.keeps && script_.MessageBoxes().size() > boxes) EXPECT_EQ(script_.MessageBoxes()[boxes].text, CCorvalinderDlg::kUnsentChangesQuestion);
+        EXPECT_EQ(WorkingRecord().param.Locked, 0);
+    }
+    EXPECT_EQ(script_.Unexpected(), 0);
 }
 
 // With "SendChangedImediately" off, a Send To LED that meets a running card operation (Save
