@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/core/exception.h"
@@ -89,7 +90,17 @@ TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<
         // Through the atomic writer, so a failed copy leaves no half font that fontconfig
         // would find, and a target that is a link gets the font where it leads.
         const std::string target = fontFolder + fileName;
-        const bool existed = platform::FileExists(target);
+        // A font installed before under this file name is put back when this one fails
+        // after the copy: the registry may still name it.
+        std::optional<std::vector<uint8_t>> earlier;
+        if (platform::FileExists(target)) {
+            try {
+                earlier = platform::ReadFileBytes(target);
+            } catch (const platform::EStreamError& e) {
+                fail(entry, e.what());
+                continue;
+            }
+        }
         try {
             platform::WriteFileAtomically(target, bytes);
         } catch (const platform::EStreamError& e) {
@@ -107,10 +118,15 @@ TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<
             result.Installed.push_back(entry.Name);
             added = true;
         } catch (const platform::Exception& e) {
-            // A font installed before under this file name stays: the registry may still
-            // name it.
-            if (!existed) platform::RemoveFile(target);
             fail(entry, e.what());
+            try {
+                if (earlier)
+                    platform::WriteFileAtomically(target, *earlier);
+                else
+                    platform::RemoveFile(target);
+            } catch (const platform::Exception& again) {
+                result.Reasons.push_back(entry.Name + ": " + again.what());
+            }
         }
     }
     if (added) platform::FontCatalog::Instance().RescanSystemFonts();

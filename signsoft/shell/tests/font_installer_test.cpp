@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/core/tests/locking_process.h"
 #include "signsoft/shell/font_installer.h"
 #include "signsoft/shell/install_win_fonts_dlg.h"
 #include "signsoft/shell/main_form.h"
@@ -214,4 +215,33 @@ TEST_F(TWindowsFontInstallerTest, AFileThatIsNoFontLeavesTheInstalledFontOfItsNa
     ASSERT_TRUE(machine.OpenKeyReadOnly(TWindowsFontInstaller::kFontsKey));
     EXPECT_EQ(machine.ReadString("Mono Sign"), "mono.ttf");
     EXPECT_FALSE(machine.ValueExists("Junk"));
+}
+
+// A font whose install fails after its copy (here the font list is held by another program)
+// puts back the font installed before under the same file name.
+TEST_F(TWindowsFontInstallerTest, AFailedInstallPutsBackTheEarlierFontOfItsFileName) {
+    std::filesystem::create_directories(env_.Install() + "Other");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", env_.Install() + "Other/mono.ttf");
+    env_.WriteConfigIni("[Fonts]\ncount=1\nFont1=Mono Sign, Fonts\\mono.ttf\n");
+    TMainForm form;
+    platform::DialogScript script;
+    WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.OKButton->click(); });
+    form.InstallFonts1->trigger();
+    const std::string installed = env_.Root() + "xdg/fonts/mono.ttf";
+    ASSERT_EQ(ReadAll(installed), ReadAll(kFontFile));
+
+    env_.WriteConfigIni("[Fonts]\ncount=1\nFont1=Sans Sign, Other\\mono.ttf\n");
+    {
+        const LockingProcess holder(platform::Registry::FilePath(platform::RegRoot::LocalMachine));
+        ASSERT_TRUE(holder.Held());
+        WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.OKButton->click(); });
+        form.InstallFonts1->trigger();
+    }
+    ASSERT_EQ(script.MessageBoxes().size(), 2u);
+    EXPECT_NE(script.MessageBoxes()[1].text.find("Failed to install these fonts:\r\nSans Sign."), std::string::npos);
+    EXPECT_EQ(ReadAll(installed), ReadAll(kFontFile));
+    platform::Registry machine(platform::RegRoot::LocalMachine);
+    ASSERT_TRUE(machine.OpenKeyReadOnly(TWindowsFontInstaller::kFontsKey));
+    EXPECT_EQ(machine.ReadString("Mono Sign"), "mono.ttf");
+    EXPECT_FALSE(machine.ValueExists("Sans Sign"));
 }
