@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QValidator>
@@ -124,12 +125,17 @@ QString CaptionOf(QWidget* box) {
     return {};
 }
 
-// Brings forward the tab pages that hold a box, so that it can be seen and take the focus.
+// Brings forward the pages (of tab widgets and stacked widgets) that hold a box, so that it
+// can be seen and take the focus.
 void ShowPagesOf(QWidget* box) {
     for (QWidget* w = box; w && !w->isWindow(); w = w->parentWidget()) {
-        QWidget* stack = w->parentWidget();
-        auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
-        if (tabs && tabs->indexOf(w) >= 0) tabs->setCurrentWidget(w);
+        auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
+        if (!stack) continue;
+        // A tab widget's pages are turned through it, so that its tab bar follows.
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()); tabs && tabs->indexOf(w) >= 0)
+            tabs->setCurrentWidget(w);
+        else
+            stack->setCurrentWidget(w);
     }
 }
 
@@ -274,6 +280,10 @@ bool DateTimeGuard::Refuse() {
     if (Take() && !pending_) return false;
     pending_ = false;
     ShowPagesOf(box_);
+    // A box still hidden is one the window's current mode does not use (a group box the
+    // mode hides): the user cannot reach it, so the text refused there goes with the mode
+    // and the box keeps the value it had.
+    if (!box_->isVisibleTo(box_->window())) return false;
     std::string text = Refusal();
     if (const QString caption = CaptionOf(box_); unseen && !caption.isEmpty())
         text = "\"" + caption.toStdString() + "\": " + text;

@@ -36,9 +36,10 @@ public:
 
     // Before a dialog goes on with the box's value: takes what the user typed, or, when
     // the box does not take it (or was left with such text), tells the user (once) and
-    // gives the box the focus (bringing its tab page forward); true when it did, and the
+    // gives the box the focus (bringing its pages forward); true when it did, and the
     // dialog must not go on. Text typed before the box's page was turned away is told with
-    // the caption that names the box.
+    // the caption that names the box; refused text in a box that stays hidden (one the
+    // window's mode does not use) is dropped without a word.
     bool Refuse();
     std::string Refusal() const;
     // Whether the box's text is its value or a value it takes.

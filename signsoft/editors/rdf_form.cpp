@@ -666,6 +666,7 @@ void TRdfForm::UpdateEditMenu() {
 }
 
 void TRdfForm::AddSequence() {
+    if (!RoomAtTop(1)) return;
     TPreviewHold hold(*this);
     auto sequence = std::make_unique<TRdfSequence>();
     sequence->Width = schedule_.Root().Data->Width;
@@ -701,6 +702,7 @@ void TRdfForm::AddTask() {
 }
 
 void TRdfForm::AddImage() {
+    if (!RoomAtTop(1)) return;  // a new task, counted as Add Message 'Task' counts it
     OpenDialog->Filter = kImageFilter;
     OpenDialog->FilterIndex = 1;
     OpenDialog->InitialDir = workDir_;

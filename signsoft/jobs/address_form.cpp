@@ -371,6 +371,7 @@ void TAddressForm::ShowRow(int row) {
         EdPara1->clear();
         EdPara2->clear();
         // A third parameter the page does not show stays with the entry.
+        hiddenPara3_ = s.Para3;
         edPara3->setText(Q(s.Para3));
         const std::string page = ActivePage();
         if (page == "TCPIP") {
@@ -398,6 +399,7 @@ void TAddressForm::ClearEditor() {
         const TFlagHold hold(updating_);
         for (QLineEdit* edit : {Edaddress, Edname, Edlocation, edPara3, EdPara1, EdPara2}) edit->clear();
         for (QComboBox* box : {Cbgroup, cbPara1, Cbpara2, cbGPRSName, cbGPRSIP, cbGPRSPhone}) box->setEditText("");
+        hiddenPara3_.clear();
         CbInterface->setCurrentIndex(0);
         previousInterface_ = S(CbInterface->currentText());
         ShowInterfacePage();
@@ -516,7 +518,7 @@ TCommSign TAddressForm::EditorEntry() const {
     if (page == "TCPIP") {
         s.Para1 = UpperPortText(Trimmed(EdPara1->text()));
         s.Para2 = Trimmed(EdPara2->text());
-        s.Para3 = Trimmed(edPara3->text());  // hidden: what the row held
+        s.Para3 = hiddenPara3_;
     } else if (page == "GPRS") {
         s.Para1 = Trimmed(cbGPRSName->currentText());
         s.Para2 = Trimmed(cbGPRSIP->currentText());
@@ -524,7 +526,9 @@ TCommSign TAddressForm::EditorEntry() const {
     } else {
         s.Para1 = UpperPortText(Trimmed(cbPara1->currentText()), PortList());
         s.Para2 = Trimmed(Cbpara2->currentText());
-        s.Para3 = Trimmed(edPara3->text());  // shown for a modem only
+        // Shown for a modem only: a number typed while the entry was a modem does not
+        // go, unseen, into an entry of another interface.
+        s.Para3 = s.IsModem() ? Trimmed(edPara3->text()) : hiddenPara3_;
     }
     return s;
 }

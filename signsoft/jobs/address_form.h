@@ -138,6 +138,8 @@ private:
     std::string editAddress_, editPara1_, editGroup_, editInterface_;
     // The editor's entry when New or Edit was pressed.
     TCommSign editorStart_;
+    // The third parameter of the entry shown: kept for an entry whose page does not show it.
+    std::string hiddenPara3_;
     int editRow_ = -1;
     // A row the user was just asked about and chose to stay from (until events run again).
     int refusedRow_ = -1;

@@ -237,7 +237,9 @@ TSignBrightnessDlg::TSignBrightnessDlg(TRunSignJob runJob, QWidget* parent)
         trackRow(scheduleAutoGrid, row + 2, "Maximum", 5 + range * 2, 255);
     }
     Notebook2->addWidget(schedulePage);
+    // The mode and its page are one: a page brought forward (to show a refused time) selects its mode.
     connect(cbAdjustMode, &QComboBox::currentIndexChanged, Notebook2, &QStackedWidget::setCurrentIndex);
+    connect(Notebook2, &QStackedWidget::currentChanged, cbAdjustMode, &QComboBox::setCurrentIndex);
     scanColumn->addWidget(Notebook2);
     scanColumn->addStretch();
     Notebook1->addWidget(scan);

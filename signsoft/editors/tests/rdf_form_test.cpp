@@ -207,6 +207,16 @@ TEST(TRdfForm, EveryRoadToTheTopKeepsTheSixtyFourTaskLimit) {
             w->Select(selected);
             w->Paste();
         }
+        // An Edit menu command that asks for a picture; the new task's active area is closed as it opens.
+        void AddFromFile(QAction* add, TRdfNode* selected) {
+            w->Select(selected);
+            ASSERT_TRUE(add->isEnabled());
+            w->actEnableWarnings->setChecked(false);
+            w.script.AnswerFileDialog({true, {w.env.Picture("added.bmp", 8, 8, 0x00FF00)}, 1});
+            ModalAnswers area;
+            area.Then<TSetTaskRectDlg>([](TSetTaskRectDlg& d) { d.CloseButton->click(); });
+            add->trigger();
+        }
     };
     struct Case {
         const char* name;
@@ -223,6 +233,15 @@ TEST(TRdfForm, EveryRoadToTheTopKeepsTheSixtyFourTaskLimit) {
         {"paste of a task into a sequence", [](Tree& t) { t.CopyAndPaste(t.T, t.M); }, 0, true},
         {"drop of a top-level task into a sequence", [](Tree& t) { t.w->DropNode(t.T, t.S); }, -1, false},
         {"drop of a top-level task among its siblings", [](Tree& t) { t.w->DropNode(t.T, &t.w.Root()); }, 0, false},
+        {"Add Message 'Task' with the root selected", [](Tree& t) { t.AddFromFile(t.w->actAddTask, &t.w.Root()); }, 1,
+         true},
+        {"Add Message 'Task' with a member of a sequence selected",
+         [](Tree& t) { t.AddFromFile(t.w->actAddTask, t.M); }, 0, true},
+        {"Add Image with a top-level task of pictures selected", [](Tree& t) { t.AddFromFile(t.w->actAddImage, t.T); },
+         1, true},
+        {"Add Image with a member of a sequence selected", [](Tree& t) { t.AddFromFile(t.w->actAddImage, t.M); }, 0,
+         true},
+        {"Add Group of Messages 'Sequence'", [](Tree& t) { t.w->actAddSequence->trigger(); }, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +258,7 @@ TEST(TRdfForm, EveryRoadToTheTopKeepsTheSixtyFourTaskLimit) {
                 }
                 EXPECT_EQ(full.w.Root().Count(), top);
                 EXPECT_EQ(full.S->Count(), 1u);
+                EXPECT_TRUE(full.w.script.FileDialogs().empty()) << "refused before a file is asked for";
                 EXPECT_FALSE(full.w->Modified());
             } else {
                 EXPECT_TRUE(boxes.empty());

@@ -852,3 +852,51 @@ TEST_F(TAddressFormTest, AThirdParameterThePageDoesNotShowStaysWithTheEntry) {
         EXPECT_EQ(book_.Row(row).Para3, para3);
     }
 }
+
+// A number typed while an entry was a modem, in a box the page of the interface then chosen
+// does not show, is not saved with that entry: a new entry saves none, an edited one keeps
+// the number it held.
+TEST_F(TAddressFormTest, AModemNumberTheNewInterfacePageDoesNotShowIsNotSaved) {
+    book_.AddRow(Entry("1", "G", "RS232", "COM1", "9600", "5551234"));
+    book_.SaveToFile(path_);
+    TAddressForm& f = Form();
+    f.show();
+    const struct {
+        const char* name;
+        int row;  // -1: New
+        const char* interface;
+        std::string para3;
+    } cases[] = {
+        {"new entry, modem then RS232", -1, "RS232", ""},
+        {"new entry, modem then TCPIP", -1, "TCPIP", ""},
+        {"serial entry, modem then back to RS232", 0, "RS232", "5551234"},
+        {"serial entry, modem then TCPIP", 0, "TCPIP", "5551234"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.row < 0) {
+            f.btnNew->click();
+            QTest::keyClicks(f.Edaddress, QString::number(10 + book_.RowCount()));
+            f.Edname->setText(QString("New %1").arg(book_.RowCount()));
+            f.Cbgroup->setEditText("G");
+        } else {
+            f.ListView1->selectRow(c.row);
+            f.btnEdit->click();
+        }
+        f.CbInterface->setCurrentText("MODEM");
+        ASSERT_TRUE(f.edPara3->isVisible());
+        f.edPara3->selectAll();
+        QTest::keyClicks(f.edPara3, "5559876");
+        f.CbInterface->setCurrentText(c.interface);
+        ASSERT_FALSE(f.edPara3->isVisible());
+        if (std::string(c.interface) == "TCPIP") {
+            f.EdPara1->setText("10.0.0.9");
+            f.EdPara2->setText("5000");
+        }
+        ASSERT_TRUE(f.SaveClick());
+        const TCommSign saved = book_.Row(c.row < 0 ? book_.RowCount() - 1 : c.row);
+        EXPECT_EQ(saved.CommType, c.interface);
+        EXPECT_EQ(saved.Para3, c.para3);
+    }
+    EXPECT_TRUE(script_.MessageBoxes().empty());
+}

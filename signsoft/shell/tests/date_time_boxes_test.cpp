@@ -345,6 +345,8 @@ TEST(TMainForm, TextTypedIntoABoxWhosePageWasTurnedAwayIsToldAtOkAndNothingGoesO
          dateTime, false, "2:60 AM", "\"DST Start\": " + signTime},
         {"Sign Brightness, range 1, mode turned and back", brightness, rangeBox, scheduleMode, true, "99:99",
          "\"Range 1\": The time must be from 00:00 to 23:59."},
+        {"Sign Brightness, range 1, mode turned away", brightness, rangeBox, scheduleMode, false, "99:99",
+         "\"Range 1\": The time must be from 00:00 to 23:59."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,10 +373,62 @@ TEST(TMainForm, TextTypedIntoABoxWhosePageWasTurnedAwayIsToldAtOkAndNothingGoesO
             ASSERT_EQ(script.MessageBoxes().size(), told + 1);
             EXPECT_EQ(script.MessageBoxes().back().text, c.refusal);
             EXPECT_TRUE(box->isVisible() && box->hasFocus()) << "the box is shown to the user";
+            if (auto* d = dynamic_cast<TSignBrightnessDlg*>(&window)) {
+                EXPECT_EQ(d->cbAdjustMode->currentIndex(), d->Notebook2->currentIndex()) << "the mode follows its page";
+            }
             EXPECT_EQ(box->text(), held);
             EXPECT_EQ(outside(), before) << "nothing went on";
         });
         EXPECT_TRUE(shown);
+    }
+    EXPECT_TRUE(closer.failures.empty());
+}
+
+// A box in a group the adjustment mode then hides is one the mode does not use: OK goes on
+// without a word; refused text there goes with the mode, and a time it takes is kept.
+TEST(TMainForm, TimeTypedIntoABoxTheModeThenHidesDoesNotHoldOk) {
+    testsupport::ScopedEnvironment locale("LC_ALL", "en_US.UTF-8");
+    signdlgtest::SignRig rig(3, jobtest::SignPeer::Tcp);
+    signdlgtest::ProgressCloser closer;
+    TShellServices services;
+    rig.runner.Provide(services);
+    ProvideSignDialogs(services, rig.runner);
+    TMainForm main(std::move(services));
+    main.show();
+    main.RefreshCommMenu();
+    QApplication::setActiveWindow(&main);
+    platform::DialogScript script;
+    const Opener brightness = DialogOf<TSignBrightnessDlg>(main.miSignBrightness);
+    const struct {
+        const char* typed;
+        QTime kept;
+    } cases[] = {{"99:99", QTime(6, 0)}, {"07:30", QTime(7, 30)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bool shown = false;
+        QTime time;
+        brightness([&](QWidget& w) {
+            shown = true;
+            auto& d = dynamic_cast<TSignBrightnessDlg&>(w);
+            d.Notebook1->setCurrentIndex(0);
+            d.cbBrightnessMode->setCurrentIndex(3);
+            QTimeEdit* box = d.DateTimePicker[5];
+            d.DateTimePicker[5]->setTime(QTime(6, 0));
+            QTest::qWait(0);
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, c.typed);
+            d.cbBrightnessMode->setCurrentIndex(0);
+            QTest::qWait(0);
+            ASSERT_FALSE(box->isVisible());
+            QTest::mouseClick(OkOf(w), Qt::LeftButton);
+            QTest::qWait(0);
+            EXPECT_FALSE(w.isVisible()) << "OK went on";
+            time = box->time();
+        });
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(script.MessageBoxes().empty());
+        EXPECT_EQ(time, c.kept);
     }
     EXPECT_TRUE(closer.failures.empty());
 }
