@@ -1,11 +1,14 @@
 #include "platform/core/staged_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/paths.h"
 #include "platform/core/resolved_path.h"
@@ -13,8 +16,71 @@
 
 namespace platform {
 
+namespace {
+
+// The private folders are named after their process: "ledsuite-staged-1234-Xy12ab". A process
+// killed while a library wrote its file leaves one behind; the next staged file of the user
+// removes those whose process is gone.
+constexpr char kFolderPrefix[] = "ledsuite-staged-";
+
+// The process of a staged folder's name; 0 for another name.
+pid_t FolderProcess(const std::string& name) {
+    const size_t start = sizeof kFolderPrefix - 1;
+    if (name.rfind(kFolderPrefix, 0) != 0) return 0;
+    const size_t digits = name.find_first_not_of("0123456789", start);
+    if (digits == start || digits == std::string::npos || name[digits] != '-' || digits - start > 9) return 0;
+    return static_cast<pid_t>(std::stol(name.substr(start, digits - start)));
+}
+
+// Empties and removes the folder name in temp, when it is a private folder of this user's,
+// reached without following a link.
+void RemoveFolder(int temp, const std::string& name) {
+    const int listed = ::openat(temp, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (listed < 0) return;
+    struct stat st {};
+    if (::fstat(listed, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        ::close(listed);
+        return;
+    }
+    DIR* folder = ::fdopendir(listed);
+    if (!folder) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+    for (const std::string& file : names) ::unlinkat(::dirfd(folder), file.c_str(), 0);
+    ::closedir(folder);
+    ::unlinkat(temp, name.c_str(), AT_REMOVEDIR);
+}
+
+// Removes the staged folders of this user's processes that ended before they removed them.
+// Another user's, and those of a running process, stay.
+void RemoveOwnLeftovers() {
+    const int listed = ::open(TempFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* temp = ::fdopendir(listed);
+    if (!temp) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(temp)) {
+        const std::string name = entry->d_name;
+        const pid_t pid = FolderProcess(name);
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        leftovers.push_back(name);
+    }
+    for (const std::string& name : leftovers) RemoveFolder(::dirfd(temp), name);
+    ::closedir(temp);
+}
+
+}  // namespace
+
 StagedFile::StagedFile(std::string path) : path_(std::move(path)) {
-    folderPath_ = CreatePrivateTempFolder("ledsuite-staged-");
+    RemoveOwnLeftovers();
+    folderPath_ = CreatePrivateTempFolder(kFolderPrefix + std::to_string(::getpid()) + "-");
     // Held from now on: only a folder of this user's that nobody else may enter serves.
     folder_ = FileDescriptor(::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     int error = folder_.Valid() ? 0 : errno;

@@ -10,10 +10,12 @@ namespace platform {
 // reached through the folder's descriptor, so that no part of the name can be swapped; then
 // Place() puts the finished file in the place of the path it is for, as ReplaceFileWith does
 // (the path is resolved only then, under ResolvedPath's rules). What is not placed goes with
-// the object, and the folder with it.
+// the object, and the folder with it. The folder is named after the process, so that the next
+// staged file of the user removes those that a killed process left behind.
 class StagedFile {
 public:
     // Raises EStreamError when no private folder can be made in the temporary folder.
+    // Removes first the staged folders of this user's processes that are gone.
     explicit StagedFile(std::string path);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;

@@ -9,13 +9,18 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/core/paths.h"
@@ -39,6 +44,48 @@ void CheckOutputFolder(const std::string& path) {
         if (e.SystemError() == ENOENT || e.SystemError() == ENOTDIR) throw EPrintError("Can not start printing.");
         throw EPrintError(e.what());
     }
+}
+
+// Qt tells of no failed write into a PDF file: a full disk cuts the file short while every
+// call succeeds. A whole PDF ends with "%%EOF" after "startxref" and the offset of its
+// cross-reference table, as the writer counted its bytes: bytes lost on the way leave another
+// end, or move the table away from that offset.
+bool PdfWhole(int file) {
+    struct stat st {};
+    if (::fstat(file, &st) != 0) return false;
+    char tail[64] = {};
+    const off_t tailAt = std::max<off_t>(st.st_size - static_cast<off_t>(sizeof tail), 0);
+    const ssize_t got = ::pread(file, tail, sizeof tail, tailAt);
+    const std::string end(tail, got > 0 ? static_cast<size_t>(got) : 0);
+    const size_t mark = end.rfind("startxref");
+    const size_t eof = end.rfind("%%EOF");
+    if (mark == std::string::npos || eof == std::string::npos || eof < mark ||
+        end.find_first_not_of("\r\n", eof + 5) != std::string::npos)
+        return false;
+    const char* number = end.c_str() + mark + 9;
+    char* parsed = nullptr;
+    const long long table = std::strtoll(number, &parsed, 10);
+    char xref[4] = {};
+    return parsed != number && table > 0 && table < st.st_size &&
+           ::pread(file, xref, sizeof xref, table) == static_cast<ssize_t>(sizeof xref) &&
+           std::memcmp(xref, "xref", sizeof xref) == 0;
+}
+
+// Why the unfinished file could not take the rest: the errno that writing more at its end
+// meets now (it goes unused), EIO when that succeeds.
+int WriteErrorAtEnd(int file) {
+    static const char probe[4096] = {};
+    off_t at = ::lseek(file, 0, SEEK_END);
+    if (at < 0) return errno;
+    for (size_t left = sizeof probe; left > 0;) {
+        const ssize_t wrote = ::pwrite(file, probe, left, at);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) return errno;
+        if (wrote == 0) return EIO;
+        left -= static_cast<size_t>(wrote);
+        at += wrote;
+    }
+    return EIO;
 }
 
 // LEDSUITE_NO_PRINTER makes the machine's printers invisible (tests).
@@ -146,6 +193,11 @@ struct PrintJob::Impl : TextSink {
     std::vector<SunkText> sunkTexts;
     bool inPage = false;
     bool ended = false;
+    // Why a page could not be printed: the job goes no further, and its file is not placed.
+    std::string failure;
+    // Exceptions on their way when the job began: one more when it is dropped means it was
+    // broken off.
+    int exceptionsAtStart = std::uncaught_exceptions();
     int pages = 0;
 };
 
@@ -178,8 +230,11 @@ PrintJob::PrintJob(const PrintSettings& settings)
 }
 
 PrintJob::~PrintJob() {
+    // A job broken off by an exception, or one that failed, keeps the old file: its staged
+    // file goes with it.
+    if (impl_->ended || !impl_->failure.empty() || std::uncaught_exceptions() > impl_->exceptionsAtStart) return;
     try {
-        if (!impl_->ended) EndDoc();
+        EndDoc();
     } catch (const EPrintError&) {
         // Nothing more can be done for a job that fails while it is dropped.
     }
@@ -201,6 +256,7 @@ int PrintJob::NumColors() const {
 
 DeviceContext& PrintJob::StartPage() {
     if (impl_->ended) throw EPrintError("The print job has ended.");
+    if (!impl_->failure.empty()) throw EPrintError(impl_->failure);
     if (impl_->inPage) EndPage();
     impl_->page.Create(std::max(PageWidth(), 1), std::max(PageHeight(), 1), 24);
     impl_->page.Fill(0xFFFFFF);
@@ -227,11 +283,21 @@ Size PrintJob::TextExtent(const std::string& text, const PrinterFont& font) cons
 void PrintJob::EndPage() {
     if (!impl_->inPage) return;
     impl_->inPage = false;
+    try {
+        PrintPage();
+    } catch (const EPrintError& e) {
+        impl_->failure = e.what();
+        throw;
+    }
+}
+
+void PrintJob::PrintPage() {
     QPrinter& printer = impl_->printer;
     if (impl_->pages == 0) {
         if (impl_->staged) CheckOutputFolder(outputFile_);
         if (!impl_->painter.begin(&printer)) throw EPrintError("Can not start printing.");
     } else if (!printer.newPage()) {
+        if (impl_->staged) throw CannotWrite();
         throw EPrintError("Can not start a new page.");
     }
     const QImage image = ToQImage(impl_->page);
@@ -270,11 +336,14 @@ void PrintJob::EndPage() {
 
 int PrintJob::EndDoc() {
     if (impl_->ended) return impl_->pages;
+    if (!impl_->failure.empty()) throw EPrintError(impl_->failure);
     EndPage();
     impl_->ended = true;
     if (!impl_->painter.isActive()) return impl_->pages;
     if (!impl_->painter.end()) throw EPrintError("Printing failed.");
     if (impl_->staged) {
+        if (!PdfWhole(FileDescriptor(::open(impl_->staged->Path().c_str(), O_RDONLY | O_CLOEXEC)).Get()))
+            throw CannotWrite();
         try {
             impl_->staged->Place();
         } catch (const EStreamError& e) {
@@ -282,6 +351,12 @@ int PrintJob::EndDoc() {
         }
     }
     return impl_->pages;
+}
+
+EPrintError PrintJob::CannotWrite() const {
+    const FileDescriptor file(::open(impl_->staged->Path().c_str(), O_WRONLY | O_CLOEXEC));
+    const int error = file.Valid() ? WriteErrorAtEnd(file.Get()) : errno;
+    return EPrintError("Cannot write file \"" + outputFile_ + "\". " + std::strerror(error));
 }
 
 Size PrintableArea(const PrintSettings& settings) {

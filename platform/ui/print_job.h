@@ -45,7 +45,9 @@ public:
     // Raises EPrintError when no printer and no file can be had ("User break." when the
     // user cancels the file choice).
     explicit PrintJob(const PrintSettings& settings);
-    ~PrintJob();  // an unfinished job is ended with the pages it has
+    // An unfinished job is ended with the pages it has; one dropped by an exception, or whose
+    // page could not be printed, writes nothing and leaves the file as it was.
+    ~PrintJob();
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
 
@@ -69,11 +71,18 @@ public:
     void TextOut(int x, int y, const std::string& text, const PrinterFont& font);
     // The advance width and the cell height of such text, in device pixels.
     Size TextExtent(const std::string& text, const PrinterFont& font) const;
+    // Raises EPrintError when the page cannot be printed; the job then goes no further.
     void EndPage();
     // Ends the document; the file or the printer gets it. Returns the number of pages.
+    // Raises EPrintError when the file cannot be written in full (naming the file and why),
+    // and the file keeps what it held.
     int EndDoc();
 
 private:
+    void PrintPage();
+    // The PDF file could not be written in full: names the file and why.
+    EPrintError CannotWrite() const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int resolution_;

@@ -1224,6 +1224,31 @@ TEST(SavedFiles, WritersOfTheirOwnFilesWriteWhereThePathWasResolved) {
     }
 }
 
+// On a full disk a writer of its own file fails and the file keeps its bytes; one that tells
+// why names the file and the system's reason. Nothing is left beside the file.
+TEST(SavedFiles, WritersOfTheirOwnFilesOnAFullDiskKeepTheOldFile) {
+    for (const EntryWriter& writer : EntryWriters()) {
+        if (writer.folder) continue;
+        SCOPED_TRACE(writer.what);
+        const EntryPlace at(writer);
+        WriteText(at.path, "old bytes\n");
+        const Names before = NamesIn(at.shared);
+        std::string error;
+        {
+            const testsupport::FullDisk full(1);
+            error = writer.make(at.path);
+        }
+        if (writer.reports == Reports::kReason) {
+            EXPECT_NE(error.find("\"" + at.path + "\""), std::string::npos) << error;
+            EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+        } else if (writer.reports == Reports::kFailure) {
+            EXPECT_NE(error, "") << "reported as made";
+        }
+        EXPECT_EQ(ReadText(at.path), "old bytes\n");
+        EXPECT_EQ(NamesIn(at.shared), before);
+    }
+}
+
 TEST(SavedFiles, SecondSaveKeepsTheBytesOfTheFirst) {
     TempDir folder;
     for (const SavedFormat& format : kFormats) {

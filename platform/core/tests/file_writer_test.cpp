@@ -1115,3 +1115,66 @@ TEST(StagedFile, WhatALibraryWritesByNameIsPutInPlaceByTheWriter) {
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_EQ(ReadText(path), "new\n");
 }
+
+// A staged file whose process was killed while the library wrote it leaves its folder in the
+// temporary folder; the user's next staged file removes it. The folders of a running process
+// (this one) and of another user stay, as do a link named as such a folder and what it leads
+// to, and other entries.
+TEST(StagedFile, TheNextStagedFileRemovesWhatAKilledProcessLeft) {
+    TempDir temp, elsewhere;
+    OpenToAll(temp.Path(), 01777);
+    const testsupport::ScopedEnvironment tmpdir("TMPDIR", temp.Path());
+    const std::string path = elsewhere / "report.pdf";
+    // A staged file that the disk's limit kills (SIGXFSZ) while the library writes it.
+    const auto killedStaging = [&] {
+        const Names before = NamesIn(temp.Path());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            StagedFile staged(path);
+            const rlimit limit{10, 10};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_DFL);
+            WriteText(staged.Path(), std::string(100, 'x'));
+            ::_exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        Names left;
+        for (const std::string& name : NamesIn(temp.Path()))
+            if (!before.count(name)) left.insert(name);
+        EXPECT_EQ(left.size(), 1u);
+        return left.empty() ? std::string() : *left.begin();
+    };
+    const std::string leftover = killedStaging();
+    ASSERT_FALSE(leftover.empty());
+    EXPECT_EQ(NamesIn(temp / leftover), Names{"report.pdf"});
+    {
+        StagedFile staged(path);
+        EXPECT_EQ(NamesIn(temp.Path()), Names{fs::read_symlink(fs::path(staged.Path()).parent_path()).filename().string()});
+    }
+    EXPECT_EQ(NamesIn(temp.Path()), Names{});
+
+    // What stays: a running process's folder, another user's, a link named as a leftover,
+    // other entries.
+    const std::string again = killedStaging();
+    const size_t digits = std::string("ledsuite-staged-").size();
+    ASSERT_EQ(again.rfind("ledsuite-staged-", 0), 0u) << again;
+    const std::string running = "ledsuite-staged-" + std::to_string(::getpid()) + again.substr(again.find('-', digits));
+    ASSERT_EQ(::rename((temp / again).c_str(), (temp / running).c_str()), 0);
+    const std::string dead = again.substr(0, again.find('-', digits));
+    ASSERT_EQ(::symlink(elsewhere.Path().c_str(), (temp / (dead + "-link")).c_str()), 0);
+    WriteText(path, "the link's target\n");
+    fs::create_directory(temp / "ledsuite-staged-other");
+    if (CanActAsOtherUser()) {
+        const std::string others = killedStaging();
+        ASSERT_EQ(::chown((temp / others).c_str(), kOtherUser, kOtherGroup), 0);
+    }
+    const Names kept = NamesIn(temp.Path());
+    {
+        StagedFile staged(path);
+    }
+    EXPECT_EQ(NamesIn(temp.Path()), kept);
+    EXPECT_EQ(NamesIn(temp / running), Names{"report.pdf"});
+    EXPECT_EQ(ReadText(path), "the link's target\n");
+}

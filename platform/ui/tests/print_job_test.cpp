@@ -4,8 +4,12 @@
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <regex>
+#include <stdexcept>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +18,7 @@
 #include "platform/core/stream.h"
 #include "platform/ui/dialog_hook.h"
 #include "platform/ui/print_job.h"
+#include "testsupport/full_disk.h"
 #include "testsupport/scoped_environment.h"
 
 using namespace platform;
@@ -28,6 +33,13 @@ std::string ReadAll(const std::string& path) {
 int CountPages(const std::string& pdf) {
     const std::regex page("/Type\\s*/Page[^s]");
     return static_cast<int>(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+}
+
+// A page of noise, which no compression makes small.
+void DrawNoise(DeviceContext& dc, int width, int height, unsigned seed) {
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; y += 2)
+        for (int x = 0; x < width; x += 2) dc.SetPixel(x, y, random() & 0xFFFFFF);
 }
 
 class PrintJobTest : public ::testing::Test {
@@ -70,6 +82,86 @@ TEST_F(PrintJobTest, AJobDroppedUnfinishedStillWritesItsPages) {
         job.StartPage();
     }
     EXPECT_EQ(CountPages(ReadAll(settings.outputFile)), 1);
+}
+
+// A disk that has room for part of the pages, or for none: the job fails naming the file and
+// why (Qt tells of neither), the file keeps what it held, and nothing of the pages is left in
+// the temporary folder.
+TEST_F(PrintJobTest, APdfTheDiskHasNoRoomForFailsAndTheFileKeepsItsBytes) {
+    struct Case {
+        const char* what;
+        rlim_t room;
+    };
+    const Case cases[] = {{"room for part of the pages", 24 * 1024}, {"no room at all", 1}};
+    const std::string path = folder_ + "report.pdf", temp = folder_ + "temp";
+    const std::string old = "%PDF-1.4 the old report\n%%EOF\n";
+    ASSERT_TRUE(std::filesystem::create_directory(temp));
+    const testsupport::ScopedEnvironment tmpdir("TMPDIR", temp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileAtomically(path, old.data(), old.size());
+        PrintSettings settings;
+        settings.outputFile = path;
+        settings.resolution = 150;
+        std::string error = "printed";
+        try {
+            PrintJob job(settings);
+            const testsupport::FullDisk full(c.room);
+            for (unsigned page = 0; page < 3; ++page) {
+                DrawNoise(job.StartPage(), job.PageWidth(), job.PageHeight(), page);
+                job.EndPage();
+            }
+            job.EndDoc();
+        } catch (const EPrintError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "Cannot write file \"" + path + "\". " + std::strerror(EFBIG));
+        EXPECT_TRUE(ReadAll(path) == old) << "the file was replaced";
+        EXPECT_TRUE(std::filesystem::is_empty(temp));
+    }
+}
+
+// A job broken off midway, by an exception on its way or by a page that could not be
+// printed, leaves the file as it was: only a job that ends, or is dropped without a failure,
+// puts its pages there.
+TEST_F(PrintJobTest, AJobBrokenOffMidwayKeepsTheOldFile) {
+    struct Case {
+        const char* what;
+        std::function<void(PrintJob&)> breakOff;
+    };
+    const Case cases[] = {
+        {"an exception while a page is drawn",
+         [](PrintJob& job) {
+             job.StartPage();
+             throw std::runtime_error("drawing failed");
+         }},
+        {"a page that could not be printed, the job then dropped",
+         [](PrintJob& job) {
+             const testsupport::FullDisk full(1);
+             job.StartPage();
+             try {
+                 job.EndPage();
+             } catch (const EPrintError&) {
+             }
+         }},
+    };
+    const std::string path = folder_ + "grid.pdf";
+    const std::string old = "%PDF-1.4 the old report of ten pages\n%%EOF\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileAtomically(path, old.data(), old.size());
+        PrintSettings settings;
+        settings.outputFile = path;
+        settings.resolution = 72;
+        try {
+            PrintJob job(settings);
+            job.StartPage();
+            job.EndPage();
+            c.breakOff(job);
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_TRUE(ReadAll(path) == old) << "the file was replaced";
+    }
 }
 
 // The PDF file is written by the file writer, under its rules: a link another user planted
