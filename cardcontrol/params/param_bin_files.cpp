@@ -1,6 +1,8 @@
 #include "cardcontrol/params/param_bin_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,10 +58,21 @@ PatchedFile OpenForPatch(const char* path, size_t minimumLength) {
         struct stat st {};
         const platform::FileDescriptor found = patched.place->File(st);
         if (!found.Valid()) throw platform::EStreamError(patched.place->Cannot() + std::strerror(ENOENT), ENOENT);
-        platform::FileStream file(platform::DescriptorPath(found.Get()), platform::FileMode::OpenReadWrite);
-        const size_t size = static_cast<size_t>(file.Size());
-        patched.bytes.assign(std::max<size_t>(size, kConfigImageSize), 0);
-        patched.length = file.Read(patched.bytes.data(), patched.bytes.size());
+        const platform::FileDescriptor file = patched.place->Reopen(found.Get(), O_RDWR | O_NONBLOCK | O_NOCTTY);
+        struct stat opened {};
+        if (!file.Valid() || ::fstat(file.Get(), &opened) != 0) {
+            const int error = errno;
+            throw platform::EStreamError(patched.place->Cannot() + std::strerror(error), error);
+        }
+        patched.bytes.assign(std::max<size_t>(static_cast<size_t>(opened.st_size), kConfigImageSize), 0);
+        while (patched.length < patched.bytes.size()) {
+            const ssize_t n = ::pread(file.Get(), patched.bytes.data() + patched.length,
+                                      patched.bytes.size() - patched.length, static_cast<off_t>(patched.length));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw platform::EStreamError(patched.place->Cannot() + std::strerror(errno), errno);
+            if (n == 0) break;
+            patched.length += static_cast<size_t>(n);
+        }
     } catch (const platform::Exception&) {
         patched.status = kStatusFileNotOpened;
         return patched;

@@ -124,10 +124,11 @@ void SettingsFiles::LoadSettings(ToolSettings& settings, ModuleSelection& module
     settings.m_bSendChangedImmediately = DecimalValue(file.ReadString(kSendChanged, kParam, "1"));
 }
 
-bool SettingsFiles::SaveSettings(const ToolSettings& settings, const ModuleSelection& modules) const {
+bool SettingsFiles::SaveSettings(const ToolSettings& settings, const ModuleSelection& modules, std::string* why) const {
     platform::IniFile file(settingsPath_);
     if (!file.BeginUpdate()) {
         file.EndUpdate();
+        if (why) *why = file.LastError();
         return false;
     }
     file.WriteInteger(kCommunication, "mode", settings.m_nCommMode);
@@ -139,7 +140,9 @@ bool SettingsFiles::SaveSettings(const ToolSettings& settings, const ModuleSelec
     file.WriteInteger(kCommunication, "autoconnect", settings.m_bAutoConnect);
     file.WriteString(kModuleSelection, kParam, FormatModuleSelection(modules.m_CurrentModule));
     file.WriteString(kPixelSpacing, kParam, modules.m_strCurrentGroupName);
-    return file.EndUpdate();
+    if (file.EndUpdate()) return true;
+    if (why) *why = file.LastError();
+    return false;
 }
 
 }  // namespace configtool

@@ -47,8 +47,9 @@ public:
     void LoadSettings(ToolSettings& settings, ModuleSelection& modules) const;
     // Writes the connection settings, the current module and the group name back
     // ("DisplayAdvanced" and "SendChangedImediately" are only read). False when the file
-    // could not be written.
-    bool SaveSettings(const ToolSettings& settings, const ModuleSelection& modules) const;
+    // could not be written; why then receives the writer's reason, naming the file, where it
+    // gave one.
+    bool SaveSettings(const ToolSettings& settings, const ModuleSelection& modules, std::string* why = nullptr) const;
 
 private:
     ToolFolders folders_;

@@ -350,11 +350,14 @@ void CCorvalinderDlg::LoadSettings() {
 }
 
 bool CCorvalinderDlg::SaveSettings() {
-    if (m_settingsFiles.SaveSettings(*this, m_modules)) return true;
-    // The program is ending: the user learns now that the next start will not have them.
+    std::string why;
+    if (m_settingsFiles.SaveSettings(*this, m_modules, &why)) return true;
+    // The program is ending: the user learns now that the next start will not have them, and
+    // why (another program that keeps the file locked, say).
     MessageBox(this,
                "The settings could not be saved to " + m_settingsFiles.SettingsPath() +
-                   ": the connection settings, the card address and the module choice of this session are lost.",
+                   ": the connection settings, the card address and the module choice of this session are lost." +
+                   (why.empty() ? "" : "\n\n" + why),
                "", MB_OK | MB_ICONWARNING);
     return false;
 }

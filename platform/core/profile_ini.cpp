@@ -304,6 +304,7 @@ bool IniFile::Modify(Change change) {
         if (change(*updateDoc_)) updateChanged_ = true;
         return true;
     }
+    lastError_.clear();
     SharedFileEdit edit;
     try {
         edit = EditSharedFile<Document>(
@@ -313,7 +314,8 @@ bool IniFile::Modify(Change change) {
                 return true;
             },
             change, [](const Document& doc) { return doc.Text(); });
-    } catch (const EStreamError&) {
+    } catch (const EStreamError& error) {
+        lastError_ = error.what();
         return false;
     }
     if (edit == SharedFileEdit::Written) cache_.reset();
@@ -322,13 +324,16 @@ bool IniFile::Modify(Change change) {
 
 bool IniFile::BeginUpdate() {
     if (updateDepth_++ > 0) return !updateFailed_;
+    lastError_.clear();
     updateChanged_ = false;
     updateLock_ = std::make_unique<FileLock>(path_);
     updateDoc_ = std::make_unique<Document>();
     updateFailed_ = !updateLock_->Held();
     try {
+        updateLock_->RequireNotBusy();
         if (!updateFailed_) updateDoc_->Load(updateLock_->Read());
-    } catch (const EStreamError&) {
+    } catch (const EStreamError& error) {
+        lastError_ = error.what();
         updateFailed_ = true;
     }
     if (updateFailed_) updateDoc_.reset();
@@ -342,7 +347,8 @@ bool IniFile::EndUpdate() {
     if (ok && updateChanged_) {
         try {
             updateLock_->Replace(updateDoc_->Text());
-        } catch (const EStreamError&) {
+        } catch (const EStreamError& error) {
+            lastError_ = error.what();
             ok = false;
         }
         cache_.reset();

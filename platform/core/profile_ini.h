@@ -53,6 +53,9 @@ public:
     // through this object (another object's write would wait for the lock and fail).
     bool BeginUpdate();
     bool EndUpdate();
+    // Why the last write that returned false failed, naming the file ("Cannot write file
+    // "path". It is in use by another program."), where the writer said; else empty.
+    const std::string& LastError() const { return lastError_; }
 
     // While a read batch of this object lives, its reads take the file as the first of them
     // read it, instead of looking before every read whether the file changed: a reader of a
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<FileLock> updateLock_;
     std::unique_ptr<Document> updateDoc_;
     bool updateFailed_ = false;
+    std::string lastError_;
     bool updateChanged_ = false;
     int updateDepth_ = 0;
 };

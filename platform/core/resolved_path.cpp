@@ -57,8 +57,15 @@ std::string UserName(uid_t uid) {
 }
 
 // A sticky folder that everyone may write, as /tmp: its other users' links are not followed
-// and their files not written.
+// (the kernel's protected-symlinks rule).
 bool SharedFolder(const struct stat& folder) { return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH); }
+
+// A sticky folder that its group or everyone may write: its other users' files are not
+// written nor their folders entered to make more in them (the kernel's protected-regular
+// rule at its strictest, which covers group-writable sticky folders too).
+bool SharedForFiles(const struct stat& folder) {
+    return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
 
 // Whether what belongs to owner in the shared folder may be trusted: it is the saver's own or
 // the folder owner's.
@@ -134,6 +141,18 @@ public:
             walked_ = "/";
         }
         PushPathNames(text, names_);
+    }
+
+    // Refuses the folder part (st, at where) in the held folder when the held folder is shared
+    // and the part belongs neither to the user nor to the held folder's owner.
+    void RefuseOthersFolder(const struct stat& st, const std::string& where) const {
+        struct stat folder {};
+        if (::fstat(folder_.Get(), &folder) != 0) Fail(where, errno);
+        if (SharedForFiles(folder) && !Trusted(st.st_uid, folder))
+            throw EStreamError(Cannot(path_) + "The folder \"" + where + "\" belongs to another user (" +
+                                   UserName(st.st_uid) + ") in the shared folder \"" + WalkedText() +
+                                   "\" and is not used.",
+                               EACCES);
     }
 
     // Holds the folder part, reached as where.
@@ -228,7 +247,7 @@ void ResolvedPath::Admit(const struct stat& st) const {
         const int error = errno;
         throw EStreamError(Cannot() + std::strerror(error), error);
     }
-    if (SharedFolder(folder) && !Trusted(st.st_uid, folder))
+    if (SharedForFiles(folder) && !Trusted(st.st_uid, folder))
         throw EStreamError(Cannot() + "It belongs to another user (" + UserName(st.st_uid) + ") in the shared folder \"" +
                                folderText_ + "\" and is not written.",
                            EACCES);
@@ -247,6 +266,20 @@ FileDescriptor ResolvedPath::File(struct stat& st) const {
     }
     Admit(st);
     return file;
+}
+
+FileDescriptor ResolvedPath::Reopen(int file, int flags) const {
+    FileDescriptor opened(::open(DescriptorPath(file).c_str(), flags | O_CLOEXEC));
+    if (opened.Valid() || errno != ENOENT) return opened;
+    opened = FileDescriptor(::openat(folder_.Get(), name_.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    if (!opened.Valid()) return opened;
+    struct stat held {}, now {};
+    if (::fstat(file, &held) != 0 || ::fstat(opened.Get(), &now) != 0) return FileDescriptor();
+    if (held.st_dev != now.st_dev || held.st_ino != now.st_ino) {
+        errno = EAGAIN;
+        return FileDescriptor();
+    }
+    return opened;
 }
 
 namespace {
@@ -275,6 +308,9 @@ void WalkFolders(PathWalk& walk, bool create, mode_t mode) {
             continue;
         }
         if (!S_ISDIR(st.st_mode)) walk.Fail(where, ENOTDIR);
+        // Another user's folder in a shared folder, there before or made meanwhile, may hold
+        // their links and files where the caller is about to make its own.
+        if (create) walk.RefuseOthersFolder(st, where);
         walk.Enter(std::move(part), where);
     }
 }

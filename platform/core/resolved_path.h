@@ -41,11 +41,17 @@ public:
 
     // The regular file that has the name in the held folder now (an O_PATH descriptor, not
     // valid when the name is free) and its status. Raises EStreamError for anything else
-    // there, and, by the kernel's protected-regular rule kept whatever the machine's setting,
-    // for a file in a sticky folder that everyone may write that belongs neither to the saver
-    // nor to the folder's owner (EACCES, naming the file and its owner): its owner could read
-    // and change what is written into it, or have planted it for that.
+    // there, and, by the kernel's protected-regular rule at its strictest, kept whatever the
+    // machine's setting, for a file in a sticky folder that its group or everyone may write
+    // that belongs neither to the saver nor to the folder's owner (EACCES, naming the file and
+    // its owner): its owner could read and change what is written into it, or have planted it
+    // for that.
     FileDescriptor File(struct stat& st) const;
+    // That file (file: File()'s descriptor) opened with flags, never by a link: through
+    // DescriptorPath where /proc is mounted, else by its name in the held folder, taken only
+    // while the name still leads to that file (EAGAIN when it was replaced meanwhile). Not
+    // valid, with errno set, when it cannot be opened.
+    FileDescriptor Reopen(int file, int flags) const;
 
 private:
     void Admit(const struct stat& st) const;
@@ -58,7 +64,10 @@ private:
 // descriptors, following links under ResolvedPath's rule; a new folder gets mode less the
 // umask. Raises EStreamError ("Cannot create folder "path". ...") with the errno: a part that
 // is no folder (ENOTDIR), another user's link in a shared folder (EACCES, naming the link),
-// links that loop (ELOOP), a folder that cannot be searched or written.
+// a folder on the way in a sticky folder that its group or everyone may write that belongs
+// neither to the user nor to that folder's owner, there before or made meanwhile (EACCES,
+// naming the folder and its owner: it may hold that user's links where the caller makes its
+// files), links that loop (ELOOP), a folder that cannot be searched or written.
 void CreateFolders(const std::string& path, mode_t mode);
 
 // The folder path, reached as CreateFolders reaches it (links followed under ResolvedPath's
@@ -90,7 +99,8 @@ int NotRegularError(mode_t mode);
 
 // A path that reaches what the descriptor refers to (under /proc/self/fd), for the calls that
 // take only a path: to reopen an O_PATH descriptor for reading or writing, or to read its
-// extended attributes, without looking its name up again.
+// extended attributes, without looking its name up again. Missing (ENOENT) where /proc is not
+// mounted (a chroot, a sandbox).
 std::string DescriptorPath(int fd);
 
 // Called once a path is resolved, before anything uses it, so that a test can change the

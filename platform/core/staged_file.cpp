@@ -94,7 +94,10 @@ StagedFile::StagedFile(std::string path) : path_(std::move(path)) {
     const size_t slash = path_.rfind('/');
     name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
     if (name_.empty() || name_ == "." || name_ == "..") name_ = "staged";
-    staged_ = DescriptorPath(folder_.Get()) + "/" + name_;
+    // Reached through the held folder where /proc is mounted; else by the folder's name, which
+    // only this user may change.
+    const std::string held = DescriptorPath(folder_.Get());
+    staged_ = (::access(held.c_str(), F_OK) == 0 ? held : folderPath_) + "/" + name_;
 }
 
 StagedFile::~StagedFile() {

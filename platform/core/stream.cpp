@@ -71,51 +71,74 @@ void GiveMode(int fd, mode_t mode) { (void)::fchmod(fd, mode); }
 // Extended attributes by name, POSIX ACLs (system.posix_acl_access) among them.
 using Attributes = std::map<std::string, std::string>;
 
-// The extended attributes of the file at path (none where the file system has none); false
-// when they cannot be read.
-bool ReadAttributes(const std::string& path, Attributes& attributes) {
+// Where extended attributes are read: a path (listxattr, getxattr) or an open file
+// (flistxattr, fgetxattr).
+struct AttributeSource {
+    std::string path;
+    int fd = -1;
+    ssize_t List(char* names, size_t size) const {
+        return fd >= 0 ? ::flistxattr(fd, names, size) : ::listxattr(path.c_str(), names, size);
+    }
+    ssize_t Get(const char* name, void* value, size_t size) const {
+        return fd >= 0 ? ::fgetxattr(fd, name, value, size) : ::getxattr(path.c_str(), name, value, size);
+    }
+};
+
+// The extended attributes of a file (none where the file system has none): 0, or the errno
+// of the call that failed.
+int ReadAttributes(const AttributeSource& file, Attributes& attributes) {
     attributes.clear();
     std::string names;
     for (;;) {
-        const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
-        if (size < 0) return errno == ENOTSUP;
+        const ssize_t size = file.List(nullptr, 0);
+        if (size < 0) return errno == ENOTSUP ? 0 : errno;
         names.resize(static_cast<size_t>(size));
-        const ssize_t n = size == 0 ? 0 : ::listxattr(path.c_str(), names.data(), names.size());
+        const ssize_t n = size == 0 ? 0 : file.List(names.data(), names.size());
         if (n >= 0) {
             names.resize(static_cast<size_t>(n));
             break;
         }
-        if (errno != ERANGE) return false;  // else added to meanwhile
+        if (errno != ERANGE) return errno;  // else added to meanwhile
     }
     for (size_t start = 0; start < names.size();) {
         const std::string name = names.c_str() + start;
         start += name.size() + 1;
         std::string value;
         for (;;) {
-            const ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+            const ssize_t size = file.Get(name.c_str(), nullptr, 0);
             if (size < 0 && errno == ENODATA) break;  // removed meanwhile
-            if (size < 0) return false;
+            if (size < 0) return errno;
             value.resize(static_cast<size_t>(size));
-            const ssize_t n = size == 0 ? 0 : ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+            const ssize_t n = size == 0 ? 0 : file.Get(name.c_str(), value.data(), value.size());
             if (n >= 0) {
                 value.resize(static_cast<size_t>(n));
                 attributes[name] = value;
                 break;
             }
-            if (errno != ERANGE) return false;
+            if (errno != ERANGE) return errno;
         }
     }
-    return true;
+    return 0;
 }
 
-// Gives the new file fd the extended attributes of the old file oldFd (an O_PATH descriptor),
-// before it takes the old one's place: an ACL that keeps a user out or limits a group, or a
-// note of the user's, stays with the file. What the new file was given that the old one
-// lacks (an ACL from the folder's default) goes, but for the security labels the system gives
+// The extended attributes of the file at place (oldFd: an O_PATH descriptor, which the
+// attribute calls do not take): through /proc, which needs no right to read the file, else
+// through the file opened for reading. False when they cannot be read.
+bool ReadOldAttributes(const ResolvedPath& place, int oldFd, Attributes& attributes) {
+    const int error = ReadAttributes({DescriptorPath(oldFd)}, attributes);
+    if (error != ENOENT) return error == 0;
+    const FileDescriptor opened = place.Reopen(oldFd, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    return opened.Valid() && ReadAttributes({{}, opened.Get()}, attributes) == 0;
+}
+
+// Gives the new file fd the extended attributes of the old file oldFd at place, before it
+// takes the old one's place: an ACL that keeps a user out or limits a group, or a note of the
+// user's, stays with the file. What the new file was given that the old one lacks (an ACL
+// from the folder's default) goes, but for the security labels the system gives
 // (security.*). False when they cannot all be given.
-bool CopyAttributes(int oldFd, int fd) {
+bool CopyAttributes(const ResolvedPath& place, int oldFd, int fd) {
     Attributes old, now;
-    if (!ReadAttributes(DescriptorPath(oldFd), old) || !ReadAttributes(DescriptorPath(fd), now)) return false;
+    if (!ReadOldAttributes(place, oldFd, old) || ReadAttributes({{}, fd}, now) != 0) return false;
     for (const auto& [name, value] : now)
         if (!old.count(name) && name.rfind("security.", 0) != 0 && ::fremovexattr(fd, name.c_str()) != 0) return false;
     for (const auto& [name, value] : old) {
@@ -134,7 +157,7 @@ struct Destination {
         file = place.File(st);
         if (!file.Valid()) return;
         // Refused as an open for writing would refuse it, though the folder may allow a rename.
-        if (::faccessat(AT_FDCWD, DescriptorPath(file.Get()).c_str(), W_OK, AT_EACCESS) != 0)
+        if (::faccessat(place.Folder(), place.Name().c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
             throw Failure(cannot, errno);
         old = st;
     }
@@ -153,7 +176,7 @@ struct Destination {
             ::fchown(fd, st.st_uid == old->st_uid ? static_cast<uid_t>(-1) : old->st_uid,
                      st.st_gid == old->st_gid ? static_cast<gid_t>(-1) : old->st_gid) != 0)
             return false;
-        return CopyAttributes(file.Get(), fd);
+        return CopyAttributes(to, file.Get(), fd);
     }
 
     const ResolvedPath& to;
@@ -240,11 +263,10 @@ private:
 // read is written as an open for writing lets it, without that put-back. Writers of the file
 // in place wait for each other, each a few seconds at most.
 void WriteInPlace(const Destination& to, const void* data, size_t size) {
-    // Opened through the descriptor it was checked by, never by its name again.
-    const std::string file = DescriptorPath(to.file.Get());
-    FileDescriptor opened(::open(file.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Opened as the file it was checked as, never another that took its name meanwhile.
+    FileDescriptor opened = to.to.Reopen(to.file.Get(), O_RDWR | O_NONBLOCK | O_NOCTTY);
     const bool readable = opened.Valid() || errno != EACCES;
-    if (!readable) opened = FileDescriptor(::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!readable) opened = to.to.Reopen(to.file.Get(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
     const int fd = opened.Get();
     if (fd < 0) throw Failure(to.cannot, errno);
     struct stat st {};
@@ -283,7 +305,17 @@ void WriteInPlace(const Destination& to, const void* data, size_t size) {
 void Save(const Destination& to, const void* data, size_t size) {
     RemoveOwnLeftovers(to.to);
     if (to.Linked()) return WriteInPlace(to, data, size);
-    TempFile temp(to.to);
+    std::optional<TempFile> made;
+    try {
+        made.emplace(to.to);
+    } catch (const EStreamError& error) {
+        // A folder the user may not write beside a file the user may: written as an open for
+        // writing writes it. A read-only file system refuses that too.
+        const int why = error.SystemError();
+        if (to.old && (why == EACCES || why == EPERM)) return WriteInPlace(to, data, size);
+        throw;
+    }
+    TempFile& temp = *made;
     size_t written = 0;
     int error = WriteAt(temp.Fd(), data, size, 0, written);
     if (error != 0) throw Failure(to.cannot, error);

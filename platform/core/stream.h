@@ -123,7 +123,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // link's own folder), which need not exist yet. Links are followed only under ResolvedPath's
 // rule: another user's link in a sticky folder that everyone may write (/tmp) is not. Raises
 // EStreamError naming path, with the errno an open would give, for another user's link there
-// or another user's file there (EACCES, naming the link or the file and its owner), a path
+// or another user's file in a sticky folder its group or everyone may write (EACCES, naming the link or the file and its owner), a path
 // that leads to anything but a regular file (a folder: EISDIR; a device, a FIFO, a socket:
 // EINVAL), links that loop (ELOOP), or a folder on the way that is missing (ENOENT) or cannot
 // be searched. Nothing is opened but folders, nor created.
@@ -137,7 +137,9 @@ std::string SaveTarget(const std::string& path);
 // permissions at all) and its extended attributes, POSIX ACLs among them. A file the user may
 // not write is refused as an open for writing would refuse it. Where a rename would change
 // what the file is (split its hard links, or change its owner, group or extended attributes
-// where the user may not give them to the new file), it is written in place instead, its old
+// where the user may not give them to the new file), or where the user may not make a
+// temporary file in its folder (EACCES, EPERM; a read-only file system refuses the save), it
+// is written in place instead, its old
 // bytes kept until the new ones are on disk and put back on failure (a file the user may
 // write but not read is written without that put-back); such a write waits for the file's
 // lock (LockForWriting) and is refused as in use (FileInUse) when another program keeps it

@@ -75,7 +75,8 @@ void SetTcpBoxCredential(const std::string& credential) {
     struct stat st {};
     const platform::FileDescriptor existing = place.File(st);
     if (existing.Valid()) {
-        ::chmod(platform::DescriptorPath(existing.Get()).c_str(), 0600);
+        const platform::FileDescriptor opened = place.Reopen(existing.Get(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+        if (opened.Valid()) ::fchmod(opened.Get(), 0600);
     } else {
         platform::FileDescriptor made(::openat(place.Folder(), place.Name().c_str(),
                                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));

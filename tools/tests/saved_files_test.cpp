@@ -958,9 +958,9 @@ void FileWithAcl(const Place& at) {
     EXPECT_EQ(NamesIn(at.dir), dirBefore);
 }
 
-// The folder of the file, another user's in a shared folder, swapped for a link to another
-// folder of the saver's (real) just after the writer resolved the path: nothing is written
-// there, and no temporary file is left there.
+// The folder of the file, another user's in a folder everyone may write, swapped for a link
+// to another folder of the saver's (real) just after the writer resolved the path: nothing is
+// written there, and no temporary file is left there.
 std::string swappedFolder;
 void SwapForLinkToReal(const std::string&) {
     if (swappedFolder.empty()) return;
@@ -973,13 +973,20 @@ void SwapForLinkToReal(const std::string&) {
 }
 void FolderSwappedForALink(const Place& at) {
     const std::string shared = Parent(at.dir);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    // Not sticky: the savers that make their folder first (address book, registry) would not
+    // take another user's folder in a sticky one.
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(at.dir.c_str(), 0777), 0);
     if (CanActAsOtherUser()) {
         ASSERT_EQ(::chown(at.dir.c_str(), kOtherUser, kOtherGroup), 0);
     }
     WriteText(at.path, at.saver.old);
-    WriteText(at.Real(), "private");
+    // As long as the old file, so that a writer that patches the file it reads by name after
+    // the swap would take it and keep its bytes where it patches nothing.
+    const std::string kMark = "SWAPPED-IN-FILE!";
+    std::string swappedIn;
+    while (swappedIn.size() < at.saver.old.size()) swappedIn += kMark;
+    WriteText(at.Real(), swappedIn);
     const Names realBefore = NamesIn(at.real);
     const SaveTo save = at.saver.prepare();
     platform::SetResolvedHook(SwapForLinkToReal);
@@ -988,12 +995,14 @@ void FolderSwappedForALink(const Place& at) {
     platform::SetResolvedHook(nullptr);
     EXPECT_TRUE(swappedFolder.empty()) << "the save resolved no path";
     swappedFolder.clear();
-    EXPECT_EQ(ReadText(at.Real()), "private");
+    EXPECT_TRUE(ReadText(at.Real()) == swappedIn) << "the swapped-in folder's file changed";
     EXPECT_EQ(NamesIn(at.real), realBefore);
     // Saved where the path led when it was resolved; a writer that patches the file it reads
-    // reads it there too.
+    // reads it there too, and no byte of the swapped-in folder's file reaches the saved one.
     EXPECT_EQ(error, "");
-    EXPECT_TRUE(ReadText(at.dir + ".away/" + at.saver.fileName) == at.plain.overOld) << "the save is elsewhere";
+    const Bytes saved = ReadText(at.dir + ".away/" + at.saver.fileName);
+    EXPECT_TRUE(saved == at.plain.overOld) << "the save is elsewhere";
+    EXPECT_EQ(saved.find(kMark), std::string::npos) << "the swapped-in folder's file reached the save";
     ::chmod(shared.c_str(), 0755);
 }
 
@@ -1204,7 +1213,9 @@ TEST(SavedFiles, WritersOfTheirOwnFilesWriteWhereThePathWasResolved) {
         const EntryPlace at(writer);
         // Beside real, in a folder everyone may write, as the link the swap leaves names it.
         const std::string dir = at.folder / "dir";
-        ASSERT_EQ(::chmod(at.folder.Path().c_str(), 01777), 0);
+        // Not sticky: these writers make their folder first, and would not take another
+        // user's folder in a sticky one.
+        ASSERT_EQ(::chmod(at.folder.Path().c_str(), 0777), 0);
         fs::create_directory(dir);
         ::chmod(dir.c_str(), 0777);
         if (CanActAsOtherUser()) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include "configtool/shell/tests/shell_test_support.h"
 #include "platform/core/exception.h"
 #include "platform/core/registry.h"
+#include "platform/core/tests/locking_process.h"
 #include "platform/io/serial_port_names.h"
 #include "platform/ui/control_id.h"
 #include "platform/ui/message_window.h"
@@ -601,6 +603,28 @@ TEST_F(CCorvalinderDlgTest, SettingsThatCannotBeSavedAtExitAreToldAndTheOldFileK
     EXPECT_NE(script_.MessageBoxes()[0].text.find("could not be saved"), std::string::npos);
     EXPECT_NE(script_.MessageBoxes()[0].text.find("card address"), std::string::npos);
     EXPECT_NE(ReadText(away + "/paramset.ini").find("addr=1"), std::string::npos);
+}
+
+// Settings another program keeps locked at exit: the warning names the file and says it is in
+// use by another program, and the file stays as it was.
+TEST_F(CCorvalinderDlgTest, SettingsLockedByAnotherProgramAtExitAreToldInUse) {
+    const std::string path = Folders().data + "paramset.ini";
+    script_.AnswerMessageBox(platform::IDOK);
+    std::unique_ptr<LockingProcess> holder;
+    std::string before;
+    Run([&](TestMainDialog& dialog) {
+        qobject_cast<QLineEdit*>(FindControl(&dialog, IDC_ADDRESS_EDIT))->setText("9");
+        before = ReadText(path);
+        holder = std::make_unique<LockingProcess>(path);
+        ASSERT_TRUE(holder->Held());
+    });
+    holder.reset();
+    ASSERT_EQ(script_.MessageBoxes().size(), 1u);
+    const std::string& text = script_.MessageBoxes()[0].text;
+    EXPECT_NE(text.find("could not be saved"), std::string::npos) << text;
+    EXPECT_NE(text.find("Cannot write file \"" + path + "\". It is in use by another program."), std::string::npos)
+        << text;
+    EXPECT_EQ(ReadText(path), before);
 }
 
 TEST_F(CCorvalinderDlgTest, APendingChangeIsSentByTheIdlePassOnceTheCardIsFree) {

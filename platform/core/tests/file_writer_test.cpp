@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -627,6 +629,7 @@ TEST(WriteFileAtomically, AnotherUsersFileInASharedFolderIsNeitherWrittenNorRepl
         uid_t folderOwner, fileOwner;
         bool byOtherUser;  // the save is made by kOtherUser, else by root
         bool refused;
+        mode_t folderMode = 01777;
     };
     const Case cases[] = {
         {"root saves a file another user planted", 0, kOtherUser, false, true},
@@ -634,6 +637,12 @@ TEST(WriteFileAtomically, AnotherUsersFileInASharedFolderIsNeitherWrittenNorRepl
         {"root saves a file of the folder's owner", kOtherUser, kOtherUser, false, false},
         {"root saves its own file", 1, 0, false, false},
         {"a user saves their own file", 0, kOtherUser, true, false},
+        {"root saves a file another user planted in a sticky folder its group may write", 0, kOtherUser, false, true,
+         01775},
+        {"root saves a file another user planted in a sticky folder only its group may write", 0, kOtherUser, false,
+         true, 01770},
+        {"root saves a file another user left in a sticky folder nobody else may write", 0, kOtherUser, false, false,
+         01755},
     };
     std::vector<Writer> writers = AllWriters();
     writers.push_back({"FileLock", [](const std::string& path, const std::string&) {
@@ -647,7 +656,7 @@ TEST(WriteFileAtomically, AnotherUsersFileInASharedFolderIsNeitherWrittenNorRepl
             const std::string shared = dir / "shared", path = shared + "/report.txt";
             fs::create_directory(shared);
             ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
-            ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
             WriteText(path, "old bytes\n");
             ASSERT_EQ(::chown(path.c_str(), c.fileOwner, kOtherGroup), 0);
             ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
@@ -816,22 +825,103 @@ TEST(WriteFileAtomically, ASaveRemovesWhatASaveOfTheUserThatWasKilledLeft) {
     }
 }
 
-// A file the user may write but not read (mode 0620, written through the group) is saved as
-// an open for writing lets it: in place, without the put-back of the old bytes.
-TEST(WriteFileAtomically, AFileTheSaverMayWriteButNotReadIsSaved) {
+// A file the user may write as an open for writing lets it is saved so, in place: one the
+// user may write but not read (mode 0620, written through the group), without the put-back
+// of the old bytes; one in a folder the user may not write, where no temporary file can be
+// made beside it.
+TEST(WriteFileAtomically, AFileTheSaverMayWriteIsSavedAsAnOpenForWritingWouldWriteIt) {
     if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can give a file to another user";
-    for (const Writer& writer : AllWriters()) {
-        SCOPED_TRACE(writer.what);
-        if (IsIni(writer)) continue;  // an edit must read the file first
-        TempDir dir;
-        const std::string path = OldReport(dir, 1, kOtherGroup, 0620);
-        EXPECT_EQ(SaveNew(writer, path, true), "0 ");
-        EXPECT_EQ(ReadText(path), "new\n");
-        const struct stat st = StatOf(path);
-        EXPECT_EQ(st.st_uid, 1u);
-        EXPECT_EQ(st.st_gid, kOtherGroup);
-        EXPECT_EQ(st.st_mode & 07777, 0620u);
-        EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+    struct Case {
+        const char* what;
+        uid_t owner;
+        mode_t mode, folderMode;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"a file the user may write but not read", 1, 0620, 0777, false},
+        {"a file everyone may write in a folder only its owner may write", 0, 0666, 0755, true},
+    };
+    for (const Case& c : cases) {
+        for (const Writer& writer : AllWriters()) {
+            SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
+            if (IsIni(writer) && !c.readable) continue;  // an edit must read the file first
+            // Its finished file is made beside the file.
+            if (std::string(writer.what) == "ReplaceFileWith" && c.folderMode != 0777) continue;
+            TempDir dir;
+            const std::string path = OldReport(dir, c.owner, kOtherGroup, c.mode);
+            OpenToAll(dir.Path(), c.folderMode);
+            const struct stat before = StatOf(path);
+            EXPECT_EQ(SaveNew(writer, path, true), "0 ");
+            EXPECT_TRUE(IsIni(writer) ? ReadText(path).find("k=new") != std::string::npos : ReadText(path) == "new\n")
+                << ReadText(path);
+            const struct stat st = StatOf(path);
+            EXPECT_EQ(st.st_ino, before.st_ino);
+            EXPECT_EQ(st.st_uid, c.owner);
+            EXPECT_EQ(st.st_gid, kOtherGroup);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+        }
+    }
+}
+
+// Without /proc (a chroot, or a sandbox that mounts none) a save works as with it: a file of
+// one name is replaced and keeps its extended attribute, a hard-linked one is written in
+// place, a new one made. The saves run in a child given a private, empty /proc.
+TEST(WriteFileAtomically, ASaveNeedsNoProc) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can mount an empty /proc of its own";
+    TempDir dir;
+    const bool attributes = KeepsAttributes(dir.Path());
+    const std::vector<Writer> writers = AllWriters();
+    for (size_t i = 0; i < writers.size(); ++i) {
+        const std::string n = std::to_string(i);
+        WriteText(dir / ("one" + n), "old\n");
+        if (attributes) {
+            ASSERT_TRUE(SetAttribute(dir / ("one" + n), "user.note", "kept"));
+        }
+        WriteText(dir / ("linked" + n), "old\n");
+        ASSERT_EQ(::link((dir / ("linked" + n)).c_str(), (dir / ("copy" + n)).c_str()), 0);
+    }
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(out[0]);
+        std::string report;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+            report = "no namespace: " + std::string(std::strerror(errno));
+        } else {
+            for (size_t i = 0; i < writers.size(); ++i) {
+                const std::string n = std::to_string(i);
+                for (const char* name : {"one", "linked", "new"}) {
+                    const Outcome outcome = Trying([&] { writers[i].save(dir / (name + n), "new\n"); });
+                    if (!outcome.Saved()) report += std::string(writers[i].what) + ", " + name + ": " + outcome.error + "\n";
+                }
+            }
+        }
+        (void)!::write(out[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (report.rfind("no namespace: ", 0) == 0) GTEST_SKIP() << report;
+    EXPECT_EQ(report, "");
+    for (size_t i = 0; i < writers.size(); ++i) {
+        SCOPED_TRACE(writers[i].what);
+        const std::string n = std::to_string(i);
+        for (const char* name : {"one", "linked", "copy", "new"}) {
+            const std::string text = ReadText(dir / (name + n));
+            EXPECT_TRUE(IsIni(writers[i]) ? text.find("k=new") != std::string::npos : text == "new\n") << name << ": " << text;
+        }
+        if (attributes) {
+            EXPECT_EQ(AttributesOf(dir / ("one" + n)).count("user.note"), 1u);
+        }
     }
 }
 
@@ -1056,6 +1146,36 @@ TEST(CreateFolders, MakesTheMissingFoldersUnderTheLinkRule) {
              ASSERT_EQ(::lchown((d / "shared/link").c_str(), kOtherUser, kOtherGroup), 0);
          },
          "shared/link/new", nullptr, 0, EACCES, true},
+        {"another user's folder in a shared folder, with a link in it",
+         [](const TempDir& d) {
+             fs::create_directory(d / "real");
+             fs::create_directory(d / "shared");
+             ASSERT_EQ(::chmod((d / "shared").c_str(), 01777), 0);
+             fs::create_directory(d / "shared/Language");
+             ASSERT_EQ(::chmod((d / "shared/Language").c_str(), 0777), 0);
+             fs::create_symlink("../../real", d / "shared/Language/new");
+             ASSERT_EQ(::lchown((d / "shared/Language/new").c_str(), kOtherUser, kOtherGroup), 0);
+             ASSERT_EQ(::chown((d / "shared/Language").c_str(), kOtherUser, kOtherGroup), 0);
+         },
+         "shared/Language", nullptr, 0, EACCES, true},
+        {"another user's folder on the way in a sticky folder its group may write",
+         [](const TempDir& d) {
+             fs::create_directory(d / "shared");
+             ASSERT_EQ(::chmod((d / "shared").c_str(), 01775), 0);
+             fs::create_directory(d / "shared/a");
+             ASSERT_EQ(::chown((d / "shared/a").c_str(), kOtherUser, kOtherGroup), 0);
+         },
+         "shared/a/b", nullptr, 0, EACCES, true},
+        {"a folder of the shared folder's owner",
+         [](const TempDir& d) {
+             fs::create_directory(d / "shared");
+             ASSERT_EQ(::chmod((d / "shared").c_str(), 01777), 0);
+             fs::create_directory(d / "shared/a");
+             ASSERT_EQ(::chmod((d / "shared/a").c_str(), 0700), 0);
+             ASSERT_EQ(::chown((d / "shared").c_str(), kOtherUser, kOtherGroup), 0);
+             ASSERT_EQ(::chown((d / "shared/a").c_str(), kOtherUser, kOtherGroup), 0);
+         },
+         "shared/a", "shared/a", 0700, 0, true},
     };
     int skipped = 0;
     for (const Case& c : cases) {
@@ -1071,6 +1191,14 @@ TEST(CreateFolders, MakesTheMissingFoldersUnderTheLinkRule) {
             EXPECT_EQ(outcome.code, c.code) << outcome.error;
             EXPECT_EQ(outcome.error.find("Cannot create folder \"" + dir / c.created + "\". "), 0u) << outcome.error;
             EXPECT_FALSE(fs::exists(dir / "real/new"));
+            EXPECT_FALSE(fs::exists(dir / "shared/a/b"));
+            if (fs::exists(dir / "shared/Language")) {
+                EXPECT_NE(outcome.error.find("The folder \"" + dir / "shared/Language\" belongs to another user (" +
+                                             ::getpwuid(kOtherUser)->pw_name + ") in the shared folder \"" +
+                                             dir / "shared\" and is not used."),
+                          std::string::npos)
+                    << outcome.error;
+            }
             continue;
         }
         EXPECT_TRUE(outcome.Saved()) << outcome.error;
