@@ -48,6 +48,14 @@ protected:
                             "Font3=NoComma\nFont4= , empty.ttf\nFont5=Broken,broken.ttf\n");
     }
 
+    // Writes ini as the installation's font list and installs it through the main window's
+    // Install Fonts, answering OK.
+    void InstallListed(TMainForm& form, const std::string& ini) {
+        env_.WriteConfigIni(ini);
+        WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.OKButton->click(); });
+        form.InstallFonts1->trigger();
+    }
+
     ShellEnvironment env_;
 };
 
@@ -196,17 +204,13 @@ TEST(TWindowsFontInstaller, NoListedFontsSaySo) {
 TEST_F(TWindowsFontInstallerTest, AFileThatIsNoFontLeavesTheInstalledFontOfItsName) {
     std::filesystem::create_directories(env_.Install() + "Other");
     env_.WriteFile(env_.Install() + "Other/mono.ttf", "junk bytes, no font");
-    env_.WriteConfigIni("[Fonts]\ncount=1\nFont1=Mono Sign, Fonts\\mono.ttf\n");
     TMainForm form;
     platform::DialogScript script;
-    WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.OKButton->click(); });
-    form.InstallFonts1->trigger();
+    InstallListed(form, "[Fonts]\ncount=1\nFont1=Mono Sign, Fonts\\mono.ttf\n");
     const std::string installed = env_.Root() + "xdg/fonts/mono.ttf";
     ASSERT_EQ(ReadAll(installed), ReadAll(kFontFile));
 
-    env_.WriteConfigIni("[Fonts]\ncount=1\nFont1=Junk, Other\\mono.ttf\n");
-    WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.OKButton->click(); });
-    form.InstallFonts1->trigger();
+    InstallListed(form, "[Fonts]\ncount=1\nFont1=Junk, Other\\mono.ttf\n");
     ASSERT_EQ(script.MessageBoxes().size(), 2u);
     EXPECT_EQ(script.MessageBoxes()[1].text, "\r\nFailed to install these fonts:\r\nJunk.\r\n\r\n"
                                              "Junk: The file \"" + env_.Install() + "Other/mono.ttf\" is not a font.\r\n");
@@ -222,20 +226,16 @@ TEST_F(TWindowsFontInstallerTest, AFileThatIsNoFontLeavesTheInstalledFontOfItsNa
 TEST_F(TWindowsFontInstallerTest, AFailedInstallPutsBackTheEarlierFontOfItsFileName) {
     std::filesystem::create_directories(env_.Install() + "Other");
     std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", env_.Install() + "Other/mono.ttf");
-    env_.WriteConfigIni("[Fonts]\ncount=1\nFont1=Mono Sign, Fonts\\mono.ttf\n");
     TMainForm form;
     platform::DialogScript script;
-    WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.OKButton->click(); });
-    form.InstallFonts1->trigger();
+    InstallListed(form, "[Fonts]\ncount=1\nFont1=Mono Sign, Fonts\\mono.ttf\n");
     const std::string installed = env_.Root() + "xdg/fonts/mono.ttf";
     ASSERT_EQ(ReadAll(installed), ReadAll(kFontFile));
 
-    env_.WriteConfigIni("[Fonts]\ncount=1\nFont1=Sans Sign, Other\\mono.ttf\n");
     {
         const LockingProcess holder(platform::Registry::FilePath(platform::RegRoot::LocalMachine));
         ASSERT_TRUE(holder.Held());
-        WhenShown<TInstallWinFontsDlg>([](TInstallWinFontsDlg& d) { d.OKButton->click(); });
-        form.InstallFonts1->trigger();
+        InstallListed(form, "[Fonts]\ncount=1\nFont1=Sans Sign, Other\\mono.ttf\n");
     }
     ASSERT_EQ(script.MessageBoxes().size(), 2u);
     EXPECT_NE(script.MessageBoxes()[1].text.find("Failed to install these fonts:\r\nSans Sign."), std::string::npos);
