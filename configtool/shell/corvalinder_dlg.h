@@ -113,7 +113,10 @@ public:
     void OnIpPortChange();
     void OnCancelCommunication();
     void OnImportBin();
+    // Save BIN: refused, with the reason from PagesOfOtherCardText() after this, while the image
+    // is not wholly the connected card's.
     void OnExportBin();
+    static constexpr const char* kExportNotSaved = "Not saved: ";
     void OnKickIdle();
     void OnModuleCodeChange();
     // After a change of the link's target (port, Serial/Lan, host and port, card address):

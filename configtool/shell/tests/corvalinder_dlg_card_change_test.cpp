@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -396,8 +398,10 @@ const RoadCase kRoads[] = {
 
 // How the user sends to card B after the wizard: Locked ticked with "SendChangedImediately"
 // on; or ticked with it off and then sent explicitly: the BASIC tab's or the ADVANCED tab's
-// Send To LED, closing the tool with Yes, or Save To FLASH (the card saves what it holds).
-enum class Send { Locked, BasicSendToLed, AdvancedSendToLed, CloseWithYes, SaveToFlash };
+// Send To LED, closing the tool with Yes, or Save To FLASH (the card saves what it holds); or
+// Save BIN, whose file an Import BIN would write onto the card: it holds the pages' image only
+// while that is wholly B's, and is not written otherwise.
+enum class Send { Locked, BasicSendToLed, AdvancedSendToLed, CloseWithYes, SaveToFlash, SaveBin };
 
 const char* SendName(Send send) {
     switch (send) {
@@ -406,6 +410,7 @@ const char* SendName(Send send) {
         case Send::AdvancedSendToLed: return "AdvancedSendToLed";
         case Send::CloseWithYes: return "CloseWithYes";
         case Send::SaveToFlash: return "SaveToFlash";
+        case Send::SaveBin: return "SaveBin";
     }
     return "";
 }
@@ -416,7 +421,7 @@ class CCorvalinderDlgWizardRoadTest : public CCorvalinderDlgCardChangeTest,
 TEST_P(CCorvalinderDlgWizardRoadTest, NoByteOfThePreviousCardReachesTheNewOne) {
     const RoadCase& c = std::get<0>(GetParam());
     const Send send = std::get<1>(GetParam());
-    const Reaches reaches = send == Send::SaveToFlash ? Reaches::Nothing
+    const Reaches reaches = send == Send::SaveToFlash || send == Send::SaveBin ? Reaches::Nothing
                             : send == Send::Locked    ? c.change
                                                       : c.sendToLed;
     StartCards();
@@ -516,12 +521,39 @@ TEST_P(CCorvalinderDlgWizardRoadTest, NoByteOfThePreviousCardReachesTheNewOne) {
             case Send::SaveToFlash:
                 QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);
                 break;
+            case Send::SaveBin:
+                script_.AnswerFileDialog({true, {data_ / "saved.bin"}, 1});
+                dialog.OnExportBin();
+                ASSERT_TRUE(PumpUntil([&] { return dialog.m_nWorkerState == 0; }));
+                break;
         }
         SaveShot(&dialog, std::string("road_") + c.name + "_" + SendName(send));
         const Image after = cardB_->WorkingImage();
         EXPECT_EQ(OnlyAHeld(afterWizard, after), std::vector<size_t>{});
         // Every area B held is B's still (or the file's that wrote them).
         const Image& areas = c.road == Road::Bin ? binFile : bBefore;
+        if (send == Send::SaveBin) {
+            EXPECT_EQ(after, afterWizard);
+            EXPECT_EQ(WriteRequests(*cardB_), 0);
+            const std::string saved = data_ / "saved.bin";
+            // Saved only when a change would reach every byte of B.
+            if (c.change == Reaches::All) {
+                EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(482));
+                const std::vector<uint8_t> bytes = platform::ReadFileBytes(saved);
+                ASSERT_EQ(bytes.size(), areas.size());
+                Image fileImage{};
+                std::copy(bytes.begin(), bytes.end(), fileImage.begin());
+                EXPECT_EQ(RecordOf(fileImage).param.Locked, 1);
+                for (size_t i = kBaseBlockSize; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], areas[i]) << "byte " << i;
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(saved));
+                EXPECT_TRUE(script_.FileDialogs().empty());
+                EXPECT_EQ(dialog.StatusText(),
+                          std::string(CCorvalinderDlg::kExportNotSaved) + dialog.PagesOfOtherCardText());
+            }
+            if (dialog.m_nUnsentChanges != 0) script_.AnswerMessageBox(platform::IDNO);
+            return;
+        }
         switch (reaches) {
             case Reaches::All:
                 EXPECT_GT(WriteRequests(*cardB_), 0);
@@ -555,7 +587,7 @@ INSTANTIATE_TEST_SUITE_P(EachRoad, CCorvalinderDlgWizardRoadTest,
                          ::testing::Combine(::testing::ValuesIn(kRoads),
                                             ::testing::Values(Send::Locked, Send::BasicSendToLed,
                                                               Send::AdvancedSendToLed, Send::CloseWithYes,
-                                                              Send::SaveToFlash)),
+                                                              Send::SaveToFlash, Send::SaveBin)),
                          [](const ::testing::TestParamInfo<std::tuple<RoadCase, Send>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     SendName(std::get<1>(info.param));
