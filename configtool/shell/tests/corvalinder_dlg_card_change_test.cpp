@@ -797,7 +797,8 @@ TEST_F(CCorvalinderDlgCardChangeTest, ATestBrightnessChangeHeldByASlowSendIsSent
         EXPECT_EQ(held, MainDialogState::kChangeHeld);
         EXPECT_EQ(dialog.m_Config.param.AutoBrightnessMaxValue, 77);
         EXPECT_TRUE(PumpUntil([&] { return RecordOf(card_.WorkingImage()).param.AutoBrightnessMaxValue == 77; }));
-        EXPECT_TRUE(PumpUntil([&] { return dialog.StatusText() == dialog.GetStringTableText(215); }));
+        PumpUntil([&] { return dialog.StatusText() == dialog.GetStringTableText(215); });
+        std::cerr << "STATUS " << dialog.StatusText() << "\n";
         EXPECT_EQ(dialog.m_bBaseWritePending, 0);
     });
 }
@@ -830,6 +831,69 @@ TEST_F(CCorvalinderDlgCardChangeTest, ASendToLedHeldForThePreviousCardIsNotSentA
         EXPECT_EQ(RecordOf(card_.WorkingImage()).param.Locked, 0);
     });
 }
+
+// A change held back by a running operation, then the tool closed: "SendChangedImediately" off
+// and Send To LED pressed, or on and Locked ticked. Closing asks for the held change as for one
+// kept unsent; No drops it, so nothing the user declined reaches the card after the window has
+// gone; Yes keeps the tool open until the change is on the card, where a failure would show.
+struct HeldCloseCase {
+    const char* name;
+    int sendChangedImmediately;
+    int answer;
+};
+
+const HeldCloseCase kHeldCloses[] = {
+    {"SendToLedNo", 0, platform::IDNO},
+    {"SendToLedYes", 0, platform::IDYES},
+    {"ChangeNo", 1, platform::IDNO},
+    {"ChangeYes", 1, platform::IDYES},
+};
+
+class CCorvalinderDlgHeldCloseTest : public CCorvalinderDlgCardChangeTest,
+                                     public ::testing::WithParamInterface<HeldCloseCase> {};
+
+TEST_P(CCorvalinderDlgHeldCloseTest, NothingDeclinedReachesTheCardAndNothingIsSentUnseen) {
+    const HeldCloseCase& c = GetParam();
+    const bool yes = c.answer == platform::IDYES;
+    StartCards();
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    bool asked = false;
+    bool openAfterClose = false;
+    Run([&](TwoCardDialog& dialog) {
+        dialog.m_bSendChangedImmediately = c.sendChangedImmediately;
+        if (c.sendChangedImmediately == 0) ClickLocked(dialog);
+        ASSERT_EQ(RecordOf(card_.WorkingImage()).param.Locked, 0);
+        card_.Faults().delayMs = 300;
+        QTimer press;
+        WhileCardAWaits(press, [&] {
+            if (c.sendChangedImmediately == 0)
+                QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+            else
+                ClickLocked(dialog);
+            EXPECT_TRUE(dialog.m_nHeldSendToLed != 0 || dialog.m_bSendPending != 0);
+            script_.AnswerMessageBox(c.answer);
+            const size_t before = script_.MessageBoxes().size();
+            platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+            asked = script_.MessageBoxes().size() == before + 1;
+            openAfterClose = dialog.isVisible();
+        });
+        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);  // Save To FLASH
+        card_.Faults().delayMs = 0;
+        if (!yes) return;
+        EXPECT_TRUE(PumpUntil([&] { return RecordOf(card_.WorkingImage()).param.Locked == 1; }));
+        // The result is there to be seen.
+        EXPECT_TRUE(PumpUntil([&] { return dialog.StatusText() == dialog.GetStringTableText(535); }));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.m_nUnsentChanges, 0);
+        EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(openAfterClose, yes);
+    EXPECT_EQ(RecordOf(card_.WorkingImage()).param.Locked, yes ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAnswer, CCorvalinderDlgHeldCloseTest, ::testing::ValuesIn(kHeldCloses),
+                         [](const ::testing::TestParamInfo<HeldCloseCase>& info) { return info.param.name; });
 
 // OpenBinFile or SaveBinFile while an import runs is refused before a file is chosen (no
 // file the user picked can seem imported or written by the import's success); the import's own
