@@ -460,19 +460,20 @@ void CCorvalinderDlg::LoadPagesFromRecord() {
 void CCorvalinderDlg::reject() {
     // A change held back by a running card operation is unsent too: sent after the window
     // had gone, its failure would be seen by no one.
-    const bool held = m_nHeldSendToLed != 0 || m_bSendPending != 0 || m_bBaseWritePending != 0;
-    if (m_nUnsentChanges != 0 || held) {
+    const auto held = [this] { return m_nHeldSendToLed != 0 || m_bSendPending != 0 || m_bBaseWritePending != 0; };
+    if (m_nUnsentChanges != 0 || held()) {
         switch (MessageBox(this, kUnsentChangesQuestion, "", MB_YESNOCANCEL | MB_ICONQUESTION)) {
             case IDYES:
-                // The held changes go when the operation ends; the tool stays open to show how.
-                if (m_bBusy != 0) {
-                    SetStatusText(kChangeHeld);
-                    return;
-                }
-                SendHeldChanges();
+                if (m_bBusy == 0) SendHeldChanges();
+                // While an operation runs, the send is held too.
                 if (m_nUnsentChanges != 0 && pages_) pages_->SendToCard(kUnsentBasicPage | kUnsentAdvancedPages);
                 // A send that failed says why in the status line; the changes stay.
                 if (m_nUnsentChanges != 0) return;
+                // Held changes go when the operation ends: the tool stays open to show how.
+                if (held()) {
+                    SetStatusText(kChangeHeld);
+                    return;
+                }
                 break;
             case IDNO:
                 // Nothing the user declined reaches the card once the window has gone.
