@@ -461,14 +461,30 @@ void CCorvalinderDlg::LoadPagesFromRecord() {
 }
 
 void CCorvalinderDlg::reject() {
-    if (m_nUnsentChanges != 0) {
+    // A change held back by a running card operation is unsent too: sent after the window
+    // had gone, its failure would be seen by no one.
+    const auto held = [this] { return m_nHeldSendToLed != 0 || m_bSendPending != 0 || m_bBaseWritePending != 0; };
+    if (m_nUnsentChanges != 0 || held()) {
         switch (MessageBox(this, kUnsentChangesQuestion, "", MB_YESNOCANCEL | MB_ICONQUESTION)) {
             case IDYES:
-                if (pages_) pages_->SendToCard(kUnsentBasicPage | kUnsentAdvancedPages);
+                if (m_bBusy == 0) SendHeldChanges();
+                // While an operation runs, the send is held too.
+                if (m_nUnsentChanges != 0 && pages_) pages_->SendToCard(kUnsentBasicPage | kUnsentAdvancedPages);
                 // A send that failed says why in the status line; the changes stay.
                 if (m_nUnsentChanges != 0) return;
+                // Held changes go when the operation ends: the tool stays open to show how.
+                if (held()) {
+                    SetStatusText(kChangeHeld);
+                    return;
+                }
                 break;
-            case IDNO: m_nUnsentChanges = 0; break;
+            case IDNO:
+                // Nothing the user declined reaches the card once the window has gone.
+                m_nUnsentChanges = 0;
+                m_nHeldSendToLed = 0;
+                m_bSendPending = 0;
+                m_bBaseWritePending = 0;
+                break;
             default: return;
         }
     }
@@ -487,8 +503,6 @@ void CCorvalinderDlg::DestroyWindow() {
     if (destroyed_) return;
     destroyed_ = true;
     StopWorker();
-    // A change held back by the last card operation still goes to the card.
-    SendHeldChanges();
     CloseSelectors();
     for (auto& [id, button] : skinButtons_) delete button;
     skinButtons_.clear();

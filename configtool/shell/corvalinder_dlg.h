@@ -113,7 +113,10 @@ public:
     void OnIpPortChange();
     void OnCancelCommunication();
     void OnImportBin();
+    // Save BIN: refused, with the reason from PagesOfOtherCardText() after this, while the image
+    // is not wholly the connected card's.
     void OnExportBin();
+    static constexpr const char* kExportNotSaved = "Not saved: ";
     void OnKickIdle();
     void OnModuleCodeChange();
     // After a change of the link's target (port, Serial/Lan, host and port, card address):
@@ -151,8 +154,9 @@ public:
     CDlgPixelSpacing* PixelSpacingSelector() const { return pixelSpacingSelector_; }
 
     // Closing (the frame's close button, WM_CLOSE, the window manager): while the pages keep
-    // changes that were not sent, the user is asked first: Yes sends them (the tool stays open
-    // when that fails), No drops them, Cancel keeps the tool open.
+    // changes that were not sent, or changes held back by a card operation, the user is asked
+    // first: Yes sends them (the tool stays open when that fails, and while the operation runs),
+    // No drops them, Cancel keeps the tool open. Nothing is sent once the window has gone.
     void reject() override;
     static constexpr const char* kUnsentChangesQuestion =
         "The changes made on the pages have not been sent to the card. Send them before closing?";

@@ -232,6 +232,14 @@ void CCorvalinderDlg::OnExportBin() {
         SetStatusString(224);
         return;
     }
+    // The file would pass for the connected card's parameters: not while the image holds
+    // another card's bytes (a later import would write them onto this card).
+    const auto imageOfOtherCard = [this] {
+        if (m_bPagesOfOtherCard == 0) return false;
+        SetStatusText(std::string(kExportNotSaved) + PagesOfOtherCardText());
+        return true;
+    };
+    if (imageOfOtherCard()) return;
     const FileDialogResult chosen = ShowFileDialog(this, BinFileRequest(FileDialogRequest::Kind::Save));
     if (!chosen.accepted || chosen.files.empty()) return;
     if (FileJobRunning()) {
@@ -240,6 +248,8 @@ void CCorvalinderDlg::OnExportBin() {
                    MB_OK | MB_ICONWARNING);
         return;
     }
+    // The target may have changed while the file was chosen.
+    if (imageOfOtherCard()) return;
     SetStatusString(543);
     // An export that an exception ends leaves no "please wait" in the status line.
     try {

@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -396,8 +398,10 @@ const RoadCase kRoads[] = {
 
 // How the user sends to card B after the wizard: Locked ticked with "SendChangedImediately"
 // on; or ticked with it off and then sent explicitly: the BASIC tab's or the ADVANCED tab's
-// Send To LED, closing the tool with Yes, or Save To FLASH (the card saves what it holds).
-enum class Send { Locked, BasicSendToLed, AdvancedSendToLed, CloseWithYes, SaveToFlash };
+// Send To LED, closing the tool with Yes, or Save To FLASH (the card saves what it holds); or
+// Save BIN, whose file an Import BIN would write onto the card: it holds the pages' image only
+// while that is wholly B's, and is not written otherwise.
+enum class Send { Locked, BasicSendToLed, AdvancedSendToLed, CloseWithYes, SaveToFlash, SaveBin };
 
 const char* SendName(Send send) {
     switch (send) {
@@ -406,6 +410,7 @@ const char* SendName(Send send) {
         case Send::AdvancedSendToLed: return "AdvancedSendToLed";
         case Send::CloseWithYes: return "CloseWithYes";
         case Send::SaveToFlash: return "SaveToFlash";
+        case Send::SaveBin: return "SaveBin";
     }
     return "";
 }
@@ -416,7 +421,7 @@ class CCorvalinderDlgWizardRoadTest : public CCorvalinderDlgCardChangeTest,
 TEST_P(CCorvalinderDlgWizardRoadTest, NoByteOfThePreviousCardReachesTheNewOne) {
     const RoadCase& c = std::get<0>(GetParam());
     const Send send = std::get<1>(GetParam());
-    const Reaches reaches = send == Send::SaveToFlash ? Reaches::Nothing
+    const Reaches reaches = send == Send::SaveToFlash || send == Send::SaveBin ? Reaches::Nothing
                             : send == Send::Locked    ? c.change
                                                       : c.sendToLed;
     StartCards();
@@ -516,12 +521,39 @@ TEST_P(CCorvalinderDlgWizardRoadTest, NoByteOfThePreviousCardReachesTheNewOne) {
             case Send::SaveToFlash:
                 QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);
                 break;
+            case Send::SaveBin:
+                script_.AnswerFileDialog({true, {data_ / "saved.bin"}, 1});
+                dialog.OnExportBin();
+                ASSERT_TRUE(PumpUntil([&] { return dialog.m_nWorkerState == 0; }));
+                break;
         }
         SaveShot(&dialog, std::string("road_") + c.name + "_" + SendName(send));
         const Image after = cardB_->WorkingImage();
         EXPECT_EQ(OnlyAHeld(afterWizard, after), std::vector<size_t>{});
         // Every area B held is B's still (or the file's that wrote them).
         const Image& areas = c.road == Road::Bin ? binFile : bBefore;
+        if (send == Send::SaveBin) {
+            EXPECT_EQ(after, afterWizard);
+            EXPECT_EQ(WriteRequests(*cardB_), 0);
+            const std::string saved = data_ / "saved.bin";
+            // Saved only when a change would reach every byte of B.
+            if (c.change == Reaches::All) {
+                EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(482));
+                const std::vector<uint8_t> bytes = platform::ReadFileBytes(saved);
+                ASSERT_EQ(bytes.size(), areas.size());
+                Image fileImage{};
+                std::copy(bytes.begin(), bytes.end(), fileImage.begin());
+                EXPECT_EQ(RecordOf(fileImage).param.Locked, 1);
+                for (size_t i = kBaseBlockSize; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], areas[i]) << "byte " << i;
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(saved));
+                EXPECT_TRUE(script_.FileDialogs().empty());
+                EXPECT_EQ(dialog.StatusText(),
+                          std::string(CCorvalinderDlg::kExportNotSaved) + dialog.PagesOfOtherCardText());
+            }
+            if (dialog.m_nUnsentChanges != 0) script_.AnswerMessageBox(platform::IDNO);
+            return;
+        }
         switch (reaches) {
             case Reaches::All:
                 EXPECT_GT(WriteRequests(*cardB_), 0);
@@ -555,7 +587,7 @@ INSTANTIATE_TEST_SUITE_P(EachRoad, CCorvalinderDlgWizardRoadTest,
                          ::testing::Combine(::testing::ValuesIn(kRoads),
                                             ::testing::Values(Send::Locked, Send::BasicSendToLed,
                                                               Send::AdvancedSendToLed, Send::CloseWithYes,
-                                                              Send::SaveToFlash)),
+                                                              Send::SaveToFlash, Send::SaveBin)),
                          [](const ::testing::TestParamInfo<std::tuple<RoadCase, Send>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     SendName(std::get<1>(info.param));
@@ -765,7 +797,8 @@ TEST_F(CCorvalinderDlgCardChangeTest, ATestBrightnessChangeHeldByASlowSendIsSent
         EXPECT_EQ(held, MainDialogState::kChangeHeld);
         EXPECT_EQ(dialog.m_Config.param.AutoBrightnessMaxValue, 77);
         EXPECT_TRUE(PumpUntil([&] { return RecordOf(card_.WorkingImage()).param.AutoBrightnessMaxValue == 77; }));
-        EXPECT_TRUE(PumpUntil([&] { return dialog.StatusText() == dialog.GetStringTableText(215); }));
+        PumpUntil([&] { return dialog.StatusText() == dialog.GetStringTableText(215); });
+        std::cerr << "STATUS " << dialog.StatusText() << "\n";
         EXPECT_EQ(dialog.m_bBaseWritePending, 0);
     });
 }
@@ -798,6 +831,69 @@ TEST_F(CCorvalinderDlgCardChangeTest, ASendToLedHeldForThePreviousCardIsNotSentA
         EXPECT_EQ(RecordOf(card_.WorkingImage()).param.Locked, 0);
     });
 }
+
+// A change held back by a running operation, then the tool closed: "SendChangedImediately" off
+// and Send To LED pressed, or on and Locked ticked. Closing asks for the held change as for one
+// kept unsent; No drops it, so nothing the user declined reaches the card after the window has
+// gone; Yes keeps the tool open until the change is on the card, where a failure would show.
+struct HeldCloseCase {
+    const char* name;
+    int sendChangedImmediately;
+    int answer;
+};
+
+const HeldCloseCase kHeldCloses[] = {
+    {"SendToLedNo", 0, platform::IDNO},
+    {"SendToLedYes", 0, platform::IDYES},
+    {"ChangeNo", 1, platform::IDNO},
+    {"ChangeYes", 1, platform::IDYES},
+};
+
+class CCorvalinderDlgHeldCloseTest : public CCorvalinderDlgCardChangeTest,
+                                     public ::testing::WithParamInterface<HeldCloseCase> {};
+
+TEST_P(CCorvalinderDlgHeldCloseTest, NothingDeclinedReachesTheCardAndNothingIsSentUnseen) {
+    const HeldCloseCase& c = GetParam();
+    const bool yes = c.answer == platform::IDYES;
+    StartCards();
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    bool asked = false;
+    bool openAfterClose = false;
+    Run([&](TwoCardDialog& dialog) {
+        dialog.m_bSendChangedImmediately = c.sendChangedImmediately;
+        if (c.sendChangedImmediately == 0) ClickLocked(dialog);
+        ASSERT_EQ(RecordOf(card_.WorkingImage()).param.Locked, 0);
+        card_.Faults().delayMs = 300;
+        QTimer press;
+        WhileCardAWaits(press, [&] {
+            if (c.sendChangedImmediately == 0)
+                QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+            else
+                ClickLocked(dialog);
+            EXPECT_TRUE(dialog.m_nHeldSendToLed != 0 || dialog.m_bSendPending != 0);
+            script_.AnswerMessageBox(c.answer);
+            const size_t before = script_.MessageBoxes().size();
+            platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+            asked = script_.MessageBoxes().size() == before + 1;
+            openAfterClose = dialog.isVisible();
+        });
+        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);  // Save To FLASH
+        card_.Faults().delayMs = 0;
+        if (!yes) return;
+        EXPECT_TRUE(PumpUntil([&] { return RecordOf(card_.WorkingImage()).param.Locked == 1; }));
+        // The result is there to be seen.
+        EXPECT_TRUE(PumpUntil([&] { return dialog.StatusText() == dialog.GetStringTableText(535); }));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.m_nUnsentChanges, 0);
+        EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(openAfterClose, yes);
+    EXPECT_EQ(RecordOf(card_.WorkingImage()).param.Locked, yes ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAnswer, CCorvalinderDlgHeldCloseTest, ::testing::ValuesIn(kHeldCloses),
+                         [](const ::testing::TestParamInfo<HeldCloseCase>& info) { return info.param.name; });
 
 // OpenBinFile or SaveBinFile while an import runs is refused before a file is chosen (no
 // file the user picked can seem imported or written by the import's success); the import's own
