@@ -2,14 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "platform/core/file_descriptor.h"
 #include "platform/core/paths.h"
 #include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
@@ -22,15 +21,6 @@ namespace {
 // killed while a library wrote its file leaves one behind; the next staged file of the user
 // removes those whose process is gone.
 constexpr char kFolderPrefix[] = "ledsuite-staged-";
-
-// The process of a staged folder's name; 0 for another name.
-pid_t FolderProcess(const std::string& name) {
-    const size_t start = sizeof kFolderPrefix - 1;
-    if (name.rfind(kFolderPrefix, 0) != 0) return 0;
-    const size_t digits = name.find_first_not_of("0123456789", start);
-    if (digits == start || digits == std::string::npos || name[digits] != '-' || digits - start > 9) return 0;
-    return static_cast<pid_t>(std::stol(name.substr(start, digits - start)));
-}
 
 // Empties and removes the folder name in temp, when it is a private folder of this user's,
 // reached without following a link.
@@ -58,22 +48,9 @@ void RemoveFolder(int temp, const std::string& name) {
 // Removes the staged folders of this user's processes that ended before they removed them.
 // Another user's, and those of a running process, stay.
 void RemoveOwnLeftovers() {
-    const int listed = ::open(TempFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return;
-    DIR* temp = ::fdopendir(listed);
-    if (!temp) {
-        ::close(listed);
-        return;
-    }
-    std::vector<std::string> leftovers;
-    while (const dirent* entry = ::readdir(temp)) {
-        const std::string name = entry->d_name;
-        const pid_t pid = FolderProcess(name);
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        leftovers.push_back(name);
-    }
-    for (const std::string& name : leftovers) RemoveFolder(::dirfd(temp), name);
-    ::closedir(temp);
+    const FileDescriptor temp(::open(TempFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!temp.Valid()) return;
+    for (const std::string& name : EntriesOfEndedProcesses(temp.Get(), kFolderPrefix)) RemoveFolder(temp.Get(), name);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "platform/core/stream.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -198,30 +196,12 @@ std::string TempPrefix(const std::string& name) {
 // Removes the temporary files of the file's earlier saves by processes of this user that
 // ended before they put them in place. Another user's, and those of a running process, stay.
 void RemoveOwnLeftovers(const ResolvedPath& place) {
-    const int listed = ::openat(place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return;
-    DIR* folder = ::fdopendir(listed);
-    if (!folder) {
-        ::close(listed);
-        return;
-    }
-    const std::string prefix = TempPrefix(place.Name());
-    std::vector<std::string> leftovers;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name.rfind(prefix, 0) != 0) continue;
-        const size_t digits = name.find_first_not_of("0123456789", prefix.size());
-        if (digits == prefix.size() || digits == std::string::npos || name[digits] != '-' || digits - prefix.size() > 9)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size(), digits - prefix.size())));
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    for (const std::string& name : EntriesOfEndedProcesses(place.Folder(), TempPrefix(place.Name()))) {
         struct stat st {};
-        if (::fstatat(::dirfd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        if (::fstatat(place.Folder(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
             st.st_uid == ::geteuid())
-            leftovers.push_back(name);
+            ::unlinkat(place.Folder(), name.c_str(), 0);
     }
-    for (const std::string& name : leftovers) ::unlinkat(::dirfd(folder), name.c_str(), 0);
-    ::closedir(folder);
 }
 
 // A new private file in the held folder for the save of a file, removed when it goes unless
