@@ -2,10 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/core/exception.h"
-#include "platform/core/file_lock.h"
-#include "platform/core/paths.h"
 #include "platform/core/text.h"
+#include "platform/core/user_lock.h"
 
 namespace configtool {
 
@@ -15,7 +13,7 @@ std::string CardName(const std::string& host, uint16_t port) { return host + ":"
 
 }  // namespace
 
-std::string CardLock::LockPath(const std::string& host, uint16_t port) {
+std::string CardLock::LockName(const std::string& host, uint16_t port) {
     std::string name = "card-";
     for (const char c : platform::ToAsciiLower(host)) {
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-') {
@@ -26,22 +24,17 @@ std::string CardLock::LockPath(const std::string& host, uint16_t port) {
             name += escaped;
         }
     }
-    return platform::UserRuntimeFolder() + name + "-" + std::to_string(port) + ".lock";
+    return name + "-" + std::to_string(port) + ".lock";
 }
 
-CardLock::CardLock(const std::string& host, uint16_t port) {
-    try {
-        lock_ = std::make_unique<platform::FileLock>(LockPath(host, port), std::chrono::milliseconds(0));
-    } catch (const platform::Exception& e) {
-        refusal_ = "The lock of the card at " + CardName(host, port) + " cannot be taken (" + e.what() +
-                   "): nothing was sent to it.";
-        return;
-    }
+CardLock::CardLock(const std::string& host, uint16_t port)
+    : lock_(std::make_unique<platform::UserLock>(LockName(host, port))) {
     if (lock_->Held()) return;
     // Short enough for the wizard's status line.
     refusal_ = lock_->Busy()
                    ? "The card at " + CardName(host, port) + " is in use by another program: nothing was sent to it."
-                   : "The lock of the card at " + CardName(host, port) + " cannot be taken: nothing was sent to it.";
+                   : "The lock of the card at " + CardName(host, port) + " cannot be taken (" + lock_->Error() +
+                         "): nothing was sent to it.";
 }
 
 CardLock::~CardLock() = default;

@@ -4,7 +4,7 @@
 #include <string>
 
 namespace platform {
-class FileLock;
+class UserLock;
 }
 
 namespace configtool {
@@ -12,9 +12,9 @@ namespace configtool {
 // The lock of a card on the network, named by its host and port, that a card operation
 // holds from its first request to its last, as a program holds a serial port from StartCom
 // to StopCom: another program of this user that asks for the same card meanwhile is refused
-// (told the card is in use) instead of putting its requests between the operation's. It is
-// a lock on a file in the user's runtime folder, which the system lets go of when its
-// holder ends, also when it crashes. It is never waited for.
+// (told the card is in use) instead of putting its requests between the operation's, whatever
+// its environment. It is a lock of the user's programs on this machine (UserLock), which the
+// system lets go of when its holder ends, also when it crashes. It is never waited for.
 class CardLock {
 public:
     CardLock(const std::string& host, uint16_t port);
@@ -27,12 +27,12 @@ public:
     // not be taken; either way nothing was sent. Empty while held.
     const std::string& Refusal() const { return refusal_; }
 
-    // The file that stands for the card: the host in lower case (characters other than
-    // letters, digits, '.' and '-' as %XX) and the port.
-    static std::string LockPath(const std::string& host, uint16_t port);
+    // The name of the file that stands for the card: the host in lower case (characters other
+    // than letters, digits, '.' and '-' as %XX) and the port.
+    static std::string LockName(const std::string& host, uint16_t port);
 
 private:
-    std::unique_ptr<platform::FileLock> lock_;
+    std::unique_ptr<platform::UserLock> lock_;
     std::string refusal_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/core/paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdio.h>
@@ -110,73 +111,73 @@ std::string TempFolder() {
 
 namespace {
 
-std::string& SessionRuntimeRoot() {
-    static std::string root = "/run/user/";
-    return root;
-}
-
-// A folder that belongs to this user and that no one else may write into, checked as it is
-// (a link is not followed).
-bool PrivateFolderOfThisUser(const std::string& path) {
+// Whether the entry name of the open folder root is a folder of this user (not a link), its
+// mode made 0700 where it was not. Other users' entries and links are left untouched.
+bool OwnRuntimeFolder(int root, const std::string& name) {
+    const FileDescriptor entry(::openat(root, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    return !path.empty() && path[0] == '/' && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == getuid() && (st.st_mode & 022) == 0;
+    if (!entry.Valid() || ::fstat(entry.Get(), &st) != 0 || st.st_uid != ::geteuid()) return false;
+    // Our own entry in a folder where no one else may rename it: the name leads to it still.
+    return (st.st_mode & 07777) == 0700 || ::fchmodat(root, name.c_str(), 0700, 0) == 0;
 }
 
-// The user's home when it exists and belongs to the user: else the user has none to keep
-// files in.
-std::string OwnHomeFolder() {
-    const std::string home = HomeFolder();
-    struct stat st {};
-    return stat(home.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() ? home : std::string();
-}
-
-// Creates folder with mode 0700 unless it exists; raises when it cannot.
-void MakeFolder(const std::string& folder) {
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+// The names of the user's runtime folders in the open folder root (rootPath), in order.
+std::vector<std::string> OwnRuntimeFolders(int root, const std::string& rootPath, const std::string& prefix) {
+    std::vector<std::string> names;
+    const int listed = ::openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
         const int error = errno;
-        throw EStreamError("Can not create the folder " + folder + ": " + std::strerror(error), error);
+        if (listed >= 0) ::close(listed);
+        throw EStreamError("Cannot list the folder \"" + rootPath + "\". " + std::strerror(error), error);
     }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if ((name == prefix || name.rfind(prefix + "-", 0) == 0) && OwnRuntimeFolder(root, name)) names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-// Creates folder with mode 0700 unless it exists, and makes sure it is this user's and
-// private; raises when it is not.
-void MakePrivateFolder(const std::string& folder) {
-    MakeFolder(folder);
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-        throw EStreamError("The folder " + folder + " is not a folder of this user.");
-    if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0)
-        throw EStreamError("Can not make the folder " + folder + " private.");
-}
-
-// The folder the "ledsuite" folder goes in. Every process of one user must find the same one
-// whatever its environment (a desktop, a terminal over ssh, su, cron): the session's folder
-// first, as $XDG_RUNTIME_DIR names it or where the session system makes it; else the home's
-// ".cache"; else a folder of this user's own in the temporary folder. Never a shared folder
-// as it stands: another user could take the name first.
-std::string RuntimeBaseFolder() {
-    if (const std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR"); PrivateFolderOfThisUser(runtime)) return runtime;
-    if (const std::string session = SessionRuntimeRoot() + std::to_string(getuid()); PrivateFolderOfThisUser(session))
-        return session;
-    if (const std::string home = OwnHomeFolder(); !home.empty()) {
-        const std::string cache = home + "/.cache";
-        MakeFolder(cache);
-        return cache;
-    }
-    const std::string own = TempFolder() + "ledsuite-" + std::to_string(getuid());
-    MakePrivateFolder(own);
-    return own;
+// Makes a runtime folder of the user in the open folder root: prefix, or where someone else
+// has that name, prefix, "-" and a random part. A folder another process of the user made
+// meanwhile counts as made.
+void MakeRuntimeFolder(int root, const std::string& rootPath, const std::string& prefix) {
+    int error = ::mkdirat(root, prefix.c_str(), 0700) == 0 ? 0 : errno;
+    if (error == 0 || (error == EEXIST && OwnRuntimeFolder(root, prefix))) return;
+    for (int attempt = 0; error == EEXIST && attempt < kRandomNameAttempts; ++attempt)
+        error = ::mkdirat(root, RandomName(prefix + "-").c_str(), 0700) == 0 ? 0 : errno;
+    if (error != 0)
+        throw EStreamError("Cannot create the user's runtime folder in \"" + rootPath + "\". " + std::strerror(error),
+                           error);
 }
 
 }  // namespace
 
-void SetSessionRuntimeRootForTesting(const std::string& root) { SessionRuntimeRoot() = WithSlash(root); }
-
-std::string UserRuntimeFolder() {
-    const std::string folder = WithSlash(RuntimeBaseFolder()) + "ledsuite";
-    MakePrivateFolder(folder);
-    return folder + "/";
+std::vector<std::string> UserRuntimeFolders() {
+    // The same for every process of the user: no setting of a session or a login moves it.
+    std::string root = AbsoluteEnv("LEDSUITE_RUNTIME_ROOT");
+    root = WithSlash(root.empty() ? "/tmp" : root);
+    const FileDescriptor held = OpenFolder(root, "open the folder of the user's runtime folders");
+    // Where another user owns the folder, or may write in it without the sticky bit, they could
+    // take the user's folders away and put their own in their place.
+    struct stat st {};
+    if (::fstat(held.Get(), &st) != 0 || (st.st_uid != 0 && st.st_uid != ::geteuid()) ||
+        ((st.st_mode & 022) != 0 && (st.st_mode & S_ISVTX) == 0))
+        throw EStreamError("The folder \"" + root + "\" cannot hold the user's runtime folders: others may remove them.",
+                           EACCES);
+    const std::string prefix = "ledsuite-" + std::to_string(::geteuid());
+    std::vector<std::string> names = OwnRuntimeFolders(held.Get(), root, prefix);
+    if (names.empty()) {
+        MakeRuntimeFolder(held.Get(), root, prefix);
+        // What others made meanwhile too: a lock taken in all of them meets theirs.
+        names = OwnRuntimeFolders(held.Get(), root, prefix);
+    }
+    if (names.empty())
+        throw EStreamError("The user's runtime folder in \"" + root + "\" was removed as it was made.", ENOENT);
+    for (std::string& name : names) name = root + name + "/";
+    return names;
 }
 
 namespace {

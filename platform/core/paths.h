@@ -26,15 +26,18 @@ std::vector<std::string> XdgDataDirs();
 std::vector<std::string> XdgConfigDirs();
 // $TMPDIR, else /tmp.
 std::string TempFolder();
-// The per-user folder of the locks and channels between running programs, the same for
-// every process of the user: "ledsuite", created with mode 0700, in the first of these that
-// is a folder (not a link) of this user that no one else may write into: $XDG_RUNTIME_DIR,
-// /run/user/<uid>; else in ".cache" of the user's home folder when that exists and is the
-// user's; else in $TMPDIR (or /tmp) /ledsuite-<uid>, made with mode 0700. Raises
-// EStreamError when the folder is not a folder of this user that only this user can enter.
-std::string UserRuntimeFolder();
-// Tests put the session folders (/run/user/) elsewhere.
-void SetSessionRuntimeRootForTesting(const std::string& root);
+// The per-user folders of the locks and channels between running programs on this machine,
+// which every process of the user finds alike whatever its environment (a desktop, ssh, su,
+// cron: XDG_RUNTIME_DIR, HOME and TMPDIR play no part): in /tmp (LEDSUITE_RUNTIME_ROOT for
+// tests), "ledsuite-<uid>", and, where that name was someone else's when the user had none,
+// "ledsuite-<uid>-" and six random letters, so that no one can take the user's name first.
+// Each is a folder of this user, never a link, with mode 0700 (made so again where it was
+// changed). One is made when the user has none; a name another user took is passed over,
+// nothing in it is touched. Usually there is one: a lock is taken in each (UserLock), so that
+// processes that looked at different moments still meet. Raises EStreamError when /tmp is no
+// folder that keeps others from removing the user's entries (owned by root or the user, sticky
+// where others may write), or no folder can be made there.
+std::vector<std::string> UserRuntimeFolders();
 
 // Creates a new empty file named prefix + a unique part + suffix in folder (the temporary
 // folder when empty) and returns its path. The name is chosen and created in one step

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +17,7 @@
 
 #include "platform/core/paths.h"
 #include "platform/core/stream.h"
+#include "platform/core/user_lock.h"
 #include "platform/ui/application.h"
 #include "platform/ui/channel_request.h"
 #include "platform/ui/message_window.h"
@@ -53,7 +53,14 @@ std::vector<uint8_t> Frame(const std::vector<uint8_t>& payload) {
     return out.Bytes();
 }
 
-std::string SocketPath(const std::string& name) { return ChannelFolder() + name + ".sock"; }
+// The user's runtime folders: where the running copy may listen.
+std::vector<std::string> ChannelFolders() {
+    try {
+        return UserRuntimeFolders();
+    } catch (const EStreamError& e) {
+        throw EChannelError(e.what());
+    }
+}
 
 bool SamePeerUser(int fd) {
     ucred cred{};
@@ -127,7 +134,7 @@ private:
     int fd_;
 };
 
-int ConnectTo(const std::string& path) {
+int ConnectToPath(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return -1;
@@ -141,27 +148,25 @@ int ConnectTo(const std::string& path) {
     return fd;
 }
 
+// Connects to the running copy of the program name in whichever of the user's runtime
+// folders it listens (the first of those there were when it started); -1 when none answers.
+int ConnectTo(const std::string& name) {
+    for (const std::string& folder : ChannelFolders())
+        if (const int fd = ConnectToPath(folder + name + ".sock"); fd >= 0) return fd;
+    return -1;
+}
+
 }  // namespace
 
-std::string ChannelFolder() {
-    try {
-        return UserRuntimeFolder();
-    } catch (const EStreamError& e) {
-        throw EChannelError(e.what());
-    }
-}
+std::string ChannelFolder() { return ChannelFolders().front(); }
 
 InstanceChannel::InstanceChannel(const std::string& name) : name_(name) {
     CheckName(name);
+    auto lock = std::make_unique<UserLock>(name + ".lock");
+    if (!lock->Held() && !lock->Busy()) throw EChannelError(lock->Error());
+    if (!lock->Held()) return;  // another copy runs
+    lock_ = std::move(lock);
     const std::string folder = ChannelFolder();
-    const std::string lockPath = folder + name + ".lock";
-    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw EChannelError("Can not open " + lockPath + ": " + std::strerror(errno));
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return;  // another copy runs
-    }
-    lockFd_ = fd;
     Application::Instance();
     const QString socketPath = QString::fromStdString(folder + name + ".sock");
     QLocalServer::removeServer(socketPath);  // left behind by a copy that ended abnormally
@@ -171,8 +176,7 @@ InstanceChannel::InstanceChannel(const std::string& name) : name_(name) {
         const std::string reason = server_->errorString().toStdString();
         delete server_;
         server_ = nullptr;
-        close(lockFd_);
-        lockFd_ = -1;
+        lock_.reset();
         throw EChannelError("Can not listen on " + socketPath.toStdString() + ": " + reason);
     }
     QObject::connect(server_, &QLocalServer::newConnection, server_, [this] { OnConnection(); });
@@ -183,8 +187,9 @@ InstanceChannel::~InstanceChannel() {
         server_->close();  // removes the socket file
         delete server_;
     }
-    if (lockFd_ >= 0) close(lockFd_);
 }
+
+bool InstanceChannel::IsFirstInstance() const { return lock_ != nullptr; }
 
 void InstanceChannel::OnConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
@@ -242,14 +247,14 @@ void InstanceChannel::OnReadable(QLocalSocket* socket) {
 
 bool InstanceChannelClient::IsRunning() const {
     CheckName(name_);
-    Fd fd(ConnectTo(SocketPath(name_)));
+    Fd fd(ConnectTo(name_));
     return fd.get() >= 0;
 }
 
 std::optional<LRESULT> InstanceChannelClient::Exchange(const std::vector<uint8_t>& payload) const {
     CheckName(name_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
-    Fd fd(ConnectTo(SocketPath(name_)));
+    Fd fd(ConnectTo(name_));
     if (fd.get() < 0) return std::nullopt;
     const std::vector<uint8_t> frame = Frame(payload);
     size_t sent = 0;

@@ -12,19 +12,22 @@ class QLocalSocket;
 
 namespace platform {
 
+class UserLock;
+
 // The channel folder cannot be made safe, or a channel name is not acceptable.
 class EChannelError : public Exception {
 public:
     using Exception::Exception;
 };
 
-// The per-user folder of the channels between running programs (UserRuntimeFolder);
-// raises EChannelError when it is not a folder of this user that only this user can enter.
+// The per-user folder where a running program listens (the first of UserRuntimeFolders);
+// raises EChannelError when the user has none that only this user can enter.
 std::string ChannelFolder();
 
 // The running program's end of its channel. A program name (letters, digits, ".", "_",
-// "-") owns the lock file "<name>.lock" and the local socket "<name>.sock" in the
-// channel folder: the first copy to take the lock is the running copy; it listens for
+// "-") owns the lock "<name>.lock" of the user's programs (UserLock) and the local socket
+// "<name>.sock" in the channel folder: the first copy to take the lock is the running copy,
+// whatever the environment of each copy; it listens for
 // messages of later copies and other programs and hands them to its target window on
 // the user-interface thread:
 // - WM_COPYDATA with wParam, dwData and bytes (lParam points at the COPYDATASTRUCT
@@ -42,7 +45,7 @@ public:
     InstanceChannel& operator=(const InstanceChannel&) = delete;
 
     // True when this process holds the lock (and listens); false when another copy runs.
-    bool IsFirstInstance() const { return lockFd_ >= 0; }
+    bool IsFirstInstance() const;
     // The window messages go to when the sender names none (or names 0).
     void SetTarget(HWND window) { target_ = window; }
     HWND Target() const { return target_; }
@@ -52,7 +55,7 @@ private:
     void OnReadable(QLocalSocket* socket);
 
     std::string name_;
-    int lockFd_ = -1;
+    std::unique_ptr<UserLock> lock_;
     HWND target_ = 0;
     QLocalServer* server_ = nullptr;
 };

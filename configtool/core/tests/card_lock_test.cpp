@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "configtool/core/card_lock.h"
-#include "platform/core/paths.h"
-#include "platform/core/tests/other_user.h"
 #include "platform/core/tests/temp_dir.h"
+#include "platform/io/tcp_socket.h"
+#include "testsupport/simulated_card.h"
 #include "testsupport/scoped_environment.h"
 
 using namespace configtool;
@@ -25,7 +25,7 @@ constexpr char kInUse[] = "The card at card.example:8055 is in use by another pr
 
 class CardLockTest : public ::testing::Test {
 protected:
-    void SetUp() override { environment_.Set("XDG_RUNTIME_DIR", runtime_.Path()); }
+    void SetUp() override { environment_.Set("LEDSUITE_RUNTIME_ROOT", runtime_.Path()); }
 
     TempDir runtime_;
     testsupport::ScopedEnvironment environment_;
@@ -77,153 +77,155 @@ TEST_F(CardLockTest, AnotherProcessIsRefusedUntilTheHolderEnds) {
     for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
-TEST_F(CardLockTest, TheLockFileLiesInThePrivateRuntimeFolderUnderASafeName) {
-    EXPECT_EQ(CardLock::LockPath("Card.Example", 8055), runtime_ / "ledsuite/card-card.example-8055.lock");
-    EXPECT_EQ(CardLock::LockPath("fe80::1%eth0", 80), runtime_ / "ledsuite/card-fe80%3A%3A1%25eth0-80.lock");
-    EXPECT_EQ(CardLock::LockPath("../x/y", 1), runtime_ / "ledsuite/card-..%2Fx%2Fy-1.lock");
+TEST_F(CardLockTest, TheLockFileLiesInTheRuntimeFolderUnderASafeName) {
+    EXPECT_EQ(CardLock::LockName("Card.Example", 8055), "card-card.example-8055.lock");
+    EXPECT_EQ(CardLock::LockName("fe80::1%eth0", 80), "card-fe80%3A%3A1%25eth0-80.lock");
+    EXPECT_EQ(CardLock::LockName("../x/y", 1), "card-..%2Fx%2Fy-1.lock");
     const CardLock held("../x/y", 1);
     EXPECT_TRUE(held.Held());
-    EXPECT_EQ(std::filesystem::status(runtime_ / "ledsuite").permissions() & std::filesystem::perms::all,
+    const std::string folder = runtime_ / ("ledsuite-" + std::to_string(::geteuid()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/card-..%2Fx%2Fy-1.lock"));
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
 }
 
-// A runtime folder that cannot be used leaves the lock untaken, and says why.
+// Runtime folders that cannot be used leave the lock untaken, and say why.
 TEST_F(CardLockTest, AFolderThatCannotHoldTheLockIsARefusalWithItsReason) {
-    WriteText(runtime_ / "ledsuite", "");
+    ASSERT_EQ(::chmod(runtime_.Path().c_str(), 0777), 0);  // anyone could take the user's folder away
     const CardLock lock("card.example", 8055);
     EXPECT_FALSE(lock.Held());
-    EXPECT_EQ(lock.Refusal(), "The lock of the card at card.example:8055 cannot be taken (The folder " +
-                                  runtime_ / "ledsuite is not a folder of this user.): nothing was sent to it.");
+    EXPECT_EQ(lock.Refusal(), "The lock of the card at card.example:8055 cannot be taken (The folder \"" +
+                                  runtime_.Path() +
+                                  "/\" cannot hold the user's runtime folders: others may remove them.): nothing was "
+                                  "sent to it.");
 }
 
-// The session folders (/run/user/<uid>) of a test: in a folder of its own, put back after.
-class SessionFolders {
+// A program of the user that holds a card's lock in a process of its own, in the environment
+// change() sets, and writes its bytes to the card's working image over TCP in 256-byte
+// requests, as a Send To LED or a BIN import does, when the test tells it to: the first half,
+// then the rest. It tells the test 'y' (held), 'b' (refused as in use) or 'r' (refused for
+// another reason), and 'h' and 'd' after each half.
+class CardWriter {
 public:
-    SessionFolders() { platform::SetSessionRuntimeRootForTesting(root_.Path()); }
-    ~SessionFolders() { platform::SetSessionRuntimeRootForTesting("/run/user/"); }
-    // The session folder of this user, as the session system makes it.
-    std::string Make() const {
-        const std::string folder = root_ / std::to_string(::getuid());
-        ::mkdir(folder.c_str(), 0700);
-        return folder;
+    CardWriter(uint16_t cardPort, uint8_t fill, const std::function<void()>& change) {
+        if (::pipe(toChild_) != 0 || ::pipe(fromChild_) != 0) return;
+        pid_ = ::fork();
+        // Each side keeps its own ends only, so that one sees the other end.
+        ::close(pid_ == 0 ? toChild_[1] : toChild_[0]);
+        ::close(pid_ == 0 ? fromChild_[0] : fromChild_[1]);
+        if (pid_ != 0) return;
+        change();
+        const CardLock lock("127.0.0.1", cardPort);
+        Tell(lock.Held() ? 'y' : lock.Refusal() == InUse(cardPort) ? 'b' : 'r');
+        if (lock.Held()) {
+            try {
+                platform::TcpSocket card;
+                card.Connect("127.0.0.1", cardPort, 10000);
+                for (const char half : {'h', 'd'}) {
+                    if (Heard() != 'g') break;
+                    for (int start = half == 'h' ? 0 : 2048, end = start + 2048; start < end; start += 256) {
+                        std::vector<uint8_t> data = testsupport::CardArea(start, 256);
+                        data.resize(data.size() + 256, fill);
+                        const std::vector<uint8_t> request = testsupport::SimulatedCard::BuildFrame(1, 'f', data);
+                        card.Send(request.data(), request.size());
+                        uint8_t reply[8];
+                        card.ReceiveExact(reply, sizeof reply, 10000);
+                    }
+                    Tell(half);
+                }
+            } catch (const std::exception&) {
+                Tell('x');
+            }
+        }
+        ::_exit(0);  // the system lets go of the lock
+    }
+    ~CardWriter() {
+        ::close(toChild_[1]);
+        ::close(fromChild_[0]);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+
+    static std::string InUse(uint16_t port) {
+        return "The card at 127.0.0.1:" + std::to_string(port) + " is in use by another program: nothing was sent to it.";
+    }
+    // What the writer says next ('?' when it ended).
+    char Says() {
+        char c = '?';
+        return ::read(fromChild_[0], &c, 1) == 1 ? c : '?';
+    }
+    // Lets it write the next half and gives what it says then.
+    char WriteHalf() {
+        (void)!::write(toChild_[1], "g", 1);
+        return Says();
     }
 
 private:
-    TempDir root_;
+    void Tell(char c) { (void)!::write(fromChild_[1], &c, 1); }
+    char Heard() {
+        char c = 0;
+        return ::read(toChild_[0], &c, 1) == 1 ? c : 0;
+    }
+
+    int toChild_[2] = {-1, -1}, fromChild_[2] = {-1, -1};
+    pid_t pid_ = -1;
 };
 
-// Takes the card's lock in a child process whose environment change() sets: 'y' held, 'b'
-// refused as in use by another holder, 'r' refused for another reason.
-char LockInChild(const std::function<void()>& change) {
-    int answer[2];
-    if (::pipe(answer) != 0) return '?';
-    const pid_t child = ::fork();
-    if (child < 0) return '?';
-    if (child == 0) {
-        change();
-        const CardLock lock("card.example", 8055);
-        const char state = lock.Held() ? 'y' : lock.Refusal() == kInUse ? 'b' : 'r';
-        (void)!::write(answer[1], &state, 1);
-        ::_exit(0);
-    }
-    ::close(answer[1]);
-    char state = '?';
-    if (::read(answer[0], &state, 1) != 1) state = '?';
-    ::close(answer[0]);
-    ::waitpid(child, nullptr, 0);
-    return state;
-}
-
-// Every process of the user meets at one lock of a card whatever its environment, where the
-// user has a session: a desktop program holds the card, and a program started over ssh, by
-// su or cron, with or without a home, is told the card is in use.
-TEST_F(CardLockTest, EveryProcessOfTheUserMeetsAtOneLockWhateverItsEnvironment) {
-    const SessionFolders sessions;
-    const std::string session = sessions.Make();
-    const TempDir other, elsewhere;
-    // A private folder of another user (what su leaves in XDG_RUNTIME_DIR); without root, one
-    // this user cannot own.
-    const std::string othersFolder = CanActAsOtherUser() ? other.Path() : "/";
-    if (CanActAsOtherUser()) ASSERT_EQ(::chown(othersFolder.c_str(), kOtherUser, kOtherGroup), 0);
-    const std::string link = elsewhere / "link";
-    ASSERT_EQ(::mkdir((elsewhere / "private").c_str(), 0700), 0);
-    ASSERT_EQ(::symlink((elsewhere / "private").c_str(), link.c_str()), 0);
-    const std::string open = elsewhere / "open";
-    ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
-
-    environment_.Set("XDG_RUNTIME_DIR", session);  // the desktop's
-    const CardLock desktop("card.example", 8055);
-    ASSERT_TRUE(desktop.Held());
+// Two tools of one user on one TCP card, one started on the desktop and one over ssh or from
+// cron, each in its own environment: while the first writes the card in many requests the
+// second is told the card is in use and sends nothing, so the card holds the first one's bytes
+// whole, never a mix.
+TEST_F(CardLockTest, TwoProgramsInDifferentEnvironmentsTakeTurnsOnTheCard) {
+    testsupport::SimulatedCard card;
+    const uint16_t port = card.StartTcp();
+    const TempDir desktopRuntime, home, otherRuntime, otherTmp;
+    const auto desktop = [&] {
+        ::setenv("XDG_RUNTIME_DIR", desktopRuntime.Path().c_str(), 1);
+        ::setenv("HOME", home.Path().c_str(), 1);
+    };
     struct Case {
         const char* name;
-        std::function<void()> change;
+        std::function<void()> second;
     };
     const Case cases[] = {
-        {"XDG_RUNTIME_DIR the session's", [] {}},
-        {"XDG_RUNTIME_DIR unset", [] { ::unsetenv("XDG_RUNTIME_DIR"); }},
-        {"XDG_RUNTIME_DIR another user's", [&] { ::setenv("XDG_RUNTIME_DIR", othersFolder.c_str(), 1); }},
-        {"XDG_RUNTIME_DIR a link", [&] { ::setenv("XDG_RUNTIME_DIR", link.c_str(), 1); }},
-        {"XDG_RUNTIME_DIR writable by all", [&] { ::setenv("XDG_RUNTIME_DIR", open.c_str(), 1); }},
-        {"XDG_RUNTIME_DIR relative", [] { ::setenv("XDG_RUNTIME_DIR", "run", 1); }},
-        {"HOME unset",
-         [] {
+        {"ssh or cron: no XDG_RUNTIME_DIR, the same home",
+         [&] {
+             ::unsetenv("XDG_RUNTIME_DIR");
+             ::setenv("HOME", home.Path().c_str(), 1);
+         }},
+        {"another session's XDG_RUNTIME_DIR, another TMPDIR",
+         [&] {
+             ::setenv("XDG_RUNTIME_DIR", otherRuntime.Path().c_str(), 1);
+             ::setenv("TMPDIR", otherTmp.Path().c_str(), 1);
+         }},
+        {"no XDG_RUNTIME_DIR, no home",
+         [&] {
              ::unsetenv("XDG_RUNTIME_DIR");
              ::unsetenv("HOME");
-         }},
-        {"HOME that does not exist",
-         [] {
-             ::unsetenv("XDG_RUNTIME_DIR");
-             ::setenv("HOME", "/nonexistent", 1);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LockInChild(c.change), 'b');
+        card.SetWorkingImage({});
+        card.ClearLogs();
+        CardWriter first(port, 0xA1, desktop);
+        ASSERT_EQ(first.Says(), 'y');
+        ASSERT_EQ(first.WriteHalf(), 'h');
+        {
+            CardWriter second(port, 0x5E, c.second);
+            const char state = second.Says();
+            EXPECT_EQ(state, 'b');
+            if (state == 'y') {  // it got the card too: it writes between the first one's requests
+                second.WriteHalf();
+                second.WriteHalf();
+            }
+            EXPECT_EQ(second.Says(), '?');  // it ended without sending anything
+        }
+        EXPECT_EQ(first.WriteHalf(), 'd');
+        testsupport::SimulatedCard::Image whole;
+        whole.fill(0xA1);
+        EXPECT_EQ(card.WorkingImage(), whole);
+        EXPECT_EQ(card.Frames().size(), 16u);
     }
 }
-
-// A user without a session or a home (nobody, whose home is /nonexistent; after su, whose
-// XDG_RUNTIME_DIR is another user's) keeps the lock in a private folder of its own in the
-// temporary folder, where every such process of the user meets; a folder of that name that
-// belongs to someone else is refused, never used.
-TEST_F(CardLockTest, AUserWithoutSessionOrHomeHasAFolderOfItsOwn) {
-    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as another user";
-    const SessionFolders sessions;  // none for the other user
-    const TempDir tmp;
-    ASSERT_EQ(::chmod(tmp.Path().c_str(), 01777), 0);
-    environment_.Set("TMPDIR", tmp.Path());
-    const auto su = [&] {  // the runtime folder of the user su was called by
-        ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
-        ::unsetenv("HOME");
-    };
-    const auto noHome = [] {
-        ::unsetenv("XDG_RUNTIME_DIR");
-        ::setenv("HOME", "/nonexistent", 1);
-    };
-    const std::string own = tmp / ("ledsuite-" + std::to_string(kOtherUser));
-    const std::string answer = AsOtherUser([&] {
-        su();
-        const CardLock lock("card.example", 8055);
-        return std::string(lock.Held() ? "held " : "refused: " + lock.Refusal() + " ") +
-               CardLock::LockPath("card.example", 8055) + " " + LockInChild(noHome) + LockInChild(su);
-    });
-    EXPECT_EQ(answer, "held " + own + "/ledsuite/card-card.example-8055.lock bb");
-    struct stat st {};
-    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, kOtherUser);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-
-    // The name taken by someone else first.
-    std::filesystem::remove_all(own);
-    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
-    EXPECT_EQ(AsOtherUser([&] {
-                  noHome();
-                  return CardLock("card.example", 8055).Refusal();
-              }),
-              "The lock of the card at card.example:8055 cannot be taken (The folder " + own +
-                  " is not a folder of this user.): nothing was sent to it.");
-}
-
 
 }  // namespace

@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 #include "platform/core/exception.h"
+#include "platform/core/file_lock.h"
+#include "platform/core/tests/other_user.h"
 #include "platform/core/tests/temp_dir.h"
+#include "platform/core/user_lock.h"
 #include "testsupport/scoped_environment.h"
 
 using namespace platform;
@@ -211,4 +217,216 @@ TEST(Paths, AFileKeptAsideTakesAFreeNameAndNeverReplacesOne) {
         EXPECT_EQ(e.SystemError(), ENOENT);
     }
     EXPECT_EQ(FirstFreeName([&](int) { return bad(1); }), "") << "no free name among them";
+}
+
+namespace {
+
+// Takes the lock of a name in a child process whose environment change() sets: 'y' held, 'b'
+// refused as another holder's, 'r' refused for another reason, 's' when change() could not
+// set up its environment.
+char UserLockInChild(const std::string& name, const std::function<bool()>& change) {
+    int answer[2];
+    if (::pipe(answer) != 0) return '?';
+    const pid_t child = ::fork();
+    if (child < 0) return '?';
+    if (child == 0) {
+        char state = 's';
+        if (change()) {
+            const UserLock lock(name);
+            state = lock.Held() ? 'y' : lock.Busy() ? 'b' : 'r';
+        }
+        (void)!::write(answer[1], &state, 1);
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    char state = '?';
+    if (::read(answer[0], &state, 1) != 1) state = '?';
+    ::close(answer[0]);
+    ::waitpid(child, nullptr, 0);
+    return state;
+}
+
+// Makes folder (mode 0700) and gives it to the other user.
+void MakeOthersFolder(const std::string& folder) {
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << folder;
+    ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherGroup), 0) << folder;
+}
+
+bool EmptyFolder(const std::string& folder) {
+    std::error_code ec;
+    return std::filesystem::is_empty(folder, ec) && !ec;
+}
+
+}  // namespace
+
+// Every process of the user meets at one lock of a name whatever its environment: a program
+// of the desktop holds it, and one started over ssh, by su or cron, with a session folder of
+// its own or none, a home, a read-only home or none, is told it is in use. A name another user
+// took first in the shared folder neither refuses the lock to the user nor turns it off, and
+// nothing is made in or through what lies there.
+TEST(UserRuntimeFolder, EveryProcessOfTheUserMeetsAtOneLockWhateverItsEnvironment) {
+    const TempDir shared, session, home, elsewhere;
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    testsupport::ScopedEnvironment env;
+    env.Set("LEDSUITE_RUNTIME_ROOT", shared.Path());
+    env.Set("TMPDIR", shared.Path());
+    env.Set("XDG_RUNTIME_DIR", session.Path());  // the desktop's
+    env.Set("HOME", home.Path());
+    const std::string own = shared / ("ledsuite-" + std::to_string(::geteuid()));
+    const std::string privateFolder = elsewhere / "private", link = elsewhere / "link";
+    const std::string othersFolder = elsewhere / "others", readOnlyHome = elsewhere / "read-only";
+    const std::string linkedHome = elsewhere / "linked-home", sharedCache = elsewhere / "shared-cache";
+    const auto noSession = [] {  // nobody's home
+        return ::unsetenv("XDG_RUNTIME_DIR") == 0 && ::setenv("HOME", "/nonexistent", 1) == 0;
+    };
+    struct Case {
+        const char* name;
+        bool asRoot;  // needs files of another user
+        std::function<void()> plant;
+        std::function<bool()> second;
+        std::string untouched;  // an empty folder that must stay so
+    };
+    const Case cases[] = {
+        {"XDG_RUNTIME_DIR the desktop's", false, [] {}, [] { return true; }, ""},
+        {"XDG_RUNTIME_DIR unset (ssh, cron), the same home", false, [] {},
+         [] { return ::unsetenv("XDG_RUNTIME_DIR") == 0; }, ""},
+        {"XDG_RUNTIME_DIR another private folder of the user", false,
+         [&] { ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0); },
+         [&] { return ::setenv("XDG_RUNTIME_DIR", privateFolder.c_str(), 1) == 0; }, ""},
+        {"XDG_RUNTIME_DIR another user's (su)", true, [&] { MakeOthersFolder(othersFolder); },
+         [&] { return ::setenv("XDG_RUNTIME_DIR", othersFolder.c_str(), 1) == 0; }, othersFolder},
+        {"XDG_RUNTIME_DIR a link to a private folder", false,
+         [&] {
+             ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0);
+             ASSERT_EQ(::symlink(privateFolder.c_str(), link.c_str()), 0);
+         },
+         [&] { return ::setenv("XDG_RUNTIME_DIR", link.c_str(), 1) == 0; }, privateFolder},
+        {"XDG_RUNTIME_DIR writable by all", false,
+         [&] {
+             ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0);
+             ASSERT_EQ(::chmod(privateFolder.c_str(), 0777), 0);
+         },
+         [&] { return ::setenv("XDG_RUNTIME_DIR", privateFolder.c_str(), 1) == 0; }, privateFolder},
+        {"XDG_RUNTIME_DIR relative", false, [] {}, [] { return ::setenv("XDG_RUNTIME_DIR", "run", 1) == 0; }, ""},
+        {"no session folder, HOME unset", false, [] {},
+         [] { return ::unsetenv("XDG_RUNTIME_DIR") == 0 && ::unsetenv("HOME") == 0; }, ""},
+        {"no session folder, no home, another TMPDIR", false,
+         [&] { ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0); },
+         [&] { return noSession() && ::setenv("TMPDIR", privateFolder.c_str(), 1) == 0; }, privateFolder},
+        {"no session folder, a read-only home", false, [&] { ASSERT_EQ(::mkdir(readOnlyHome.c_str(), 0700), 0); },
+         [&] {
+             // The home mounted read-only for this process only.
+             return ::unsetenv("XDG_RUNTIME_DIR") == 0 && ::setenv("HOME", readOnlyHome.c_str(), 1) == 0 &&
+                    ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                    ::mount(readOnlyHome.c_str(), readOnlyHome.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                    ::mount(nullptr, readOnlyHome.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+         },
+         readOnlyHome},
+        {"no session folder, ~/.cache a link into a shared folder where another user made \"ledsuite\"", true,
+         [&] {
+             ASSERT_EQ(::mkdir(sharedCache.c_str(), 0700), 0);
+             ASSERT_EQ(::chmod(sharedCache.c_str(), 01777), 0);
+             MakeOthersFolder(sharedCache + "/ledsuite");
+             ASSERT_EQ(::mkdir(linkedHome.c_str(), 0700), 0);
+             ASSERT_EQ(::symlink(sharedCache.c_str(), (linkedHome + "/.cache").c_str()), 0);
+         },
+         [&] { return ::unsetenv("XDG_RUNTIME_DIR") == 0 && ::setenv("HOME", linkedHome.c_str(), 1) == 0; },
+         sharedCache + "/ledsuite"},
+        {"ledsuite-<uid> made first by another user in the shared folder", true, [&] { MakeOthersFolder(own); },
+         noSession, own},
+        {"ledsuite-<uid> a link to a private folder", false,
+         [&] {
+             ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0);
+             ASSERT_EQ(::symlink(privateFolder.c_str(), own.c_str()), 0);
+             if (CanActAsOtherUser()) ASSERT_EQ(::lchown(own.c_str(), kOtherUser, kOtherGroup), 0);
+         },
+         noSession, privateFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asRoot && !CanActAsOtherUser()) continue;  // only root can give files to another user
+        for (const TempDir* folder : {&shared, &elsewhere})
+            for (const auto& entry : std::filesystem::directory_iterator(folder->Path()))
+                std::filesystem::remove_all(entry.path());
+        c.plant();
+        const UserLock desktop("probe.lock");
+        EXPECT_TRUE(desktop.Held()) << desktop.Error();
+        const char second = UserLockInChild("probe.lock", c.second);
+        if (second == 's') {
+            std::printf("%s: cannot be set up here (no mount namespace)\n", c.name);
+            continue;
+        }
+        EXPECT_EQ(second, 'b') << c.name;
+        if (!c.untouched.empty()) EXPECT_TRUE(EmptyFolder(c.untouched)) << c.untouched;
+    }
+}
+
+// The user's runtime folders are the user's own, mode 0700, never a name someone else took;
+// where there are several (one made while another user held the name, one made after they let
+// it go), a lock is taken in each, so a holder that found only one still meets the others.
+TEST(UserRuntimeFolder, TheFoldersAreTheUsersOwnAndALockHoldsInEach) {
+    const TempDir shared;
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    testsupport::ScopedEnvironment env;
+    env.Set("LEDSUITE_RUNTIME_ROOT", shared.Path());
+    const std::string own = shared / ("ledsuite-" + std::to_string(::geteuid()));
+    const auto status = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return st;
+    };
+
+    EXPECT_EQ(UserRuntimeFolders(), std::vector<std::string>{own + "/"});
+    EXPECT_EQ(status(own).st_uid, ::geteuid());
+    EXPECT_EQ(status(own).st_mode & 07777, 0700u);
+    ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
+    UserRuntimeFolders();
+    EXPECT_EQ(status(own).st_mode & 07777, 0700u);
+
+    const std::string other = own + "-k3Zq9a";
+    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    EXPECT_EQ(UserRuntimeFolders(), (std::vector<std::string>{own + "/", other + "/"}));
+    {
+        const FileLock alone(other + "/probe.lock", std::chrono::milliseconds(0));  // one that saw only the other
+        ASSERT_TRUE(alone.Held());
+        const UserLock both("probe.lock");
+        EXPECT_FALSE(both.Held());
+        EXPECT_TRUE(both.Busy());
+        EXPECT_FALSE(std::filesystem::exists(own + "/probe.lock"));  // let go of again
+    }
+    {
+        const UserLock both("probe.lock");
+        ASSERT_TRUE(both.Held());
+        EXPECT_TRUE(FileLock(other + "/probe.lock", std::chrono::milliseconds(0)).Busy());
+        EXPECT_TRUE(FileLock(own + "/probe.lock", std::chrono::milliseconds(0)).Busy());
+    }
+
+    // Folders others could take away hold none.
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 0777), 0);
+    EXPECT_THROW(UserRuntimeFolders(), EStreamError);
+    EXPECT_FALSE(UserLock("probe.lock").Held());
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    if (!CanActAsOtherUser()) return;
+    ASSERT_EQ(::chown(shared.Path().c_str(), kOtherUser, kOtherGroup), 0);
+    EXPECT_THROW(UserRuntimeFolders(), EStreamError);
+    ASSERT_EQ(::chown(shared.Path().c_str(), 0, 0), 0);
+
+    // Another user's: their own name, and where the name was taken first, one no one could
+    // guess; what lies under the taken name is not touched.
+    std::filesystem::remove_all(own);
+    std::filesystem::remove_all(other);
+    const std::string others = shared / ("ledsuite-" + std::to_string(kOtherUser));
+    EXPECT_EQ(AsOtherUser([] { return UserRuntimeFolders().front(); }), others + "/");
+    EXPECT_EQ(status(others).st_uid, kOtherUser);
+    EXPECT_EQ(status(others).st_mode & 07777, 0700u);
+    MakeOthersFolder(own);
+    const std::vector<std::string> mine = UserRuntimeFolders();
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].rfind(own + "-", 0), 0u) << mine[0];
+    EXPECT_EQ(mine[0].size(), own.size() + 8);
+    EXPECT_EQ(status(mine[0]).st_uid, ::geteuid());
+    EXPECT_EQ(status(mine[0]).st_mode & 07777, 0700u);
+    EXPECT_TRUE(UserLock("probe.lock").Held());
+    EXPECT_EQ(status(own).st_uid, kOtherUser);
+    EXPECT_TRUE(EmptyFolder(own));
 }

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <functional>
 #include <thread>
 #include <QWidget>
 #include <unistd.h>
@@ -64,6 +66,7 @@ protected:
     void SetUp() override {
         runtime_ = CreatePrivateTempFolder("ui-channel");
         environment_.Set("XDG_RUNTIME_DIR", runtime_);
+        environment_.Set("LEDSUITE_RUNTIME_ROOT", runtime_);
     }
     void TearDown() override { std::filesystem::remove_all(runtime_); }
 
@@ -123,41 +126,65 @@ TEST_F(InstanceChannelTest, TheFolderIsPrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(InstanceChannelTest, AFolderThatIsALinkIsRefused) {
+// What another user could leave under the name of the user's folder in the shared folder (a
+// link to a folder of theirs, or to one of the user's elsewhere) is passed over, never
+// followed: the channel lives in a private folder of another name.
+TEST_F(InstanceChannelTest, ALinkUnderTheFoldersNameIsPassedOver) {
     const std::string elsewhere = CreatePrivateTempFolder("ui-elsewhere");
-    ASSERT_EQ(symlink(elsewhere.c_str(), (runtime_ + "ledsuite").c_str()), 0);
-    EXPECT_THROW(ChannelFolder(), EChannelError);
-    EXPECT_THROW(InstanceChannel("kvtsoft"), EChannelError);
-    std::filesystem::remove_all(elsewhere);
-}
-
-// Without a runtime folder the channel lives in the user's home, where no other user can
-// put a folder of the name first; what lies in the shared temporary folder does not matter.
-TEST_F(InstanceChannelTest, WithoutARuntimeFolderTheChannelLivesInTheHome) {
-    const TempDir home, shared, noSessions;
-    // No session folder either, whatever this machine has.
-    platform::SetSessionRuntimeRootForTesting(noSessions.Path());
-    struct PutBack {
-        ~PutBack() { platform::SetSessionRuntimeRootForTesting("/run/user/"); }
-    } putBack;
-    testsupport::ScopedEnvironment environment;
-    environment.Unset("XDG_RUNTIME_DIR");
-    environment.Set("HOME", home.Path());
-    environment.Set("TMPDIR", shared.Path());
-    // What another user could leave under the name a copy once used there.
-    const std::string taken = shared / ("ledsuite-" + std::to_string(getuid()));
-    ASSERT_EQ(symlink(runtime_.c_str(), taken.c_str()), 0);
-
+    const std::string name = "ledsuite-" + std::to_string(geteuid());
+    ASSERT_EQ(symlink(elsewhere.c_str(), (runtime_ + name).c_str()), 0);
     const std::string folder = ChannelFolder();
-    EXPECT_EQ(folder, home / ".cache/ledsuite/");
+    EXPECT_EQ(folder.rfind(runtime_ + name + "-", 0), 0u) << folder;
     struct stat st {};
-    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     {
         InstanceChannel first("kvtsoft");
         EXPECT_TRUE(first.IsFirstInstance());
         EXPECT_FALSE(InstanceChannel("kvtsoft").IsFirstInstance());
         EXPECT_TRUE(InstanceChannelClient("kvtsoft", 1000).IsRunning());
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    }
+    std::filesystem::remove_all(elsewhere);
+}
+
+// A copy started over ssh, by cron or with another session's environment finds the running
+// copy of the desktop: it is no first copy and reaches the running one.
+TEST_F(InstanceChannelTest, CopiesInAnyEnvironmentOfTheUserFindTheRunningOne) {
+    const TempDir home, otherRuntime;
+    InstanceChannel first("kvtsoft");
+    ASSERT_TRUE(first.IsFirstInstance());
+    const std::function<void()> environments[] = {
+        [] { ::unsetenv("XDG_RUNTIME_DIR"); },
+        [&] {
+            ::setenv("XDG_RUNTIME_DIR", otherRuntime.Path().c_str(), 1);
+            ::setenv("HOME", home.Path().c_str(), 1);
+        },
+        [] {
+            ::unsetenv("XDG_RUNTIME_DIR");
+            ::setenv("HOME", "/nonexistent", 1);
+        },
+    };
+    for (const auto& environment : environments) {
+        int answer[2];
+        ASSERT_EQ(pipe(answer), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            environment();
+            const char state = InstanceChannel("kvtsoft").IsFirstInstance()          ? 'f'
+                               : InstanceChannelClient("kvtsoft", 1000).IsRunning() ? 'r'
+                                                                                      : 'n';
+            (void)!write(answer[1], &state, 1);
+            _exit(0);
+        }
+        close(answer[1]);
+        char state = '?';
+        EXPECT_EQ(read(answer[0], &state, 1), 1);
+        close(answer[0]);
+        waitpid(child, nullptr, 0);
+        EXPECT_EQ(state, 'r') << "f: it took the channel; n: it found no copy";
     }
 }
 

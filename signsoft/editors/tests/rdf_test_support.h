@@ -31,6 +31,7 @@ public:
         environment_.Set("LEDSUITE_REGISTRY_DIR", dir_ / "registry");
         environment_.Set("TMPDIR", dir_ / "tmp");
         environment_.Set("XDG_RUNTIME_DIR", dir_ / "run");
+        environment_.Set("LEDSUITE_RUNTIME_ROOT", dir_ / "run");
         TRdfTextSource::FontFile = kPinnedFont;
     }
     ~Environment() {

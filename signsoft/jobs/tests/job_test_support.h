@@ -66,6 +66,7 @@ public:
         environment_.Set("LEDSUITE_REGISTRY_DIR", dir_ + "registry");
         environment_.Set("LEDSUITE_DATA_DIR", dir_ + "data");
         environment_.Set("XDG_RUNTIME_DIR", dir_ + "run");
+        environment_.Set("LEDSUITE_RUNTIME_ROOT", dir_ + "run");
         environment_.Set("TMPDIR", dir_ + "tmp");
         DefaultTimeout = 400;
         PacketPauseMs = 0;

@@ -77,6 +77,7 @@ public:
         Set("LEDSUITE_REGISTRY_DIR", root_ + "registry");
         Set("LEDSUITE_DATA_DIR", root_ + "data");
         Set("XDG_RUNTIME_DIR", root_ + "runtime");
+        Set("LEDSUITE_RUNTIME_ROOT", root_ + "runtime");
         Set("XDG_DATA_HOME", root_ + "xdg");
         Set("XDG_CONFIG_HOME", root_ + "xdg-config");
         Set("XDG_CACHE_HOME", root_ + "cache");

@@ -25,6 +25,7 @@ public:
         setenv("LEDSUITE_REGISTRY_DIR", (root_ + "registry").c_str(), 1);
         setenv("LEDSUITE_DATA_DIR", (root_ + "data").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (root_ + "runtime").c_str(), 1);
+        setenv("LEDSUITE_RUNTIME_ROOT", (root_ + "runtime").c_str(), 1);
         setenv("TMPDIR", (root_ + "tmp").c_str(), 1);
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         platform::Application::Instance();

@@ -12,7 +12,7 @@ namespace {
 
 // Runs doc_host --smoke on one file (or with other arguments); its exit code.
 int Smoke(const std::string& file, const TempDir& dir) {
-    const std::string cmd = "XDG_RUNTIME_DIR='" + dir.Path() + "' LEDSUITE_REGISTRY_DIR='" + dir / "registry" +
+    const std::string cmd = "XDG_RUNTIME_DIR='" + dir.Path() + "' LEDSUITE_RUNTIME_ROOT='" + dir.Path() + "' LEDSUITE_REGISTRY_DIR='" + dir / "registry" +
                             "' TMPDIR='" + dir.Path() + "' QT_QPA_PLATFORM=offscreen '" + DOC_HOST_PROGRAM + "' --smoke " +
                             (file.rfind("--", 0) == 0 ? file : "'" + file + "'") + " 2>'" + dir / "stderr.txt" + "'";
     const int status = std::system(cmd.c_str());
