@@ -1,12 +1,33 @@
 #include "platform/core/user_lock.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <chrono>
 
 #include "platform/core/exception.h"
 #include "platform/core/file_lock.h"
 #include "platform/core/paths.h"
+#include "platform/core/resolved_path.h"
 
 namespace platform {
+
+namespace {
+
+// The folder, open with a shared lock that keeps cleaners out of it. Not valid where the
+// folder cannot be opened (the lock of the file then says why) or a cleaner is in it this
+// moment: it takes nothing as new as the file we are about to lock.
+FileDescriptor KeptFromCleaners(const std::string& folder) {
+    try {
+        const FileDescriptor place = OpenFolder(folder, "open the runtime folder");
+        FileDescriptor open(::openat(place.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (open.Valid() && ::flock(open.Get(), LOCK_SH | LOCK_NB) == 0) return open;
+    } catch (const EStreamError&) {
+    }
+    return {};
+}
+
+}  // namespace
 
 UserLock::UserLock(const std::string& name) {
     std::vector<std::string> folders;
@@ -19,11 +40,13 @@ UserLock::UserLock(const std::string& name) {
     // In the folders' order, as every taker takes them, let go of at the first that another
     // holds: two takers never wait on each other's parts.
     for (const std::string& folder : folders) {
+        folders_.push_back(KeptFromCleaners(folder));
         auto lock = std::make_unique<FileLock>(folder + name, std::chrono::milliseconds(0));
         if (!lock->Held()) {
             busy_ = lock->Busy();
             if (!busy_) error_ = "The lock file " + folder + name + " cannot be opened or locked.";
             locks_.clear();
+            folders_.clear();
             return;
         }
         locks_.push_back(std::move(lock));

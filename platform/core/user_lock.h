@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/file_descriptor.h"
+
 namespace platform {
 
 class FileLock;
@@ -12,7 +14,9 @@ class FileLock;
 // until the object goes or its process ends, however it ends. It is the lock (FileLock) of
 // the file name in each of the user's runtime folders (UserRuntimeFolders), taken in all or
 // none, so that two processes meet whatever their environment, and also when they found the
-// folders at different moments.
+// folders at different moments. While held, each of those folders also carries a shared lock
+// of its own: a cleaner of /tmp passes over a folder that someone holds a lock on, so a
+// program that has run for weeks does not lose its lock files to it.
 class UserLock {
 public:
     // name: a file name, no path.
@@ -29,6 +33,7 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
+    std::vector<FileDescriptor> folders_;
     std::vector<std::unique_ptr<FileLock>> locks_;
     bool busy_ = false;
     std::string error_;

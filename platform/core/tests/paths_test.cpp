@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <set>
 
 #include "platform/core/exception.h"
+#include "platform/core/file_descriptor.h"
 #include "platform/core/file_lock.h"
 #include "platform/core/tests/other_user.h"
 #include "platform/core/tests/temp_dir.h"
@@ -429,4 +432,54 @@ TEST(UserRuntimeFolder, TheFoldersAreTheUsersOwnAndALockHoldsInEach) {
     EXPECT_TRUE(UserLock("probe.lock").Held());
     EXPECT_EQ(status(own).st_uid, kOtherUser);
     EXPECT_TRUE(EmptyFolder(own));
+}
+
+// A cleaner of the shared folder that takes away what has not changed for days (as the
+// system's does for /tmp, which passes over a folder that someone holds a lock on) leaves a
+// held lock where it is, in each of the user's folders: a program that has run for weeks is
+// still the one that holds it. Once let go of, the cleaner takes the lock files away.
+TEST(UserRuntimeFolder, ACleanerOfTheSharedFolderLeavesAHeldLockInPlace) {
+    const TempDir shared, rules;
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    testsupport::ScopedEnvironment env;
+    env.Set("LEDSUITE_RUNTIME_ROOT", shared.Path());
+    const std::string own = shared / ("ledsuite-" + std::to_string(::geteuid()));
+    // The system's cleaner, told that everything there is old enough to go.
+    const std::string cleaner = "/usr/bin/systemd-tmpfiles";
+    const bool hasCleaner = ::access(cleaner.c_str(), X_OK) == 0;
+    WriteText(rules / "clean.conf", "e " + shared.Path() + " - - - 0\n");
+    const auto clean = [&] {
+        const std::string command = cleaner + " --clean '" + rules / "clean.conf" + "' >/dev/null 2>&1";
+        if (hasCleaner) {
+            EXPECT_EQ(std::system(command.c_str()), 0);
+        }
+    };
+    const std::vector<std::string> extras[] = {{}, {own + "-k3Zq9a"}};
+    for (const std::vector<std::string>& extra : extras) {
+        SCOPED_TRACE(extra.size() + 1);
+        std::filesystem::remove_all(own);
+        ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+        for (const std::string& folder : extra) ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        {
+            const UserLock held("probe.lock");
+            ASSERT_TRUE(held.Held()) << held.Error();
+            const std::vector<std::string> folders = UserRuntimeFolders();
+            ASSERT_EQ(folders.size(), extra.size() + 1);
+            for (const std::string& folder : folders) {
+                // What such a cleaner asks of each folder before it takes anything out of it.
+                const FileDescriptor open(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                ASSERT_TRUE(open.Valid()) << folder;
+                EXPECT_NE(::flock(open.Get(), LOCK_EX | LOCK_NB), 0) << folder << " may be cleaned";
+            }
+            clean();
+            for (const std::string& folder : folders)
+                EXPECT_TRUE(std::filesystem::exists(folder + "probe.lock")) << folder;
+            EXPECT_EQ(UserLockInChild("probe.lock", [] { return true; }), 'b');
+        }
+        if (!hasCleaner) continue;
+        WriteText(own + "/left.lock", "");
+        clean();
+        EXPECT_FALSE(std::filesystem::exists(own + "/left.lock")) << "the cleaner cleans nothing here";
+    }
+    if (!hasCleaner) std::printf("no %s here: only the lock it asks for was tried\n", cleaner.c_str());
 }
