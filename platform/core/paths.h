@@ -28,7 +28,8 @@ std::vector<std::string> XdgConfigDirs();
 std::string TempFolder();
 // The per-user folders of the locks and channels between running programs on this machine,
 // which every process of the user finds alike whatever its environment (a desktop, ssh, su,
-// cron: XDG_RUNTIME_DIR, HOME and TMPDIR play no part): in /tmp (LEDSUITE_RUNTIME_ROOT for
+// cron: XDG_RUNTIME_DIR, HOME and TMPDIR play no part), unless it has a /tmp of its own (a
+// service's private /tmp, a sandbox): in /tmp (LEDSUITE_RUNTIME_ROOT for
 // tests), "ledsuite-<uid>", and, where that name was someone else's when the user had none,
 // "ledsuite-<uid>-" and six random letters, so that no one can take the user's name first.
 // Each is a folder of this user, never a link, with mode 0700 (made so again where it was
