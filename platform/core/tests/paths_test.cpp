@@ -341,7 +341,9 @@ TEST(UserRuntimeFolder, EveryProcessOfTheUserMeetsAtOneLockWhateverItsEnvironmen
          [&] {
              ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0);
              ASSERT_EQ(::symlink(privateFolder.c_str(), own.c_str()), 0);
-             if (CanActAsOtherUser()) ASSERT_EQ(::lchown(own.c_str(), kOtherUser, kOtherGroup), 0);
+             if (CanActAsOtherUser()) {
+                 ASSERT_EQ(::lchown(own.c_str(), kOtherUser, kOtherGroup), 0);
+             }
          },
          noSession, privateFolder},
     };
@@ -360,7 +362,9 @@ TEST(UserRuntimeFolder, EveryProcessOfTheUserMeetsAtOneLockWhateverItsEnvironmen
             continue;
         }
         EXPECT_EQ(second, 'b') << c.name;
-        if (!c.untouched.empty()) EXPECT_TRUE(EmptyFolder(c.untouched)) << c.untouched;
+        if (!c.untouched.empty()) {
+            EXPECT_TRUE(EmptyFolder(c.untouched)) << c.untouched;
+        }
     }
 }
 
