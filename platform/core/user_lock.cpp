@@ -15,8 +15,9 @@ namespace platform {
 namespace {
 
 // The folder, open with a shared lock that keeps cleaners out of it. Not valid where the
-// folder cannot be opened (the lock of the file then says why) or a cleaner is in it this
-// moment: it takes nothing as new as the file we are about to lock.
+// folder cannot be opened (the lock of the file then says why) or a cleaner is going through
+// it at this very moment: the lock is then held without this protection, as it would be where
+// the cleaner asks for no lock at all.
 FileDescriptor KeptFromCleaners(const std::string& folder) {
     try {
         const FileDescriptor place = OpenFolder(folder, "open the runtime folder");
