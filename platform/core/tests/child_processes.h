@@ -1,7 +1,11 @@
 #pragma once
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <exception>
+#include <string>
 #include <vector>
 
 // Runs work(c) for c = 0 .. count - 1, each in a child process of its own, all at once.
@@ -25,4 +29,47 @@ bool RunInChildProcesses(int count, Work work) {
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
     }
     return ok;
+}
+
+// Runs work in a child process and gives the text work returned; a text in parentheses when
+// the child raised an exception or gave no answer within a minute.
+template <typename Work>
+std::string AnswerOfChildProcess(Work work) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child < 0) return "(no child process)";
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string answer;
+        try {
+            answer = work();
+        } catch (const std::exception& e) {
+            answer = std::string("(exception) ") + e.what();
+        }
+        for (size_t done = 0; done < answer.size();) {
+            const ssize_t n = ::write(pipeFds[1], answer.data() + done, answer.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string answer;
+    bool ended = false;
+    for (;;) {
+        pollfd in{pipeFds[0], POLLIN, 0};
+        if (::poll(&in, 1, 60000) <= 0) break;
+        char buffer[4096];
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            ended = n == 0;
+            break;
+        }
+        answer.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    if (!ended) ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return ended ? answer : "(no answer)";
 }
