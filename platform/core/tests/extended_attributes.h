@@ -98,11 +98,11 @@ inline std::string PermissionsOf(const std::string& path) {
     return permissions;
 }
 
-// What an open that creates a file with mode 0666 gives it in folder (the folder's default
-// ACL, else the umask), as PermissionsOf tells it.
-inline std::string NewFilePermissionsIn(const std::string& folder) {
+// What an open that creates a file with mode gives it in folder (the folder's default ACL,
+// else the umask), as PermissionsOf tells it.
+inline std::string NewFilePermissionsIn(const std::string& folder, mode_t mode = 0666) {
     const std::string probe = folder + "/new-file-probe";
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return "(no probe)";
     ::close(fd);
     const std::string permissions = PermissionsOf(probe);
@@ -113,4 +113,14 @@ inline std::string NewFilePermissionsIn(const std::string& folder) {
 // The mode alone.
 inline mode_t NewFileModeIn(const std::string& folder) {
     return static_cast<mode_t>(std::stoul(NewFilePermissionsIn(folder).substr(0, 4), nullptr, 8));
+}
+
+// The default ACL of a folder shared with one more user, who may write there, while everyone
+// else may do nothing.
+inline std::string DefaultAclSharingWith(uint32_t user) {
+    return AclValue({{kAclUserObj, 7, kAclNoId},
+                     {kAclUser, 7, user},
+                     {kAclGroupObj, 5, kAclNoId},
+                     {kAclMask, 7, kAclNoId},
+                     {kAclOther, 0, kAclNoId}});
 }

@@ -958,12 +958,7 @@ TEST(WriteFileAtomically, ANewFileGetsWhatAnOpenWouldGiveIt) {
             SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
             TempDir dir;
             if (c.defaultAcl) {
-                ASSERT_TRUE(SetAttribute(dir.Path(), kDefaultAcl,
-                                         AclValue({{kAclUserObj, 7, kAclNoId},
-                                                   {kAclUser, 7, kOtherUser},
-                                                   {kAclGroupObj, 5, kAclNoId},
-                                                   {kAclMask, 7, kAclNoId},
-                                                   {kAclOther, 0, kAclNoId}})));
+                ASSERT_TRUE(SetAttribute(dir.Path(), kDefaultAcl, DefaultAclSharingWith(kOtherUser)));
             }
             const std::string path = dir / "report.txt";
             const auto save = [&]() -> std::string {
