@@ -1097,10 +1097,7 @@ void RunningSaveOfAnotherPidNamespace(const Place& at) {
     WriteText(at.path, at.saver.old);
     PausedWriter running(SaveStoppedWhileWriting(at.path));
     ASSERT_TRUE(running.Stopped());
-    std::string live;
-    for (const std::string& name : NamesIn(at.dir))
-        if (name != at.saver.fileName) live = name;
-    live = AsNamedInAnotherPidNamespace(at.dir, live, "." + at.saver.fileName + ".saving-");
+    const std::string live = running.RenameEntryAsInAnotherPidNamespace(at.dir, "." + at.saver.fileName + ".saving-");
     ASSERT_NE(live, "");
     EXPECT_EQ(at.Save(), "");
     EXPECT_TRUE(ReadText(at.path) == at.plain.overOld) << "the file does not hold the save";

@@ -817,13 +817,9 @@ TEST(WriteFileAtomically, ASaveRemovesWhatASaveOfTheUserThatWasKilledLeft) {
             const std::string others = killedSave();
             ASSERT_EQ(::chown((dir / others).c_str(), kOtherUser, kOtherGroup), 0);
         }
-        const Names beforeRunning = NamesIn(dir.Path());
         PausedWriter running(SaveStoppedWhileWriting(path));
         ASSERT_TRUE(running.Stopped());
-        std::string live;
-        for (const std::string& name : NamesIn(dir.Path()))
-            if (!beforeRunning.count(name)) live = name;
-        live = AsNamedInAnotherPidNamespace(dir.Path(), live, ".report.txt.saving-");
+        const std::string live = running.RenameEntryAsInAnotherPidNamespace(dir.Path(), ".report.txt.saving-");
         ASSERT_NE(live, "");
         Names kept = NamesIn(dir.Path());
         EXPECT_EQ(Code(Trying([&] { writer.save(path, "newer\n"); })), "0 ");
@@ -1370,17 +1366,13 @@ TEST(StagedFile, TheNextStagedFileRemovesWhatAKilledProcessLeft) {
     ASSERT_EQ(::symlink(elsewhere.Path().c_str(), (temp / "ledsuite-staged-99999999-link").c_str()), 0);
     WriteText(path, "the link's target\n");
     fs::create_directory(temp / "ledsuite-staged-other");
-    const Names beforeRunning = NamesIn(temp.Path());
     PausedWriter running([&] {
         StagedFile staged(path);
         WriteText(staged.Path(), "partly");
         PausedWriter::Stop();
     });
     ASSERT_TRUE(running.Stopped());
-    std::string live;
-    for (const std::string& name : NamesIn(temp.Path()))
-        if (!beforeRunning.count(name)) live = name;
-    live = AsNamedInAnotherPidNamespace(temp.Path(), live, "ledsuite-staged-");
+    const std::string live = running.RenameEntryAsInAnotherPidNamespace(temp.Path(), "ledsuite-staged-");
     ASSERT_NE(live, "");
     Names kept = NamesIn(temp.Path());
     {

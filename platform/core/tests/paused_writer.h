@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -56,6 +57,20 @@ public:
         child_ = -1;
     }
 
+    // Renames the writer's entry in folder, named prefix + its process id + "-" + the rest, so
+    // that its process id names no process here (above every pid_max), as the entries of a
+    // writer in another PID namespace may be named. Gives the new name; "" when it has none.
+    std::string RenameEntryAsInAnotherPidNamespace(const std::string& folder, const std::string& prefix) const {
+        const std::string own = prefix + std::to_string(child_) + "-";
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(own, 0) != 0) continue;
+            const std::string renamed = prefix + "99999999-" + name.substr(own.size());
+            return std::rename((folder + "/" + name).c_str(), (folder + "/" + renamed).c_str()) == 0 ? renamed : "";
+        }
+        return "";
+    }
+
     // In the child: tells the test it has stopped and waits until let go (safe in a signal
     // handler).
     static void Stop() {
@@ -88,13 +103,4 @@ inline std::function<void()> SaveStoppedWhileWriting(const std::string& path) {
         ::signal(SIGXFSZ, [](int) { PausedWriter::Stop(); });
         platform::WriteFileAtomically(path, std::string(100, 'x').data(), 100);
     };
-}
-
-// Renames the entry name in folder, prefix + a process id + the rest, so that its process id
-// names no process here (above every pid_max), as the entries of a writer in another PID
-// namespace may be named. Gives the new name.
-inline std::string AsNamedInAnotherPidNamespace(const std::string& folder, const std::string& name,
-                                                const std::string& prefix) {
-    const std::string renamed = prefix + "99999999" + name.substr(name.find('-', prefix.size()));
-    return std::rename((folder + "/" + name).c_str(), (folder + "/" + renamed).c_str()) == 0 ? renamed : "";
 }
