@@ -51,7 +51,7 @@ std::vector<std::string> NamesOfMakers(int folder, const std::string& prefix) {
 FileDescriptor MarkLive(int fd, int folder, const std::string& name) {
     FileDescriptor mark(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (!mark.Valid()) return mark;
-    if (::flock(mark.Get(), LOCK_SH | LOCK_NB) != 0) {
+    if (::flock(mark.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) return mark;  // no locks on this file system
         errno = EEXIST;  // another process holds it to remove it
         return FileDescriptor();
@@ -73,8 +73,9 @@ void RemoveLeftovers(int folder, const std::string& prefix,
         const FileDescriptor entry(
             ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!entry.Valid() || ::fstat(entry.Get(), &st) != 0 || !OwnEntry(st)) continue;
-        // Its maker's lock, or another remover's: it stays.
-        if (::flock(entry.Get(), LOCK_EX | LOCK_NB) != 0 || !NamesEntry(folder, name, entry.Get())) continue;
+        // Locked by its maker (exclusively): it stays. A remover's lock is shared, which a
+        // read-only open may take on a file server too; two removers at once do no harm.
+        if (::flock(entry.Get(), LOCK_SH | LOCK_NB) != 0 || !NamesEntry(folder, name, entry.Get())) continue;
         remove(entry.Get(), st, name);
     }
 }

@@ -11,9 +11,9 @@ namespace platform {
 // The temporary entries a process makes beside what it writes (a save's temporary file, a
 // staged folder), named prefix + its process id + "-" + anything, are removed by the process
 // when it is done; one that was killed meanwhile leaves them behind, and the user's next
-// process removes those. A live maker is told by a lock it holds on its entry (a shared
-// flock, which ends with the process), never by its process id: another PID namespace (a
-// container sharing the folder) numbers its processes otherwise.
+// process removes those. A live maker is told by a lock it holds on its entry (flock, which
+// ends with the process), never by its process id: another PID namespace (a container sharing
+// the folder) numbers its processes otherwise.
 
 // Marks the entry just made as name in folder (fd: an open of it, not O_PATH) as live: a
 // duplicate of fd that holds the lock for as long as it stays open. Not valid when another
