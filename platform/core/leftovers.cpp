@@ -46,13 +46,30 @@ std::vector<std::string> NamesOfMakers(int folder, const std::string& prefix) {
     return names;
 }
 
+// The lock that marks a live entry (maker) or tests it (remover): 0, else the errno
+// (EWOULDBLOCK: the other side holds it). A file's maker holds a read lock of fcntl (one per
+// open, as flock's), which only a write lock stops; a remover takes that write lock, which
+// needs an open for writing: another user who may read a new file (made as an open makes it,
+// often readable by all) can then neither stop its maker nor hand it to a remover. A folder
+// cannot be opened for writing; a maker's folder is private, which nobody else may open: its
+// maker holds flock's exclusive lock, a remover a shared one.
+int Lock(int fd, bool folder, bool remover) {
+    if (folder) return ::flock(fd, (remover ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0 ? 0 : errno;
+    struct flock range {};
+    range.l_type = remover ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return 0;
+    return errno == EACCES ? EWOULDBLOCK : errno;
+}
+
 }  // namespace
 
 FileDescriptor MarkLive(int fd, int folder, const std::string& name) {
     FileDescriptor mark(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    if (!mark.Valid()) return mark;
-    if (::flock(mark.Get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK) return mark;  // no locks on this file system
+    struct stat st {};
+    if (!mark.Valid() || ::fstat(fd, &st) != 0) return FileDescriptor();
+    if (const int error = Lock(mark.Get(), S_ISDIR(st.st_mode), false)) {
+        if (error != EWOULDBLOCK) return mark;  // no locks on this file system
         errno = EEXIST;  // another process holds it to remove it
         return FileDescriptor();
     }
@@ -70,12 +87,12 @@ void RemoveLeftovers(int folder, const std::string& prefix,
         // Opened only as what it was seen as: a FIFO is not waited for, a device not opened.
         struct stat st {};
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !OwnEntry(st)) continue;
-        const FileDescriptor entry(
-            ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!entry.Valid() || ::fstat(entry.Get(), &st) != 0 || !OwnEntry(st)) continue;
-        // Locked by its maker (exclusively): it stays. A remover's lock is shared, which a
-        // read-only open may take on a file server too; two removers at once do no harm.
-        if (::flock(entry.Get(), LOCK_SH | LOCK_NB) != 0 || !NamesEntry(folder, name, entry.Get())) continue;
+        const bool isFolder = S_ISDIR(st.st_mode);
+        const FileDescriptor entry(::openat(folder, name.c_str(),
+                                            (isFolder ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!entry.Valid() || ::fstat(entry.Get(), &st) != 0 || !OwnEntry(st) || S_ISDIR(st.st_mode) != isFolder) continue;
+        // Held by its maker, or by anyone else: it stays.
+        if (Lock(entry.Get(), isFolder, true) != 0 || !NamesEntry(folder, name, entry.Get())) continue;
         remove(entry.Get(), st, name);
     }
 }

@@ -41,6 +41,7 @@
 #include "platform/core/staged_file.h"
 #include "platform/core/stream.h"
 #include "temp_dir.h"
+#include "temporary_locker.h"
 #include "testsupport/full_disk.h"
 #include "testsupport/scoped_environment.h"
 #include "testsupport/timing.h"
@@ -830,6 +831,36 @@ TEST(WriteFileAtomically, ASaveRemovesWhatASaveOfTheUserThatWasKilledLeft) {
         kept.erase(live);
         EXPECT_EQ(NamesIn(dir.Path()), kept);
     }
+}
+
+// Another user who may read a new file's temporary (made as an open makes a new file, here
+// readable by all) and locks each one the moment it appears, every way a reader may, makes
+// no save fail and no save take another's temporary for a leftover: each new file is saved,
+// and nothing stays beside it once that user lets go.
+TEST(WriteFileAtomically, AnotherUserLockingEachTemporaryStopsNoSave) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as another user";
+    const mode_t umaskBefore = ::umask(022);
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.what);
+        TempDir dir;
+        OpenToAll(dir.Path());
+        const std::string path = dir / "report.txt";
+        {
+            const TemporaryLocker locker(dir.Path(), ".saving-");
+            ASSERT_TRUE(locker.Watching());
+            int failed = 0;
+            std::string why;
+            for (int save = 0; save < 1000; ++save) {
+                ::unlink(path.c_str());
+                const Outcome outcome = Trying([&] { writer.save(path, "new\n"); });
+                if (!outcome.Saved()) ++failed, why = outcome.error;
+            }
+            EXPECT_EQ(failed, 0) << why;
+        }
+        EXPECT_EQ(Code(Trying([&] { writer.save(path, "newest\n"); })), "0 ");
+        EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+    }
+    ::umask(umaskBefore);
 }
 
 // A file the user may write as an open for writing lets it is saved so, in place: one the
