@@ -304,24 +304,31 @@ void Save(const Destination& to, const void* data, size_t size) {
         // umask. One that replaces a file is made private and takes that file's permissions.
         made.emplace(to.to, to.old ? 0600 : 0666);
     } catch (const EStreamError& error) {
-        // A folder the user may not write beside a file the user may: written as an open for
-        // writing writes it. A read-only file system refuses that too.
+        // A folder the user may not write beside a file the user may (a file bind-mounted
+        // into a read-only folder among them): written as an open for writing writes it. A
+        // file on a read-only file system is refused there.
         const int why = error.SystemError();
-        if (to.old && (why == EACCES || why == EPERM)) return WriteInPlace(to, data, size);
+        if (to.old && (why == EACCES || why == EPERM || why == EROFS)) return WriteInPlace(to, data, size);
         throw;
     }
     TempFile& temp = *made;
+    // Written in place once the temporary file is gone, which would take the room the file
+    // may need to grow.
+    const auto inPlace = [&] {
+        made.reset();
+        WriteInPlace(to, data, size);
+    };
     size_t written = 0;
     int error = WriteAt(temp.Fd(), data, size, 0, written);
     if (error != 0) throw Failure(to.cannot, error);
     // Given owner, group and attributes after it was written: a write takes a file's
     // capabilities away.
-    if (!to.Renamable(temp.Fd())) return WriteInPlace(to, data, size);
+    if (!to.Renamable(temp.Fd())) return inPlace();
     if (to.old) GiveMode(temp.Fd(), to.Mode());
     error = Sync(temp.Fd());
     if (error == 0) error = temp.Close();
     if (error != 0) throw Failure(to.cannot, error);
-    if (!RenameOver(to, temp.Name())) return WriteInPlace(to, data, size);
+    if (!RenameOver(to, temp.Name())) return inPlace();
     temp.Placed();
 }
 
@@ -339,15 +346,20 @@ public:
                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         error_ = file_.Valid() ? 0 : errno;
     }
-    ~FinishedFile() {
-        if (placed_ || !folder_.Valid()) return;
-        // Only the file it opened: another file that took the name meanwhile stays.
-        struct stat opened {}, named {};
-        if (file_.Valid() && (::fstat(file_.Get(), &opened) != 0 ||
-                              ::fstatat(folder_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-                              opened.st_dev != named.st_dev || opened.st_ino != named.st_ino))
-            return;
-        ::unlinkat(folder_.Get(), name_.c_str(), 0);
+    ~FinishedFile() { Remove(); }
+    // Removes it now, unless it was put in place, and lets go of it, so that its room serves
+    // a copy of its bytes.
+    void Remove() {
+        if (!placed_ && folder_.Valid()) {
+            // Only the file it opened: another file that took the name meanwhile stays.
+            struct stat opened {}, named {};
+            if (!file_.Valid() || (::fstat(file_.Get(), &opened) == 0 &&
+                                   ::fstatat(folder_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                   opened.st_dev == named.st_dev && opened.st_ino == named.st_ino))
+                ::unlinkat(folder_.Get(), name_.c_str(), 0);
+        }
+        placed_ = true;
+        file_.Close();
     }
     FinishedFile(const FinishedFile&) = delete;
     FinishedFile& operator=(const FinishedFile&) = delete;
@@ -401,9 +413,11 @@ void ReplaceFileWith(const std::string& path, const std::string& temp) {
         if (RenameOver(to, finished.Name())) return finished.Placed();
     }
     // Else its bytes are copied: from elsewhere, and as a new file (which gets what an open
-    // gives it), through a temporary file there; over a file, in place.
+    // gives it), through a temporary file there; over a file, in place. The finished file
+    // goes first, so that its room serves the copy.
     std::vector<uint8_t> bytes;
     if (const int error = ReadAll(finished.Fd(), bytes)) throw Failure(place.Cannot(), error);
+    finished.Remove();
     if (!inFolder || !to.old) return Save(to, bytes.data(), bytes.size());
     WriteInPlace(to, bytes.data(), bytes.size());
 }

@@ -140,8 +140,9 @@ std::string SaveTarget(const std::string& path);
 // what the file is (split its hard links, or change its owner, group or extended attributes
 // where the user may not give them to the new file), where a rename cannot replace it (a
 // bind-mounted file: EBUSY, EXDEV), or where the user may not make a
-// temporary file in its folder (EACCES, EPERM; a read-only file system refuses the save), it
-// is written in place instead, its old
+// temporary file in its folder (EACCES, EPERM, EROFS: a file bind-mounted into a read-only
+// folder; a file on a read-only file system is refused), it is written in place instead, once
+// its temporary file is gone, its old
 // bytes kept until the new ones are on disk and put back on failure (a file the user may
 // write but not read is written without that put-back); such a write waits for the file's
 // lock (LockForWriting) and is refused as in use (FileInUse) when another program keeps it
@@ -158,8 +159,8 @@ void WriteFileAtomically(const ResolvedPath& place, const void* data, size_t siz
 // bytes through a temporary file there. The file keeps the permissions, links, owner, group
 // and extended attributes of the one it replaces (written in place where a rename would
 // change them), else, as a new file, is made there as WriteFileAtomically makes one. temp is
-// opened before path is resolved and removed when it was not put in place. Raises
-// EStreamError.
+// opened before path is resolved and removed when it was not put in place (before its bytes
+// are copied). Raises EStreamError.
 void ReplaceFileWith(const std::string& path, const std::string& temp);
 
 }  // namespace platform

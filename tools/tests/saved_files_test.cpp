@@ -1071,24 +1071,31 @@ void WithoutProcAndUmask077(const Place& at) {
     EXPECT_EQ(NamesIn(at.dir), Names{at.saver.fileName});
 }
 
-// A file bind-mounted over the path, which no rename replaces: the mounted file takes the
-// save, what it covers keeps its bytes, nothing is left beside it.
-void BindMountedFile(const Place& at) {
-    if (NeedsRoot("a bind-mounted file")) return;
+// A file bind-mounted over the path, which no rename replaces, in a folder that is
+// read-only or not: the mounted file takes the save, what it covers keeps its bytes, nothing
+// is left beside it.
+void BindMountedFileIn(const Place& at, bool readOnlyFolder) {
+    const char* what = readOnlyFolder ? "a bind-mounted file in a read-only folder" : "a bind-mounted file";
+    if (NeedsRoot(what)) return;
     WriteText(at.path, "covered");
     WriteText(at.Real(), at.saver.old);
     const std::string report = InOwnMountNamespace([&]() -> std::string {
+        if (readOnlyFolder && (::mount(at.dir.c_str(), at.dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                               ::mount(nullptr, at.dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
+            return kNoMountNamespace + std::string("cannot make a folder read-only, ") + std::strerror(errno) + ")";
         if (::mount(at.Real().c_str(), at.path.c_str(), nullptr, MS_BIND, nullptr) != 0)
             return kNoMountNamespace + std::string("cannot bind-mount a file, ") + std::strerror(errno) + ")";
         return at.Save();
     });
-    if (Unmountable("a bind-mounted file", report)) return;
+    if (Unmountable(what, report)) return;
     EXPECT_EQ(report, "");
     EXPECT_TRUE(ReadText(at.Real()) == at.plain.overOld) << "the mounted file does not hold the save";
     EXPECT_EQ(ReadText(at.path), "covered");
     EXPECT_EQ(NamesIn(at.dir), Names{at.saver.fileName});
     EXPECT_EQ(NamesIn(at.real), Names{at.saver.fileName});
 }
+void BindMountedFile(const Place& at) { BindMountedFileIn(at, false); }
+void BindMountedFileInAReadOnlyFolder(const Place& at) { BindMountedFileIn(at, true); }
 
 // Another save of the file running meanwhile, in another PID namespace (a container sharing
 // the folder), whose process id names no process here: its temporary file stays while it
@@ -1130,6 +1137,7 @@ const HostileTarget kHostileTargets[] = {
     {"a folder with a default ACL", UnderADefaultAcl},
     {"no /proc, umask 077", WithoutProcAndUmask077},
     {"a bind-mounted file", BindMountedFile},
+    {"a bind-mounted file in a read-only folder", BindMountedFileInAReadOnlyFolder},
     {"a running save of another PID namespace", RunningSaveOfAnotherPidNamespace},
     {"another user's file", AnotherUsersFile},
     {"a read-only file", ReadOnlyFile},

@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -1005,27 +1006,65 @@ TEST(WriteFileAtomically, ANewFileGetsWhatAnOpenWouldGiveIt) {
 
 // A bind-mounted file, which no rename can replace (EBUSY), is written in place as a
 // hard-linked one is: the file mounted there takes the bytes, what it covers keeps its own,
-// and nothing is left beside it.
+// and nothing is left beside it. So too where its folder is read-only (no temporary file can
+// be made there: EROFS), and on a disk with room for the new bytes once but not twice (the
+// temporary file goes before the file is written in place). Each case runs in a mount
+// namespace of its own, on a small disk of its own where it needs one.
 TEST(WriteFileAtomically, ABindMountedFileIsWrittenInPlace) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can bind-mount a file";
-    for (const Writer& writer : WritersAndStagedFile()) {
-        SCOPED_TRACE(writer.what);
-        TempDir dir, elsewhere;
-        const std::string path = dir / "report.txt", mounted = elsewhere / "mounted.txt";
-        WriteText(path, "covered\n");
-        WriteText(mounted, "old\n");
-        const std::string report = InOwnMountNamespace([&]() -> std::string {
-            if (::mount(mounted.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
-                return kNoMountNamespace + std::string("cannot bind-mount a file, ") + std::strerror(errno) + ")";
-            return Trying([&] { writer.save(path, "new\n"); }).error;
-        });
-        if (NoMountNamespace(report)) GTEST_SKIP() << report;
-        EXPECT_EQ(report, "");
-        const std::string text = ReadText(mounted);
-        EXPECT_TRUE(IsIni(writer) ? text.find("k=new") != std::string::npos : text == "new\n") << text;
-        EXPECT_EQ(ReadText(path), "covered\n");
-        EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
-        EXPECT_EQ(NamesIn(elsewhere.Path()), Names{"mounted.txt"});
+    struct Case {
+        const char* what;
+        bool readOnlyFolder;
+        size_t room;  // the bytes left free on a disk of its own; 0: the test's disk
+    };
+    const Case cases[] = {
+        {"on its own", false, 0},
+        {"in a read-only folder", true, 0},
+        {"on a disk with room for the new bytes once", false, 160 * 1024},
+    };
+    const std::string old = "[S]\nk=" + std::string(64 * 1024, 'o') + "\n", fresh = std::string(128 * 1024, 'n') + "\n";
+    for (const Case& c : cases) {
+        for (const Writer& writer : WritersAndStagedFile()) {
+            // Its finished file lies beside the path, which a read-only folder cannot hold.
+            if (c.readOnlyFolder && std::string(writer.what) == "ReplaceFileWith") continue;
+            SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
+            TempDir top;
+            const std::string report = InOwnMountNamespace([&]() -> std::string {
+                const auto cannot = [](const std::string& what) {
+                    return kNoMountNamespace + ("cannot " + what + ", ") + std::strerror(errno) + ")";
+                };
+                if (c.room != 0 && ::mount("none", top.Path().c_str(), "tmpfs", 0, "size=1m") != 0)
+                    return cannot("mount a disk");
+                const std::string dir = top / "dir", elsewhere = top / "elsewhere";
+                const std::string path = dir + "/report.txt", mounted = elsewhere + "/mounted.txt";
+                fs::create_directory(dir);
+                fs::create_directory(elsewhere);
+                WriteText(path, "covered\n");
+                WriteText(mounted, old);
+                if (c.readOnlyFolder &&
+                    (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                     ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
+                    return cannot("make a folder read-only");
+                if (::mount(mounted.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                    return cannot("bind-mount a file");
+                struct statvfs disk {};
+                if (c.room != 0) {
+                    if (::statvfs(top.Path().c_str(), &disk) != 0) return cannot("measure the disk");
+                    WriteText(top / "filler", std::string(disk.f_bavail * disk.f_frsize - c.room, '\0'));
+                }
+                std::string failures = Trying([&] { writer.save(path, fresh); }).error;
+                const std::string text = ReadText(mounted);
+                if (IsIni(writer) ? text.find("k=" + fresh) == std::string::npos : text != fresh)
+                    failures += " the mounted file does not hold the save;";
+                if (NamesIn(dir) != Names{"report.txt"} || NamesIn(elsewhere) != Names{"mounted.txt"})
+                    failures += " something was left beside the files;";
+                if (::umount2(path.c_str(), 0) != 0 || ReadText(path) != "covered\n")
+                    failures += " the covered file changed;";
+                return failures;
+            });
+            if (NoMountNamespace(report)) GTEST_SKIP() << report;
+            EXPECT_EQ(report, "");
+        }
     }
 }
 
