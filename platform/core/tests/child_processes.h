@@ -73,3 +73,41 @@ std::string AnswerOfChildProcess(Work work) {
     ::waitpid(child, nullptr, 0);
     return ended ? answer : "(no answer)";
 }
+
+// A child process that runs work(ready) until the object goes (it is killed then): work calls
+// ready(true) once it is ready, or ready(false) when it cannot be; the object waits for that
+// word, a minute at most.
+class ChildUntilGone {
+public:
+    template <typename Work>
+    explicit ChildUntilGone(Work work) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            work([&](bool ok) {
+                const char word = ok ? 'y' : 'n';
+                (void)!::write(ready[1], &word, 1);
+            });
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char word = 0;
+        pollfd answer{ready[0], POLLIN, 0};
+        ready_ = child_ > 0 && ::poll(&answer, 1, 60000) == 1 && ::read(ready[0], &word, 1) == 1 && word == 'y';
+        ::close(ready[0]);
+    }
+    ~ChildUntilGone() {
+        if (child_ <= 0) return;
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    ChildUntilGone(const ChildUntilGone&) = delete;
+    ChildUntilGone& operator=(const ChildUntilGone&) = delete;
+    bool Ready() const { return ready_; }
+
+private:
+    pid_t child_ = -1;
+    bool ready_ = false;
+};

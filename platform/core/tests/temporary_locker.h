@@ -4,51 +4,32 @@
 // read lock of fcntl), holding the last few, until the object goes.
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 
+#include "child_processes.h"
 #include "other_user.h"
 
 class TemporaryLocker {
 public:
     // Locks the entries of folder whose names hold mark.
-    TemporaryLocker(const std::string& folder, const std::string& mark) {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(ready[0]);
-            const gid_t groups[] = {kOtherGroup};
-            const int events = ::setgroups(1, groups) == 0 && ::setresgid(kOtherGroup, kOtherGroup, kOtherGroup) == 0 &&
-                                       ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0
-                                   ? ::inotify_init1(IN_CLOEXEC)
-                                   : -1;
-            const char watching = events >= 0 && ::inotify_add_watch(events, folder.c_str(), IN_CREATE) >= 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &watching, 1);
-            Lock(events, folder, mark);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char watching = 0;
-        pollfd answer{ready[0], POLLIN, 0};
-        watching_ = child_ > 0 && ::poll(&answer, 1, 60000) == 1 && ::read(ready[0], &watching, 1) == 1 && watching == 'y';
-        ::close(ready[0]);
-    }
-    ~TemporaryLocker() {
-        if (child_ <= 0) return;
-        ::kill(child_, SIGKILL);
-        ::waitpid(child_, nullptr, 0);
-    }
-    TemporaryLocker(const TemporaryLocker&) = delete;
-    TemporaryLocker& operator=(const TemporaryLocker&) = delete;
-    bool Watching() const { return watching_; }
+    TemporaryLocker(const std::string& folder, const std::string& mark)
+        : child_([&](const auto& ready) {
+              const gid_t groups[] = {kOtherGroup};
+              const int events = ::setgroups(1, groups) == 0 &&
+                                         ::setresgid(kOtherGroup, kOtherGroup, kOtherGroup) == 0 &&
+                                         ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0
+                                     ? ::inotify_init1(IN_CLOEXEC)
+                                     : -1;
+              const bool watching = events >= 0 && ::inotify_add_watch(events, folder.c_str(), IN_CREATE) >= 0;
+              ready(watching);
+              if (watching) Lock(events, folder, mark);
+          }) {}
+    bool Watching() const { return child_.Ready(); }
 
 private:
     // In the child: until killed.
@@ -77,6 +58,5 @@ private:
         }
     }
 
-    pid_t child_ = -1;
-    bool watching_ = false;
+    ChildUntilGone child_;
 };
