@@ -85,7 +85,8 @@ void FileLock::Take(std::chrono::milliseconds patience) {
         bool created = false;
         int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0 && errno == ENOENT) {
-            fd = ::openat(folder, name, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            // The file the save then writes over: made as an open makes a new file.
+            fd = ::openat(folder, name, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0 && errno == EEXIST) continue;  // another writer created it meanwhile
             created = fd >= 0;
         }

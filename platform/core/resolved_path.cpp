@@ -1,8 +1,6 @@
 #include "platform/core/resolved_path.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -353,29 +351,6 @@ std::string RandomName(const std::string& prefix, const std::string& suffix) {
     std::string name = prefix;
     for (const unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
     return name + suffix;
-}
-
-std::vector<std::string> EntriesOfEndedProcesses(int folder, const std::string& prefix) {
-    std::vector<std::string> names;
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return names;
-    DIR* entries = ::fdopendir(listed);
-    if (!entries) {
-        ::close(listed);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string name = entry->d_name;
-        if (name.rfind(prefix, 0) != 0) continue;
-        const size_t digits = name.find_first_not_of("0123456789", prefix.size());
-        if (digits == prefix.size() || digits == std::string::npos || name[digits] != '-' || digits - prefix.size() > 9)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size(), digits - prefix.size())));
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        names.push_back(name);
-    }
-    ::closedir(entries);
-    return names;
 }
 
 std::string NotRegularText(mode_t mode) {

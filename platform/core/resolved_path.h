@@ -93,11 +93,6 @@ std::string RandomName(const std::string& prefix, const std::string& suffix = {}
 // How often a new entry is tried under another random name before giving up.
 constexpr int kRandomNameAttempts = 100;
 
-// The entries of the folder open as folder named prefix + a process id + "-" + anything, whose
-// process has ended (this process's own never): what a process killed halfway left behind.
-// The caller checks each entry's kind and owner before it removes it.
-std::vector<std::string> EntriesOfEndedProcesses(int folder, const std::string& prefix);
-
 // Why a save or a read refuses what lies at a path that is no regular file ("Is a directory",
 // "Not a regular file (a FIFO)"), and the errno an open would give for it.
 std::string NotRegularText(mode_t mode);

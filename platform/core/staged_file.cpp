@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/file_descriptor.h"
+#include "platform/core/leftovers.h"
 #include "platform/core/paths.h"
 #include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
@@ -19,24 +20,15 @@ namespace {
 
 // The private folders are named after their process: "ledsuite-staged-1234-Xy12ab". A process
 // killed while a library wrote its file leaves one behind; the next staged file of the user
-// removes those whose process is gone.
+// removes those that no live staged file holds.
 constexpr char kFolderPrefix[] = "ledsuite-staged-";
 
-// Empties and removes the folder name in temp, when it is a private folder of this user's,
-// reached without following a link.
-void RemoveFolder(int temp, const std::string& name) {
-    const int listed = ::openat(temp, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (listed < 0) return;
-    struct stat st {};
-    if (::fstat(listed, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        ::close(listed);
-        return;
-    }
-    DIR* folder = ::fdopendir(listed);
-    if (!folder) {
-        ::close(listed);
-        return;
-    }
+// Empties and removes the folder name in temp (listed: an open of it), when it is a private
+// folder of this user's.
+void RemoveFolder(int temp, int listed, const struct stat& st, const std::string& name) {
+    if (!S_ISDIR(st.st_mode) || (st.st_mode & 077) != 0) return;
+    DIR* folder = ::fdopendir(::fcntl(listed, F_DUPFD_CLOEXEC, 0));
+    if (!folder) return;
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(folder))
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
@@ -45,29 +37,41 @@ void RemoveFolder(int temp, const std::string& name) {
     ::unlinkat(temp, name.c_str(), AT_REMOVEDIR);
 }
 
-// Removes the staged folders of this user's processes that ended before they removed them.
-// Another user's, and those of a running process, stay.
-void RemoveOwnLeftovers() {
-    const FileDescriptor temp(::open(TempFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!temp.Valid()) return;
-    for (const std::string& name : EntriesOfEndedProcesses(temp.Get(), kFolderPrefix)) RemoveFolder(temp.Get(), name);
+// Opens the folder just made at path (ending in "/") as held, when it is a folder of this
+// user's that nobody else may enter, and marks it live: 0, else the errno (EEXIST: another
+// process took it meanwhile as a leftover).
+int HoldFolder(const std::string& path, FileDescriptor& held) {
+    const std::string folder = path.substr(0, path.size() - 1);
+    FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!opened.Valid()) return errno;
+    struct stat st {};
+    if (::fstat(opened.Get(), &st) != 0) return errno;
+    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) return EACCES;
+    const size_t slash = folder.rfind('/');
+    const FileDescriptor parent(::open(folder.substr(0, slash + 1).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.Valid()) return errno;
+    // The lock stays with the held descriptor, an open of the same file description as the
+    // mark's.
+    if (!MarkLive(opened.Get(), parent.Get(), folder.substr(slash + 1)).Valid()) return errno;
+    held = std::move(opened);
+    return 0;
 }
 
 }  // namespace
 
 StagedFile::StagedFile(std::string path) : path_(std::move(path)) {
-    RemoveOwnLeftovers();
-    folderPath_ = CreatePrivateTempFolder(kFolderPrefix + std::to_string(::getpid()) + "-");
-    // Held from now on: only a folder of this user's that nobody else may enter serves.
-    folder_ = FileDescriptor(::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    int error = folder_.Valid() ? 0 : errno;
-    struct stat st {};
-    if (error == 0 && ::fstat(folder_.Get(), &st) != 0) error = errno;
-    if (error == 0 && (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)) error = EACCES;
-    if (error != 0) {
-        folder_ = FileDescriptor();
-        throw EStreamError("Cannot create a temporary folder \"" + folderPath_ + "\". " + std::strerror(error), error);
+    const FileDescriptor temp(::open(TempFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (temp.Valid())
+        RemoveLeftovers(temp.Get(), kFolderPrefix, [&](int listed, const struct stat& st, const std::string& name) {
+            RemoveFolder(temp.Get(), listed, st, name);
+        });
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kRandomNameAttempts && error == EEXIST; ++attempt) {
+        folderPath_ = CreatePrivateTempFolder(kFolderPrefix + std::to_string(::getpid()) + "-");
+        error = HoldFolder(folderPath_, folder_);
     }
+    if (error != 0)
+        throw EStreamError("Cannot create a temporary folder \"" + folderPath_ + "\". " + std::strerror(error), error);
     const size_t slash = path_.rfind('/');
     name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
     if (name_.empty() || name_ == "." || name_ == "..") name_ = "staged";

@@ -10,12 +10,13 @@ namespace platform {
 // reached through the folder's descriptor, so that no part of the name can be swapped; then
 // Place() puts the finished file in the place of the path it is for, as ReplaceFileWith does
 // (the path is resolved only then, under ResolvedPath's rules). What is not placed goes with
-// the object, and the folder with it. The folder is named after the process, so that the next
-// staged file of the user removes those that a killed process left behind.
+// the object, and the folder with it. The folder is held (locked) while the object lives, so
+// that the next staged file of the user removes those that a killed process left behind, and
+// no other.
 class StagedFile {
 public:
     // Raises EStreamError when no private folder can be made in the temporary folder.
-    // Removes first the staged folders of this user's processes that are gone.
+    // Removes first the staged folders of this user's that no live staged file holds.
     explicit StagedFile(std::string path);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
 
 #include "platform/core/file_descriptor.h"
 #include "platform/core/file_lock.h"
+#include "platform/core/leftovers.h"
 #include "platform/core/resolved_path.h"
 
 namespace platform {
@@ -22,16 +22,6 @@ namespace {
 
 // The error of a failed system call: text with the system's reason, carrying its errno.
 EStreamError Failure(const std::string& text, int error) { return EStreamError(text + std::strerror(error), error); }
-
-// The user's umask as the kernel reports it. umask() itself would have to change it for a
-// moment, under the feet of the other threads that create files.
-mode_t CurrentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
-    return 022;
-}
 
 // Writes size bytes at offset; 0, or the errno of the write that failed. done counts the
 // bytes written.
@@ -159,8 +149,8 @@ struct Destination {
             throw Failure(cannot, errno);
         old = st;
     }
-    // The permissions of the file it replaces, else those of a new file.
-    mode_t Mode() const { return old ? old->st_mode & 07777 : NewFileMode(); }
+    // The permissions of the file it replaces.
+    mode_t Mode() const { return old->st_mode & 07777; }
     // A rename would leave the file's other names with the old bytes.
     bool Linked() const { return old && old->st_nlink > 1; }
     // Whether the finished file fd may take the old one's place by a rename: it is given the
@@ -185,7 +175,7 @@ struct Destination {
 
 // The writer's temporary files are named after the file they replace, the writer's mark and
 // its process: ".report.qvt.saving-1234-Xy12ab". A process killed during a save leaves one
-// behind; the next save of the file removes those of the user whose process is gone.
+// behind; the next save of the file removes those of the user that no live save holds.
 constexpr char kTempMark[] = ".saving-";
 
 std::string TempPrefix(const std::string& name) {
@@ -194,28 +184,37 @@ std::string TempPrefix(const std::string& name) {
 }
 
 // Removes the temporary files of the file's earlier saves by processes of this user that
-// ended before they put them in place. Another user's, and those of a running process, stay.
+// ended before they put them in place. Another user's, and those of a running save, stay.
 void RemoveOwnLeftovers(const ResolvedPath& place) {
-    for (const std::string& name : EntriesOfEndedProcesses(place.Folder(), TempPrefix(place.Name()))) {
-        struct stat st {};
-        if (::fstatat(place.Folder(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid())
-            ::unlinkat(place.Folder(), name.c_str(), 0);
-    }
+    RemoveLeftovers(place.Folder(), TempPrefix(place.Name()), [&](int, const struct stat& st, const std::string& name) {
+        if (S_ISREG(st.st_mode)) ::unlinkat(place.Folder(), name.c_str(), 0);
+    });
 }
 
-// A new private file in the held folder for the save of a file, removed when it goes unless
-// it was put in place.
+// A new file in the held folder for the save of a file, made with mode (less the umask, or
+// as the folder's default ACL says), marked as a running save's while it lives, and removed
+// when it goes unless it was put in place.
 class TempFile {
 public:
-    explicit TempFile(const ResolvedPath& place) : folder_(place.Folder()) {
+    TempFile(const ResolvedPath& place, mode_t mode) : folder_(place.Folder()) {
         const std::string prefix = TempPrefix(place.Name()) + std::to_string(::getpid()) + "-";
         for (int attempt = 0; attempt < kRandomNameAttempts; ++attempt) {
             name_ = RandomName(prefix);
             file_ = FileDescriptor(
-                ::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (file_.Valid()) return;
-            if (errno != EEXIST) break;
+                ::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            if (!file_.Valid()) {
+                if (errno != EEXIST) break;
+                continue;
+            }
+            mark_ = MarkLive(file_.Get(), folder_, name_);
+            if (mark_.Valid()) return;
+            // Taken meanwhile by another process as a leftover (EEXIST): another name serves.
+            const int error = errno;
+            file_ = FileDescriptor();
+            if (error != EEXIST) {
+                ::unlinkat(folder_, name_.c_str(), 0);
+                throw Failure(place.Cannot(), error);
+            }
         }
         throw Failure(place.Cannot(), errno);
     }
@@ -227,14 +226,28 @@ public:
     int Fd() const { return file_.Get(); }
     int Close() { return file_.Close(); }
     const std::string& Name() const { return name_; }
-    void Placed() { placed_ = true; }
+    void Placed() {
+        placed_ = true;
+        mark_ = FileDescriptor();  // no lock is left on the file in place
+    }
 
 private:
     int folder_;
     std::string name_;
-    FileDescriptor file_;
+    FileDescriptor file_, mark_;
     bool placed_ = false;
 };
+
+// Renames the finished file name (in the held folder) over the destination. False where the
+// destination's name is a mount point (a bind-mounted file), which a rename cannot replace
+// (EBUSY, EXDEV): the caller writes it in place, as a hard-linked file.
+bool RenameOver(const Destination& to, const std::string& name) {
+    const int folder = to.to.Folder();
+    if (::renameat(folder, name.c_str(), folder, to.to.Name().c_str()) == 0) return true;
+    const int error = errno;
+    if (to.old && (error == EBUSY || error == EXDEV)) return false;
+    throw Failure(to.cannot, error);
+}
 
 // Writes the file over itself, where a rename would change what the file is (GLib's file
 // replace does the same): it keeps its other names, its owner, group, mode and extended
@@ -287,28 +300,35 @@ void Save(const Destination& to, const void* data, size_t size) {
     if (to.Linked()) return WriteInPlace(to, data, size);
     std::optional<TempFile> made;
     try {
-        made.emplace(to.to);
+        // A new file is made as an open makes it: with the folder's default ACL, else the
+        // umask. One that replaces a file is made private and takes that file's permissions.
+        made.emplace(to.to, to.old ? 0600 : 0666);
     } catch (const EStreamError& error) {
-        // A folder the user may not write beside a file the user may: written as an open for
-        // writing writes it. A read-only file system refuses that too.
+        // A folder the user may not write beside a file the user may (a file bind-mounted
+        // into a read-only folder among them): written as an open for writing writes it. A
+        // file on a read-only file system is refused there.
         const int why = error.SystemError();
-        if (to.old && (why == EACCES || why == EPERM)) return WriteInPlace(to, data, size);
+        if (to.old && (why == EACCES || why == EPERM || why == EROFS)) return WriteInPlace(to, data, size);
         throw;
     }
     TempFile& temp = *made;
+    // Written in place once the temporary file is gone, which would take the room the file
+    // may need to grow.
+    const auto inPlace = [&] {
+        made.reset();
+        WriteInPlace(to, data, size);
+    };
     size_t written = 0;
     int error = WriteAt(temp.Fd(), data, size, 0, written);
     if (error != 0) throw Failure(to.cannot, error);
     // Given owner, group and attributes after it was written: a write takes a file's
     // capabilities away.
-    if (!to.Renamable(temp.Fd())) return WriteInPlace(to, data, size);
-    // The temporary file was made private: it takes the permissions of the file it replaces.
-    GiveMode(temp.Fd(), to.Mode());
+    if (!to.Renamable(temp.Fd())) return inPlace();
+    if (to.old) GiveMode(temp.Fd(), to.Mode());
     error = Sync(temp.Fd());
     if (error == 0) error = temp.Close();
-    const int folder = to.to.Folder();
-    if (error == 0 && ::renameat(folder, temp.Name().c_str(), folder, to.to.Name().c_str()) != 0) error = errno;
     if (error != 0) throw Failure(to.cannot, error);
+    if (!RenameOver(to, temp.Name())) return inPlace();
     temp.Placed();
 }
 
@@ -326,15 +346,20 @@ public:
                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         error_ = file_.Valid() ? 0 : errno;
     }
-    ~FinishedFile() {
-        if (placed_ || !folder_.Valid()) return;
-        // Only the file it opened: another file that took the name meanwhile stays.
-        struct stat opened {}, named {};
-        if (file_.Valid() && (::fstat(file_.Get(), &opened) != 0 ||
-                              ::fstatat(folder_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-                              opened.st_dev != named.st_dev || opened.st_ino != named.st_ino))
-            return;
-        ::unlinkat(folder_.Get(), name_.c_str(), 0);
+    ~FinishedFile() { Remove(); }
+    // Removes it now, unless it was put in place, and lets go of it, so that its room serves
+    // a copy of its bytes.
+    void Remove() {
+        if (!placed_ && folder_.Valid()) {
+            // Only the file it opened: another file that took the name meanwhile stays.
+            struct stat opened {}, named {};
+            if (!file_.Valid() || (::fstat(file_.Get(), &opened) == 0 &&
+                                   ::fstatat(folder_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                   opened.st_dev == named.st_dev && opened.st_ino == named.st_ino))
+                ::unlinkat(folder_.Get(), name_.c_str(), 0);
+        }
+        placed_ = true;
+        file_.Close();
     }
     FinishedFile(const FinishedFile&) = delete;
     FinishedFile& operator=(const FinishedFile&) = delete;
@@ -360,8 +385,6 @@ private:
 
 }  // namespace
 
-mode_t NewFileMode() { return 0666 & ~CurrentUmask(); }
-
 std::string SaveTarget(const std::string& path) { return ResolvedPath(path).Target(); }
 
 void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
@@ -382,19 +405,21 @@ void ReplaceFileWith(const std::string& path, const std::string& temp) {
         throw EStreamError(place.Cannot() + NotRegularText(st.st_mode), NotRegularError(st.st_mode));
     const Destination to(place);
     // Renamed only within the held folder, where nobody who could not replace the file anyway
-    // can swap it; from elsewhere its bytes are copied there.
+    // can swap it, and only over a file, whose permissions it takes.
     const bool inFolder = finished.In(place.Folder());
-    if (!inFolder || to.Linked() || !to.Renamable(finished.Fd())) {
-        std::vector<uint8_t> bytes;
-        if (const int error = ReadAll(finished.Fd(), bytes)) throw Failure(place.Cannot(), error);
-        if (!inFolder) return Save(to, bytes.data(), bytes.size());
-        return WriteInPlace(to, bytes.data(), bytes.size());
+    if (inFolder && to.old && !to.Linked() && to.Renamable(finished.Fd())) {
+        GiveMode(finished.Fd(), to.Mode());
+        RemoveOwnLeftovers(place);
+        if (RenameOver(to, finished.Name())) return finished.Placed();
     }
-    GiveMode(finished.Fd(), to.Mode());
-    RemoveOwnLeftovers(place);
-    if (::renameat(place.Folder(), finished.Name().c_str(), place.Folder(), place.Name().c_str()) != 0)
-        throw Failure(place.Cannot(), errno);
-    finished.Placed();
+    // Else its bytes are copied: from elsewhere, and as a new file (which gets what an open
+    // gives it), through a temporary file there; over a file, in place. The finished file
+    // goes first, so that its room serves the copy.
+    std::vector<uint8_t> bytes;
+    if (const int error = ReadAll(finished.Fd(), bytes)) throw Failure(place.Cannot(), error);
+    finished.Remove();
+    if (!inFolder || !to.old) return Save(to, bytes.data(), bytes.size());
+    WriteInPlace(to, bytes.data(), bytes.size());
 }
 
 void Stream::ReadExact(void* buffer, size_t count) {

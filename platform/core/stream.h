@@ -132,14 +132,17 @@ std::string SaveTarget(const std::string& path);
 // a failure leaves the old file as it was and no temporary file. The path is resolved once
 // (ResolvedPath) and every step after goes through the folder that holds the file, so no
 // part of the path swapped meanwhile sends a byte elsewhere. A path that is a symbolic link
-// writes the link's target (SaveTarget) and the link stays. A new file gets the permissions
-// the user's umask gives, a replaced one keeps its own (where the file system has
-// permissions at all) and its extended attributes, POSIX ACLs among them. A file the user may
+// writes the link's target (SaveTarget) and the link stays. A new file gets what an open that
+// creates it with mode 0666 gives it there (the folder's default ACL, else the umask), a
+// replaced one keeps its own permissions (where the file system has them at all) and its
+// extended attributes, POSIX ACLs among them. A file the user may
 // not write is refused as an open for writing would refuse it. Where a rename would change
 // what the file is (split its hard links, or change its owner, group or extended attributes
-// where the user may not give them to the new file), or where the user may not make a
-// temporary file in its folder (EACCES, EPERM; a read-only file system refuses the save), it
-// is written in place instead, its old
+// where the user may not give them to the new file), where a rename cannot replace it (a
+// bind-mounted file: EBUSY, EXDEV), or where the user may not make a
+// temporary file in its folder (EACCES, EPERM, EROFS: a file bind-mounted into a read-only
+// folder; a file on a read-only file system is refused), it is written in place instead, once
+// its temporary file is gone, its old
 // bytes kept until the new ones are on disk and put back on failure (a file the user may
 // write but not read is written without that put-back); such a write waits for the file's
 // lock (LockForWriting) and is refused as in use (FileInUse) when another program keeps it
@@ -155,10 +158,9 @@ void WriteFileAtomically(const ResolvedPath& place, const void* data, size_t siz
 // writes it: with one rename where temp lies in the target's folder, else by copying its
 // bytes through a temporary file there. The file keeps the permissions, links, owner, group
 // and extended attributes of the one it replaces (written in place where a rename would
-// change them), else takes those of a new file. temp is opened before path is resolved and
-// removed when it was not put in place. Raises EStreamError.
+// change them), else, as a new file, is made there as WriteFileAtomically makes one. temp is
+// opened before path is resolved and removed when it was not put in place (before its bytes
+// are copied). Raises EStreamError.
 void ReplaceFileWith(const std::string& path, const std::string& temp);
-// The permissions of a new file: 0666 less the user's umask.
-mode_t NewFileMode();
 
 }  // namespace platform

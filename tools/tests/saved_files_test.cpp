@@ -39,7 +39,9 @@
 #include "platform/core/stream.h"
 #include "testsupport/full_disk.h"
 #include "platform/core/tests/extended_attributes.h"
+#include "platform/core/tests/mount_namespace.h"
 #include "platform/core/tests/other_user.h"
+#include "platform/core/tests/paused_writer.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/gdi/jpeg_file.h"
@@ -697,7 +699,7 @@ void DanglingLink(const Place& at) {
     EXPECT_EQ(error, "");
     const StatOf target(at.Real());
     EXPECT_TRUE(target.Is(S_IFREG));
-    EXPECT_EQ(target.Mode(), platform::NewFileMode());
+    EXPECT_EQ(PermissionsOf(at.Real()), NewFilePermissionsIn(at.real));
     EXPECT_TRUE(ReadText(at.Real()) == *at.plain.fresh) << "the new target does not hold the save";
     EXPECT_EQ(NamesIn(at.dir), dirBefore);
     Names realAfter = realBefore;
@@ -1014,6 +1016,105 @@ void LinkLoop(const Place& at) {
     EXPECT_EQ(LinkText(at.path), "loop.lnk");
 }
 
+// ---- new files, mounts and running saves
+
+// The rows that mount where this process may not (no mount namespace): named at the end.
+bool Unmountable(const char* target, const std::string& report) {
+    if (!NoMountNamespace(report)) return false;
+    skippedTargets.insert(std::string(target) + " " + report);
+    return true;
+}
+
+// Saves a new file where the saver makes one, then over an old file of mode 0640: "" when the
+// new file has what an open that creates it gives it there and the old one kept its
+// permissions, else what differed. Run where the save is made.
+std::string NewAndReplacedPermissions(const Place& at) {
+    std::string report;
+    if (at.plain.fresh) {
+        const std::string error = at.Save();
+        const std::string saved = PermissionsOf(at.path), opened = NewFilePermissionsIn(at.dir);
+        if (!error.empty()) report += "new file: " + error + "\n";
+        if (error.empty() && saved != opened) report += "new file: " + saved + ", an open gives " + opened + "\n";
+        fs::remove(at.path);
+    }
+    WriteText(at.path, at.saver.old);
+    ::chmod(at.path.c_str(), 0640);
+    const std::string before = PermissionsOf(at.path);
+    const std::string error = at.Save();
+    if (!error.empty()) report += "over a file: " + error + "\n";
+    if (error.empty() && PermissionsOf(at.path) != before)
+        report += "over a file: " + PermissionsOf(at.path) + ", it was " + before + "\n";
+    if (error.empty() && ReadText(at.path) != at.plain.overOld) report += "over a file: the save is not in it\n";
+    return report;
+}
+
+// In a folder whose default ACL lets one more user write and everyone else do nothing.
+void UnderADefaultAcl(const Place& at) {
+    if (!KeepsAttributes(at.dir)) {
+        attributesSkipped = true;
+        return;
+    }
+    ASSERT_TRUE(SetAttribute(at.dir, kDefaultAcl, DefaultAclSharingWith(kOtherUser)));
+    EXPECT_EQ(NewAndReplacedPermissions(at), "");
+    EXPECT_EQ(NamesIn(at.dir), Names{at.saver.fileName});
+}
+
+// Without /proc (a chroot, a sandbox), by a user whose umask is 077.
+void WithoutProcAndUmask077(const Place& at) {
+    if (NeedsRoot("no /proc")) return;
+    const std::string report = WithoutProc([&] {
+        ::umask(077);
+        return NewAndReplacedPermissions(at);
+    });
+    if (Unmountable("no /proc", report)) return;
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(NamesIn(at.dir), Names{at.saver.fileName});
+}
+
+// A file bind-mounted over the path, which no rename replaces, in a folder that is
+// read-only or not: the mounted file takes the save, what it covers keeps its bytes, nothing
+// is left beside it.
+void BindMountedFileIn(const Place& at, bool readOnlyFolder) {
+    const char* what = readOnlyFolder ? "a bind-mounted file in a read-only folder" : "a bind-mounted file";
+    if (NeedsRoot(what)) return;
+    WriteText(at.path, "covered");
+    WriteText(at.Real(), at.saver.old);
+    const std::string report = InOwnMountNamespace([&]() -> std::string {
+        if (readOnlyFolder && (::mount(at.dir.c_str(), at.dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                               ::mount(nullptr, at.dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
+            return kNoMountNamespace + std::string("cannot make a folder read-only, ") + std::strerror(errno) + ")";
+        if (::mount(at.Real().c_str(), at.path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return kNoMountNamespace + std::string("cannot bind-mount a file, ") + std::strerror(errno) + ")";
+        return at.Save();
+    });
+    if (Unmountable(what, report)) return;
+    EXPECT_EQ(report, "");
+    EXPECT_TRUE(ReadText(at.Real()) == at.plain.overOld) << "the mounted file does not hold the save";
+    EXPECT_EQ(ReadText(at.path), "covered");
+    EXPECT_EQ(NamesIn(at.dir), Names{at.saver.fileName});
+    EXPECT_EQ(NamesIn(at.real), Names{at.saver.fileName});
+}
+void BindMountedFile(const Place& at) { BindMountedFileIn(at, false); }
+void BindMountedFileInAReadOnlyFolder(const Place& at) { BindMountedFileIn(at, true); }
+
+// Another save of the file running meanwhile, in another PID namespace (a container sharing
+// the folder), whose process id names no process here: its temporary file stays while it
+// runs, and goes with the next save once it has ended.
+void RunningSaveOfAnotherPidNamespace(const Place& at) {
+    WriteText(at.path, at.saver.old);
+    PausedWriter running(SaveStoppedWhileWriting(at.path));
+    ASSERT_TRUE(running.Stopped());
+    const std::string live = running.RenameEntryAsInAnotherPidNamespace(at.dir, "." + at.saver.fileName + ".saving-");
+    ASSERT_NE(live, "");
+    EXPECT_EQ(at.Save(), "");
+    EXPECT_TRUE(ReadText(at.path) == at.plain.overOld) << "the file does not hold the save";
+    EXPECT_EQ(NamesIn(at.dir), (Names{at.saver.fileName, live}));
+    running.Finish();
+    WriteText(at.path, at.saver.old);  // so that the next save writes
+    EXPECT_EQ(at.Save(), "");
+    EXPECT_EQ(NamesIn(at.dir), Names{at.saver.fileName});
+}
+
 struct HostileTarget {
     const char* what;
     void (*run)(const Place&);
@@ -1032,6 +1133,12 @@ const HostileTarget kHostileTargets[] = {
     {"a link another user planted in a shared folder that points nowhere", PlantedLinkToNothing},
     {"a hard-linked file", HardLinked},
     {"a hard-linked file on a full disk", HardLinkedOnFullDisk},
+    // new files, mounts and running saves
+    {"a folder with a default ACL", UnderADefaultAcl},
+    {"no /proc, umask 077", WithoutProcAndUmask077},
+    {"a bind-mounted file", BindMountedFile},
+    {"a bind-mounted file in a read-only folder", BindMountedFileInAReadOnlyFolder},
+    {"a running save of another PID namespace", RunningSaveOfAnotherPidNamespace},
     {"another user's file", AnotherUsersFile},
     {"a read-only file", ReadOnlyFile},
     {"a loop of links", LinkLoop},
@@ -1257,6 +1364,43 @@ TEST(SavedFiles, WritersOfTheirOwnFilesOnAFullDiskKeepTheOldFile) {
         }
         EXPECT_EQ(ReadText(at.path), "old bytes\n");
         EXPECT_EQ(NamesIn(at.shared), before);
+    }
+}
+
+// A writer of its own file gives a new file what an open that creates it gives it there,
+// never more: in a folder whose default ACL lets one more user write and everyone else do
+// nothing, and without /proc with umask 077. The TCP box credential is private: it gets what
+// an open with mode 0600 gives.
+TEST(SavedFiles, WritersOfTheirOwnFilesGiveANewFileWhatAnOpenGives) {
+    struct Case {
+        const char* what;
+        bool defaultAcl;
+    };
+    for (const Case c : {Case{"a folder with a default ACL", true}, Case{"no /proc, umask 077", false}}) {
+        for (const EntryWriter& writer : EntryWriters()) {
+            if (writer.folder) continue;
+            SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
+            TempDir folder;
+            if (c.defaultAcl && !KeepsAttributes(folder.Path())) GTEST_SKIP() << "the file system keeps no ACLs";
+            if (!c.defaultAcl && !CanActAsOtherUser()) GTEST_SKIP() << "only root can mount an empty /proc of its own";
+            if (c.defaultAcl) {
+                ASSERT_TRUE(SetAttribute(folder.Path(), kDefaultAcl, DefaultAclSharingWith(kOtherUser)));
+            }
+            const std::string path = folder / writer.name;
+            const mode_t mode = std::string(writer.what) == "the TCP box credential" ? 0600 : 0666;
+            const auto make = [&]() -> std::string {
+                const std::string error = writer.make(path);
+                if (!error.empty()) return error;
+                const std::string made = PermissionsOf(path), opened = NewFilePermissionsIn(folder.Path(), mode);
+                return made == opened ? "" : "made: " + made + "; an open gives: " + opened;
+            };
+            const std::string report = c.defaultAcl ? make() : WithoutProc([&] {
+                ::umask(077);
+                return make();
+            });
+            if (NoMountNamespace(report)) GTEST_SKIP() << report;
+            EXPECT_EQ(report, "");
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -30,7 +31,9 @@
 
 #include "extended_attributes.h"
 #include "locking_process.h"
+#include "mount_namespace.h"
 #include "other_user.h"
+#include "paused_writer.h"
 #include "platform/core/file_lock.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile_ini.h"
@@ -39,6 +42,7 @@
 #include "platform/core/staged_file.h"
 #include "platform/core/stream.h"
 #include "temp_dir.h"
+#include "temporary_locker.h"
 #include "testsupport/full_disk.h"
 #include "testsupport/scoped_environment.h"
 #include "testsupport/timing.h"
@@ -771,8 +775,9 @@ TEST(WriteFileAtomically, AnAttributeTheSaverMayNotGiveIsKeptByWritingInPlace) {
 }
 
 // A save killed before it put its temporary file in place leaves it beside the file; the
-// file's next save removes it. Temporary files of a running process (this one: a save of
-// another thread) and of another user stay, as do other files.
+// file's next save removes it. Temporary files of a running save and of another user stay, as
+// do other files; a running save is told by what it holds, not by the process id in the
+// name, which another PID namespace (a container that shares the folder) numbers otherwise.
 TEST(WriteFileAtomically, ASaveRemovesWhatASaveOfTheUserThatWasKilledLeft) {
     for (const Writer& writer : kWriters) {
         SCOPED_TRACE(writer.what);
@@ -806,23 +811,57 @@ TEST(WriteFileAtomically, ASaveRemovesWhatASaveOfTheUserThatWasKilledLeft) {
         EXPECT_EQ(ReadText(path), "new\n");
         EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
 
-        // What stays: the leftover's name for a running process, another user's, other files.
-        const std::string again = killedSave();
-        const size_t pid = again.find(".saving-");
-        ASSERT_NE(pid, std::string::npos) << again;
-        std::string running = again;
-        running.replace(pid, running.find('-', pid + 8) - pid, ".saving-" + std::to_string(::getpid()));
-        ASSERT_EQ(::rename((dir / again).c_str(), (dir / running).c_str()), 0);
+        // What stays: another user's; other files; a running save's temporary file, named with
+        // a process id that names no process here.
         WriteText(dir / ".report.txt.abc123", "not the writer's");
         WriteText(dir / ".other.txt.saving-1-abcdef", "another file's");
         if (CanActAsOtherUser()) {
             const std::string others = killedSave();
             ASSERT_EQ(::chown((dir / others).c_str(), kOtherUser, kOtherGroup), 0);
         }
-        const Names kept = NamesIn(dir.Path());
+        PausedWriter running(SaveStoppedWhileWriting(path));
+        ASSERT_TRUE(running.Stopped());
+        const std::string live = running.RenameEntryAsInAnotherPidNamespace(dir.Path(), ".report.txt.saving-");
+        ASSERT_NE(live, "");
+        Names kept = NamesIn(dir.Path());
         EXPECT_EQ(Code(Trying([&] { writer.save(path, "newer\n"); })), "0 ");
         EXPECT_EQ(NamesIn(dir.Path()), kept);
+        // Once the running save has ended, what it left goes too.
+        running.Finish();
+        EXPECT_EQ(Code(Trying([&] { writer.save(path, "newest\n"); })), "0 ");
+        kept.erase(live);
+        EXPECT_EQ(NamesIn(dir.Path()), kept);
     }
+}
+
+// Another user who may read a new file's temporary (made as an open makes a new file, here
+// readable by all) and locks each one the moment it appears, every way a reader may, makes
+// no save fail and no save take another's temporary for a leftover: each new file is saved,
+// and nothing stays beside it once that user lets go.
+TEST(WriteFileAtomically, AnotherUserLockingEachTemporaryStopsNoSave) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as another user";
+    const mode_t umaskBefore = ::umask(022);
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.what);
+        TempDir dir;
+        OpenToAll(dir.Path());
+        const std::string path = dir / "report.txt";
+        {
+            const TemporaryLocker locker(dir.Path(), ".saving-");
+            ASSERT_TRUE(locker.Watching());
+            int failed = 0;
+            std::string why;
+            for (int save = 0; save < 1000; ++save) {
+                ::unlink(path.c_str());
+                const Outcome outcome = Trying([&] { writer.save(path, "new\n"); });
+                if (!outcome.Saved()) ++failed, why = outcome.error;
+            }
+            EXPECT_EQ(failed, 0) << why;
+        }
+        EXPECT_EQ(Code(Trying([&] { writer.save(path, "newest\n"); })), "0 ");
+        EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+    }
+    ::umask(umaskBefore);
 }
 
 // A file the user may write as an open for writing lets it is saved so, in place: one the
@@ -881,36 +920,18 @@ TEST(WriteFileAtomically, ASaveNeedsNoProc) {
         WriteText(dir / ("linked" + n), "old\n");
         ASSERT_EQ(::link((dir / ("linked" + n)).c_str(), (dir / ("copy" + n)).c_str()), 0);
     }
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(out[0]);
-        std::string report;
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
-            report = "no namespace: " + std::string(std::strerror(errno));
-        } else {
-            for (size_t i = 0; i < writers.size(); ++i) {
-                const std::string n = std::to_string(i);
-                for (const char* name : {"one", "linked", "new"}) {
-                    const Outcome outcome = Trying([&] { writers[i].save(dir / (name + n), "new\n"); });
-                    if (!outcome.Saved()) report += std::string(writers[i].what) + ", " + name + ": " + outcome.error + "\n";
-                }
+    const std::string report = WithoutProc([&] {
+        std::string failures;
+        for (size_t i = 0; i < writers.size(); ++i) {
+            const std::string n = std::to_string(i);
+            for (const char* name : {"one", "linked", "new"}) {
+                const Outcome outcome = Trying([&] { writers[i].save(dir / (name + n), "new\n"); });
+                if (!outcome.Saved()) failures += std::string(writers[i].what) + ", " + name + ": " + outcome.error + "\n";
             }
         }
-        (void)!::write(out[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (report.rfind("no namespace: ", 0) == 0) GTEST_SKIP() << report;
+        return failures;
+    });
+    if (NoMountNamespace(report)) GTEST_SKIP() << report;
     EXPECT_EQ(report, "");
     for (size_t i = 0; i < writers.size(); ++i) {
         SCOPED_TRACE(writers[i].what);
@@ -921,6 +942,128 @@ TEST(WriteFileAtomically, ASaveNeedsNoProc) {
         }
         if (attributes) {
             EXPECT_EQ(AttributesOf(dir / ("one" + n)).count("user.note"), 1u);
+        }
+    }
+}
+
+namespace {
+
+// Every writer, and a file that a library writes by name (StagedFile) put in place.
+std::vector<Writer> WritersAndStagedFile() {
+    std::vector<Writer> writers = AllWriters();
+    writers.push_back({"StagedFile", [](const std::string& path, const std::string& text) {
+                           StagedFile staged(path);
+                           WriteText(staged.Path(), text);
+                           staged.Place();
+                       }});
+    return writers;
+}
+
+}  // namespace
+
+// A new file gets what an open that creates it (mode 0666) gives it in its folder, never more:
+// the folder's default ACL, which lets the user it names write and others nothing; else the
+// umask, without /proc too. No writer gives it permissions of its own. Each save runs in a
+// child process with the umask of the case.
+TEST(WriteFileAtomically, ANewFileGetsWhatAnOpenWouldGiveIt) {
+    TempDir probe;
+    const bool acls = KeepsAttributes(probe.Path());
+    struct Case {
+        const char* what;
+        bool defaultAcl, withoutProc;
+    };
+    const Case cases[] = {
+        {"a folder with a default ACL", true, false},
+        {"umask 077", false, false},
+        {"umask 077 without /proc", false, true},
+    };
+    for (const Case& c : cases) {
+        if (c.defaultAcl && !acls) {
+            std::printf("Skipped %s: the file system keeps no ACLs.\n", c.what);
+            continue;
+        }
+        for (const Writer& writer : WritersAndStagedFile()) {
+            SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
+            TempDir dir;
+            if (c.defaultAcl) {
+                ASSERT_TRUE(SetAttribute(dir.Path(), kDefaultAcl, DefaultAclSharingWith(kOtherUser)));
+            }
+            const std::string path = dir / "report.txt";
+            const auto save = [&]() -> std::string {
+                if (!c.defaultAcl) ::umask(077);
+                const Outcome outcome = Trying([&] { writer.save(path, "new\n"); });
+                if (!outcome.Saved()) return outcome.error;
+                const std::string saved = PermissionsOf(path), opened = NewFilePermissionsIn(dir.Path());
+                return saved == opened ? "" : "saved: " + saved + "; an open gives: " + opened;
+            };
+            const std::string report = c.withoutProc ? WithoutProc(save) : AnswerOfChildProcess(save);
+            if (NoMountNamespace(report)) GTEST_SKIP() << report;
+            EXPECT_EQ(report, "");
+            EXPECT_EQ(NamesIn(dir.Path()), Names{"report.txt"});
+        }
+    }
+}
+
+// A bind-mounted file, which no rename can replace (EBUSY), is written in place as a
+// hard-linked one is: the file mounted there takes the bytes, what it covers keeps its own,
+// and nothing is left beside it. So too where its folder is read-only (no temporary file can
+// be made there: EROFS), and on a disk with room for the new bytes once but not twice (the
+// temporary file goes before the file is written in place). Each case runs in a mount
+// namespace of its own, on a small disk of its own where it needs one.
+TEST(WriteFileAtomically, ABindMountedFileIsWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can bind-mount a file";
+    struct Case {
+        const char* what;
+        bool readOnlyFolder;
+        size_t room;  // the bytes left free on a disk of its own; 0: the test's disk
+    };
+    const Case cases[] = {
+        {"on its own", false, 0},
+        {"in a read-only folder", true, 0},
+        {"on a disk with room for the new bytes once", false, 160 * 1024},
+    };
+    const std::string old = "[S]\nk=" + std::string(64 * 1024, 'o') + "\n", fresh = std::string(128 * 1024, 'n') + "\n";
+    for (const Case& c : cases) {
+        for (const Writer& writer : WritersAndStagedFile()) {
+            // Its finished file lies beside the path, which a read-only folder cannot hold.
+            if (c.readOnlyFolder && std::string(writer.what) == "ReplaceFileWith") continue;
+            SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
+            TempDir top;
+            const std::string report = InOwnMountNamespace([&]() -> std::string {
+                const auto cannot = [](const std::string& what) {
+                    return kNoMountNamespace + ("cannot " + what + ", ") + std::strerror(errno) + ")";
+                };
+                if (c.room != 0 && ::mount("none", top.Path().c_str(), "tmpfs", 0, "size=1m") != 0)
+                    return cannot("mount a disk");
+                const std::string dir = top / "dir", elsewhere = top / "elsewhere";
+                const std::string path = dir + "/report.txt", mounted = elsewhere + "/mounted.txt";
+                fs::create_directory(dir);
+                fs::create_directory(elsewhere);
+                WriteText(path, "covered\n");
+                WriteText(mounted, old);
+                if (c.readOnlyFolder &&
+                    (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                     ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
+                    return cannot("make a folder read-only");
+                if (::mount(mounted.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                    return cannot("bind-mount a file");
+                struct statvfs disk {};
+                if (c.room != 0) {
+                    if (::statvfs(top.Path().c_str(), &disk) != 0) return cannot("measure the disk");
+                    WriteText(top / "filler", std::string(disk.f_bavail * disk.f_frsize - c.room, '\0'));
+                }
+                std::string failures = Trying([&] { writer.save(path, fresh); }).error;
+                const std::string text = ReadText(mounted);
+                if (IsIni(writer) ? text.find("k=" + fresh) == std::string::npos : text != fresh)
+                    failures += " the mounted file does not hold the save;";
+                if (NamesIn(dir) != Names{"report.txt"} || NamesIn(elsewhere) != Names{"mounted.txt"})
+                    failures += " something was left beside the files;";
+                if (::umount2(path.c_str(), 0) != 0 || ReadText(path) != "covered\n")
+                    failures += " the covered file changed;";
+                return failures;
+            });
+            if (NoMountNamespace(report)) GTEST_SKIP() << report;
+            EXPECT_EQ(report, "");
         }
     }
 }
@@ -1119,7 +1262,8 @@ TEST(CreateFolders, MakesTheMissingFoldersUnderTheLinkRule) {
         int code;
         bool needsRoot;
     };
-    const mode_t kNew = 0750 & (NewFileMode() | 0111);  // less the umask
+    const TempDir probe;
+    const mode_t kNew = 0750 & (NewFileModeIn(probe.Path()) | 0111);  // less the umask
     const Case cases[] = {
         {"missing folders", [](const TempDir&) {}, "a/b/c", "a/b/c", kNew, 0, false},
         {"an existing folder, which keeps its mode",
@@ -1245,9 +1389,9 @@ TEST(StagedFile, WhatALibraryWritesByNameIsPutInPlaceByTheWriter) {
 }
 
 // A staged file whose process was killed while the library wrote it leaves its folder in the
-// temporary folder; the user's next staged file removes it. The folders of a running process
-// (this one) and of another user stay, as do a link named as such a folder and what it leads
-// to, and other entries.
+// temporary folder; the user's next staged file removes it. The folders of a running staged
+// file (told by what it holds, whatever process id its name has) and of another user stay, as
+// do a link named as such a folder and what it leads to, and other entries.
 TEST(StagedFile, TheNextStagedFileRemovesWhatAKilledProcessLeft) {
     TempDir temp, elsewhere;
     OpenToAll(temp.Path(), 01777);
@@ -1283,26 +1427,35 @@ TEST(StagedFile, TheNextStagedFileRemovesWhatAKilledProcessLeft) {
     }
     EXPECT_EQ(NamesIn(temp.Path()), Names{});
 
-    // What stays: a running process's folder, another user's, a link named as a leftover,
-    // other entries.
-    const std::string again = killedStaging();
-    const size_t digits = std::string("ledsuite-staged-").size();
-    ASSERT_EQ(again.rfind("ledsuite-staged-", 0), 0u) << again;
-    const std::string running = "ledsuite-staged-" + std::to_string(::getpid()) + again.substr(again.find('-', digits));
-    ASSERT_EQ(::rename((temp / again).c_str(), (temp / running).c_str()), 0);
-    const std::string dead = again.substr(0, again.find('-', digits));
-    ASSERT_EQ(::symlink(elsewhere.Path().c_str(), (temp / (dead + "-link")).c_str()), 0);
-    WriteText(path, "the link's target\n");
-    fs::create_directory(temp / "ledsuite-staged-other");
+    // What stays: another user's; a link named as a leftover; other entries; a running staged
+    // file's folder, named with a process id that names no process here.
     if (CanActAsOtherUser()) {
         const std::string others = killedStaging();
         ASSERT_EQ(::chown((temp / others).c_str(), kOtherUser, kOtherGroup), 0);
     }
-    const Names kept = NamesIn(temp.Path());
+    ASSERT_EQ(::symlink(elsewhere.Path().c_str(), (temp / "ledsuite-staged-99999999-link").c_str()), 0);
+    WriteText(path, "the link's target\n");
+    fs::create_directory(temp / "ledsuite-staged-other");
+    PausedWriter running([&] {
+        StagedFile staged(path);
+        WriteText(staged.Path(), "partly");
+        PausedWriter::Stop();
+    });
+    ASSERT_TRUE(running.Stopped());
+    const std::string live = running.RenameEntryAsInAnotherPidNamespace(temp.Path(), "ledsuite-staged-");
+    ASSERT_NE(live, "");
+    Names kept = NamesIn(temp.Path());
     {
         StagedFile staged(path);
     }
     EXPECT_EQ(NamesIn(temp.Path()), kept);
-    EXPECT_EQ(NamesIn(temp / running), Names{"report.pdf"});
+    EXPECT_EQ(NamesIn(temp / live), Names{"report.pdf"});
     EXPECT_EQ(ReadText(path), "the link's target\n");
+    // Once the running staged file's process has ended, what it left goes too.
+    running.Finish();
+    {
+        StagedFile staged(path);
+    }
+    kept.erase(live);
+    EXPECT_EQ(NamesIn(temp.Path()), kept);
 }
