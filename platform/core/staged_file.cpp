@@ -65,8 +65,10 @@ StagedFile::StagedFile(std::string path) : path_(std::move(path)) {
         RemoveLeftovers(temp.Get(), kFolderPrefix, [&](int listed, const struct stat& st, const std::string& name) {
             RemoveFolder(temp.Get(), listed, st, name);
         });
+    // A folder removed before it was held (another process's removal of leftovers found it
+    // still unmarked) is made again under another name.
     int error = EEXIST;
-    for (int attempt = 0; attempt < kRandomNameAttempts && error == EEXIST; ++attempt) {
+    for (int attempt = 0; attempt < kRandomNameAttempts && (error == EEXIST || error == ENOENT); ++attempt) {
         folderPath_ = CreatePrivateTempFolder(kFolderPrefix + std::to_string(::getpid()) + "-");
         error = HoldFolder(folderPath_, folder_);
     }
