@@ -72,6 +72,6 @@ void TCommSignList::LoadFromFile(const std::string& path, bool allGroups, const 
     try {
         LoadFromStream(stream, allGroups, group);
     } catch (const platform::EStreamError& e) {
-        throw platform::EStreamError("The address book \"" + path + "\" is damaged or incomplete (" + e.Message() + ").");
+        throw EDamagedAddressBook("The address book \"" + path + "\" is damaged or incomplete (" + e.Message() + ").");
     }
 }
