@@ -2,9 +2,12 @@
 // active: the item with the caption the user reads answers its shortcut, whether the focus
 // is in the document or on one of the main window's tools.
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QShortcutEvent>
 #include <QTest>
 #include <QToolBar>
@@ -15,6 +18,7 @@
 #include "signsoft/shell/document_windows.h"
 #include "signsoft/shell/main_form.h"
 #include "signsoft/shell/tests/shell_test_support.h"
+#include "testsupport/timing.h"
 
 using namespace shelltest;
 
@@ -196,6 +200,44 @@ TEST_F(TMainFormShortcutsTest, WithTwoImageWindowsAKeyReachesOnlyTheActiveOnesIt
             ASSERT_EQ(recorder.hits.size(), 1u);
             // The item is one of the active window's own.
             EXPECT_TRUE(active->FormWidget()->actions().contains(recorder.hits.front()));
+        }
+    }
+}
+
+// Each menu of the menu bar, the active document's among them, opens by an Alt letter of its
+// own.
+TEST_F(TMainFormShortcutsTest, EachMenuOfTheBarOpensByAnAltLetterOfItsOwn) {
+    for (const KindCase& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        TDocumentForm* document = nullptr;
+        if (kind.mask != kNone) {
+            document = form_->NewDocument(kind.kind, kind.file, kind.animation);
+            ASSERT_NE(document, nullptr);
+        }
+        Drain();
+        std::vector<QString> letters;
+        for (QAction* action : form_->menuBar()->actions()) {
+            if (!action->isVisible() || !action->menu()) continue;
+            const std::string title = Shown(action->text());
+            SCOPED_TRACE(title);
+            const QKeySequence alt = QKeySequence::mnemonic(action->text());
+            EXPECT_FALSE(alt.isEmpty()) << "no Alt letter";
+            if (alt.isEmpty()) continue;
+            const QString letter = alt.toString().toLower();
+            EXPECT_EQ(std::count(letters.begin(), letters.end(), letter), 0) << letter.toStdString() << " taken";
+            letters.push_back(letter);
+            QTest::keySequence(QApplication::focusWidget(), alt);
+            EXPECT_TRUE(testsupport::WaitUntil([&] {
+                QApplication::processEvents();
+                return action->menu()->isVisible();
+            })) << "Alt+" << letter.toStdString() << " does not open it";
+            action->menu()->hide();
+            Drain();
+        }
+        if (document) {
+            document->FormWidget()->setWindowModified(false);
+            form_->FileCloseClick();
+            Drain();
         }
     }
 }
