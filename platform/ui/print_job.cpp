@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTabWidget>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -390,6 +391,10 @@ private:
         if (auto* copies = findChild<QWidget*>(QStringLiteral("copies"))) copies->parentWidget()->hide();
         for (const char* name : {"pageSetLabel", "pageSetCombo", "duplex", "pagesRadioButton", "pagesLineEdit"})
             if (auto* widget = findChild<QWidget*>(QString::fromLatin1(name))) widget->hide();
+        // What is left on the copies' tab is the range of pages: the tab is named for it.
+        auto* tabs = findChild<QTabWidget*>(QStringLiteral("tabs"));
+        auto* copiesTab = findChild<QWidget*>(QStringLiteral("copiesTab"));
+        if (tabs && copiesTab) tabs->setTabText(tabs->indexOf(copiesTab), QStringLiteral("Pages"));
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
@@ -399,6 +400,9 @@ TEST_F(PrintJobTest, ThePrintDialogOffersOnlyWhatTheJobFollows) {
             ASSERT_NE(widget, nullptr) << name;
             EXPECT_EQ(widget->isVisible(), offered) << name;
         }
+        auto* tabs = dialog->findChild<QTabWidget*>("tabs");
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->tabText(tabs->indexOf(dialog->findChild<QWidget*>("copiesTab"))), "Pages");
         dialog->hide();
     }
 }
