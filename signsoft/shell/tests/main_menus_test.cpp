@@ -132,6 +132,21 @@ protected:
         form_.reset();
     }
 
+    // A new document of the kind, active (none for kNone).
+    TDocumentForm* Open(const KindCase& kind) {
+        TDocumentForm* document =
+            kind.mask == kNone ? nullptr : form_->NewDocument(kind.kind, kind.file, kind.animation);
+        Drain();
+        return document;
+    }
+    // Closes the active document, dropping its changes.
+    void Close(TDocumentForm* document) {
+        if (!document) return;
+        document->FormWidget()->setWindowModified(false);
+        form_->FileCloseClick();
+        Drain();
+    }
+
     // A main-window tool that takes the focus while the kind of document is active.
     QWidget* ToolOf(TKindMask kind) const {
         switch (kind) {
@@ -152,12 +167,8 @@ protected:
 TEST_F(TMainFormShortcutsTest, EachShortcutReachesItsItemFromTheDocumentAndFromTheTools) {
     for (const KindCase& kind : kKinds) {
         SCOPED_TRACE(kind.name);
-        TDocumentForm* document = nullptr;
-        if (kind.mask != kNone) {
-            document = form_->NewDocument(kind.kind, kind.file, kind.animation);
-            ASSERT_NE(document, nullptr);
-        }
-        Drain();
+        TDocumentForm* document = Open(kind);
+        ASSERT_EQ(document != nullptr, kind.mask != kNone);
         for (const bool fromTools : {false, true}) {
             QWidget* focus = fromTools || !document ? ToolOf(kind.mask) : document->FormWidget();
             if (auto* schedule = dynamic_cast<TRdfForm*>(focus)) focus = schedule->TreeView1;
@@ -176,11 +187,7 @@ TEST_F(TMainFormShortcutsTest, EachShortcutReachesItsItemFromTheDocumentAndFromT
                 EXPECT_EQ(reached, expected ? std::vector<std::string>{c.caption} : std::vector<std::string>{});
             }
         }
-        if (document) {
-            document->FormWidget()->setWindowModified(false);
-            form_->FileCloseClick();
-            Drain();
-        }
+        Close(document);
     }
 }
 
@@ -209,12 +216,8 @@ TEST_F(TMainFormShortcutsTest, WithTwoImageWindowsAKeyReachesOnlyTheActiveOnesIt
 TEST_F(TMainFormShortcutsTest, EachMenuOfTheBarOpensByAnAltLetterOfItsOwn) {
     for (const KindCase& kind : kKinds) {
         SCOPED_TRACE(kind.name);
-        TDocumentForm* document = nullptr;
-        if (kind.mask != kNone) {
-            document = form_->NewDocument(kind.kind, kind.file, kind.animation);
-            ASSERT_NE(document, nullptr);
-        }
-        Drain();
+        TDocumentForm* document = Open(kind);
+        ASSERT_EQ(document != nullptr, kind.mask != kNone);
         std::vector<QString> letters;
         for (QAction* action : form_->menuBar()->actions()) {
             if (!action->isVisible() || !action->menu()) continue;
@@ -234,10 +237,6 @@ TEST_F(TMainFormShortcutsTest, EachMenuOfTheBarOpensByAnAltLetterOfItsOwn) {
             action->menu()->hide();
             Drain();
         }
-        if (document) {
-            document->FormWidget()->setWindowModified(false);
-            form_->FileCloseClick();
-            Drain();
-        }
+        Close(document);
     }
 }

@@ -291,7 +291,8 @@ TEST(Kvtsoft, ANewStartRemovesWhatAKilledRunLeftInTheTemporaryFolder) {
     ShellEnvironment::WriteRoot("HideSignSpec", 1);
     auto entries = [&temp] {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(temp)) names.insert(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(temp))
+            names.insert(entry.path().filename().string());
         return names;
     };
     auto answers = [](const platform::InstanceChannelClient& client) {
