@@ -209,7 +209,8 @@ TAddressForm::TAddressForm(QWidget* parent, TAddressBook& book, std::string book
 TAddressForm::~TAddressForm() { RemoveListener(this); }
 
 bool TAddressForm::Execute() {
-    // The list shows the file as it is now: a book restored or copied in since it was read
+    // The list shows the file as it is now: a book restored or copied in since it was read,
+    // or one that could not be read (its mode since repaired, say: a change no stamp shows),
     // is read again. Changes the list holds (a save that failed) are kept; the next close
     // asks before they replace the file.
     if (!book_.Modified() && (bookRead_ == TBookRead::Unreadable || book_.FileChanged(bookPath_))) LoadBook();
