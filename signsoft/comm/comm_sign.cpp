@@ -33,6 +33,10 @@ TCommSign ReadSign(Stream& stream) {
 
 std::string AddressBookPath() { return GetAppDataDir() + kAddressBookFileName; }
 
+bool FitsEntryText(const std::string& text) {
+    return platform::Utf8ToAnsi(text).size() <= static_cast<size_t>(kMaxEntryTextBytes);
+}
+
 TCommSign& TCommSignList::Add(const TCommSign& sign) {
     items_.push_back(std::make_unique<TCommSign>(sign));
     return *items_.back();

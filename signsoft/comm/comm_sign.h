@@ -11,6 +11,9 @@ inline constexpr const char* kAddressBookFileName = "AddressBook.dat";
 std::string AddressBookPath();
 // The most bytes one text of an entry takes in the file (a 16-bit length).
 inline constexpr int kMaxEntryTextBytes = 0xFFFF;
+// Whether a text fits one text of an entry in the file: the file keeps it in the ANSI code
+// page, where a character may take more than one byte.
+bool FitsEntryText(const std::string& text);
 // The group name that selects every entry.
 inline constexpr const char* kAllGroups = "All";
 

@@ -579,6 +579,17 @@ std::string TAddressForm::RefusedValue() const {
         if (!baud) return MinimumMessage(ParameterCaption(2), 1);
         if (!IsSerialBaudRate(*baud)) return BaudRateMessage(ParameterCaption(2));
     }
+    // The boxes count characters, the file the code page's bytes: a text it cannot keep would
+    // leave the whole book unwritable.
+    const std::string para3 = ParameterCaption(3);  // none for a hidden third parameter
+    const std::pair<const std::string*, std::string> fields[] = {
+        {&s.Address, S(labAddress->text())}, {&s.Name, kColumns[1]},          {&s.Location, kColumns[2]},
+        {&s.Group, kColumns[3]},             {&s.Para1, ParameterCaption(1)}, {&s.Para2, ParameterCaption(2)},
+        {&s.Para3, para3.empty() ? kColumns[7] : para3}};
+    for (const auto& [text, field] : fields)
+        if (!FitsEntryText(*text))
+            return "Field \"" + field + "\" is too long to be stored: the address book keeps at most " +
+                   std::to_string(kMaxEntryTextBytes) + " bytes of it.";
     return {};
 }
 

@@ -120,7 +120,8 @@ private:
     // The caption of the first required field left empty; empty when none.
     std::string MissingField() const;
     // The refusal of a value the link would not take (address, baud rate, TCP port), naming
-    // its field and range; empty when every value fits.
+    // its field and range, or of a text longer than the book file keeps; empty when every
+    // value fits.
     std::string RefusedValue() const;
     // The refusal of the duplicate check; empty when the entry may be saved.
     std::string DuplicateMessage(const TCommSign& entry) const;

@@ -25,6 +25,7 @@
 #include "signsoft/comm/gprs_service.h"
 #include "testsupport/loopback_server.h"
 #include "testsupport/modes_obeyed.h"
+#include "testsupport/scoped_environment.h"
 #include "testsupport/sign/sign_endpoints.h"
 #include "testsupport/timing.h"
 
@@ -951,6 +952,75 @@ TEST_F(TAddressFormTest, EditingOneFieldKeepsAnotherAsLongAsTheFileHoldsIt) {
         EXPECT_EQ(c.entry.Location == longText ? stored.Items(0).Name : stored.Items(0).Location, "Edited");
     }
     EXPECT_TRUE(script_.MessageBoxes().empty());
+}
+
+// The file keeps at most 65,535 bytes of a text in the ANSI code page, where a character may
+// take more than one byte: a text that fits is kept byte for byte through the file; a longer
+// one is refused when the entry is saved, naming its field, so the book itself can still be
+// written.
+TEST_F(TAddressFormTest, AnEntryTextIsKeptWhenItFitsTheFileInItsCodePageAndRefusedWhenNot) {
+    auto repeat = [](const std::string& character, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += character;
+        return text;
+    };
+    const std::string han = "\xE4\xB8\xAD";  // two bytes in code page 936, three in UTF-8
+    struct Case {
+        const char* codePage;
+        const char* field;
+        std::string TCommSign::*member;
+        std::string text;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"1252", "Name", &TCommSign::Name, repeat("x", 65535), true},
+        {"936", "Name", &TCommSign::Name, repeat(han, 32767), true},
+        {"936", "Name", &TCommSign::Name, repeat(han, 32768), false},
+        {"936", "Location", &TCommSign::Location, repeat(han, 40000), false},
+        {"936", "Group", &TCommSign::Group, repeat(han, 32767) + "xy", false},
+        {"65001", "Name", &TCommSign::Name, repeat(han, 21845), true},
+        {"65001", "DTU Name", &TCommSign::Para1, repeat(han, 21846), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codePage) + " " + c.field + " " + std::to_string(c.text.size()));
+        const testsupport::ScopedEnvironment codePage("LEDSUITE_ANSI_CODEPAGE", c.codePage);
+        form_.reset();
+        book_.Clear();
+        const bool gprs = c.member == &TCommSign::Para1;
+        book_.AddRow(gprs ? Entry("1", "G", "GPRS", "dtu", "", "") : Entry("1", "G"));
+        book_.SaveToFile(path_);
+        const std::vector<uint8_t> before = FileBytes();
+        const size_t shown = script_.MessageBoxes().size();
+        bool accepted = false;
+        RunModal([&](TAddressForm& f) {
+            f.ListView1->selectRow(0);
+            f.btnEdit->click();
+            const QString text = QString::fromStdString(c.text);
+            if (c.member == &TCommSign::Name) f.Edname->setText(text);
+            if (c.member == &TCommSign::Location) f.Edlocation->setText(text);
+            if (c.member == &TCommSign::Group) f.Cbgroup->setEditText(text);
+            if (c.member == &TCommSign::Para1) f.cbGPRSName->setEditText(text);
+            accepted = f.SaveClick();
+            if (!accepted) script_.AnswerMessageBox(platform::IDNO);  // the refused entry is dropped
+            f.btnClose->click();
+        });
+        std::vector<std::string> told;
+        for (size_t i = shown; i < script_.MessageBoxes().size(); ++i) told.push_back(Messages()[i]);
+        EXPECT_EQ(accepted, c.kept);
+        TCommSignList stored;
+        stored.LoadFromFile(path_, true, "");
+        ASSERT_EQ(stored.Count(), 1);
+        if (c.kept) {
+            EXPECT_TRUE(told.empty()) << told.front().substr(0, 200);
+            const std::string& kept = stored.Items(0).*c.member;
+            EXPECT_TRUE(kept == c.text) << "a text of " << kept.size() << " bytes came back";
+        } else {
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(told.front(), "Field \"" + std::string(c.field) +
+                                        "\" is too long to be stored: the address book keeps at most 65535 bytes of it.");
+            EXPECT_EQ(FileBytes(), before);
+        }
+    }
 }
 
 // A book that could not be read (its file's mode, a folder on the way that cannot be
