@@ -1,5 +1,6 @@
 #include "platform/ui/print_job.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTabWidget>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -368,6 +370,43 @@ Size PrintableArea(const PrintSettings& settings) {
     return {area.width(), area.height()};
 }
 
+namespace {
+
+// Qt's print dialog without the choices a print job does not take. The dialog shows its
+// parts again as it shows itself or takes another printer: they are hidden after each.
+class JobPrintDialog : public QPrintDialog {
+public:
+    JobPrintDialog(QPrinter* printer, QWidget* parent) : QPrintDialog(printer, parent) {
+        if (auto* printers = findChild<QComboBox*>(QStringLiteral("printers")))
+            connect(printers, &QComboBox::currentIndexChanged, this, [this] { HideUntaken(); }, Qt::QueuedConnection);
+    }
+    void setVisible(bool visible) override {
+        QPrintDialog::setVisible(visible);
+        if (visible) HideUntaken();
+    }
+
+private:
+    void HideUntaken() {
+        // The copies' box holds their count, collation and reverse order.
+        if (auto* copies = findChild<QWidget*>(QStringLiteral("copies"))) copies->parentWidget()->hide();
+        for (const char* name : {"pageSetLabel", "pageSetCombo", "duplex", "pagesRadioButton", "pagesLineEdit"})
+            if (auto* widget = findChild<QWidget*>(QString::fromLatin1(name))) widget->hide();
+        // What is left on the copies' tab is the range of pages: the tab is named for it.
+        auto* tabs = findChild<QTabWidget*>(QStringLiteral("tabs"));
+        auto* copiesTab = findChild<QWidget*>(QStringLiteral("copiesTab"));
+        if (tabs && copiesTab) tabs->setTabText(tabs->indexOf(copiesTab), QStringLiteral("Pages"));
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakePrintDialog(QPrinter& printer, const PrintDialogRequest& request, QWidget* parent) {
+    auto dialog = std::make_unique<JobPrintDialog>(&printer, parent);
+    dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange);
+    dialog->setMinMax(request.minPage, request.maxPage);
+    return dialog;
+}
+
 PrintDialogResult ShowPrintDialog(QWidget* parent, const PrintDialogRequest& request) {
     if (DialogHook* hook = CurrentDialogHook()) return hook->OnPrintDialog(request);
     Application::Instance();
@@ -379,10 +418,8 @@ PrintDialogResult ShowPrintDialog(QWidget* parent, const PrintDialogRequest& req
     if (printer.outputFormat() == QPrinter::PdfFormat && request.settings.outputFile.empty())
         printer.setOutputFileName(QString::fromStdString(ProposedPdfFile(request.settings.documentName)));
     printer.setFromTo(request.fromPage, request.toPage);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange);
-    dialog.setMinMax(request.minPage, request.maxPage);
-    if (dialog.exec() != QDialog::Accepted) return result;
+    const std::unique_ptr<QDialog> dialog = MakePrintDialog(printer, request, parent);
+    if (dialog->exec() != QDialog::Accepted) return result;
     result.accepted = true;
     PrintSettings& chosen = result.settings;
     if (printer.outputFormat() == QPrinter::PdfFormat) {

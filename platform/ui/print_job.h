@@ -6,6 +6,10 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/device_context.h"
 
+class QDialog;
+class QPrinter;
+class QWidget;
+
 namespace platform {
 
 // A print job that cannot start or go on.
@@ -113,5 +117,12 @@ struct PrintDialogResult {
     int fromPage = 1;
     int toPage = 1;
 };
+
+// The print dialog that ShowPrintDialog runs, over printer (set up from the request). It
+// offers only what a print job takes from it: the printer or a PDF file, the paper, its
+// orientation, colour or black and white, and one range of pages. A job prints each page
+// once, in order, on one side: the dialog offers no copies, no reverse order, no odd or even
+// pages only, no two-sided printing and no list of pages.
+std::unique_ptr<QDialog> MakePrintDialog(QPrinter& printer, const PrintDialogRequest& request, QWidget* parent);
 
 }  // namespace platform

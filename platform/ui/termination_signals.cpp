@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QSocketNotifier>
 #include <cerrno>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/core/file_lock.h"
@@ -16,12 +17,13 @@ namespace platform {
 
 namespace {
 
-constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP};
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr size_t kSignalCount = std::size(kTerminationSignals);
 
 int g_signalPipe[2] = {-1, -1};
-struct sigaction g_previous[2];
-// Which signals this program took: one ignored at start (nohup) stays ignored.
-bool g_taken[2] = {false, false};
+struct sigaction g_previous[kSignalCount];
+// Which signals this program took: one ignored at start (nohup, a background job) stays ignored.
+bool g_taken[kSignalCount] = {};
 
 extern "C" void WriteTerminationSignal(int signal) {
     const int saved = errno;

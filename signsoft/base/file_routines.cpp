@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
@@ -32,7 +33,38 @@ int32_t GetFileSizeChecked(const std::string& fileName) {
     return static_cast<int32_t>(st.st_size);
 }
 
-std::string MakeTempFileName() { return platform::CreateExclusiveTempFile("QVT"); }
+namespace {
+
+const char* const kTempPrefixes[] = {"QVT", "qvundo", "kvtsend", "RdfSources"};
+
+std::string TempPrefix(TTempKind kind) {
+    return kTempPrefixes[static_cast<int>(kind)] + std::to_string(::getpid()) + "-";
+}
+
+}  // namespace
+
+std::string MakeTempFileName(TTempKind kind, const std::string& suffix) {
+    return platform::CreateExclusiveTempFile(TempPrefix(kind), suffix);
+}
+
+std::string MakeTempFolder(TTempKind kind) { return platform::CreatePrivateTempFolder(TempPrefix(kind)); }
+
+void RemoveTempLeftovers() {
+    const std::string folder = WithSlash(platform::TempFolder());
+    const platform::FileDescriptor held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!held.Valid()) return;
+    for (const char* prefix : kTempPrefixes) {
+        for (const std::string& name : platform::EntriesOfEndedProcesses(held.Get(), prefix)) {
+            // Only what this user made as the program makes it: a file, or a private folder.
+            struct stat st {};
+            if (::fstatat(held.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid())
+                continue;
+            std::error_code ec;
+            if (S_ISREG(st.st_mode)) ::unlinkat(held.Get(), name.c_str(), 0);
+            if (S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0) std::filesystem::remove_all(folder + name, ec);
+        }
+    }
+}
 
 std::string MakeNumberedTempName(const std::string& suffix) {
     const std::string folder = WithSlash(platform::TempFolder());

@@ -19,9 +19,24 @@ inline int CompareFileTimes(const std::string& a, const std::string& b) {
     return platform::CompareFileWriteTimes(a, b);
 }
 
-// Creates a new empty file with a unique name beginning "QVT" in the temporary folder and
+// The temporary files and folders the program keeps while it runs, by kind. Each is named
+// by its kind's prefix, the id of the process that made it, "-" and a random part, so that
+// a later start can tell those a process left when it ended without removing them.
+enum class TTempKind {
+    ImageJournal,     // "QVT": the image editor's undo journal
+    Undo,             // "qvundo": a text window's undo history (holds typed text)
+    SendPicture,      // "kvtsend": a picture on its way to a sign
+    ScheduleSources,  // "RdfSources": a folder of copies of a schedule's pictures
+};
+// Creates a new empty file of kind in the temporary folder, its name ending in suffix, and
 // returns its full path.
-std::string MakeTempFileName();
+std::string MakeTempFileName(TTempKind kind, const std::string& suffix = "");
+// Creates a new folder of kind in the temporary folder that only this user may enter, and
+// returns its full path ending in "/".
+std::string MakeTempFolder(TTempKind kind);
+// Removes the temporary files and folders of every kind that this user's processes left
+// when they ended; those of running processes and of other users stay.
+void RemoveTempLeftovers();
 // Creates the first new file named temporary folder + n + suffix for n = 1, 2, ... and
 // returns its path. The file is created exclusively, so two callers never share a name.
 std::string MakeNumberedTempName(const std::string& suffix);

@@ -33,6 +33,10 @@ TCommSign ReadSign(Stream& stream) {
 
 std::string AddressBookPath() { return GetAppDataDir() + kAddressBookFileName; }
 
+bool FitsEntryText(const std::string& text) {
+    return platform::Utf8ToAnsi(text).size() <= static_cast<size_t>(kMaxEntryTextBytes);
+}
+
 TCommSign& TCommSignList::Add(const TCommSign& sign) {
     items_.push_back(std::make_unique<TCommSign>(sign));
     return *items_.back();
@@ -72,6 +76,6 @@ void TCommSignList::LoadFromFile(const std::string& path, bool allGroups, const 
     try {
         LoadFromStream(stream, allGroups, group);
     } catch (const platform::EStreamError& e) {
-        throw platform::EStreamError("The address book \"" + path + "\" is damaged or incomplete (" + e.Message() + ").");
+        throw EDamagedAddressBook("The address book \"" + path + "\" is damaged or incomplete (" + e.Message() + ").");
     }
 }

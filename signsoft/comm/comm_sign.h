@@ -9,6 +9,11 @@
 inline constexpr const char* kAddressBookFileName = "AddressBook.dat";
 // The address book file of this user.
 std::string AddressBookPath();
+// The most bytes one text of an entry takes in the file (a 16-bit length).
+inline constexpr int kMaxEntryTextBytes = 0xFFFF;
+// Whether a text fits one text of an entry in the file: the file keeps it in the ANSI code
+// page, where a character may take more than one byte.
+bool FitsEntryText(const std::string& text);
 // The group name that selects every entry.
 inline constexpr const char* kAllGroups = "All";
 
@@ -26,6 +31,13 @@ public:
 
     bool IsModem() const { return CommType == "MODEM"; }
     bool operator==(const TCommSign&) const = default;
+};
+
+// An address book file whose bytes were read but hold no whole address book (damaged or
+// cut short), as against one that could not be read at all.
+class EDamagedAddressBook : public platform::EStreamError {
+public:
+    using EStreamError::EStreamError;
 };
 
 // The address book: an owning list of entries, stored as a 32-bit count followed by
@@ -46,6 +58,8 @@ public:
     void LoadFromStream(platform::Stream& stream, bool allGroups, const std::string& group);
 
     // The file forms: saving writes a temporary file and renames it over the old one.
+    // Loading raises platform::EStreamError for a file that cannot be read, and
+    // EDamagedAddressBook for one that was read but is malformed.
     void SaveToFile(const std::string& path) const;
     void LoadFromFile(const std::string& path, bool allGroups, const std::string& group);
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "signsoft/comm/adv_comm_thread.h"
@@ -12,7 +13,12 @@
 #include "signsoft/base/crc.h"
 #include "signsoft/base/qvapp_exception.h"
 
-std::atomic<int32_t> CommPacketId{0};
+int32_t StartingPacketId() {
+    std::random_device source;
+    return static_cast<int32_t>(static_cast<uint32_t>(source()));
+}
+
+std::atomic<int32_t> CommPacketId{StartingPacketId()};
 std::atomic<uint32_t> SignFramesSent{0};
 std::atomic<uint32_t> SignFramesReceived{0};
 std::atomic<int> PacketPauseMs{100};

@@ -13,8 +13,13 @@
 
 class TCommunication;
 
-// Id of the last sequenced packet; NextPacketId advances it before each packet.
+// Id of the last sequenced packet; NextPacketId advances it before each packet. Each run
+// of the program starts it at StartingPacketId().
 extern std::atomic<int32_t> CommPacketId;
+// A random id to count on from. A sign keeps its replies by packet id across sessions and
+// answers a packet whose id it knows from that memory without carrying it out, so a run
+// must not repeat the ids of the run before it, as ids counted from a fixed start would.
+int32_t StartingPacketId();
 // The next packet id: one more than the last, skipping 0 and -1.
 int32_t NextPacketId();
 

@@ -23,7 +23,7 @@ std::vector<uint8_t> BitmapBytes(const Bitmap& bitmap) {
 
 }  // namespace
 
-TImageJournal::TImageJournal() : fileName_(MakeTempFileName()) {
+TImageJournal::TImageJournal() : fileName_(MakeTempFileName(TTempKind::ImageJournal)) {
     file_ = std::make_unique<platform::FileStream>(fileName_, platform::FileMode::OpenReadWrite);
 }
 

@@ -259,7 +259,7 @@ TRdfForm::~TRdfForm() {
 
 void TRdfForm::BuildMenus() {
     MenuBar = new QMenuBar(this);
-    EditMenu = MenuBar->addMenu(QStringLiteral("Edit"));
+    EditMenu = MenuBar->addMenu(QStringLiteral("&Edit"));
     actAddSequence = EditMenu->addAction(QStringLiteral("Add Group of Messages 'Sequence'"), this, [this] { AddSequence(); });
     actAddTask = EditMenu->addAction(QStringLiteral("Add Message 'Task'"), this, [this] { AddTask(); });
     actAddImage = EditMenu->addAction(QStringLiteral("Add Image"), this, [this] { AddImage(); });
@@ -274,7 +274,7 @@ void TRdfForm::BuildMenus() {
     actCut->setShortcut(QKeySequence::Cut);
     actPaste->setShortcut(QKeySequence::Paste);
     actDelete = EditMenu->addAction(QStringLiteral("Delete"), this, [this] { DeleteSelected(); });
-    ViewMenu = MenuBar->addMenu(QStringLiteral("View"));
+    ViewMenu = MenuBar->addMenu(QStringLiteral("&View"));
     actEnableWarnings = ViewMenu->addAction(QStringLiteral("Enable Warnings"));
     actEnableWarnings->setCheckable(true);
     actEnableWarnings->setChecked(true);

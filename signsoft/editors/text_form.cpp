@@ -137,7 +137,7 @@ void TTextForm::BuildMenus() {
     };
     auto command = [this](UINT message) { return [this, message] { SendMessage(QVEdit1->Handle(), message); }; };
 
-    miEdit = new QMenu(QStringLiteral("Edit"), this);
+    miEdit = new QMenu(QStringLiteral("&Edit"), this);
     miEditUndo = item(miEdit, "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), command(QVE_UNDO));
     miEditRedo = item(miEdit, "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y), command(QVE_REDO));
     miEdit->addSeparator();
@@ -149,7 +149,7 @@ void TTextForm::BuildMenus() {
     miSelectAll = item(miEdit, "Select All", QKeySequence(Qt::CTRL | Qt::Key_A), command(QVE_SELECTALL));
     connect(miEdit, &QMenu::aboutToShow, this, [this] { EditMenuPopup(); });
 
-    miView = new QMenu(QStringLiteral("View"), this);
+    miView = new QMenu(QStringLiteral("&View"), this);
     miViewZoom = miView->addMenu(QStringLiteral("Zoom"));
     for (const int percent : kZoomPercents) {
         QAction* zoom = miViewZoom->addAction(QString::number(percent) + "%");
@@ -163,14 +163,14 @@ void TTextForm::BuildMenus() {
     miZoomOut = item(miView, "Zoom Out", {}, [this] { ZoomOutClick(); });
     connect(miView, &QMenu::aboutToShow, this, [this] { ViewMenuPopup(); });
 
-    miInsert = new QMenu(QStringLiteral("Insert"), this);
+    miInsert = new QMenu(QStringLiteral("&Insert"), this);
     SpecialSymbol1 = item(miInsert, "Symbol", QKeySequence(Qt::CTRL | Qt::Key_M), [this] { InsertSymbolClick(); });
     Bitmap1 = item(miInsert, "Image", {}, [this] { InsertImageClick(); });
     DateTime1 = item(miInsert, "Date && Time", {}, [this] { InsertDateTimeClick(); });
     Temperature1 = item(miInsert, "Sensors (Temperature,Humidity,Dew Point,Speed)", {}, [this] { InsertSensorClick(); });
     Decounter1 = item(miInsert, "Counter", {}, [this] { InsertCounterClick(); });
 
-    Settings1 = new QMenu(QStringLiteral("Options"), this);
+    Settings1 = new QMenu(QStringLiteral("&Options"), this);
     PageSetup1 = item(Settings1, "Page Setup", {}, [this] { PageSetupClick(); });
     miWordWrap = item(Settings1, "Word Wrap", {}, [this] { WordWrapClick(); });
     miWordWrap->setCheckable(true);

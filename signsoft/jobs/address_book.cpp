@@ -63,8 +63,10 @@ void TAddressBook::LoadFromFile(const std::string& path) {
     modified_ = false;
     // Taken before the read: a file replaced meanwhile then counts as changed, never the reverse.
     stamp_ = platform::FileStamp::Of(path);
+    // Only a book known to be missing is empty; one whose presence cannot be told is read,
+    // so that the read says why it fails.
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;
+    if (!std::filesystem::exists(path, ec) && !ec) return;
     TCommSignList list;
     list.LoadFromFile(path, true, "");
     for (int i = 0; i < list.Count(); ++i) {

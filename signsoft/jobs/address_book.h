@@ -16,8 +16,10 @@ class TAddressBook {
 public:
     // Replaces the rows by the book file's entries in file order and the groups by their
     // distinct non-empty groups. A missing file gives an empty book; a file that cannot be
-    // read leaves the book empty and raises (platform::Exception). Either way the book then
-    // holds that version of the file, unchanged.
+    // read (nor told missing: a folder on the way that cannot be searched) leaves the book
+    // empty and raises platform::EStreamError, one that was read but is malformed
+    // EDamagedAddressBook. Either way the book then holds that version of the file,
+    // unchanged.
     void LoadFromFile(const std::string& path);
     // Sorts the rows by Para3 (ascending, as the window's column sort compares) and writes
     // them, modem entries kept together by phone number, through a temporary file. The book

@@ -44,9 +44,9 @@ std::string PageOfInterface(const std::string& type) {
     return "COM";
 }
 
-// Two TCP ports are the same when their numbers are (texts that are no numbers: when
-// the texts are).
-bool SamePort(const std::string& a, const std::string& b) {
+// Two addresses or TCP ports are the same when their numbers are, as the link takes them
+// ("001" is 1); texts that are no numbers are the same when the texts are.
+bool SameNumber(const std::string& a, const std::string& b) {
     const std::optional<int> x = WholeNumberOf(a), y = WholeNumberOf(b);
     return x && y ? *x == *y : TrimBlanks(a) == TrimBlanks(b);
 }
@@ -178,6 +178,13 @@ TAddressForm::TAddressForm(QWidget* parent, TAddressBook& book, std::string book
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     for (QPushButton* b : {btnNew, btnEdit, btnSave, btnDelete, btnClose}) b->setAutoDefault(false);
 
+    // A text may be as long as the file keeps it: an edit of another field must not cut it
+    // to the edit box's own limit (32,767 characters).
+    for (QLineEdit* edit : {Edaddress, Edname, Edlocation, edPara3, EdPara1, EdPara2})
+        edit->setMaxLength(kMaxEntryTextBytes);
+    for (QComboBox* box : {Cbgroup, cbPara1, Cbpara2, cbGPRSName, cbGPRSIP, cbGPRSPhone})
+        box->lineEdit()->setMaxLength(kMaxEntryTextBytes);
+
     auto* editor = new QHBoxLayout;
     editor->addLayout(fields, 1);
     editor->addWidget(Notebook1, 1);
@@ -202,10 +209,11 @@ TAddressForm::TAddressForm(QWidget* parent, TAddressBook& book, std::string book
 TAddressForm::~TAddressForm() { RemoveListener(this); }
 
 bool TAddressForm::Execute() {
-    // The list shows the file as it is now: a book restored or copied in since it was read
+    // The list shows the file as it is now: a book restored or copied in since it was read,
+    // or one that could not be read (its mode since repaired, say: a change no stamp shows),
     // is read again. Changes the list holds (a save that failed) are kept; the next close
     // asks before they replace the file.
-    if (!book_.Modified() && book_.FileChanged(bookPath_)) LoadBook();
+    if (!book_.Modified() && (bookRead_ == TBookRead::Unreadable || book_.FileChanged(bookPath_))) LoadBook();
     descending_ = false;
     RefreshList();
     RefreshGroups();
@@ -222,7 +230,7 @@ void TAddressForm::done(int result) {
 
 namespace {
 
-// The names an unreadable book file may take: "<book>.bad", then "<book>.bad2" and so on.
+// The names a damaged book file may take: "<book>.bad", then "<book>.bad2" and so on.
 std::string BadBookName(const std::string& bookPath, int n) {
     return bookPath + ".bad" + (n == 1 ? std::string() : std::to_string(n));
 }
@@ -230,16 +238,24 @@ std::string BadBookName(const std::string& bookPath, int n) {
 }  // namespace
 
 void TAddressForm::LoadBook() {
-    loadFailed_ = false;
+    bookRead_ = TBookRead::Read;
     try {
         book_.LoadFromFile(bookPath_);
-    } catch (const std::exception& e) {
-        loadFailed_ = true;
+    } catch (const EDamagedAddressBook& e) {
+        bookRead_ = TBookRead::Damaged;
         badPath_ = platform::FirstFreeName([this](int n) { return BadBookName(bookPath_, n); });
         platform::MessageBox(this,
                              "The address book " + bookPath_ + " can not be read: " + e.what() +
                                  "\nThe address book starts empty; when it is saved, the file is kept as " +
                                  (badPath_.empty() ? "a copy beside it" : badPath_) + ".",
+                             GetAppTitle(), platform::MB_OK | platform::MB_ICONERROR);
+    } catch (const std::exception& e) {
+        // Nothing is known of the file but that it could not be read: it may be whole.
+        bookRead_ = TBookRead::Unreadable;
+        platform::MessageBox(this,
+                             "The address book " + bookPath_ + " can not be read: " + e.what() +
+                                 "\nThe list shows none of its signs; it is read again when the Address Book "
+                                 "opens.",
                              GetAppTitle(), platform::MB_OK | platform::MB_ICONERROR);
     }
 }
@@ -256,12 +272,15 @@ bool TAddressForm::ConfirmEntry() {
 
 bool TAddressForm::SaveBook() {
     if (!book_.Modified()) return true;  // the file holds what the list shows
-    if (book_.FileChanged(bookPath_) && platform::FileExists(bookPath_)) {
+    const bool unread = bookRead_ == TBookRead::Unreadable;
+    const bool changed = book_.FileChanged(bookPath_) && platform::FileExists(bookPath_);
+    if (unread || changed) {
+        const std::string why = unread ? " could not be read: the list shown here holds none of its signs."
+                                       : " has changed on disk since it was read.";
         const int answer = platform::MessageBox(
             this,
-            "The address book " + bookPath_ +
-                " has changed on disk since it was read.\nReplace it with the list shown here?\n(No keeps the "
-                "file and drops the changes made here.)",
+            "The address book " + bookPath_ + why +
+                "\nReplace it with the list shown here?\n(No keeps the file and drops the changes made here.)",
             "Address Book", platform::MB_YESNOCANCEL | platform::MB_ICONWARNING | platform::MB_DEFBUTTON3);
         if (answer == platform::IDCANCEL) return false;
         if (answer == platform::IDNO) {
@@ -274,17 +293,18 @@ bool TAddressForm::SaveBook() {
     const int selected = SelectedRow();
     const TCommSign current = selected >= 0 ? book_.Row(selected) : TCommSign{};
     try {
-        if (loadFailed_ && platform::FileExists(bookPath_)) {
-            // The unreadable file may still be worth something: it is set aside under a name
-            // of its own, never over an earlier one.
+        if (bookRead_ == TBookRead::Damaged && !changed && platform::FileExists(bookPath_)) {
+            // The damaged file may still be worth something: it is set aside under a name
+            // of its own, never over an earlier one. A file put there since is not that file.
             const std::string kept =
                 platform::RenameToFreeName(bookPath_, [this](int n) { return BadBookName(bookPath_, n); });
+            bookRead_ = TBookRead::Read;
             if (kept != badPath_)
                 platform::MessageBox(this, "The unreadable address book is kept as " + kept + ".", GetAppTitle(),
                                      platform::MB_OK | platform::MB_ICONINFORMATION);
         }
-        loadFailed_ = false;
         book_.SaveToFile(bookPath_);
+        bookRead_ = TBookRead::Read;
     } catch (const std::exception& e) {
         platform::MessageBox(this, "The address book " + bookPath_ + " can not be saved: " + e.what(), GetAppTitle(),
                              platform::MB_OK | platform::MB_ICONERROR);
@@ -559,24 +579,35 @@ std::string TAddressForm::RefusedValue() const {
         if (!baud) return MinimumMessage(ParameterCaption(2), 1);
         if (!IsSerialBaudRate(*baud)) return BaudRateMessage(ParameterCaption(2));
     }
+    // The boxes count characters, the file the code page's bytes: a text it cannot keep would
+    // leave the whole book unwritable.
+    const std::string para3 = ParameterCaption(3);  // none for a hidden third parameter
+    const std::pair<const std::string*, std::string> fields[] = {
+        {&s.Address, S(labAddress->text())}, {&s.Name, kColumns[1]},          {&s.Location, kColumns[2]},
+        {&s.Group, kColumns[3]},             {&s.Para1, ParameterCaption(1)}, {&s.Para2, ParameterCaption(2)},
+        {&s.Para3, para3.empty() ? kColumns[7] : para3}};
+    for (const auto& [text, field] : fields)
+        if (!FitsEntryText(*text))
+            return "Field \"" + field + "\" is too long to be stored: the address book keeps at most " +
+                   std::to_string(kMaxEntryTextBytes) + " bytes of it.";
     return {};
 }
 
 std::string TAddressForm::DuplicateMessage(const TCommSign& entry) const {
-    if (Editing) {
-        if (entry.Address == editAddress_ && entry.Group == editGroup_ && entry.CommType == editInterface_) return {};
-        if (entry.Address == editAddress_ && entry.Para1 == editPara1_ && entry.Group == editGroup_) return {};
+    if (Editing && SameNumber(entry.Address, editAddress_)) {
+        if (entry.Group == editGroup_ && entry.CommType == editInterface_) return {};
+        if (entry.Para1 == editPara1_ && entry.Group == editGroup_) return {};
     }
     const std::vector<TCommSign> rows = book_.Rows();
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         // The row being edited is the entry itself.
         if (Editing && i == editRow_) continue;
         const TCommSign& row = rows[i];
-        if (TrimBlanks(row.Address) != entry.Address || TrimBlanks(row.Group) != entry.Group) continue;
+        if (!SameNumber(row.Address, entry.Address) || TrimBlanks(row.Group) != entry.Group) continue;
         if (entry.CommType != "TCPIP" || row.CommType != "TCPIP")
             return "Sign with this address and group already exists!";
         // One host may serve several signs, each on its own port.
-        if (platform::EqualIgnoringAsciiCase(TrimBlanks(row.Para1), entry.Para1) && SamePort(row.Para2, entry.Para2))
+        if (platform::EqualIgnoringAsciiCase(TrimBlanks(row.Para1), entry.Para1) && SameNumber(row.Para2, entry.Para2))
             return "Sign with this address, group, IP and port already exists!";
     }
     return {};

@@ -28,9 +28,9 @@ public:
                           std::string bookPath = AddressBookPath());
     ~TAddressForm() override;
 
-    // Reads the book again when its file changed on disk since it was read or written (and
-    // the list holds no change of its own), resets the sort, clears the editor and shows the
-    // window modally; true when it was closed with "Close".
+    // Reads the book again when its file changed on disk since it was read or written, or
+    // could not be read (and the list holds no change of its own), resets the sort, clears
+    // the editor and shows the window modally; true when it was closed with "Close".
     bool Execute();
 
     TAddressBook& Book() const { return book_; }
@@ -99,7 +99,8 @@ private:
     // editor is to stay as it is (Cancel, or a save that was refused).
     bool ConfirmEntry();
     // Writes the book when the list was changed. A file that changed on disk since it was
-    // read is replaced only when the user says so; false when the user chose to go back.
+    // read, or that could not be read, is replaced only when the user says so; false when
+    // the user chose to go back. A file found damaged is kept aside under a name of its own.
     bool SaveBook();
     void RefreshList(int select = -1);
     void RefreshGroups();
@@ -119,7 +120,8 @@ private:
     // The caption of the first required field left empty; empty when none.
     std::string MissingField() const;
     // The refusal of a value the link would not take (address, baud rate, TCP port), naming
-    // its field and range; empty when every value fits.
+    // its field and range, or of a text longer than the book file keeps; empty when every
+    // value fits.
     std::string RefusedValue() const;
     // The refusal of the duplicate check; empty when the entry may be saved.
     std::string DuplicateMessage(const TCommSign& entry) const;
@@ -127,8 +129,11 @@ private:
 
     TAddressBook& book_;
     std::string bookPath_;
-    bool loadFailed_ = false;
-    // Where an unreadable book file is to be kept when the book is written.
+    // What the last read of the book file found: its entries, no readable file (the list
+    // then holds none of its entries, whatever it holds), or bytes that are no book.
+    enum class TBookRead { Read, Unreadable, Damaged };
+    TBookRead bookRead_ = TBookRead::Read;
+    // Where a damaged book file is to be kept when the book is written.
     std::string badPath_;
     bool updating_ = false;
     bool editorEnabled_ = false;

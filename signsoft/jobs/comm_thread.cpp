@@ -6,6 +6,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/registry.h"
 #include "platform/gdi/bmp_file.h"
+#include "signsoft/base/file_routines.h"
 #include "signsoft/base/qvapp_exception.h"
 #include "signsoft/base/scope_exit.h"
 #include "signsoft/comm/active_link.h"
@@ -309,7 +310,7 @@ void TCommThread::PrepareImage() {
     });
     if (JobType == jtQuickSend && sent) return;
     const std::string ext = SignPictureExtension(fileName, ConvertBmpToPng);
-    TempFile temp{platform::CreateExclusiveTempFile("kvtsend", ext)};
+    TempFile temp{MakeTempFileName(TTempKind::SendPicture, ext)};
     OnMainThread([&] { Document->SavePicture(temp.path); });
     const std::string name = "0000" + ext;
     AddReady(readyFiles_, name, platform::ReadFileBytes(temp.path), 0);

@@ -16,6 +16,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/resolved_path.h"
 #include "platform/core/text.h"
+#include "signsoft/base/file_routines.h"
 #include "signsoft/base/stream_strings.h"
 #include "signsoft/pictures/picture_file.h"
 #include "signsoft/text/qvt_file.h"
@@ -126,7 +127,7 @@ void TLoadSourceThread::Execute() {
 // ---------------------------------------------------------------------------------------
 
 TRdfSources::TRdfSources() {
-    folder_ = platform::CreatePrivateTempFolder("RdfSources");
+    folder_ = MakeTempFolder(TTempKind::ScheduleSources);
     if (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
 }
 

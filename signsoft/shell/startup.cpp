@@ -14,6 +14,7 @@
 #include "platform/ui/instance_channel.h"
 #include "platform/ui/termination_signals.h"
 #include "platform/ui/ui_application.h"
+#include "signsoft/base/file_routines.h"
 #include "signsoft/base/program_info.h"
 #include "signsoft/shell/desktop_file_types.h"
 #include "signsoft/shell/file_types.h"
@@ -142,6 +143,9 @@ int KvtsoftMain(int argc, char** argv, TShellServices services) {
             return 0;
         }
     }
+
+    // Undo files and schedule working folders that a run ended by SIGKILL or a crash left.
+    RemoveTempLeftovers();
 
     // A termination signal (a desktop's logout) ends the program as its normal exit does,
     // only without asking anything: nobody is left to answer. Open questions count as

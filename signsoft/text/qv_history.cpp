@@ -9,6 +9,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
 #include "signsoft/text/qvt_file.h"
+#include "signsoft/base/file_routines.h"
 #include "signsoft/base/stream_strings.h"
 
 using namespace qvcell;
@@ -123,7 +124,7 @@ void TQVOperation::ReadFromStream(Stream& s) {
 // ---- TQVHistory: the record file
 
 TQVHistory::TQVHistory(TQVEditModel& model) : model_(model) {
-    fileName_ = platform::CreateExclusiveTempFile("qvundo", ".tmp");
+    fileName_ = MakeTempFileName(TTempKind::Undo, ".tmp");
     file_ = std::make_unique<platform::FileStream>(fileName_, platform::FileMode::OpenReadWrite);
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
+#include <QDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
@@ -365,6 +370,41 @@ TEST_F(PrintJobTest, ThePrintDialogAsksThroughTheHook) {
     EXPECT_EQ(script.PrintDialogs()[0].maxPage, 9);
     EXPECT_FALSE(ShowPrintDialog(nullptr, request).accepted);  // unanswered: cancelled
     EXPECT_EQ(script.Unexpected(), 1);
+}
+
+// The print dialog offers the printer or a PDF file and one range of pages, and
+// none of the choices a job would not follow: copies, their collation and reverse order, odd
+// or even pages only, two-sided printing, a list of pages. So it stays when the dialog is
+// shown again.
+TEST_F(PrintJobTest, ThePrintDialogOffersOnlyWhatTheJobFollows) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(folder_ + "out.pdf"));
+    PrintDialogRequest request;
+    request.maxPage = 9;
+    const std::unique_ptr<QDialog> dialog = MakePrintDialog(printer, request, nullptr);
+    const std::pair<const char*, bool> parts[] = {
+        {"printers", true}, {"filename", true}, {"printRange", true}, {"from", true}, {"to", true},
+        {"copies", false}, {"collate", false}, {"reverse", false},
+        {"pageSetCombo", false}, {"duplex", false}, {"pagesRadioButton", false}, {"pagesLineEdit", false},
+    };
+    for (int shown = 0; shown < 2; ++shown) {
+        SCOPED_TRACE(shown == 0 ? "shown" : "shown again");
+        dialog->show();
+        // The options the user opens with "Options >>".
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text().contains("Options") && button->text().contains(">>")) button->click();
+        QApplication::processEvents();
+        for (const auto& [name, offered] : parts) {
+            auto* widget = dialog->findChild<QWidget*>(name);
+            ASSERT_NE(widget, nullptr) << name;
+            EXPECT_EQ(widget->isVisible(), offered) << name;
+        }
+        auto* tabs = dialog->findChild<QTabWidget*>("tabs");
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->tabText(tabs->indexOf(dialog->findChild<QWidget*>("copiesTab"))), "Pages");
+        dialog->hide();
+    }
 }
 
 }  // namespace

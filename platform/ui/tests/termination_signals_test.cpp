@@ -35,7 +35,7 @@ extern "C" void NoteBefore(int) {}
 // default action is back, so a second one would end a program stuck on its way out. The
 // handlers that were there before come back when the object goes.
 TEST(TerminationSignals, EachSignalReachesTheUserInterfaceThreadOnceThenTheDefaultActionIsBack) {
-    for (int signal : {SIGTERM, SIGHUP}) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         struct sigaction handled = {};
         handled.sa_handler = NoteBefore;
@@ -62,7 +62,7 @@ TEST(TerminationSignals, EachSignalReachesTheUserInterfaceThreadOnceThenTheDefau
 // A signal ignored at start (nohup ignores SIGHUP) stays ignored: the terminal closing does
 // not end the program; the other signal still ends it as before.
 TEST(TerminationSignals, ASignalIgnoredAtStartStaysIgnored) {
-    for (int ignored : {SIGHUP, SIGTERM}) {
+    for (int ignored : {SIGHUP, SIGTERM, SIGINT}) {
         const int other = ignored == SIGHUP ? SIGTERM : SIGHUP;
         SCOPED_TRACE(ignored);
         struct sigaction ignore = {};

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,7 +78,7 @@ TEST_F(FileRoutinesTest, WriteTimesAndComparison) {
 TEST_F(FileRoutinesTest, TempNamesAreCreatedExclusively) {
     std::set<std::string> names;
     for (int i = 0; i < 20; ++i) {
-        const std::string name = MakeTempFileName();
+        const std::string name = MakeTempFileName(TTempKind::ImageJournal);
         EXPECT_TRUE(fs::exists(name));
         EXPECT_EQ(fs::file_size(name), 0u);
         EXPECT_EQ(fs::path(name).parent_path(), dir_ / "tmp");
@@ -111,4 +114,67 @@ TEST(FileRoutines, AppDataDir) {
     const std::string dir = GetAppDataDir();
     EXPECT_GE(dir.size(), 8u);
     EXPECT_EQ(dir.substr(dir.size() - 8), "Kvt2006/");
+}
+
+namespace {
+
+// The id of a process that has ended.
+pid_t EndedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+}  // namespace
+
+// What the program's processes that ended left in the temporary folder goes at the next
+// start, of every kind; what a running process holds stays, and so does what is not as the
+// program makes it: another user's, a link, a folder others may enter.
+TEST_F(FileRoutinesTest, TheTemporaryFilesOfEndedProcessesGoAndNothingElse) {
+    const fs::path tmp = dir_ / "tmp";
+    const std::string ended = std::to_string(EndedProcessId());
+    const std::string outside = Make("outside.txt", 3);
+    struct Entry {
+        std::string name;
+        enum { File, PrivateFolder, OpenFolder, Link, OtherUsersFile } kind;
+        bool removed;
+    };
+    std::vector<Entry> entries = {
+        {"QVT" + ended + "-a1b2c3", Entry::File, true},
+        {"qvundo" + ended + "-a1b2c3.tmp", Entry::File, true},
+        {"kvtsend" + ended + "-a1b2c3.png", Entry::File, true},
+        {"RdfSources" + ended + "-a1b2c3", Entry::PrivateFolder, true},
+        {"qvundo1-a1b2c3.tmp", Entry::File, false},  // a running process's (init's)
+        {"RdfSources" + ended + "-d4e5f6", Entry::OpenFolder, false},
+        {"qvundo" + ended + "-d4e5f6.tmp", Entry::Link, false},
+        {"other" + ended + "-a1b2c3.tmp", Entry::File, false},  // no kind of the program's
+    };
+    if (::geteuid() == 0) entries.push_back({"QVT" + ended + "-g7h8i9", Entry::OtherUsersFile, false});
+    for (const Entry& e : entries) {
+        const fs::path path = tmp / e.name;
+        switch (e.kind) {
+        case Entry::File:
+        case Entry::OtherUsersFile:
+            std::ofstream(path) << "typed text";
+            if (e.kind == Entry::OtherUsersFile) {
+                ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+            }
+            break;
+        case Entry::PrivateFolder:
+        case Entry::OpenFolder:
+            fs::create_directory(path);
+            fs::permissions(path, e.kind == Entry::PrivateFolder ? fs::perms::owner_all : fs::perms::all);
+            std::ofstream(path / "picture.png") << "pixels";
+            break;
+        case Entry::Link: fs::create_symlink(outside, path); break;
+        }
+    }
+    const std::string own = MakeTempFileName(TTempKind::Undo, ".tmp");
+    const std::string ownFolder = MakeTempFolder(TTempKind::ScheduleSources);
+    RemoveTempLeftovers();
+    for (const Entry& e : entries) EXPECT_EQ(fs::exists(fs::symlink_status(tmp / e.name)), !e.removed) << e.name;
+    EXPECT_TRUE(fs::exists(own));
+    EXPECT_TRUE(fs::is_directory(ownFolder));
+    EXPECT_TRUE(fs::exists(outside));
 }

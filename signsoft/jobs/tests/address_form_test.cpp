@@ -24,6 +24,8 @@
 #include "signsoft/comm/create_communication.h"
 #include "signsoft/comm/gprs_service.h"
 #include "testsupport/loopback_server.h"
+#include "testsupport/modes_obeyed.h"
+#include "testsupport/scoped_environment.h"
 #include "testsupport/sign/sign_endpoints.h"
 #include "testsupport/timing.h"
 
@@ -141,6 +143,11 @@ TEST_F(TAddressFormTest, ASecondSignOfAnAddressAndGroupIsRefusedUnlessBothAreTcp
          "Sign with this address, group, IP and port already exists!"},
         {Entry("1", "North", "TCPIP", "127.0.0.1", "5005"), Entry("1", "North", "GPRS", "dtu", "", ""),
          "Sign with this address and group already exists!"},
+        // Addresses are numbers to the link: "001" is sign 1.
+        {Entry("1", "North"), Entry("001", "North"), "Sign with this address and group already exists!"},
+        {Entry("007", "North", "TCPIP", "box.local", "5005"), Entry("7", "North", "TCPIP", "box.local", "5005"),
+         "Sign with this address, group, IP and port already exists!"},
+        {Entry("010", "North"), Entry("10", "South"), nullptr},
     };
     for (const Case& c : cases) {
         book_.Clear();
@@ -899,4 +906,206 @@ TEST_F(TAddressFormTest, AModemNumberTheNewInterfacePageDoesNotShowIsNotSaved) {
         EXPECT_EQ(saved.Para3, c.para3);
     }
     EXPECT_TRUE(script_.MessageBoxes().empty());
+}
+
+// A text of an entry as long as the file keeps it (more than the 32,767 characters an edit
+// box takes by default) stays whole when another field of the entry is edited and saved.
+TEST_F(TAddressFormTest, EditingOneFieldKeepsAnotherAsLongAsTheFileHoldsIt) {
+    const std::string longText(40000, 'x'), longDigits(40000, '7');
+    struct Case {
+        const char* field;
+        TCommSign entry;
+        std::function<std::string(const TCommSign&)> get;
+    };
+    TCommSign named = Entry("1", "G"), placed = Entry("1", "G"), grouped = Entry("1", longText);
+    named.Name = longText;
+    placed.Location = longText;
+    const Case cases[] = {
+        {"name", named, [](const TCommSign& s) { return s.Name; }},
+        {"location", placed, [](const TCommSign& s) { return s.Location; }},
+        {"group", grouped, [](const TCommSign& s) { return s.Group; }},
+        {"modem phone", Entry("1", "G", "MODEM", "COM1", "9600", longDigits),
+         [](const TCommSign& s) { return s.Para3; }},
+        {"DTU name", Entry("1", "G", "GPRS", longText, "", ""), [](const TCommSign& s) { return s.Para1; }},
+        {"DTU IP", Entry("1", "G", "GPRS", "", longText, ""), [](const TCommSign& s) { return s.Para2; }},
+        {"DTU phone", Entry("1", "G", "GPRS", "", "", longDigits), [](const TCommSign& s) { return s.Para3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        form_.reset();
+        book_.Clear();
+        book_.AddRow(c.entry);
+        book_.SaveToFile(path_);
+        RunModal([&](TAddressForm& f) {
+            f.ListView1->selectRow(0);
+            f.btnEdit->click();
+            // The other field edited: the location, or the name when the location is long.
+            QLineEdit* other = c.entry.Location == longText ? f.Edname : f.Edlocation;
+            other->setText("Edited");
+            EXPECT_TRUE(f.SaveClick());
+            f.btnClose->click();
+        });
+        TCommSignList stored;
+        stored.LoadFromFile(path_, true, "");
+        ASSERT_EQ(stored.Count(), 1);
+        EXPECT_EQ(c.get(stored.Items(0)), c.get(c.entry));
+        EXPECT_EQ(c.entry.Location == longText ? stored.Items(0).Name : stored.Items(0).Location, "Edited");
+    }
+    EXPECT_TRUE(script_.MessageBoxes().empty());
+}
+
+// The file keeps at most 65,535 bytes of a text in the ANSI code page, where a character may
+// take more than one byte: a text that fits is kept byte for byte through the file; a longer
+// one is refused when the entry is saved, naming its field, so the book itself can still be
+// written.
+TEST_F(TAddressFormTest, AnEntryTextIsKeptWhenItFitsTheFileInItsCodePageAndRefusedWhenNot) {
+    auto repeat = [](const std::string& character, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += character;
+        return text;
+    };
+    const std::string han = "\xE4\xB8\xAD";  // two bytes in code page 936, three in UTF-8
+    struct Case {
+        const char* codePage;
+        const char* field;
+        std::string TCommSign::*member;
+        std::string text;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"1252", "Name", &TCommSign::Name, repeat("x", 65535), true},
+        {"936", "Name", &TCommSign::Name, repeat(han, 32767), true},
+        {"936", "Name", &TCommSign::Name, repeat(han, 32768), false},
+        {"936", "Location", &TCommSign::Location, repeat(han, 40000), false},
+        {"936", "Group", &TCommSign::Group, repeat(han, 32767) + "xy", false},
+        {"65001", "Name", &TCommSign::Name, repeat(han, 21845), true},
+        {"65001", "DTU Name", &TCommSign::Para1, repeat(han, 21846), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codePage) + " " + c.field + " " + std::to_string(c.text.size()));
+        const testsupport::ScopedEnvironment codePage("LEDSUITE_ANSI_CODEPAGE", c.codePage);
+        form_.reset();
+        book_.Clear();
+        const bool gprs = c.member == &TCommSign::Para1;
+        book_.AddRow(gprs ? Entry("1", "G", "GPRS", "dtu", "", "") : Entry("1", "G"));
+        book_.SaveToFile(path_);
+        const std::vector<uint8_t> before = FileBytes();
+        const size_t shown = script_.MessageBoxes().size();
+        bool accepted = false;
+        RunModal([&](TAddressForm& f) {
+            f.ListView1->selectRow(0);
+            f.btnEdit->click();
+            const QString text = QString::fromStdString(c.text);
+            if (c.member == &TCommSign::Name) f.Edname->setText(text);
+            if (c.member == &TCommSign::Location) f.Edlocation->setText(text);
+            if (c.member == &TCommSign::Group) f.Cbgroup->setEditText(text);
+            if (c.member == &TCommSign::Para1) f.cbGPRSName->setEditText(text);
+            accepted = f.SaveClick();
+            if (!accepted) script_.AnswerMessageBox(platform::IDNO);  // the refused entry is dropped
+            f.btnClose->click();
+        });
+        std::vector<std::string> told;
+        for (size_t i = shown; i < script_.MessageBoxes().size(); ++i) told.push_back(Messages()[i]);
+        EXPECT_EQ(accepted, c.kept);
+        TCommSignList stored;
+        stored.LoadFromFile(path_, true, "");
+        ASSERT_EQ(stored.Count(), 1);
+        if (c.kept) {
+            EXPECT_TRUE(told.empty()) << told.front().substr(0, 200);
+            const std::string& kept = stored.Items(0).*c.member;
+            EXPECT_TRUE(kept == c.text) << "a text of " << kept.size() << " bytes came back";
+        } else {
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(told.front(), "Field \"" + std::string(c.field) +
+                                        "\" is too long to be stored: the address book keeps at most 65535 bytes of it.");
+            EXPECT_EQ(FileBytes(), before);
+        }
+    }
+}
+
+// A book that could not be read (its file's mode, a folder on the way that cannot be
+// searched) is told at once and read again when the window opens; until it is read, a
+// change of the list replaces it only when the user says so, and it is never set aside as
+// damaged: nothing of it was read.
+TEST_F(TAddressFormTest, ABookThatCouldNotBeReadIsReadAgainAndReplacedOnlyWhenTheUserSaysSo) {
+    const std::string folder = std::filesystem::path(path_).parent_path().string();
+    struct Block {
+        const char* what;
+        std::string path;
+        mode_t blocked, repaired;
+    };
+    const Block blocks[] = {{"a file of mode 000", path_, 0, 0644},
+                            {"a file that may be written, not read", path_, 0200, 0644},
+                            {"a folder that cannot be searched", folder, 0600, 0755}};
+    enum Road { Repaired, Yes, No, Cancel };
+    for (const Block& block : blocks) {
+        for (Road road : {Repaired, Yes, No, Cancel}) {
+            SCOPED_TRACE(std::string(block.what) + ", road " + std::to_string(road));
+            form_.reset();
+            book_.Clear();
+            std::filesystem::remove_all(folder);
+            const std::vector<uint8_t> good = WriteBook(31, "good");
+            ASSERT_EQ(::chmod(block.path.c_str(), block.blocked), 0);
+            const size_t before = script_.MessageBoxes().size();
+            std::vector<std::string> asked;
+            bool stayedOpen = false;
+            int shown = -1;
+            {
+                const testsupport::ModesObeyed modes;
+                Form();
+                EXPECT_EQ(script_.MessageBoxes().size(), before + 1) << "the failed read is told";
+                EXPECT_NE(Messages().back().find("The address book " + path_ + " can not be read: "), std::string::npos)
+                    << Messages().back();
+                EXPECT_NE(Messages().back().find("Permission denied"), std::string::npos) << Messages().back();
+                EXPECT_EQ(book_.RowCount(), 0);
+                if (road == Repaired) {
+                    ASSERT_EQ(::chmod(block.path.c_str(), block.repaired), 0);
+                }
+                // Still unreadable, the book is read again as the window opens, and that is told.
+                if (road != Repaired) script_.AnswerMessageBox(platform::IDOK);
+                if (road == Cancel) script_.AnswerMessageBox(platform::IDCANCEL);
+                if (road == Yes || road == Cancel) script_.AnswerMessageBox(platform::IDYES);
+                if (road == No) script_.AnswerMessageBox(platform::IDNO);
+                const size_t opened = script_.MessageBoxes().size();
+                RunModal([&](TAddressForm& f) {
+                    shown = f.ListView1->rowCount();
+                    Enter(Entry("40", "new"));
+                    f.btnClose->click();
+                    stayedOpen = f.isVisible();
+                    if (stayedOpen) f.btnClose->click();  // asked again: Yes
+                });
+                for (size_t i = opened; i < script_.MessageBoxes().size(); ++i) asked.push_back(Messages()[i]);
+            }
+            ::chmod(block.path.c_str(), block.repaired);
+            EXPECT_FALSE(std::filesystem::exists(path_ + ".bad")) << "nothing of the book was found damaged";
+            TCommSignList stored;
+            stored.LoadFromFile(path_, true, "");
+            if (road == Repaired) {
+                EXPECT_EQ(shown, 31) << "the window shows the book once it can be read";
+                EXPECT_TRUE(asked.empty()) << asked.front();
+                EXPECT_EQ(stored.Count(), 32);
+                continue;
+            }
+            EXPECT_EQ(shown, 0);
+            EXPECT_GE(asked.size(), 2u) << "writing over the unread book asks first";
+            if (asked.size() < 2) continue;
+            EXPECT_NE(asked[0].find(" can not be read: "), std::string::npos) << asked[0];
+            EXPECT_EQ(asked[1], "The address book " + path_ +
+                                    " could not be read: the list shown here holds none of its signs.\nReplace it "
+                                    "with the list shown here?\n(No keeps the file and drops the changes made here.)");
+            EXPECT_EQ(stayedOpen, road == Cancel);
+            // Yes writes the list where the file may be written; elsewhere the save fails
+            // and says so.
+            const bool written = road != No && block.blocked == 0200;
+            if (written) {
+                ASSERT_EQ(stored.Count(), 1) << asked.back();
+                EXPECT_EQ(stored.Items(0).Address, "40");
+            } else {
+                EXPECT_EQ(FileBytes(), good);
+            }
+            if (road != No && !written) {
+                EXPECT_NE(asked.back().find("can not be saved"), std::string::npos) << asked.back();
+            }
+        }
+    }
 }

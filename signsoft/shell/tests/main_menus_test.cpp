@@ -2,9 +2,12 @@
 // active: the item with the caption the user reads answers its shortcut, whether the focus
 // is in the document or on one of the main window's tools.
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QShortcutEvent>
 #include <QTest>
 #include <QToolBar>
@@ -15,6 +18,7 @@
 #include "signsoft/shell/document_windows.h"
 #include "signsoft/shell/main_form.h"
 #include "signsoft/shell/tests/shell_test_support.h"
+#include "testsupport/timing.h"
 
 using namespace shelltest;
 
@@ -128,6 +132,21 @@ protected:
         form_.reset();
     }
 
+    // A new document of the kind, active (none for kNone).
+    TDocumentForm* Open(const KindCase& kind) {
+        TDocumentForm* document =
+            kind.mask == kNone ? nullptr : form_->NewDocument(kind.kind, kind.file, kind.animation);
+        Drain();
+        return document;
+    }
+    // Closes the active document, dropping its changes.
+    void Close(TDocumentForm* document) {
+        if (!document) return;
+        document->FormWidget()->setWindowModified(false);
+        form_->FileCloseClick();
+        Drain();
+    }
+
     // A main-window tool that takes the focus while the kind of document is active.
     QWidget* ToolOf(TKindMask kind) const {
         switch (kind) {
@@ -148,12 +167,8 @@ protected:
 TEST_F(TMainFormShortcutsTest, EachShortcutReachesItsItemFromTheDocumentAndFromTheTools) {
     for (const KindCase& kind : kKinds) {
         SCOPED_TRACE(kind.name);
-        TDocumentForm* document = nullptr;
-        if (kind.mask != kNone) {
-            document = form_->NewDocument(kind.kind, kind.file, kind.animation);
-            ASSERT_NE(document, nullptr);
-        }
-        Drain();
+        TDocumentForm* document = Open(kind);
+        ASSERT_EQ(document != nullptr, kind.mask != kNone);
         for (const bool fromTools : {false, true}) {
             QWidget* focus = fromTools || !document ? ToolOf(kind.mask) : document->FormWidget();
             if (auto* schedule = dynamic_cast<TRdfForm*>(focus)) focus = schedule->TreeView1;
@@ -172,11 +187,7 @@ TEST_F(TMainFormShortcutsTest, EachShortcutReachesItsItemFromTheDocumentAndFromT
                 EXPECT_EQ(reached, expected ? std::vector<std::string>{c.caption} : std::vector<std::string>{});
             }
         }
-        if (document) {
-            document->FormWidget()->setWindowModified(false);
-            form_->FileCloseClick();
-            Drain();
-        }
+        Close(document);
     }
 }
 
@@ -197,5 +208,35 @@ TEST_F(TMainFormShortcutsTest, WithTwoImageWindowsAKeyReachesOnlyTheActiveOnesIt
             // The item is one of the active window's own.
             EXPECT_TRUE(active->FormWidget()->actions().contains(recorder.hits.front()));
         }
+    }
+}
+
+// Each menu of the menu bar, the active document's among them, opens by an Alt letter of its
+// own.
+TEST_F(TMainFormShortcutsTest, EachMenuOfTheBarOpensByAnAltLetterOfItsOwn) {
+    for (const KindCase& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        TDocumentForm* document = Open(kind);
+        ASSERT_EQ(document != nullptr, kind.mask != kNone);
+        std::vector<QString> letters;
+        for (QAction* action : form_->menuBar()->actions()) {
+            if (!action->isVisible() || !action->menu()) continue;
+            const std::string title = Shown(action->text());
+            SCOPED_TRACE(title);
+            const QKeySequence alt = QKeySequence::mnemonic(action->text());
+            EXPECT_FALSE(alt.isEmpty()) << "no Alt letter";
+            if (alt.isEmpty()) continue;
+            const QString letter = alt.toString().toLower();
+            EXPECT_EQ(std::count(letters.begin(), letters.end(), letter), 0) << letter.toStdString() << " taken";
+            letters.push_back(letter);
+            QTest::keySequence(QApplication::focusWidget(), alt);
+            EXPECT_TRUE(testsupport::WaitUntil([&] {
+                QApplication::processEvents();
+                return action->menu()->isVisible();
+            })) << "Alt+" << letter.toStdString() << " does not open it";
+            action->menu()->hide();
+            Drain();
+        }
+        Close(document);
     }
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "platform/ui/instance_channel.h"
@@ -225,17 +226,17 @@ TEST(Kvtsoft, ClosesWhenItsMainWindowIsAskedTo) {
     EXPECT_TRUE(ShellEnvironment::ReadRoot("SoftwareVersion").has_value());
 }
 
-// Ended by SIGTERM or SIGHUP (a desktop's logout, a closed terminal), the program ends as it
-// does when closed: its undo files and schedule working folders leave the temporary folder
-// and its window settings are stored. It asks nothing on the way: a modal window open then
+// Ended by SIGTERM, SIGHUP or SIGINT (a desktop's logout, a closed terminal, Ctrl+C), the
+// program ends as it does when closed: its undo files and schedule working folders leave the
+// temporary folder and its window settings are stored. It asks nothing on the way: a modal window open then
 // (here the default sign dialog of the first start) does not hold it up.
 TEST(Kvtsoft, ATerminationSignalEndsItAsClosingDoesAndLeavesNoTemporaryFiles) {
     struct Case {
         int signal;
         bool dialogUp;
     };
-    for (const Case c : {Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGTERM, true}}) {
-        SCOPED_TRACE(std::string(c.signal == SIGTERM ? "SIGTERM" : "SIGHUP") + (c.dialogUp ? ", dialog up" : ""));
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGINT, false}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.dialogUp ? ", dialog up" : ""));
         ShellEnvironment env;
         env.Set("QT_QPA_PLATFORM", "offscreen");
         const std::string temp = env.Root() + "program-tmp/";
@@ -274,6 +275,49 @@ TEST(Kvtsoft, ATerminationSignalEndsItAsClosingDoesAndLeavesNoTemporaryFiles) {
         EXPECT_EQ(entries(), std::vector<std::string>{});
         EXPECT_TRUE(ShellEnvironment::ReadRoot("Width", "\\Main").has_value());
     }
+}
+
+// A run that could not end by itself (SIGKILL, a crash) leaves its undo files, which hold
+// typed text, and its schedule's copies of pictures in the temporary folder: the next start
+// removes them.
+TEST(Kvtsoft, ANewStartRemovesWhatAKilledRunLeftInTheTemporaryFolder) {
+    ShellEnvironment env;
+    env.Set("QT_QPA_PLATFORM", "offscreen");
+    const std::string temp = env.Root() + "program-tmp/";
+    std::filesystem::create_directories(temp);
+    env.Set("TMPDIR", temp);
+    const std::string schedule = env.Root() + "plan.rdf";
+    TRdfSchedule().SaveToFile(schedule);
+    ShellEnvironment::WriteRoot("HideSignSpec", 1);
+    auto entries = [&temp] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(temp))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    auto answers = [](const platform::InstanceChannelClient& client) {
+        return PumpUntil(
+            [&] { return client.SendRegisteredMessage("QVWinCommMsg", 0, TMainForm::kIdentify).has_value(); }, 20000);
+    };
+    std::set<std::string> left;
+    {
+        ChildProcess killed(KVTSOFT_PROGRAM, {});
+        const platform::InstanceChannelClient client("kvtsoft", 2000);
+        ASSERT_TRUE(answers(client));
+        ASSERT_TRUE(client.SendCopyDataText("open=" + schedule).has_value());
+        ASSERT_TRUE(PumpUntil([&] { return entries().size() >= 2; }, 30000));
+        ASSERT_EQ(::kill(killed.Pid(), SIGKILL), 0);
+        EXPECT_TRUE(WaitServing(killed).has_value());
+        left = entries();
+    }
+    ASSERT_EQ(left.size(), 2u) << testing::PrintToString(left);  // an undo file and a working folder
+    ChildProcess next(KVTSOFT_PROGRAM, {});
+    const platform::InstanceChannelClient client("kvtsoft", 2000);
+    ASSERT_TRUE(answers(client));
+    for (const std::string& name : entries()) EXPECT_EQ(left.count(name), 0u) << name << " is still there";
+    EXPECT_FALSE(entries().empty()) << "the new run's own undo file";
+    EXPECT_TRUE(client.SendClose().has_value());
+    EXPECT_EQ(WaitServing(next), 0);
 }
 
 // A command that fails where nothing else catches it is shown in the program's box and the
