@@ -9,7 +9,7 @@ namespace platform {
 // Turns SIGTERM and SIGHUP (a desktop's logout, a closed terminal) into a call on the
 // user-interface thread, so that a program can end as it does normally instead of dying
 // with its temporary files left behind. The handler only ends the file-lock waits under way
-// (CancelFileLockWaits) and writes the signal's number into a pipe that the message loop
+// and keeps new ones from starting (CancelFileLockWaits) and writes the signal's number into a pipe that the message loop
 // watches. Once a signal was taken, its default action is back:
 // a second one ends a program that does not manage to end by itself. A signal that was
 // ignored when the object was made (nohup) is left ignored.
