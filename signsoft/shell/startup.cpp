@@ -110,8 +110,13 @@ int KvtsoftMain(int argc, char** argv, TShellServices services) {
     case TStartupSwitch::Register: {
         const std::string program = ProgramPath(argv[0]);
         RegisterFileTypes(program);
-        TDesktopFileTypes::ForUser().Register(program);
-        return 0;
+        // No window exists: a file type the desktop will not know is told where the switch
+        // was typed.
+        const std::string refusal = TDesktopFileTypes::ForUser().Register(program);
+        if (refusal.empty()) return 0;
+        std::fprintf(stderr, "kvtsoft: The file types are not wholly registered with the desktop. %s\n",
+                     refusal.c_str());
+        return 1;
     }
     case TStartupSwitch::Unregister:
         UnregisterFileTypes();

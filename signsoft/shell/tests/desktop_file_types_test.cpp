@@ -1,6 +1,9 @@
 // The document types on the Linux desktop: the files that registering writes, read back by
 // the desktop's own tools where they are installed (update-mime-database, gio, xdg-mime,
 // desktop-file-validate), the defaults in mimeapps.list, and what unregistering leaves.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -8,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 
 #include "signsoft/shell/desktop_file_types.h"
 #include "signsoft/shell/mime_apps_list.h"
@@ -114,8 +118,8 @@ TEST_F(TDesktopFileTypesTest, RegisterWritesWhatTheDesktopToolsReadAndUnregister
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
 
     const TDesktopFileTypes types = TDesktopFileTypes::ForUser();
-    types.Register(program);
-    types.Register(program);  // a second time changes nothing
+    EXPECT_EQ(types.Register(program), "");
+    EXPECT_EQ(types.Register(program), "");  // a second time changes nothing
 
     std::string error;
     const auto mime = ReadMimePackage(Data() + "mime/packages/kvtsoft.xml", error);
@@ -203,7 +207,7 @@ TEST_F(TDesktopFileTypesTest, ATypeAnotherProgramOpensByDefaultStaysItsOwn) {
     const TDesktopFileTypes types = TDesktopFileTypes::ForUser();
     EXPECT_EQ(types.DefaultApplication(kScheduleType), "other.desktop");
     EXPECT_EQ(types.DefaultApplication(kRichTextType), "other.desktop");
-    types.Register("/opt/kvt/kvtsoft");
+    EXPECT_EQ(types.Register("/opt/kvt/kvtsoft"), "");
     EXPECT_EQ(FileText(Config() + "mimeapps.list"), userList);
     if (Installed("xdg-mime")) {
         EXPECT_EQ(QueryDefault(kRichTextType), "other.desktop");
@@ -212,7 +216,7 @@ TEST_F(TDesktopFileTypesTest, ATypeAnotherProgramOpensByDefaultStaysItsOwn) {
 
     // Without the system's default, messages become the program's; schedules stay the other's.
     std::filesystem::remove(env_.Root() + "system-config/mimeapps.list");
-    types.Register("/opt/kvt/kvtsoft");
+    EXPECT_EQ(types.Register("/opt/kvt/kvtsoft"), "");
     EXPECT_EQ(FileText(Config() + "mimeapps.list"),
               "# mine\r\n[Added Associations]\r\ntext/plain=other.desktop;\r\n\r\n"
               "[Default Applications]\r\napplication/x-qv-runningdescript=other.desktop;\r\n"
@@ -226,6 +230,51 @@ TEST_F(TDesktopFileTypesTest, ATypeAnotherProgramOpensByDefaultStaysItsOwn) {
     EXPECT_EQ(FileText(Config() + "mimeapps.list"), userList);
     EXPECT_TRUE(std::filesystem::exists(Data() + "applications/other.desktop"));
     EXPECT_EQ(FilesMentioning(Data(), "kvtsoft"), std::vector<std::string>{});
+}
+
+// Where another user planted the "mime" and "applications" folders of a shared data folder
+// (as /tmp is) as links (to a private folder of the user's, and to a folder of theirs),
+// registering writes nothing through them, says why, naming the link, and hands neither
+// database program any path: no database appears in either folder. Where the folders are the
+// user's, each program is handed its folder.
+TEST_F(TDesktopFileTypesTest, APlantedDatabaseFolderIsNeitherWrittenNorHandedToADatabaseProgram) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can plant another user's link";
+    // Database programs that write down the folder they were handed.
+    const std::string bin = env_.Root() + "bin/", handed = env_.Root() + "handed.txt";
+    std::filesystem::create_directories(bin);
+    for (const char* program : {"update-mime-database", "update-desktop-database"}) {
+        env_.WriteFile(bin + program, std::string("#!/bin/sh\necho \"") + program + " $1\" >> '" + handed + "'\n");
+        std::filesystem::permissions(bin + program, std::filesystem::perms::owner_all);
+    }
+    env_.Set("PATH", bin + ":/usr/bin:/bin");
+    const std::string mine = env_.Root() + "mine/", theirs = env_.Root() + "theirs/";
+    std::filesystem::create_directories(mine);
+    std::filesystem::create_directories(theirs);
+    ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    ::chmod(env_.Root().c_str(), 0755);
+    std::filesystem::create_directories(Data());
+    ASSERT_EQ(::chmod(Data().c_str(), 01777), 0);
+    for (const auto& [name, target] : {std::pair<std::string, std::string>{"mime", mine}, {"applications", theirs}}) {
+        std::filesystem::create_symlink(target, Data() + name);
+        ASSERT_EQ(::lchown((Data() + name).c_str(), 65534, 65534), 0);
+    }
+
+    const TDesktopFileTypes types = TDesktopFileTypes::ForUser();
+    const std::string refusal = types.Register("/opt/kvt/kvtsoft");
+    EXPECT_NE(refusal.find("\"" + Data() + "mime\""), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("belongs to another user"), std::string::npos) << refusal;
+    EXPECT_TRUE(std::filesystem::is_empty(mine)) << "written into the user's private folder";
+    EXPECT_TRUE(std::filesystem::is_empty(theirs)) << "written into the other user's folder";
+    EXPECT_EQ(FileText(handed), "") << "a database program was handed a refused folder";
+    types.Unregister();
+    EXPECT_EQ(FileText(handed), "") << "a database program was handed a refused folder";
+
+    // The user's own folders: each program is handed its folder, once per registration.
+    for (const char* name : {"mime", "applications"}) std::filesystem::remove(Data() + name);
+    EXPECT_EQ(types.Register("/opt/kvt/kvtsoft"), "");
+    EXPECT_EQ(FileText(handed), "update-mime-database " + Data() + "mime\n" +
+                                    "update-desktop-database " + Data() + "applications\n");
 }
 
 TEST(TDesktopFileTypes, APercentSignInThePathIsNoFieldCode) {
