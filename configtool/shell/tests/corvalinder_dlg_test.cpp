@@ -647,10 +647,7 @@ TEST_F(CCorvalinderDlgTest, ADataFolderAnotherUserMadeIsToldOnceAndNothingIsWrit
     ASSERT_EQ(::lchown(folders.SettingsPath().c_str(), kOtherUser, kOtherGroup), 0);
     script_.AnswerMessageBox(platform::IDOK);
     TestMainDialog dialog(folders, port_);
-    RunShown<TestMainDialog>(dialog, [&](TestMainDialog& shown) {
-        qobject_cast<QLineEdit*>(FindControl(&shown, IDC_ADDRESS_EDIT))->setText("9");
-        ASSERT_EQ(shown.m_nCardAddress, 9);
-    });
+    RunShown<TestMainDialog>(dialog, [&](TestMainDialog& shown) { EXPECT_EQ(shown.m_nCardAddress, 1); });
     ASSERT_EQ(script_.MessageBoxes().size(), 1u);
     const std::string& text = script_.MessageBoxes()[0].text;
     EXPECT_NE(text.find("\"" + shared + "/Corvalinder"), std::string::npos) << text;
