@@ -43,7 +43,7 @@ CALLERS = {
         {"CreateFolders": 2}, ["the font list's folder", "a font copied into the font folder"]),
     "signsoft/shell/font_installer.cpp": ({"ForceDirectories": 1}, ["the font installer's folder"]),
     "signsoft/shell/desktop_file_types.cpp": (
-        {"CreateFolders": 2}, ["the desktop's file type folders", "the desktop's settings folder"]),
+        {"CreateFolders": 2, "OpenFolder": 1}, ["the desktop's file type folders", "the desktop's settings folder"]),
     "signsoft/comm/tcp_box_settings.cpp": ({"CreateFolders": 1}, ["the TCP box credential"]),
     "configtool/core/tool_folders.cpp": (
         {"DataFolderRefusal": 1, "MakeToolFolder": 2, "CreateFolders": 1},

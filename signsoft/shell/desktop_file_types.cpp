@@ -1,5 +1,8 @@
 #include "signsoft/shell/desktop_file_types.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -111,18 +114,28 @@ private:
     std::unique_ptr<QGuiApplication> application_;
 };
 
-// Runs a database program over the folder levels above file, when file is among changed and
-// the program is installed: the folder is named as the writer reaches it now (links resolved
-// under its rule); a path it refuses is not handed on. Its output is not wanted.
-void RunIfInstalled(const char* program, const std::string& file, int levels, const std::vector<std::string>& changed) {
-    if (std::find(changed.begin(), changed.end(), file) == changed.end()) return;
-    std::string folder;
+// The folder as the writer reaches it now: walked under its rule (OpenFolder), and named as
+// the system names the folder held, links resolved; empty when the walk refuses it.
+std::string ReachedFolder(const std::string& folder) {
     try {
-        folder = platform::SaveTarget(file);
+        const platform::FileDescriptor held = platform::OpenFolder(folder, "update the database in");
+        std::string name(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(platform::DescriptorPath(held.Get()).c_str(), name.data(), name.size());
+        if (n <= 0 || static_cast<size_t>(n) >= name.size()) return {};
+        name.resize(static_cast<size_t>(n));
+        return name;
     } catch (const platform::Exception&) {
-        return;
+        return {};
     }
-    for (int level = 0; level < levels; ++level) folder = folder.substr(0, folder.rfind('/'));
+}
+
+// Runs a database program over its folder (where the desktop reads the database), when file
+// is among changed and the program is installed: the folder is named as the writer reaches it
+// now; a folder it refuses is not handed on. Its output is not wanted.
+void RunIfInstalled(const char* program, const std::string& databaseFolder, const std::string& file,
+                    const std::vector<std::string>& changed) {
+    if (std::find(changed.begin(), changed.end(), file) == changed.end()) return;
+    const std::string folder = ReachedFolder(databaseFolder);
     if (folder.empty() || !platform::DirectoryExists(folder)) return;
     const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program));
     if (path.isEmpty()) return;
@@ -271,8 +284,8 @@ void TDesktopFileTypes::RemoveDefaults() const {
 }
 
 void TDesktopFileTypes::RefreshDatabases(const std::vector<std::string>& changed) const {
-    RunIfInstalled("update-mime-database", MimePackagePath(), 2, changed);
-    RunIfInstalled("update-desktop-database", DesktopEntryPath(), 1, changed);
+    RunIfInstalled("update-mime-database", data_ + "mime", MimePackagePath(), changed);
+    RunIfInstalled("update-desktop-database", data_ + "applications", DesktopEntryPath(), changed);
 }
 
 std::string TDesktopFileTypes::Register(const std::string& programPath) const {

@@ -277,6 +277,54 @@ TEST_F(TDesktopFileTypesTest, APlantedDatabaseFolderIsNeitherWrittenNorHandedToA
                                     "update-desktop-database " + Data() + "applications\n");
 }
 
+// The user's own links on the way to the files (a dotfiles tree, say) are followed as the
+// desktop follows them: each database program is handed the database folder that the desktop
+// reads, wherever the link lies, never a folder above a linked file or folder.
+TEST_F(TDesktopFileTypesTest, EachDatabaseProgramIsHandedTheFolderTheDesktopReadsThroughTheUsersLinks) {
+    const std::string bin = env_.Root() + "bin/", handed = env_.Root() + "handed.txt";
+    std::filesystem::create_directories(bin);
+    for (const char* program : {"update-mime-database", "update-desktop-database"}) {
+        env_.WriteFile(bin + program, std::string("#!/bin/sh\necho \"") + program + " $1\" >> '" + handed + "'\n");
+        std::filesystem::permissions(bin + program, std::filesystem::perms::owner_all);
+    }
+    env_.Set("PATH", bin + ":/usr/bin:/bin");
+    struct Link {
+        const char* what;
+        std::string at;      // under the data folder
+        std::string target;  // under dotfiles/
+        bool folder;
+    };
+    const Link links[] = {
+        {"the MIME package", "mime/packages/kvtsoft.xml", "kvtsoft.xml", false},
+        {"the packages folder", "mime/packages", "mime/packages", true},
+        {"the MIME folder", "mime", "share/mime", true},
+        {"the desktop entry", "applications/kvtsoft.desktop", "entries/kvtsoft.desktop", false},
+        {"the applications folder", "applications", "share/applications", true},
+    };
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.what);
+        const std::string dotfiles = env_.Root() + "dotfiles/";
+        std::filesystem::remove_all(Data());
+        std::filesystem::remove_all(dotfiles);
+        std::filesystem::remove(handed);
+        const std::string at = Data() + link.at, target = dotfiles + link.target;
+        std::filesystem::create_directories(std::filesystem::path(at).parent_path());
+        std::filesystem::create_directories(link.folder ? target : std::filesystem::path(target).parent_path().string());
+        std::filesystem::create_symlink(target, at);
+
+        EXPECT_EQ(TDesktopFileTypes::ForUser().Register("/opt/kvt/kvtsoft"), "");
+        std::ifstream lines(handed);
+        std::map<std::string, std::string> folders;
+        for (std::string program, folder; lines >> program >> folder;) folders[program] = folder;
+        ASSERT_EQ(folders.size(), 2u) << FileText(handed);
+        std::error_code error;
+        EXPECT_TRUE(std::filesystem::equivalent(folders["update-mime-database"], Data() + "mime", error))
+            << folders["update-mime-database"];
+        EXPECT_TRUE(std::filesystem::equivalent(folders["update-desktop-database"], Data() + "applications", error))
+            << folders["update-desktop-database"];
+    }
+}
+
 TEST(TDesktopFileTypes, APercentSignInThePathIsNoFieldCode) {
     EXPECT_NE(TDesktopFileTypes::DesktopEntryText("/opt/100%/kvtsoft").find("\nExec=\"/opt/100%%/kvtsoft\" %f\n"),
               std::string::npos);
