@@ -102,6 +102,18 @@ protected:
     std::optional<std::string> QueryDefault(const char* type) {
         return RunTool("xdg-mime", {"query", "default", type});
     }
+    // Database programs, found first on the path, that write down the folder each was handed
+    // ("update-mime-database <folder>" lines) into the file whose path is returned.
+    std::string RecordDatabasePrograms() {
+        const std::string bin = env_.Root() + "bin/", handed = env_.Root() + "handed.txt";
+        std::filesystem::create_directories(bin);
+        for (const char* program : {"update-mime-database", "update-desktop-database"}) {
+            env_.WriteFile(bin + program, std::string("#!/bin/sh\necho \"") + program + " $1\" >> '" + handed + "'\n");
+            std::filesystem::permissions(bin + program, std::filesystem::perms::owner_all);
+        }
+        env_.Set("PATH", bin + ":/usr/bin:/bin");
+        return handed;
+    }
 
     ShellEnvironment env_;
 };
@@ -239,14 +251,7 @@ TEST_F(TDesktopFileTypesTest, ATypeAnotherProgramOpensByDefaultStaysItsOwn) {
 // user's, each program is handed its folder.
 TEST_F(TDesktopFileTypesTest, APlantedDatabaseFolderIsNeitherWrittenNorHandedToADatabaseProgram) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can plant another user's link";
-    // Database programs that write down the folder they were handed.
-    const std::string bin = env_.Root() + "bin/", handed = env_.Root() + "handed.txt";
-    std::filesystem::create_directories(bin);
-    for (const char* program : {"update-mime-database", "update-desktop-database"}) {
-        env_.WriteFile(bin + program, std::string("#!/bin/sh\necho \"") + program + " $1\" >> '" + handed + "'\n");
-        std::filesystem::permissions(bin + program, std::filesystem::perms::owner_all);
-    }
-    env_.Set("PATH", bin + ":/usr/bin:/bin");
+    const std::string handed = RecordDatabasePrograms();
     const std::string mine = env_.Root() + "mine/", theirs = env_.Root() + "theirs/";
     std::filesystem::create_directories(mine);
     std::filesystem::create_directories(theirs);
@@ -281,13 +286,7 @@ TEST_F(TDesktopFileTypesTest, APlantedDatabaseFolderIsNeitherWrittenNorHandedToA
 // desktop follows them: each database program is handed the database folder that the desktop
 // reads, wherever the link lies, never a folder above a linked file or folder.
 TEST_F(TDesktopFileTypesTest, EachDatabaseProgramIsHandedTheFolderTheDesktopReadsThroughTheUsersLinks) {
-    const std::string bin = env_.Root() + "bin/", handed = env_.Root() + "handed.txt";
-    std::filesystem::create_directories(bin);
-    for (const char* program : {"update-mime-database", "update-desktop-database"}) {
-        env_.WriteFile(bin + program, std::string("#!/bin/sh\necho \"") + program + " $1\" >> '" + handed + "'\n");
-        std::filesystem::permissions(bin + program, std::filesystem::perms::owner_all);
-    }
-    env_.Set("PATH", bin + ":/usr/bin:/bin");
+    const std::string handed = RecordDatabasePrograms();
     struct Link {
         const char* what;
         std::string at;      // under the data folder
