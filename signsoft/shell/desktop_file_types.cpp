@@ -115,18 +115,20 @@ private:
 };
 
 // The folder as the writer reaches it now: walked under its rule (OpenFolder), and named as
-// the system names the folder held, links resolved; empty when the walk refuses it.
+// the system names the folder held, links resolved; where /proc is not mounted, by the name
+// the walk has just accepted. Empty when the walk refuses it.
 std::string ReachedFolder(const std::string& folder) {
+    platform::FileDescriptor held;
     try {
-        const platform::FileDescriptor held = platform::OpenFolder(folder, "update the database in");
-        std::string name(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(platform::DescriptorPath(held.Get()).c_str(), name.data(), name.size());
-        if (n <= 0 || static_cast<size_t>(n) >= name.size()) return {};
-        name.resize(static_cast<size_t>(n));
-        return name;
+        held = platform::OpenFolder(folder, "update the database in");
     } catch (const platform::Exception&) {
         return {};
     }
+    std::string name(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(platform::DescriptorPath(held.Get()).c_str(), name.data(), name.size());
+    if (n <= 0 || static_cast<size_t>(n) >= name.size()) return folder;
+    name.resize(static_cast<size_t>(n));
+    return name;
 }
 
 // Runs a database program over its folder (where the desktop reads the database), when file

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,7 +16,9 @@
 
 #include "signsoft/shell/desktop_file_types.h"
 #include "signsoft/shell/mime_apps_list.h"
+#include "signsoft/shell/tests/process_support.h"
 #include "signsoft/shell/tests/shell_test_support.h"
+#include "testsupport/timing.h"
 
 using namespace shelltest;
 
@@ -322,6 +325,21 @@ TEST_F(TDesktopFileTypesTest, EachDatabaseProgramIsHandedTheFolderTheDesktopRead
         EXPECT_TRUE(std::filesystem::equivalent(folders["update-desktop-database"], Data() + "applications", error))
             << folders["update-desktop-database"];
     }
+}
+
+// Where /proc is not mounted (a chroot, a sandbox), registering still hands each database
+// program its folder, by the name its walk accepted.
+TEST_F(TDesktopFileTypesTest, WithoutProcEachDatabaseProgramIsStillHandedItsFolder) {
+    if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs a mount namespace of its own";
+    const std::string handed = RecordDatabasePrograms();
+    ChildProcess child("/usr/bin/unshare", {"-m", "--propagation", "private", "sh", "-c",
+                                            "umount -l /proc && exec \"$0\" /register", KVTSOFT_PROGRAM});
+    ASSERT_TRUE(child.Started());
+    // (Its exit code is not looked at: a sanitized program's leak check needs /proc.)
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return child.Poll().has_value(); }, 120000));
+    EXPECT_EQ(FileText(handed), "update-mime-database " + Data() + "mime\n" +
+                                    "update-desktop-database " + Data() + "applications\n");
 }
 
 TEST(TDesktopFileTypes, APercentSignInThePathIsNoFieldCode) {
