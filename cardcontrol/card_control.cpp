@@ -51,6 +51,18 @@ int16_t Guarded(Body body) noexcept {
     return kStatusFailed;
 }
 
+// A parameter file conversion, run as Guarded runs a method: why a file could not be opened,
+// read or written goes to the trace, as the status cannot carry it.
+template <class Body>
+int16_t FileConversion(Body body) noexcept {
+    return Guarded([&] {
+        const cardparams::ParamStatus status = body();
+        if (status == cardparams::kStatusFileNotOpened && !cardparams::LastFileError().empty())
+            Trace("Card control method failed: %s\n", cardparams::LastFileError().c_str());
+        return status;
+    });
+}
+
 template <class T>
 T* Address(intptr_t value) {
     return reinterpret_cast<T*>(value);
@@ -305,7 +317,7 @@ void CardControl::StopCom() {
 }
 
 int16_t CardControl::TransferINIToRaw(const std::string& lpIniFilePath, intptr_t lpParam, intptr_t nLength) {
-    return Guarded([&] {
+    return FileConversion([&] {
         uint16_t length = 0;
         const cardparams::ParamStatus status = cardparams::TransferINIToRaw(
             lpIniFilePath.c_str(), Address<uint8_t>(lpParam), nLength ? &length : nullptr, ParamsProtocol());
@@ -315,21 +327,21 @@ int16_t CardControl::TransferINIToRaw(const std::string& lpIniFilePath, intptr_t
 }
 
 int16_t CardControl::TransferINIToStandard(const std::string& lpIniFilePath, intptr_t lpSystemConfigureParam) {
-    return Guarded([&] {
+    return FileConversion([&] {
         return cardparams::TransferINIToStandard(lpIniFilePath.c_str(),
                                                  Address<SystemConfigureParam>(lpSystemConfigureParam), ParamsProtocol());
     });
 }
 
 int16_t CardControl::TransferRawToINI(intptr_t lpParam, int16_t nLength, const std::string& lpIniFilePath) {
-    return Guarded([&] {
+    return FileConversion([&] {
         return cardparams::TransferRawToINI(Address<const uint8_t>(lpParam), nLength, lpIniFilePath.c_str(),
                                             ParamsProtocol());
     });
 }
 
 int16_t CardControl::TransferStandardToINI(intptr_t lpSystemConfigureParam, const std::string& lpIniFilePath) {
-    return Guarded([&] {
+    return FileConversion([&] {
         return cardparams::TransferStandardToINI(Address<const SystemConfigureParam>(lpSystemConfigureParam),
                                                  lpIniFilePath.c_str(), ParamsProtocol());
     });
@@ -418,14 +430,14 @@ int16_t CardControl::HardwareReset(int32_t nAddr) {
 }
 
 int16_t CardControl::TransferBinToStandard(const std::string& lpBinFilePath, intptr_t lpSystemConfigureParam) {
-    return Guarded([&] {
+    return FileConversion([&] {
         return cardparams::TransferBinToStandard(lpBinFilePath.c_str(),
                                                  Address<SystemConfigureParam>(lpSystemConfigureParam), ParamsVersion());
     });
 }
 
 int16_t CardControl::TransferStandardToBin(intptr_t lpSystemConfigureParam, const std::string& lpBinFilePath) {
-    return Guarded([&] {
+    return FileConversion([&] {
         return cardparams::TransferStandardToBin(Address<const SystemConfigureParam>(lpSystemConfigureParam),
                                                  lpBinFilePath.c_str(), ParamsVersion());
     });
@@ -503,7 +515,7 @@ int16_t CardControl::SetSystemConfigureExtendEx(int32_t nAddr, int16_t nStart, i
 
 int16_t CardControl::TransferBinToStandardExtend(const std::string& lpBinFilePath,
                                                  intptr_t lpSystemConfigureParamExtend) {
-    return Guarded([&] {
+    return FileConversion([&] {
         return cardparams::TransferBinToStandardExtend(
             lpBinFilePath.c_str(), Address<SystemConfigureParamExtend>(lpSystemConfigureParamExtend), ParamsVersion());
     });
@@ -511,7 +523,7 @@ int16_t CardControl::TransferBinToStandardExtend(const std::string& lpBinFilePat
 
 int16_t CardControl::TransferStandardExtendToBin(intptr_t lpSystemConfigureParamExtend,
                                                  const std::string& lpBinFilePath) {
-    return Guarded([&] {
+    return FileConversion([&] {
         return cardparams::TransferStandardExtendToBin(
             Address<const SystemConfigureParamExtend>(lpSystemConfigureParamExtend), lpBinFilePath.c_str(),
             ParamsVersion());
@@ -520,7 +532,7 @@ int16_t CardControl::TransferStandardExtendToBin(intptr_t lpSystemConfigureParam
 
 int16_t CardControl::TransferINIToStandardExtend(const std::string& lpIniFilePath,
                                                  intptr_t lpSystemConfigureParamExtend) {
-    return Guarded([&] {
+    return FileConversion([&] {
         return cardparams::TransferINIToStandardExtend(
             lpIniFilePath.c_str(), Address<SystemConfigureParamExtend>(lpSystemConfigureParamExtend), ParamsProtocol());
     });
@@ -528,7 +540,7 @@ int16_t CardControl::TransferINIToStandardExtend(const std::string& lpIniFilePat
 
 int16_t CardControl::TransferStandardExtendToINI(intptr_t lpSystemConfigureParamExtend,
                                                  const std::string& lpIniFilePath) {
-    return Guarded([&] {
+    return FileConversion([&] {
         return cardparams::TransferStandardExtendToINI(
             Address<const SystemConfigureParamExtend>(lpSystemConfigureParamExtend), lpIniFilePath.c_str(),
             ParamsProtocol());
@@ -584,28 +596,28 @@ int16_t CardControl::SetSystemConfigParamPro(int32_t nAddr, intptr_t lpSystemCon
 }
 
 int16_t CardControl::TransferBinToStandardPro(const std::string& lpBinFilePath, intptr_t lpSystemConfigureParamPro) {
-    return Guarded([&] {
+    return FileConversion([&] {
         return cardparams::TransferBinToStandardPro(
             lpBinFilePath.c_str(), Address<SystemConfigureParamPro>(lpSystemConfigureParamPro), ParamsVersion());
     });
 }
 
 int16_t CardControl::TransferINIToStandardPro(const std::string& lpIniFilePath, intptr_t lpSystemConfigureParamPro) {
-    return Guarded([&] {
+    return FileConversion([&] {
         return cardparams::TransferINIToStandardPro(
             lpIniFilePath.c_str(), Address<SystemConfigureParamPro>(lpSystemConfigureParamPro), ParamsProtocol());
     });
 }
 
 int16_t CardControl::TransferStandardProToBin(intptr_t lpSystemConfigureParamPro, const std::string& lpBinFilePath) {
-    return Guarded([&] {
+    return FileConversion([&] {
         return cardparams::TransferStandardProToBin(Address<const SystemConfigureParamPro>(lpSystemConfigureParamPro),
                                                     lpBinFilePath.c_str(), ParamsVersion());
     });
 }
 
 int16_t CardControl::TransferStandardProToINI(intptr_t lpSystemConfigureParamPro, const std::string& lpIniFilePath) {
-    return Guarded([&] {
+    return FileConversion([&] {
         return cardparams::TransferStandardProToINI(Address<const SystemConfigureParamPro>(lpSystemConfigureParamPro),
                                                     lpIniFilePath.c_str(), ParamsProtocol());
     });

@@ -31,8 +31,8 @@ bool SameSettings(const ToolSettings& a, const ToolSettings& b) {
 const ToolFolders& Folders() {
     static const ToolFolders folders = [] {
         ToolFolders made{FuzzPath("program/"), FuzzPath("data/")};
-        platform::ForceDirectories(made.ProgramLanguageFolder());
-        platform::ForceDirectories(made.data);
+        if (!platform::ForceDirectories(made.ProgramLanguageFolder()) || !platform::ForceDirectories(made.data))
+            abort();
         return made;
     }();
     return folders;

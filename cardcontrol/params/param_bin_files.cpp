@@ -23,6 +23,7 @@ namespace {
 // The first `count` bytes of a file, or nothing when it does not open or is shorter.
 struct FileHead {
     bool opened = false;
+    std::string why;             // why it did not open, naming it
     std::vector<uint8_t> bytes;  // what was read, at most `count`
 };
 
@@ -35,7 +36,8 @@ FileHead ReadHead(const char* path, size_t count) {
         std::vector<uint8_t> bytes(count);
         bytes.resize(file.Read(bytes.data(), count));
         head.bytes = std::move(bytes);
-    } catch (const platform::Exception&) {
+    } catch (const platform::Exception& e) {
+        head.why = e.what();
     }
     return head;
 }
@@ -73,8 +75,8 @@ PatchedFile OpenForPatch(const char* path, size_t minimumLength) {
             if (n == 0) break;
             patched.length += static_cast<size_t>(n);
         }
-    } catch (const platform::Exception&) {
-        patched.status = kStatusFileNotOpened;
+    } catch (const platform::Exception& e) {
+        patched.status = FileNotOpened(e.what());
         return patched;
     }
     if (patched.length < minimumLength) patched.status = kStatusBadFile;
@@ -87,8 +89,8 @@ ParamStatus SavePatched(const PatchedFile& patched) {
     const size_t length = std::max<size_t>(patched.length, kConfigImageSize);
     try {
         platform::WriteFileAtomically(*patched.place, patched.bytes.data(), length);
-    } catch (const platform::Exception&) {
-        return kStatusFileNotOpened;
+    } catch (const platform::Exception& e) {
+        return FileNotOpened(e.what());
     }
     return kStatusDone;
 }
@@ -98,7 +100,7 @@ ParamStatus SavePatched(const PatchedFile& patched) {
 ParamStatus TransferBinToStandard(const char* binFilePath, SystemConfigureParam* record, ProtocolVersion protocol) {
     if (!binFilePath || !record) return kStatusNullArgument;
     const FileHead head = ReadHead(binFilePath, kRawParamBlockSize);
-    if (!head.opened) return kStatusFileNotOpened;
+    if (!head.opened) return FileNotOpened(head.why);
     if (head.bytes.size() < kRawParamBlockSize) return kStatusBadFile;
     UnpackRawParamBlock(record, head.bytes.data(), protocol);
     return kStatusDone;
@@ -111,8 +113,8 @@ ParamStatus TransferStandardToBin(const SystemConfigureParam* record, const char
     PackRawParamBlock(block.data(), record, protocol);
     try {
         platform::WriteFileAtomically(binFilePath, block.data(), block.size());
-    } catch (const platform::Exception&) {
-        return kStatusFileNotOpened;
+    } catch (const platform::Exception& e) {
+        return FileNotOpened(e.what());
     }
     return kStatusDone;
 }
@@ -121,7 +123,7 @@ ParamStatus TransferBinToStandardExtend(const char* binFilePath, SystemConfigure
                                         ProtocolVersion protocol) {
     if (!binFilePath || !record) return kStatusNullArgument;
     const FileHead head = ReadHead(binFilePath, kConfigImageSize);
-    if (!head.opened) return kStatusFileNotOpened;
+    if (!head.opened) return FileNotOpened(head.why);
     if (head.bytes.size() < kConfigImageSize) return kStatusBadFile;
     const ImageArea area = ExtensionArea(protocol);
     std::memcpy(record->Data + area.begin, head.bytes.data() + area.begin, area.end - area.begin);

@@ -466,7 +466,7 @@ public:
     ParamStatus Finish() {
         finished_ = true;
         const bool stored = ini_.EndUpdate();
-        return ok_ && stored ? kStatusDone : kStatusFileNotOpened;
+        return ok_ && stored ? kStatusDone : FileNotOpened(ini_.LastError());
     }
 
 private:

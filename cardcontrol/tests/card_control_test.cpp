@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 #include <random>
@@ -12,6 +14,7 @@
 
 #include "cardcontrol/link/card_status.h"
 #include "cardcontrol/link/module_state.h"
+#include "cardcontrol/link/trace.h"
 #include "cardcontrol/params/param_codec.h"
 #include "cardcontrol/params/records.h"
 #include "cardcontrol/link/ui_pump.h"
@@ -994,6 +997,54 @@ TEST_F(CardControlTest, ParameterFileMethodsRoundTrip) {
     EXPECT_EQ(control.TransferINIToStandardExtend(dir / "p.ini", P(&extend)), 1);
     // Null records are refused.
     EXPECT_EQ(control.TransferBinToStandard(dir / "p.bin", 0), 0);
+}
+
+// The traced lines of the card control, kept while a test looks.
+std::vector<std::string> traced;
+void KeepTrace(const std::string& line) { traced.push_back(line); }
+
+// A parameter file that cannot be written or read gives -2, and the trace says why, naming
+// the file: the status cannot carry it. A writer of INI files stores its keys in one batch.
+TEST_F(CardControlTest, AFileThatCannotBeWrittenOrReadIsTracedWithItsReason) {
+    TempDir dir;
+    const std::string folder = dir / "folder.ini", fifo = dir / "fifo.bin", missing = dir / "none/p.bin";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    cardparams::SystemConfigureParam record{};
+    cardparams::SystemConfigureParamExtend extend;
+    cardparams::SystemConfigureParamPro pro{};
+    Bytes raw(4096, 0);
+    struct Case {
+        const char* what;
+        std::string path;
+        std::function<int16_t()> call;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"record to INI", folder, [&] { return control.TransferStandardToINI(P(&record), folder); }, "Is a directory"},
+        {"image to INI", folder, [&] { return control.TransferRawToINI(P(raw.data()), 4096, folder); },
+         "Is a directory"},
+        {"extension to INI", fifo, [&] { return control.TransferStandardExtendToINI(P(&extend), fifo); },
+         "Not a regular file (a FIFO)"},
+        {"Pro keys to INI", missing, [&] { return control.TransferStandardProToINI(P(&pro), missing); },
+         std::strerror(ENOENT)},
+        {"record to BIN", fifo, [&] { return control.TransferStandardToBin(P(&record), fifo); },
+         "Not a regular file (a FIFO)"},
+        {"extension into a BIN", missing, [&] { return control.TransferStandardExtendToBin(P(&extend), missing); },
+         std::strerror(ENOENT)},
+        {"BIN to record", missing, [&] { return control.TransferBinToStandard(missing, P(&record)); },
+         std::strerror(ENOENT)},
+    };
+    SetTraceSink(KeepTrace);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        traced.clear();
+        EXPECT_EQ(c.call(), -2);
+        ASSERT_EQ(traced.size(), 1u);
+        EXPECT_NE(traced[0].find("\"" + c.path + "\""), std::string::npos) << traced[0];
+        EXPECT_NE(traced[0].find(c.reason), std::string::npos) << traced[0];
+    }
+    SetTraceSink(nullptr);
 }
 
 }  // namespace

@@ -186,12 +186,17 @@ void LanguageTexts::ApplyLanguageToDialog(LanguageDialogView& window, int dialog
 
 std::vector<std::string> LanguageTexts::LanguageFiles() const {
     std::vector<std::string> files = IniFilesIn(folders_.ProgramLanguageFolder());
+    if (!folders_.DataFolderRefusal().empty()) return files;
     for (std::string& file : IniFilesIn(folders_.DataLanguageFolder())) files.push_back(std::move(file));
     return files;
 }
 
+std::string LanguageTexts::RecordedChoice() const {
+    return folders_.DataFolderRefusal().empty() ? RecordedLanguage(folders_.LanguageSettingPath()) : kDefaultLanguage;
+}
+
 std::string LanguageTexts::SelectLanguageFile(std::string name) {
-    if (name.empty()) name = RecordedLanguage(folders_.LanguageSettingPath());
+    if (name.empty()) name = RecordedChoice();
 
     std::string chosen;
     for (const std::string& file : LanguageFiles()) {
@@ -202,29 +207,34 @@ std::string LanguageTexts::SelectLanguageFile(std::string name) {
         }
     }
     std::string movedAside;
+    bool usable = true;
     if (chosen.empty()) {
-        // Without a usable folder the path still names the file: every lookup then finds
-        // nothing and the program's own texts show.
-        platform::ForceDirectories(folders_.DataLanguageFolder());
         chosen = folders_.DataLanguageFolder() + kBuiltInFileName;
-        // A file of that name that is not the built-in one is the user's (edited, or naming
-        // another language): it is kept under a free name, and stays a language file.
-        std::string existing;
-        const bool keep = platform::ReadWholeFile(chosen, existing) == 0 && existing != BuiltInLanguageFile();
-        if (keep) movedAside = MoveAside(chosen);
-        if (!keep || !movedAside.empty()) WriteDefaultLanguageFile(chosen);
         name = kDefaultLanguage;
+        // Without a usable folder the path still names the file, which is neither read nor
+        // written there: every lookup finds nothing and the program's own texts show.
+        usable = MakeToolFolder(folders_.DataLanguageFolder()).empty();
+        if (usable) {
+            // A file of that name that is not the built-in one is the user's (edited, or
+            // naming another language): it is kept under a free name, and stays a language
+            // file.
+            std::string existing;
+            const bool keep = platform::ReadWholeFile(chosen, existing) == 0 && existing != BuiltInLanguageFile();
+            if (keep) movedAside = MoveAside(chosen);
+            if (!keep || !movedAside.empty()) WriteDefaultLanguageFile(chosen);
+        }
     }
     {
         std::lock_guard lock(mutex_);
         path_ = chosen;
-        file_ = std::make_unique<platform::IniFile>(chosen);
+        file_ = usable ? std::make_unique<platform::IniFile>(chosen) : nullptr;
         stamp_ = {};
     }
     // The tool's settings are written in UTF-8, so that any language name survives.
-    platform::ForceDirectories(folders_.data);
-    platform::IniFile settings(folders_.LanguageSettingPath());
-    settings.WriteString(kSettingSection, kLanguageKey, name);
+    if (folders_.DataFolderRefusal().empty()) {
+        platform::IniFile settings(folders_.LanguageSettingPath());
+        settings.WriteString(kSettingSection, kLanguageKey, name);
+    }
     return movedAside;
 }
 
@@ -236,7 +246,7 @@ LanguageTexts::LanguageList LanguageTexts::FillLanguageCombo() const {
         if (std::find(list.names.begin(), list.names.end(), language) == list.names.end())
             list.names.push_back(language);
     }
-    const std::string recorded = RecordedLanguage(folders_.LanguageSettingPath());
+    const std::string recorded = RecordedChoice();
     for (size_t i = 0; i < list.names.size(); ++i) {
         if (StartsWithNoCase(list.names[i], recorded)) {
             list.selected = static_cast<int>(i);

@@ -55,7 +55,9 @@ public:
     // chosen, and the choice becomes "English". A different file already there is not
     // written over: it is renamed first ("Corvalin_eng.kept.ini", ...), and the new path
     // is returned so that the user can be told; empty when nothing was moved. When it
-    // cannot be renamed it stays and is chosen as it is.
+    // cannot be renamed it stays and is chosen as it is. A refused data folder
+    // (ToolFolders::DataFolderRefusal) is neither searched nor written: the path then names
+    // the built-in file there, and the program's own texts show.
     std::string SelectLanguageFile(std::string name);
 
     struct LanguageList {
@@ -82,7 +84,11 @@ private:
     // Whether the selected file's texts are UTF-8, looked at again when the file changed.
     // The caller holds mutex_.
     bool FileIsUtf8() const;
+    // The language files of the program's folder, then of the data folder while it is used.
     std::vector<std::string> LanguageFiles() const;
+    // The language of "LanguageSetting.ini", default "English" (also while the data folder is
+    // refused).
+    std::string RecordedChoice() const;
 
     const ToolFolders folders_;
     mutable std::mutex mutex_;

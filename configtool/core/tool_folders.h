@@ -19,6 +19,17 @@ struct ToolFolders {
     std::string ModuleTablePath() const { return program + "ModuleParam.xls"; }
     std::string ProgramLanguageFolder() const { return program + "Language/"; }
     std::string DataLanguageFolder() const { return data + "Language/"; }
+
+    // Why the data folder is not used, naming it; empty when it is. It is made where it is
+    // missing (MakeToolFolder), and refused where another user made it in a folder that others
+    // may write, or a link of another user's leads to it: such a folder may hold that user's
+    // links where the tool would write. Nothing is read from a refused folder nor written
+    // into it.
+    std::string DataFolderRefusal() const;
 };
+
+// Makes folder and the missing folders on the way (platform::CreateFolders); why it cannot,
+// naming it, or empty when it is there.
+std::string MakeToolFolder(const std::string& folder);
 
 }  // namespace configtool

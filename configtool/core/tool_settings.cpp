@@ -84,15 +84,17 @@ SettingsFiles::SettingsFiles(ToolFolders folders)
       settingsPath_(folders_.SettingsPath()),
       languageSettingPath_(folders_.LanguageSettingPath()) {}
 
-std::string SettingsFiles::InitSettingsPaths(LanguageTexts& language, std::string* movedLanguageFile) const {
+SettingsStart SettingsFiles::InitSettingsPaths(LanguageTexts& language) const {
+    SettingsStart start;
+    start.dataFolderRefusal = folders_.DataFolderRefusal();
     WriteDefaultSettings();
-    std::string moved = language.SelectLanguageFile("");
-    if (movedLanguageFile) *movedLanguageFile = std::move(moved);
-    return language.GetStringTableText(203);
+    start.movedLanguageFile = language.SelectLanguageFile("");
+    start.title = language.GetStringTableText(203);
+    return start;
 }
 
 void SettingsFiles::WriteDefaultSettings() const {
-    platform::ForceDirectories(folders_.data);
+    if (!folders_.DataFolderRefusal().empty()) return;
     if (!platform::FileExists(settingsPath_)) {
         platform::IniFile file(settingsPath_);
         file.BeginUpdate();
@@ -106,7 +108,8 @@ void SettingsFiles::WriteDefaultSettings() const {
 }
 
 void SettingsFiles::LoadSettings(ToolSettings& settings, ModuleSelection& modules) const {
-    const platform::IniFile file(settingsPath_);
+    // A refused folder is not entered: every key reads as missing (no file has an empty name).
+    const platform::IniFile file(folders_.DataFolderRefusal().empty() ? settingsPath_ : std::string());
     const platform::IniFile::ReadBatch batch(file);  // one version of the file for all its keys
     settings.m_nCommMode = ReadNumber(file, kCommunication, "mode", 0);
     settings.m_nCardAddress = ReadNumber(file, kCommunication, "addr", 1);
@@ -125,6 +128,10 @@ void SettingsFiles::LoadSettings(ToolSettings& settings, ModuleSelection& module
 }
 
 bool SettingsFiles::SaveSettings(const ToolSettings& settings, const ModuleSelection& modules, std::string* why) const {
+    if (const std::string refusal = folders_.DataFolderRefusal(); !refusal.empty()) {
+        if (why) *why = refusal;
+        return false;
+    }
     platform::IniFile file(settingsPath_);
     if (!file.BeginUpdate()) {
         file.EndUpdate();

@@ -24,10 +24,19 @@ struct ToolSettings {
     int m_bSendChangedImmediately = 1;
 };
 
+// What the start of the settings gives the main dialog.
+struct SettingsStart {
+    std::string title;              // string 203
+    std::string movedLanguageFile;  // where a user's language file was moved aside; empty when none was
+    std::string dataFolderRefusal;  // why the data folder is not used (ToolFolders); empty when it is
+};
+
 // The tool's settings files in the data folder: "paramset.ini" (connection, display
 // options, the last module and pixel-spacing choice, the live-send switch) and
 // "LanguageSetting.ini" (the chosen language). Texts are written in UTF-8 and read as
-// UTF-8 when valid, else in the ANSI code page.
+// UTF-8 when valid, else in the ANSI code page. While the data folder is refused
+// (ToolFolders::DataFolderRefusal) nothing is read from it or written into it: the settings
+// read as missing keys and are not kept.
 class SettingsFiles {
 public:
     explicit SettingsFiles(ToolFolders folders);
@@ -35,10 +44,10 @@ public:
     const std::string& SettingsPath() const { return settingsPath_; }
     const std::string& LanguageSettingPath() const { return languageSettingPath_; }
 
-    // Writes the missing files' defaults, selects the language file of the recorded
-    // choice and returns the window title (string 203). movedLanguageFile (when given)
-    // receives where a user's language file was moved aside (LanguageTexts::SelectLanguageFile).
-    std::string InitSettingsPaths(LanguageTexts& language, std::string* movedLanguageFile = nullptr) const;
+    // Makes the data folder, writes the missing files' defaults, selects the language file
+    // of the recorded choice and gives the window title, where a user's language file was
+    // moved aside (LanguageTexts::SelectLanguageFile) and why the data folder is refused.
+    SettingsStart InitSettingsPaths(LanguageTexts& language) const;
     // A missing "paramset.ini" gets every key's default in table order, a missing
     // "LanguageSetting.ini" "English"; an existing file is never touched.
     void WriteDefaultSettings() const;
@@ -47,8 +56,8 @@ public:
     void LoadSettings(ToolSettings& settings, ModuleSelection& modules) const;
     // Writes the connection settings, the current module and the group name back
     // ("DisplayAdvanced" and "SendChangedImediately" are only read). False when the file
-    // could not be written; why then receives the writer's reason, naming the file, where it
-    // gave one.
+    // could not be written or the data folder is refused; why then receives the reason,
+    // naming the file or the folder, where there is one.
     bool SaveSettings(const ToolSettings& settings, const ModuleSelection& modules, std::string* why = nullptr) const;
 
 private:

@@ -130,10 +130,19 @@ int CCorvalinderDlg::DoModal() {
 void CCorvalinderDlg::OnCreate() { InitSettingsPaths(); }
 
 void CCorvalinderDlg::InitSettingsPaths() {
-    std::string moved;
-    const std::string title = m_settingsFiles.InitSettingsPaths(m_language, &moved);
-    setWindowTitle(QString::fromStdString(title));
-    if (!moved.empty()) TellLanguageFileMoved(moved);
+    const SettingsStart start = m_settingsFiles.InitSettingsPaths(m_language);
+    setWindowTitle(QString::fromStdString(start.title));
+    if (!start.dataFolderRefusal.empty()) TellDataFolderRefused(start.dataFolderRefusal);
+    if (!start.movedLanguageFile.empty()) TellLanguageFileMoved(start.movedLanguageFile);
+}
+
+void CCorvalinderDlg::TellDataFolderRefused(const std::string& refusal) {
+    dataFolderRefused_ = true;
+    MessageBox(this,
+               refusal + "\n\nThe tool neither reads its settings and language choice from " + m_folders.data +
+                   " nor keeps them there: this session starts with the defaults, and its changes are lost when it "
+                   "ends.",
+               "", MB_OK | MB_ICONWARNING);
 }
 
 void CCorvalinderDlg::TellLanguageFileMoved(const std::string& movedTo) {
@@ -352,6 +361,7 @@ void CCorvalinderDlg::LoadSettings() {
 bool CCorvalinderDlg::SaveSettings() {
     std::string why;
     if (m_settingsFiles.SaveSettings(*this, m_modules, &why)) return true;
+    if (dataFolderRefused_) return false;  // said at start
     // The program is ending: the user learns now that the next start will not have them, and
     // why (another program that keeps the file locked, say).
     MessageBox(this,

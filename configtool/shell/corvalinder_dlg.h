@@ -97,6 +97,8 @@ public:
     void FillLanguageCombo();
     // Tells the user that their file at the built-in language file's place was moved to movedTo.
     void TellLanguageFileMoved(const std::string& movedTo);
+    // Says, once, that the data folder is refused and why: the session's settings are not kept.
+    void TellDataFolderRefused(const std::string& refusal);
     std::string GetStringTableText(int id) const { return m_language.GetStringTableText(id); }
     void ReloadLanguageTexts(const std::string& name);
     void OnLanguageChange();
@@ -272,6 +274,7 @@ private:
     bool cardChangeRunning_ = false;  // the wizard of Change Transmitting Card is open
     bool destroyed_ = false;
     bool controlMissing_ = false;
+    bool dataFolderRefused_ = false;  // the user was told at start
     int result_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -30,23 +31,64 @@ std::vector<HeldFile> held;
 
 HeldFile HeldHere(const struct stat& st) { return {std::this_thread::get_id(), st.st_dev, st.st_ino}; }
 
-// Counts the cancellations: a wait ends when it changes. Lock-free, so that a signal handler
-// may count one.
-std::atomic<unsigned> cancellations{0};
-static_assert(std::atomic<unsigned>::is_always_lock_free);
+// Set by CancelFileLockWaits: the waits under way end, and no new one starts. Lock-free, so
+// that a signal handler may set it.
+std::atomic<bool> waitsCancelled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<uint64_t> waitsStarted{0};
+
+// A file on disk, as a lock wait finds it.
+struct FileId {
+    uint64_t device;
+    uint64_t inode;
+    bool operator==(const FileId&) const = default;
+};
+
+// The files that a lock wait found in use for the whole wait while a OneWaitPerFile lives.
+std::mutex busyMutex;
+int closings = 0;  // the OneWaitPerFile guards alive
+std::vector<FileId> busyFiles;
+
+std::optional<FileId> IdOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+bool KnownBusy(int fd) {
+    const std::optional<FileId> id = IdOf(fd);
+    const std::lock_guard<std::mutex> guard(busyMutex);
+    return id && std::find(busyFiles.begin(), busyFiles.end(), *id) != busyFiles.end();
+}
+
+void RememberBusy(int fd) {
+    const std::optional<FileId> id = IdOf(fd);
+    const std::lock_guard<std::mutex> guard(busyMutex);
+    if (id && closings > 0 && std::find(busyFiles.begin(), busyFiles.end(), *id) == busyFiles.end())
+        busyFiles.push_back(*id);
+}
 
 // Takes the exclusive lock on fd, trying again until patience has passed or the waits are
-// cancelled: flock itself would wait for as long as another program holds it. 0, or errno
-// (EWOULDBLOCK when it was held all the while).
+// cancelled: flock itself would wait for as long as another program holds it. A lock another
+// program holds is not waited for after a cancellation, nor for a file a wait of this close
+// found in use (OneWaitPerFile). 0, or errno (EWOULDBLOCK when it was held all the while).
 int LockExclusive(int fd, std::chrono::milliseconds patience) {
-    const unsigned cancelled = cancellations.load();
     const auto end = std::chrono::steady_clock::now() + patience;
+    bool waiting = false;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return errno;
-        if (cancellations.load() != cancelled) return EWOULDBLOCK;
-        if (std::chrono::steady_clock::now() >= end) return EWOULDBLOCK;
+        if (waitsCancelled.load()) return EWOULDBLOCK;
+        if (std::chrono::steady_clock::now() >= end) {
+            if (waiting) RememberBusy(fd);
+            return EWOULDBLOCK;
+        }
+        if (!waiting) {
+            if (KnownBusy(fd)) return EWOULDBLOCK;
+            waiting = true;
+            waitsStarted.fetch_add(1);
+        }
         // Short steps, so that the lock is taken soon after another program lets it go. A
         // signal ends the step early.
         const timespec step{0, 2000000};
@@ -67,7 +109,8 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds patience) 
     // The file a save replaces: a link's target, never a device or a FIFO (SaveTarget).
     try {
         place_.emplace(path);
-    } catch (const EStreamError&) {
+    } catch (const EStreamError& refusal) {
+        refusal_ = refusal;
         return;
     }
     Take(patience);
@@ -90,14 +133,24 @@ void FileLock::Take(std::chrono::milliseconds patience) {
             if (fd < 0 && errno == EEXIST) continue;  // another writer created it meanwhile
             created = fd >= 0;
         }
-        if (fd < 0) return;
+        if (fd < 0) {
+            const int error = errno;
+            refusal_ = EStreamError(place_->Cannot() + std::strerror(error), error);
+            return;
+        }
         struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            refusal_ = EStreamError(place_->Cannot() + NotRegularText(st.st_mode), NotRegularError(st.st_mode));
+            ::close(fd);
+            return;
+        }
         const auto left =
             std::max(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()),
                      std::chrono::milliseconds(0));
-        const int error = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? EINVAL : LockExclusive(fd, left);
+        const int error = LockExclusive(fd, left);
         if (error != 0) {
             busy_ = error == EWOULDBLOCK;
+            refusal_ = busy_ ? FileInUse(place_->Cannot()) : EStreamError(place_->Cannot() + std::strerror(error), error);
             ::close(fd);
             return;
         }
@@ -129,8 +182,10 @@ FileLock::~FileLock() {
     ::close(fd_);  // closing releases the lock
 }
 
-void FileLock::RequireNotBusy() const {
-    if (busy_) throw FileInUse(place_->Cannot());
+void FileLock::RequireHeld() const {
+    if (fd_ >= 0) return;
+    if (refusal_) throw *refusal_;
+    throw EStreamError(place_->Cannot() + std::strerror(EBADF), EBADF);
 }
 
 std::string FileLock::Read() const {
@@ -162,7 +217,23 @@ bool LockForWriting(int fd) {
     return error == 0;
 }
 
-void CancelFileLockWaits() noexcept { cancellations.fetch_add(1); }
+bool NamesFile(const ResolvedPath& place, int fd) { return NamesFile(place.Folder(), place.Name(), fd); }
+
+void CancelFileLockWaits() noexcept { waitsCancelled.store(true); }
+
+void ResumeFileLockWaits() noexcept { waitsCancelled.store(false); }
+
+uint64_t FileLockWaitsStarted() noexcept { return waitsStarted.load(); }
+
+OneWaitPerFile::OneWaitPerFile() {
+    const std::lock_guard<std::mutex> guard(busyMutex);
+    ++closings;
+}
+
+OneWaitPerFile::~OneWaitPerFile() {
+    const std::lock_guard<std::mutex> guard(busyMutex);
+    if (--closings == 0) busyFiles.clear();
+}
 
 EStreamError FileInUse(const std::string& cannot) {
     return EStreamError(cannot + "It is in use by another program.", EWOULDBLOCK);

@@ -328,10 +328,10 @@ bool IniFile::BeginUpdate() {
     updateChanged_ = false;
     updateLock_ = std::make_unique<FileLock>(path_);
     updateDoc_ = std::make_unique<Document>();
-    updateFailed_ = !updateLock_->Held();
+    updateFailed_ = false;
     try {
-        updateLock_->RequireNotBusy();
-        if (!updateFailed_) updateDoc_->Load(updateLock_->Read());
+        updateLock_->RequireHeld();
+        updateDoc_->Load(updateLock_->Read());
     } catch (const EStreamError& error) {
         lastError_ = error.what();
         updateFailed_ = true;

@@ -48,13 +48,15 @@ public:
     // Groups many writes into one locked read-modify-replace of the file (a writer of a
     // thousand keys would otherwise replace the file a thousand times). Between the two calls
     // writes change the copy in memory; EndUpdate stores it and tells whether that worked.
-    // BeginUpdate returns false when the file cannot be locked or read; the writes that follow
-    // then return false too. The lock is held until EndUpdate: meanwhile write the file only
+    // BeginUpdate returns false when the file cannot be locked or read (LastError says why: a
+    // refused path, a file in use, a failed read); the writes that follow then return false
+    // too. The lock is held until EndUpdate: meanwhile write the file only
     // through this object (another object's write would wait for the lock and fail).
     bool BeginUpdate();
     bool EndUpdate();
-    // Why the last write that returned false failed, naming the file ("Cannot write file
-    // "path". It is in use by another program."), where the writer said; else empty.
+    // Why the last write (or BeginUpdate) that returned false failed, naming the file
+    // ("Cannot write file "path". It is in use by another program."); empty for a text that
+    // no line can hold (a line break in a value, say).
     const std::string& LastError() const { return lastError_; }
 
     // While a read batch of this object lives, its reads take the file as the first of them

@@ -352,7 +352,6 @@ void Registry::Modify(const std::string& failure, Change change) {
         if (e.SystemError() == EWOULDBLOCK) inUse_ = e.what();
         Fail(failure + e.what());
     }
-    if (edit == SharedFileEdit::NotLocked) Fail(failure + "The settings folder cannot be written.");
     if (edit == SharedFileEdit::NotRead) Fail(failure + readError);
     if (edit == SharedFileEdit::Written) cache_.reset();
 }

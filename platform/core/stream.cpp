@@ -254,8 +254,10 @@ bool RenameOver(const Destination& to, const std::string& name) {
 // attributes. Its old bytes are kept until the new ones are on disk and are put back when the
 // write fails, which needs no more room than they took; a file the user may write but not
 // read is written as an open for writing lets it, without that put-back. Writers of the file
-// in place wait for each other, each a few seconds at most.
-void WriteInPlace(const Destination& to, const void* data, size_t size) {
+// in place wait for each other, each a few seconds at most. False, with nothing written, when
+// the name no longer led to the file once its lock was taken: another program replaced it
+// while this one waited.
+[[nodiscard]] bool WriteInPlace(const Destination& to, const void* data, size_t size) {
     // Opened as the file it was checked as, never another that took its name meanwhile.
     FileDescriptor opened = to.to.Reopen(to.file.Get(), O_RDWR | O_NONBLOCK | O_NOCTTY);
     const bool readable = opened.Valid() || errno != EACCES;
@@ -270,6 +272,7 @@ void WriteInPlace(const Destination& to, const void* data, size_t size) {
         if (errno == EWOULDBLOCK) throw FileInUse(to.cannot);
         throw Failure(to.cannot, errno);
     }
+    if (!NamesFile(to.to, fd)) return false;
     std::vector<uint8_t> old;
     if (readable) {
         if (const int error = ReadAll(fd, old)) throw Failure(to.cannot, error);
@@ -291,11 +294,12 @@ void WriteInPlace(const Destination& to, const void* data, size_t size) {
     }
     error = opened.Close();
     if (error != 0) throw Failure(to.cannot, error);
+    return true;
 }
 
 // Saves the bytes to the destination: through a temporary file in the held folder and a
-// rename, else in place.
-void Save(const Destination& to, const void* data, size_t size) {
+// rename, else in place. False as WriteInPlace gives it.
+[[nodiscard]] bool Save(const Destination& to, const void* data, size_t size) {
     RemoveOwnLeftovers(to.to);
     if (to.Linked()) return WriteInPlace(to, data, size);
     std::optional<TempFile> made;
@@ -316,7 +320,7 @@ void Save(const Destination& to, const void* data, size_t size) {
     // may need to grow.
     const auto inPlace = [&] {
         made.reset();
-        WriteInPlace(to, data, size);
+        return WriteInPlace(to, data, size);
     };
     size_t written = 0;
     int error = WriteAt(temp.Fd(), data, size, 0, written);
@@ -330,6 +334,20 @@ void Save(const Destination& to, const void* data, size_t size) {
     if (error != 0) throw Failure(to.cannot, error);
     if (!RenameOver(to, temp.Name())) return inPlace();
     temp.Placed();
+    return true;
+}
+
+// How often a save starts again on the file that took the name of the one it waited for.
+constexpr int kReplacedAttempts = 3;
+
+// Runs save(destination) on the file at place until it saves (true): a save that waited for
+// the lock of a file that another program replaced meanwhile saves again, to the file the name
+// leads to now. Raises EStreamError naming the file when it was replaced each time.
+template <typename SaveTo>
+void SaveToTheNamedFile(const ResolvedPath& place, SaveTo save) {
+    for (int attempt = 0; attempt < kReplacedAttempts; ++attempt)
+        if (save(Destination(place))) return;
+    throw EStreamError(place.Cannot() + "Another program replaced it each time this one waited for it.", EAGAIN);
 }
 
 // The finished file of ReplaceFileWith: opened before the path it replaces is resolved, and
@@ -392,7 +410,7 @@ void WriteFileAtomically(const std::string& path, const void* data, size_t size)
 }
 
 void WriteFileAtomically(const ResolvedPath& place, const void* data, size_t size) {
-    Save(Destination(place), data, size);
+    SaveToTheNamedFile(place, [&](const Destination& to) { return Save(to, data, size); });
 }
 
 void ReplaceFileWith(const std::string& path, const std::string& temp) {
@@ -403,23 +421,32 @@ void ReplaceFileWith(const std::string& path, const std::string& temp) {
     if (::fstat(finished.Fd(), &st) != 0) throw Failure(place.Cannot(), errno);
     if (!S_ISREG(st.st_mode))
         throw EStreamError(place.Cannot() + NotRegularText(st.st_mode), NotRegularError(st.st_mode));
-    const Destination to(place);
-    // Renamed only within the held folder, where nobody who could not replace the file anyway
-    // can swap it, and only over a file, whose permissions it takes.
-    const bool inFolder = finished.In(place.Folder());
-    if (inFolder && to.old && !to.Linked() && to.Renamable(finished.Fd())) {
-        GiveMode(finished.Fd(), to.Mode());
-        RemoveOwnLeftovers(place);
-        if (RenameOver(to, finished.Name())) return finished.Placed();
-    }
-    // Else its bytes are copied: from elsewhere, and as a new file (which gets what an open
-    // gives it), through a temporary file there; over a file, in place. The finished file
-    // goes first, so that its room serves the copy.
-    std::vector<uint8_t> bytes;
-    if (const int error = ReadAll(finished.Fd(), bytes)) throw Failure(place.Cannot(), error);
-    finished.Remove();
-    if (!inFolder || !to.old) return Save(to, bytes.data(), bytes.size());
-    WriteInPlace(to, bytes.data(), bytes.size());
+    // Its bytes, once read: a copy that starts again on a file that replaced the one it waited
+    // for still has them.
+    std::optional<std::vector<uint8_t>> bytes;
+    SaveToTheNamedFile(place, [&](const Destination& to) {
+        // Renamed only within the held folder, where nobody who could not replace the file
+        // anyway can swap it, and only over a file, whose permissions it takes.
+        const bool inFolder = finished.In(place.Folder());
+        if (!bytes && inFolder && to.old && !to.Linked() && to.Renamable(finished.Fd())) {
+            GiveMode(finished.Fd(), to.Mode());
+            RemoveOwnLeftovers(place);
+            if (RenameOver(to, finished.Name())) {
+                finished.Placed();
+                return true;
+            }
+        }
+        // Else its bytes are copied: from elsewhere, and as a new file (which gets what an open
+        // gives it), through a temporary file there; over a file, in place. The finished file
+        // goes first, so that its room serves the copy.
+        if (!bytes) {
+            bytes.emplace();
+            if (const int error = ReadAll(finished.Fd(), *bytes)) throw Failure(place.Cannot(), error);
+            finished.Remove();
+        }
+        if (!inFolder || !to.old) return Save(to, bytes->data(), bytes->size());
+        return WriteInPlace(to, bytes->data(), bytes->size());
+    });
 }
 
 void Stream::ReadExact(void* buffer, size_t count) {

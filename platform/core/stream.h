@@ -146,7 +146,8 @@ std::string SaveTarget(const std::string& path);
 // bytes kept until the new ones are on disk and put back on failure (a file the user may
 // write but not read is written without that put-back); such a write waits for the file's
 // lock (LockForWriting) and is refused as in use (FileInUse) when another program keeps it
-// locked. A temporary file left by a save of the user's that was killed is removed by the
+// locked; when another program put a new file in its place meanwhile, the save goes to the
+// file the name leads to now. A temporary file left by a save of the user's that was killed is removed by the
 // file's next save. Raises EStreamError with the errno of the call that failed.
 void WriteFileAtomically(const std::string& path, const void* data, size_t size);
 inline void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {

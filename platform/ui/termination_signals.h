@@ -9,10 +9,11 @@ namespace platform {
 // Turns SIGTERM, SIGHUP and SIGINT (a desktop's logout, a closed terminal, Ctrl+C in the
 // terminal) into a call on the user-interface thread, so that a program can end as it does
 // normally instead of dying with its temporary files left behind. The handler only ends the
-// file-lock waits under way (CancelFileLockWaits) and writes the signal's number into a pipe
-// that the message loop watches. Once a signal was taken, its default action is back: a
-// second one ends a program that does not manage to end by itself. A signal that was
-// ignored when the object was made (nohup, a background job's SIGINT) is left ignored.
+// file-lock waits under way and keeps new ones from starting (CancelFileLockWaits), and
+// writes the signal's number into a pipe that the message loop watches. Once a signal was
+// taken, its default action is back: a second one ends a program that does not manage to end
+// by itself. A signal that was ignored when the object was made (nohup, a background job's
+// SIGINT) is left ignored.
 class TerminationSignals {
 public:
     // One instance at a time; made on the user-interface thread once the application exists.

@@ -1,15 +1,20 @@
 #include "signsoft/shell/desktop_file_types.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <memory>
 
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
 #include "signsoft/base/program_info.h"
 #include "signsoft/shell/file_types.h"
@@ -71,15 +76,14 @@ bool FitsADesktopEntry(const std::string& path) {
     return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())).toUtf8().toStdString() == path;
 }
 
-// Writes the file (and its folder); false when that failed.
-bool WriteFile(const std::string& path, const std::string& bytes) {
+// Writes the file (and its folder); why it could not, naming it, or empty.
+std::string WriteFile(const std::string& path, const std::string& bytes) {
     try {
-        const std::string folder = path.substr(0, path.rfind('/') + 1);
-        if (!platform::ForceDirectories(folder)) return false;
+        platform::CreateFolders(path.substr(0, path.rfind('/') + 1), 0777);
         platform::WriteFileAtomically(path, bytes.data(), bytes.size());
-        return true;
-    } catch (const platform::Exception&) {
-        return false;
+        return {};
+    } catch (const platform::Exception& e) {
+        return e.what();
     }
 }
 
@@ -110,9 +114,31 @@ private:
     std::unique_ptr<QGuiApplication> application_;
 };
 
-// Runs a database program over a folder when it is installed; its output is not wanted.
-void RunIfInstalled(const char* program, const std::string& folder) {
-    if (!platform::DirectoryExists(folder)) return;
+// The folder as the writer reaches it now: walked under its rule (OpenFolder), and named as
+// the system names the folder held, links resolved; where /proc is not mounted, by the name
+// the walk has just accepted. Empty when the walk refuses it.
+std::string ReachedFolder(const std::string& folder) {
+    platform::FileDescriptor held;
+    try {
+        held = platform::OpenFolder(folder, "update the database in");
+    } catch (const platform::Exception&) {
+        return {};
+    }
+    std::string name(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(platform::DescriptorPath(held.Get()).c_str(), name.data(), name.size());
+    if (n <= 0 || static_cast<size_t>(n) >= name.size()) return folder;
+    name.resize(static_cast<size_t>(n));
+    return name;
+}
+
+// Runs a database program over its folder (where the desktop reads the database), when file
+// is among changed and the program is installed: the folder is named as the writer reaches it
+// now; a folder it refuses is not handed on. Its output is not wanted.
+void RunIfInstalled(const char* program, const std::string& databaseFolder, const std::string& file,
+                    const std::vector<std::string>& changed) {
+    if (std::find(changed.begin(), changed.end(), file) == changed.end()) return;
+    const std::string folder = ReachedFolder(databaseFolder);
+    if (folder.empty() || !platform::DirectoryExists(folder)) return;
     const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program));
     if (path.isEmpty()) return;
     QProcess process;
@@ -178,24 +204,32 @@ std::string TDesktopFileTypes::DesktopEntryText(const std::string& programPath) 
            "MimeType=" + mimeTypes + "\n";
 }
 
-std::vector<std::string> TDesktopFileTypes::WriteFiles(const std::string& programPath) const {
+std::vector<std::string> TDesktopFileTypes::WriteFiles(const std::string& programPath, std::string* refusal) const {
     const TOffscreenApplication application;
     std::vector<std::string> written;
+    std::string first;
     const auto write = [&](const std::string& path, const std::string& bytes) {
-        if (!bytes.empty() && WriteFile(path, bytes)) written.push_back(path);
+        if (bytes.empty()) return;
+        const std::string why = WriteFile(path, bytes);
+        if (why.empty()) written.push_back(path);
+        else if (first.empty()) first = why;
     };
     write(MimePackagePath(), MimePackageText());
     write(DesktopEntryPath(), DesktopEntryText(programPath));
     for (const TIconFile& icon : IconFiles())
         for (const int size : kIconSizes) write(IconPath(data_, icon, size), PngBytes(ProgramIconImage(icon.index, size)));
+    if (refusal) *refusal = first;
     return written;
 }
 
-void TDesktopFileTypes::RemoveFiles() const {
+std::vector<std::string> TDesktopFileTypes::RemoveFiles() const {
     std::vector<std::string> paths = IconPaths();
     paths.push_back(MimePackagePath());
     paths.push_back(DesktopEntryPath());
-    for (const std::string& path : paths) platform::RemoveFile(path);
+    std::vector<std::string> gone;
+    for (const std::string& path : paths)
+        if (platform::RemoveFile(path)) gone.push_back(path);
+    return gone;
 }
 
 std::vector<std::string> TDesktopFileTypes::MimeAppsLists() const {
@@ -223,8 +257,13 @@ std::string TDesktopFileTypes::DefaultApplication(const std::string& mimeType) c
     return {};
 }
 
-void TDesktopFileTypes::SetDefaults() const {
-    if (config_.empty() || !platform::ForceDirectories(config_)) return;
+std::string TDesktopFileTypes::SetDefaults() const {
+    if (config_.empty()) return {};
+    try {
+        platform::CreateFolders(config_, 0777);
+    } catch (const platform::Exception& e) {
+        return e.what();
+    }
     TMimeAppsList list(config_ + "mimeapps.list");
     bool changed = false;
     for (const TFileType& type : kFileTypes) {
@@ -233,7 +272,8 @@ void TDesktopFileTypes::SetDefaults() const {
         list.SetDefault(type.mimeType, kDesktopEntryName);
         changed = true;
     }
-    if (changed) list.Save();
+    if (changed && !list.Save()) return "Cannot write file \"" + config_ + "mimeapps.list\".";
+    return {};
 }
 
 void TDesktopFileTypes::RemoveDefaults() const {
@@ -241,24 +281,27 @@ void TDesktopFileTypes::RemoveDefaults() const {
     TMimeAppsList list(config_ + "mimeapps.list");
     bool changed = false;
     for (const TFileType& type : kFileTypes) changed |= list.RemoveDefault(type.mimeType, kDesktopEntryName);
-    if (changed) list.Save();
+    // The desktop falls back to another default where this one cannot be removed.
+    if (changed) (void)list.Save();
 }
 
-void TDesktopFileTypes::RefreshDatabases() const {
-    RunIfInstalled("update-mime-database", data_ + "mime");
-    RunIfInstalled("update-desktop-database", data_ + "applications");
+void TDesktopFileTypes::RefreshDatabases(const std::vector<std::string>& changed) const {
+    RunIfInstalled("update-mime-database", data_ + "mime", MimePackagePath(), changed);
+    RunIfInstalled("update-desktop-database", data_ + "applications", DesktopEntryPath(), changed);
 }
 
-void TDesktopFileTypes::Register(const std::string& programPath) const {
+std::string TDesktopFileTypes::Register(const std::string& programPath) const {
     const TOffscreenApplication application;
-    WriteFiles(programPath);
-    SetDefaults();
-    RefreshDatabases();
+    std::string refusal;
+    const std::vector<std::string> written = WriteFiles(programPath, &refusal);
+    const std::string defaults = SetDefaults();
+    if (refusal.empty()) refusal = defaults;
+    RefreshDatabases(written);
+    return refusal;
 }
 
 void TDesktopFileTypes::Unregister() const {
     const TOffscreenApplication application;
     RemoveDefaults();
-    RemoveFiles();
-    RefreshDatabases();
+    RefreshDatabases(RemoveFiles());
 }

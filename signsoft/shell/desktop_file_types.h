@@ -10,7 +10,10 @@
 // ($XDG_CONFIG_HOME/mimeapps.list) and refreshes the MIME and desktop databases; an
 // installation writes only the files, into its share folder.
 //
-// Nothing here throws or shows anything: a file that cannot be written is passed over.
+// Nothing here throws or shows anything: a file that cannot be written is passed over and
+// the first refusal is given back, so that the caller can tell the user once. The database
+// programs are handed only a folder the files were written into or removed from here, as the
+// writer reached it.
 class TDesktopFileTypes {
 public:
     static constexpr const char* kDesktopEntryName = "kvtsoft.desktop";
@@ -24,20 +27,27 @@ public:
     // $XDG_DATA_HOME and $XDG_CONFIG_HOME.
     static TDesktopFileTypes ForUser();
 
-    // The files, the defaults no other program holds, and the refreshed databases.
-    void Register(const std::string& programPath) const;
+    // The files, the defaults no other program holds, and the refreshed databases. Gives why
+    // a file or a folder could not be written (the first refusal, naming it); empty when all
+    // were.
+    [[nodiscard]] std::string Register(const std::string& programPath) const;
     // Removes the files and each default that still names this program's entry, then
     // refreshes the databases.
     void Unregister() const;
 
     // Writes the MIME package, the desktop entry (Exec: programPath) and the icons; returns
-    // the paths written.
-    std::vector<std::string> WriteFiles(const std::string& programPath) const;
-    void RemoveFiles() const;
+    // the paths written. refusal (when given) receives why the first file that was not
+    // written was not, naming it; empty when every file was written.
+    std::vector<std::string> WriteFiles(const std::string& programPath, std::string* refusal = nullptr) const;
+    // Removes the files; returns the paths of those that are gone (removed, or missing).
+    std::vector<std::string> RemoveFiles() const;
 
-    // Rebuilds the MIME and desktop databases of the data folder, where their programs
-    // (update-mime-database, update-desktop-database) are installed.
-    void RefreshDatabases() const;
+    // Rebuilds the MIME and the desktop database of the data folder, where their programs
+    // (update-mime-database, update-desktop-database) are installed, each only when its file
+    // (the MIME package, the desktop entry) is among changed, the files just written or
+    // removed: the program is handed the database's folder as the writer reached it (its
+    // links resolved under the writer's rule), never a path the writer refused.
+    void RefreshDatabases(const std::vector<std::string>& changed) const;
 
     std::string MimePackagePath() const;
     std::string DesktopEntryPath() const;
@@ -56,7 +66,8 @@ public:
 
 private:
     std::vector<std::string> MimeAppsLists() const;
-    void SetDefaults() const;
+    // Why the defaults could not be stored; empty when they were (or nothing changed).
+    std::string SetDefaults() const;
     void RemoveDefaults() const;
 
     std::string data_;

@@ -10,29 +10,37 @@ using platform::Registry;
 
 const std::string kClasses = "\\Software\\Classes\\";
 
-// Sets the key's default value (the value with the empty name); a key that cannot be
-// written is passed over.
-void WriteDefault(Registry& registry, const std::string& key, const std::string& value, bool onlyWhenEmpty) {
+// Sets the key's default value (the value with the empty name); why it could not, naming the
+// store's file, or empty.
+std::string WriteDefault(Registry& registry, const std::string& key, const std::string& value, bool onlyWhenEmpty) {
     try {
-        if (!registry.OpenKey(key, true)) return;
-        if (onlyWhenEmpty && registry.ValueExists("") && !registry.ReadString("").empty()) return;
+        registry.OpenKeyForWriting(key);
+        if (onlyWhenEmpty && registry.ValueExists("") && !registry.ReadString("").empty()) return {};
         registry.WriteString("", value);
-    } catch (const platform::Exception&) {
+    } catch (const platform::Exception& e) {
+        return e.what();
     }
+    return {};
 }
 
 }  // namespace
 
-void RegisterFileTypes(const std::string& programPath) {
+std::string RegisterFileTypes(const std::string& programPath) {
     const std::string command = "\"" + programPath + "\" \"%1\"";
     // One object for all: once it finds the store in use by another program, the writes
     // after fail at once instead of each waiting for the lock in turn.
     Registry registry(RegRoot::LocalMachine);
+    std::string first;
+    const auto write = [&](const std::string& key, const std::string& value, bool onlyWhenEmpty) {
+        const std::string why = WriteDefault(registry, key, value, onlyWhenEmpty);
+        if (first.empty()) first = why;
+    };
     for (const TFileType& type : kFileTypes) {
-        WriteDefault(registry, kClasses + type.extension, type.progId, true);
-        WriteDefault(registry, kClasses + type.progId + "\\shell\\open\\command", command, false);
-        WriteDefault(registry, kClasses + type.progId + "\\DefaultIcon", programPath + "," + std::to_string(type.icon), false);
+        write(kClasses + type.extension, type.progId, true);
+        write(kClasses + type.progId + "\\shell\\open\\command", command, false);
+        write(kClasses + type.progId + "\\DefaultIcon", programPath + "," + std::to_string(type.icon), false);
     }
+    return first;
 }
 
 void UnregisterFileTypes() {

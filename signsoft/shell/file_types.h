@@ -20,8 +20,10 @@ inline constexpr TFileType kFileTypes[] = {
 
 // Writes the two extension keys (only while their default value is empty, so another
 // program's type is kept), the open commands and the icons, for the program at programPath.
-// A key that cannot be opened or created is skipped.
-void RegisterFileTypes(const std::string& programPath);
+// A key that cannot be opened or created is skipped, and the next is still tried. Gives why
+// the first key that could not be written was not (naming the store's file); empty when all
+// were.
+[[nodiscard]] std::string RegisterFileTypes(const std::string& programPath);
 // Removes each extension key that still names this program's type, and the two type
 // keys with everything below them.
 void UnregisterFileTypes();

@@ -21,6 +21,7 @@
 #include <cstdio>
 
 #include "platform/core/exception.h"
+#include "platform/core/file_lock.h"
 #include "platform/core/paths.h"
 #include "platform/core/registry.h"
 #include "platform/core/text.h"
@@ -155,6 +156,9 @@ TMainForm::TMainForm(TShellServices services, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+    // The end of the close, or all of it (after a termination signal, in a test): what the
+    // windows store on the way waits for a settings file in use once in all.
+    const platform::OneWaitPerFile closing;
     // FormDestroy: the settings go back to the registry.
     try {
         WriteSettings();
@@ -164,6 +168,10 @@ TMainForm::~TMainForm() {
     // Closed ones may still wait for their deletion.
     for (auto& [widget, entry] : documents_) entry.closing = true;
     for (QMdiSubWindow* window : MdiArea->findChildren<QMdiSubWindow*>()) delete window;
+    // The dialogs and tool windows that go with this one (the schedule preview stores its
+    // place) go within the close too.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->windowType() == Qt::Dialog || child->windowType() == Qt::Tool) delete child;
 }
 
 // ---------------------------------------------------------------- menus
@@ -785,11 +793,14 @@ bool TMainForm::WaitForHangUp() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // Each document window stores its state as it closes, as this window does when it goes.
+    auto closing = std::make_unique<platform::OneWaitPerFile>();
     CloseAllDocuments();
     if (!MdiArea->subWindowList().isEmpty()) {
-        event->ignore();  // a document stays open (its save was cancelled)
+        event->ignore();  // a document stays open (its save was cancelled): the close is over
         return;
     }
+    closing_ = std::move(closing);
     try {
         helpViewer_.CloseViewer();
         if (services_.ModemConnected && services_.ModemConnected() && services_.CommDialog) {

@@ -13,6 +13,10 @@
 #include "signsoft/shell/pane_colors.h"
 #include "signsoft/shell/shell_services.h"
 
+namespace platform {
+class OneWaitPerFile;
+}
+
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -331,4 +335,7 @@ private:
     std::vector<QPointer<QAction>> mergedMenus_;
     // The merged menus' items with a shortcut, which the main window holds while shown.
     std::vector<QPointer<QAction>> mergedShortcuts_;
+    // From a close the window accepted until it goes: the windows store their state on the
+    // way, and a settings file another program keeps locked is waited for once in all.
+    std::unique_ptr<platform::OneWaitPerFile> closing_;
 };

@@ -24,7 +24,7 @@ public:
 
     // Writes the file through a temporary file beside it, or removes it when no line is left
     // but blanks. False when that failed.
-    bool Save() const;
+    [[nodiscard]] bool Save() const;
     const std::string& Text() const { return text_; }
 
 private:

@@ -110,9 +110,14 @@ int KvtsoftMain(int argc, char** argv, TShellServices services) {
     switch (FindStartupSwitch(rawArguments)) {
     case TStartupSwitch::Register: {
         const std::string program = ProgramPath(argv[0]);
-        RegisterFileTypes(program);
-        TDesktopFileTypes::ForUser().Register(program);
-        return 0;
+        // No window exists: a file type that is not wholly registered is told where the
+        // switch was typed, the first refusal only.
+        std::string refusal = RegisterFileTypes(program);
+        const std::string desktop = TDesktopFileTypes::ForUser().Register(program);
+        if (refusal.empty()) refusal = desktop;
+        if (refusal.empty()) return 0;
+        std::fprintf(stderr, "kvtsoft: The file types are not wholly registered. %s\n", refusal.c_str());
+        return 1;
     }
     case TStartupSwitch::Unregister:
         UnregisterFileTypes();

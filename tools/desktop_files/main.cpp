@@ -18,11 +18,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const TDesktopFileTypes types(argv[1], "");
-    const auto written = types.WriteFiles(argv[2]);
+    std::string refusal;
+    const auto written = types.WriteFiles(argv[2], &refusal);
     for (const std::string& path : written) std::printf("%s\n", path.c_str());
-    if (refresh) types.RefreshDatabases();
+    if (refresh) types.RefreshDatabases(written);
     if (written.size() != 2 + types.IconPaths().size()) {
-        std::fprintf(stderr, "desktop_files: not every file could be written to %s\n", argv[1]);
+        std::fprintf(stderr, "desktop_files: not every file could be written to %s. %s\n", argv[1], refusal.c_str());
         return 1;
     }
     return 0;

@@ -7,6 +7,8 @@
 // this folder may use together.
 #include <gtest/gtest.h>
 #include <QtGlobal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -32,6 +35,7 @@
 #include "configtool/core/tool_settings.h"
 #include "configtool/shell/table_file.h"
 #include "platform/core/exception.h"
+#include "platform/core/file_lock.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile_ini.h"
 #include "platform/core/registry.h"
@@ -40,6 +44,7 @@
 #include "testsupport/full_disk.h"
 #include "platform/core/tests/extended_attributes.h"
 #include "platform/core/tests/mount_namespace.h"
+#include "platform/core/tests/locking_process.h"
 #include "platform/core/tests/other_user.h"
 #include "platform/core/tests/paused_writer.h"
 #include "platform/core/tests/temp_dir.h"
@@ -59,6 +64,7 @@
 #include "signsoft/shell/install_font_list.h"
 #include "signsoft/text/qvt_file.h"
 #include "testsupport/scoped_environment.h"
+#include "testsupport/timing.h"
 
 namespace fs = std::filesystem;
 
@@ -454,7 +460,7 @@ std::string SaveRegistry(const std::string& path, const std::string& value) {
     EXPECT_EQ(platform::Registry::FilePath(platform::RegRoot::CurrentUser), path);
     return Catching([&] {
         platform::Registry registry;
-        if (!registry.OpenKey("\\Saved", true)) throw std::runtime_error(kNotSaved);
+        registry.OpenKeyForWriting("\\Saved");
         registry.WriteString("Value", value);
     });
 }
@@ -487,7 +493,10 @@ std::vector<TargetSaver> TargetSavers() {
     ParamProtocol protocol;
     protocol.Learn({4, 2, 2});
     const ProtocolVersion version = protocol.version;
-    const auto status = [](ParamStatus s) { return Saving(s == kStatusDone); };
+    // A card parameter writer's status, and why it failed (LastFileError) where it says.
+    const auto status = [](ParamStatus s) {
+        return s == kStatusDone ? std::string() : LastFileError().empty() ? std::string(kNotSaved) : LastFileError();
+    };
 
     std::vector<TargetSaver> savers;
     savers.push_back({"message (.qvt)", "saved.qvt", oldText,
@@ -527,65 +536,66 @@ std::vector<TargetSaver> TargetSavers() {
                       true});
     savers.push_back({"INI file, one key", "saved.ini", oldIni,
                       Plain([](const std::string& path) {
-                          return Saving(platform::IniFile(path).WriteString("New", "key", "2"));
+                          platform::IniFile ini(path);
+                          return ini.WriteString("New", "key", "2") ? std::string() : ini.LastError();
                       }),
-                      false});
+                      true});
     savers.push_back({"INI file, a batch", "saved.ini", oldIni,
                       Plain([](const std::string& path) {
                           platform::IniFile ini(path);
                           ini.BeginUpdate();
                           ini.WriteString("New", "key", "2");
                           ini.WriteInteger("New", "number", 3);
-                          return Saving(ini.EndUpdate());
+                          return ini.EndUpdate() ? std::string() : ini.LastError();
                       }),
-                      false});
+                      true});
     savers.push_back({"registry store", "HKEY_CURRENT_USER.reg",
                       SavedBytes([](const std::string& path) { return SaveRegistry(path, "old"); },
                                  "HKEY_CURRENT_USER.reg"),
-                      Plain([](const std::string& path) { return SaveRegistry(path, "new"); }), false});
+                      Plain([](const std::string& path) { return SaveRegistry(path, "new"); }), true});
     savers.push_back({"card parameters to .bin", "saved.bin", oldText,
                       Plain([=](const std::string& path) {
                           return status(
                               TransferStandardToBin(Zeroed<SystemConfigureParam>().get(), path.c_str(), version));
                       }),
-                      false});
+                      true});
     savers.push_back({"card extended parameters into a .bin", "saved.bin", oldImage,
                       Plain([=](const std::string& path) {
                           return status(TransferStandardExtendToBin(Zeroed<SystemConfigureParamExtend>().get(),
                                                                     path.c_str(), version));
                       }),
-                      false});
+                      true});
     savers.push_back({"card Pro parameters into a .bin", "saved.bin", oldImage,
                       Plain([=](const std::string& path) {
                           return status(
                               TransferStandardProToBin(Zeroed<SystemConfigureParamPro>().get(), path.c_str(), version));
                       }),
-                      false});
+                      true});
     savers.push_back({"card parameters to .ini", "saved.ini", oldIni,
                       Plain([=](const std::string& path) {
                           return status(
                               TransferStandardToINI(Zeroed<SystemConfigureParam>().get(), path.c_str(), protocol));
                       }),
-                      false});
+                      true});
     savers.push_back({"card image to .ini", "saved.ini", oldIni,
                       Plain([=](const std::string& path) {
                           std::vector<uint8_t> image(kConfigImageSize, 0);
                           return status(TransferRawToINI(image.data(), kConfigImageSize, path.c_str(), protocol));
                       }),
-                      false});
+                      true});
     savers.push_back({"card extended parameters to .ini", "saved.ini", oldIni,
                       Plain([=](const std::string& path) {
                           return status(TransferStandardExtendToINI(Zeroed<SystemConfigureParamExtend>().get(),
                                                                     path.c_str(), protocol));
                       }),
-                      false});
+                      true});
     savers.push_back({"card Pro parameters to .ini", "saved.ini", oldIni,
                       Plain([=](const std::string& path) {
                           return status(
                               TransferStandardProToINI(Zeroed<SystemConfigureParamPro>().get(), path.c_str(),
                                                        protocol));
                       }),
-                      false});
+                      true});
     savers.push_back({"configuration tool's BIN export", "saved.bin", oldText,
                       Plain([](const std::string& path) {
                           configtool::ConfigMemoryImage image{};
@@ -598,9 +608,11 @@ std::vector<TargetSaver> TargetSavers() {
                           const configtool::ToolFolders folders{Parent(path) + "/program/", Parent(path) + "/"};
                           configtool::ToolSettings settings;
                           configtool::ModuleSelection modules;
-                          return Saving(configtool::SettingsFiles(folders).SaveSettings(settings, modules));
+                          std::string why;
+                          return configtool::SettingsFiles(folders).SaveSettings(settings, modules, &why) ? std::string()
+                                                                                                          : why;
                       }),
-                      false});
+                      true});
     savers.push_back({"configuration tool's built-in language file", "English.ini", oldText,
                       Plain([](const std::string& path) {
                           return Saving(configtool::LanguageTexts::WriteDefaultLanguageFile(path) == 1);
@@ -1115,6 +1127,96 @@ void RunningSaveOfAnotherPidNamespace(const Place& at) {
     EXPECT_EQ(NamesIn(at.dir), Names{at.saver.fileName});
 }
 
+// ---- another program's lock on the file: the old file has a second name, so that every
+// writer writes it in place or under its lock, and waits for that lock.
+
+void LinkedOldFile(const Place& at) {
+    WriteText(at.path, at.saver.old);
+    ASSERT_EQ(::link(at.path.c_str(), at.Real().c_str()), 0);
+}
+
+// Another program that holds the file's lock and then saves it as careful programs do: a new
+// file written beside it and renamed over its name, then the old lock let go.
+class LockingSaver {
+public:
+    explicit LockingSaver(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+    }
+    ~LockingSaver() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Held() const { return held_; }
+    void SaveOver(const Bytes& bytes) {
+        const std::string fresh = Parent(path_) + "/other-program.tmp";
+        WriteText(fresh, bytes);
+        EXPECT_EQ(::rename(fresh.c_str(), path_.c_str()), 0);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    std::string path_;
+    int fd_;
+    bool held_ = false;
+};
+
+// Another program holds the file's lock while the save starts, and meanwhile puts a new file
+// (the same old bytes) in its place: the save waits for the lock and goes to the file that
+// has the name now, never into the one only the second name still leads to.
+void HeldLockAndARenameDuringTheWait(const Place& at) {
+    LinkedOldFile(at);
+    LockingSaver other(at.path);
+    ASSERT_TRUE(other.Held());
+    const SaveTo save = at.saver.prepare();
+    const uint64_t before = platform::FileLockWaitsStarted();
+    std::future<std::string> saved = std::async(std::launch::async, [&] { return save(at.path); });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return platform::FileLockWaitsStarted() > before; }))
+        << "the save does not wait for the file's lock";
+    other.SaveOver(at.saver.old);
+    EXPECT_EQ(saved.get(), "");
+    EXPECT_TRUE(ReadText(at.path) == at.plain.overOld) << "the file the name leads to does not hold the save";
+    EXPECT_TRUE(ReadText(at.Real()) == at.saver.old) << "the save went into the file the name led to before";
+    EXPECT_EQ(NamesIn(at.dir), Names{at.saver.fileName});
+}
+
+// Lock waits are stopped until the object goes, as a termination signal stops them.
+struct TerminationStopsLockWaits {
+    TerminationStopsLockWaits() { platform::CancelFileLockWaits(); }
+    ~TerminationStopsLockWaits() { platform::ResumeFileLockWaits(); }
+};
+
+// A file another program keeps locked, which a wait of the program's close found in use
+// already: refused at once as in use, naming the file, without a second wait; likewise after
+// a termination signal. Both names keep the old bytes.
+void InUseDuringACloseAndAfterATermination(const Place& at) {
+    LinkedOldFile(at);
+    const LockingProcess holder(at.path);
+    ASSERT_TRUE(holder.Held());
+    const SaveTo save = at.saver.prepare();
+    const auto refusedInUse = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const uint64_t before = platform::FileLockWaitsStarted();
+        const std::string error = save(at.path);
+        EXPECT_EQ(platform::FileLockWaitsStarted(), before) << "a lock wait started";
+        ASSERT_NE(error, "") << "reported as saved";
+        if (error != kNotSaved) {
+            EXPECT_NE(error.find(at.saver.fileName), std::string::npos) << error;
+            EXPECT_NE(error.find("It is in use by another program."), std::string::npos) << error;
+        }
+    };
+    {
+        const platform::OneWaitPerFile closing;
+        EXPECT_TRUE(platform::FileLock(at.path, std::chrono::milliseconds(10)).Busy());  // the close's one wait
+        refusedInUse("during the close");
+    }
+    {
+        const TerminationStopsLockWaits terminated;
+        refusedInUse("after a termination signal");
+    }
+    EXPECT_TRUE(ReadText(at.path) == at.saver.old) << "the old file changed";
+    EXPECT_TRUE(ReadText(at.Real()) == at.saver.old) << "the old file changed";
+}
+
 struct HostileTarget {
     const char* what;
     void (*run)(const Place&);
@@ -1145,6 +1247,8 @@ const HostileTarget kHostileTargets[] = {
     {"a file another user planted in a shared folder", PlantedFile},
     {"a file with an ACL and an extended attribute", FileWithAcl},
     {"a folder on the way swapped for a link after the check", FolderSwappedForALink},
+    {"a held lock and a rename during the wait", HeldLockAndARenameDuringTheWait},
+    {"a file in use during a close and after a termination signal", InUseDuringACloseAndAfterATermination},
 };
 
 // ---- the writers that make a file or a folder of their own (not a document's save) where
@@ -1235,11 +1339,17 @@ std::vector<EntryWriter> EntryWriters() {
          Reports::kNothing},
         {"the configuration tool's data folder", "data", true,
          [](const std::string& path) {
-             configtool::SettingsFiles(configtool::ToolFolders{Parent(path) + "/program/", path + "/"})
-                 .WriteDefaultSettings();
-             return std::string();
+             const configtool::ToolFolders folders{Parent(path) + "/program/", path + "/"};
+             configtool::LanguageTexts language(folders);
+             return configtool::SettingsFiles(folders).InitSettingsPaths(language).dataFolderRefusal;
          },
-         Reports::kNothing},
+         Reports::kReason},
+        {"the desktop's settings folder", "config", true,
+         [](const std::string& path) {
+             TempDir share;
+             return TDesktopFileTypes(share.Path(), path + "/").Register("/usr/bin/kvtsoft");
+         },
+         Reports::kReason},
     };
 }
 
@@ -1401,6 +1511,36 @@ TEST(SavedFiles, WritersOfTheirOwnFilesGiveANewFileWhatAnOpenGives) {
             if (NoMountNamespace(report)) GTEST_SKIP() << report;
             EXPECT_EQ(report, "");
         }
+    }
+}
+
+// Where a writer makes its folder, another user made it in advance in a shared folder, with
+// a link of theirs in it where the writer's next folder goes, to a private folder of the
+// saver's: the writer is refused and says so as its row says it reports (that the refused
+// folder stops what depends on it), makes nothing in that user's folder, and nothing through
+// the link.
+TEST(SavedFiles, WritersOfTheirOwnFoldersStopAtAFolderAnotherUserMadeInAdvance) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can make another user's folder";
+    for (const EntryWriter& writer : EntryWriters()) {
+        if (!writer.folder) continue;
+        SCOPED_TRACE(writer.what);
+        const EntryPlace at(writer);
+        ASSERT_EQ(::mkdir(at.path.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(at.path.c_str(), 0777), 0);
+        ASSERT_EQ(::chown(at.path.c_str(), kOtherUser, kOtherGroup), 0);
+        ASSERT_EQ(::chmod(at.real.c_str(), 0700), 0);
+        MakeTarget(writer, at.target);
+        fs::create_symlink(at.target, at.path + "/made");
+        ASSERT_EQ(::lchown((at.path + "/made").c_str(), kOtherUser, kOtherGroup), 0);
+        const std::string error = writer.make(at.path + "/made");
+        if (writer.reports == Reports::kReason) {
+            EXPECT_NE(error.find("\"" + at.path), std::string::npos) << error;
+            EXPECT_NE(error.find("belongs to another user (nobody)"), std::string::npos) << error;
+        } else if (writer.reports == Reports::kFailure) {
+            EXPECT_NE(error, "") << "reported as made";
+        }
+        EXPECT_EQ(NamesIn(at.path), Names{"made"}) << "made in the other user's folder";
+        ExpectTargetUntouched(writer, at.target);
     }
 }
 

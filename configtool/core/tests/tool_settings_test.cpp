@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "configtool/core/tool_settings.h"
 #include "platform/core/profile_ini.h"
+#include "platform/core/tests/other_user.h"
 #include "platform/core/tests/temp_dir.h"
 
 using namespace configtool;
@@ -17,7 +24,7 @@ class SettingsFilesTest : public ::testing::Test {
 protected:
     SettingsFilesTest() : folders_{dir_ / "program/", dir_ / "data/"}, files_(folders_), language_(folders_) {}
 
-    std::string Init() { return files_.InitSettingsPaths(language_); }
+    std::string Init() { return files_.InitSettingsPaths(language_).title; }
 
     TempDir dir_;
     ToolFolders folders_;
@@ -151,3 +158,65 @@ TEST_F(SettingsFilesTest, TextsInEitherEncoding) {
 }
 
 }  // namespace
+
+// Another user made the tool's data folder in advance in a shared folder (as /tmp is), with
+// links to files and a folder of the user's own where the tool keeps its files: the folder is
+// refused at start, naming it and its owner; nothing is read through it or written through it,
+// neither at start nor when the settings are saved, which gives the same refusal.
+TEST(SettingsFilesRefusal, ADataFolderAnotherUserMadeInAdvanceIsNeitherReadNorWritten) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can make another user's folder";
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string shared = dir / "shared", mine = dir / "mine";
+    std::filesystem::create_directories(shared);
+    std::filesystem::create_directories(mine + "/language");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+    const std::string secret = mine + "/secret.ini";
+    WriteText(secret, "[CommunicationSet]\r\nip=10.6.6.6\r\n");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const ToolFolders folders{dir / "program/", shared + "/Corvalinder/"};
+    // The other user's folder and links, all theirs.
+    ASSERT_EQ(::mkdir(folders.data.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(folders.data.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(folders.data.c_str(), kOtherUser, kOtherGroup), 0);
+    const std::pair<std::string, std::string> links[] = {
+        {folders.SettingsPath(), secret},
+        {folders.LanguageSettingPath(), mine + "/chosen.ini"},
+        {folders.data + "Language", mine + "/language"},
+    };
+    for (const auto& [link, target] : links) {
+        std::filesystem::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherGroup), 0);
+    }
+    const auto mineNow = [&] {
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(mine))
+            entries.push_back(entry.path().string());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    const std::vector<std::string> before = mineNow();
+
+    SettingsFiles files(folders);
+    LanguageTexts language(folders);
+    const SettingsStart start = files.InitSettingsPaths(language);
+    EXPECT_NE(start.dataFolderRefusal.find("\"" + shared + "/Corvalinder"), std::string::npos) << start.dataFolderRefusal;
+    EXPECT_NE(start.dataFolderRefusal.find("belongs to another user (nobody)"), std::string::npos)
+        << start.dataFolderRefusal;
+    EXPECT_EQ(language.LanguageFilePath(), folders.DataLanguageFolder() + "Corvalin_eng.ini");
+    EXPECT_EQ(language.CurrentLanguageName(), "");  // the program's own texts
+    ToolSettings settings;
+    ModuleSelection modules;
+    files.LoadSettings(settings, modules);
+    EXPECT_EQ(settings.m_strIpAddress, "127.0.0.1") << "read through the other user's link";
+    language.SelectLanguageFile("English");
+    language.FillLanguageCombo();
+    std::string why;
+    EXPECT_FALSE(files.SaveSettings(settings, modules, &why));
+    EXPECT_EQ(why, start.dataFolderRefusal);
+
+    EXPECT_EQ(ReadText(secret), "[CommunicationSet]\r\nip=10.6.6.6\r\n");
+    EXPECT_EQ(mineNow(), before) << "made in the user's own folder through a link";
+    for (const auto& [link, target] : links) EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+}

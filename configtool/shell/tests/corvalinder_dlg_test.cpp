@@ -30,6 +30,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/registry.h"
 #include "platform/core/tests/locking_process.h"
+#include "platform/core/tests/other_user.h"
 #include "platform/io/serial_port_names.h"
 #include "platform/ui/control_id.h"
 #include "platform/ui/message_window.h"
@@ -625,6 +626,35 @@ TEST_F(CCorvalinderDlgTest, SettingsLockedByAnotherProgramAtExitAreToldInUse) {
     EXPECT_NE(text.find("Cannot write file \"" + path + "\". It is in use by another program."), std::string::npos)
         << text;
     EXPECT_EQ(ReadText(path), before);
+}
+
+// The data folder another user made in advance in a shared folder, with a link of theirs to a
+// file of the user's where the settings go: the user is told once, as the tool starts, naming
+// the folder and its owner; the tool runs with its own texts and default settings, writes
+// nothing through the link, and says nothing more when it ends.
+TEST_F(CCorvalinderDlgTest, ADataFolderAnotherUserMadeIsToldOnceAndNothingIsWrittenThroughIt) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can make another user's folder";
+    ::chmod(data_.Path().c_str(), 0755);
+    const std::string shared = data_ / "shared", secret = data_ / "secret.ini";
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    WriteText(secret, "private\r\n");
+    const ToolFolders folders{CORVALINDER_PROGRAM_DIR, shared + "/Corvalinder/"};
+    ASSERT_EQ(::mkdir(folders.data.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(folders.data.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(folders.data.c_str(), kOtherUser, kOtherGroup), 0);
+    std::filesystem::create_symlink(secret, folders.SettingsPath());
+    ASSERT_EQ(::lchown(folders.SettingsPath().c_str(), kOtherUser, kOtherGroup), 0);
+    script_.AnswerMessageBox(platform::IDOK);
+    TestMainDialog dialog(folders, port_);
+    RunShown<TestMainDialog>(dialog, [&](TestMainDialog& shown) { EXPECT_EQ(shown.m_nCardAddress, 1); });
+    ASSERT_EQ(script_.MessageBoxes().size(), 1u);
+    const std::string& text = script_.MessageBoxes()[0].text;
+    EXPECT_NE(text.find("\"" + shared + "/Corvalinder"), std::string::npos) << text;
+    EXPECT_NE(text.find("belongs to another user (nobody)"), std::string::npos) << text;
+    EXPECT_EQ(ReadText(secret), "private\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folders.data), {}), 1)
+        << "made something in the other user's folder";
 }
 
 TEST_F(CCorvalinderDlgTest, APendingChangeIsSentByTheIdlePassOnceTheCardIsFree) {

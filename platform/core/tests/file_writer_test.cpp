@@ -1115,7 +1115,7 @@ TEST(FileLock, AFileAnotherProgramKeepsLockedIsReportedInUse) {
              store.WriteString("Value", "new");
          },
          true},
-        {"a FileLock", ini, [&] { FileLock(ini).RequireNotBusy(); }, true},
+        {"a FileLock", ini, [&] { FileLock(ini).RequireHeld(); }, true},
     };
     std::map<std::string, std::string> before;
     for (const Case& c : cases) before[c.path] = ReadText(c.path);
@@ -1220,6 +1220,7 @@ TEST(FileLock, AWaitThatFoundTheFileInUseLeavesTheNextWaitWhole) {
     const bool ended = testsupport::WaitUntil([&] { return done.load(); });
     if (!ended) CancelFileLockWaits();
     waiter.join();
+    ResumeFileLockWaits();
     EXPECT_TRUE(held);
 }
 
@@ -1244,6 +1245,7 @@ TEST(FileLock, ACancelledWaitEndsAtOnce) {
     });
     ::close(holder);  // lets a waiter that was not cancelled end too
     waiter.join();
+    ResumeFileLockWaits();
     EXPECT_TRUE(ended);
     EXPECT_FALSE(held);
     EXPECT_TRUE(busy);

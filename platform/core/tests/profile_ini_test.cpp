@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <thread>
 
@@ -481,4 +483,52 @@ TEST(IniFile, ManyWritersAcrossReplacesLoseNothing) {
     for (int writer : {0, 1, 2, 10, 11, 12})
         for (int i = 0; i < kKeys; ++i) EXPECT_EQ(ini.ReadInteger("S", WriterKey(writer, i), -1), i);
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"busy.ini"});
+}
+
+// A write that cannot lock its file says why, naming the file, alone as in a batch (where
+// BeginUpdate and EndUpdate fail with it): a path that leads to no regular file, one that
+// cannot be reached, another user's link in a shared folder. Nothing is made.
+TEST(IniFile, ARefusedWriteSaysWhyNamingTheFile) {
+    struct Refusal {
+        const char* what;
+        std::function<void(const std::string& dir, const std::string& path)> make;
+        std::string reason;
+        bool needsRoot;
+    };
+    const Refusal refusals[] = {
+        {"a folder", [](const std::string&, const std::string& path) { std::filesystem::create_directory(path); },
+         "Is a directory", false},
+        {"a FIFO", [](const std::string&, const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+         "Not a regular file (a FIFO)", false},
+        {"a loop of links",
+         [](const std::string&, const std::string& path) { std::filesystem::create_symlink(path, path); },
+         std::strerror(ELOOP), false},
+        {"another user's link in a shared folder",
+         [](const std::string& dir, const std::string& path) {
+             ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+             std::filesystem::create_symlink("elsewhere.ini", path);
+             ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
+         },
+         "belongs to another user", true},
+    };
+    for (const Refusal& refusal : refusals) {
+        if (refusal.needsRoot && ::geteuid() != 0) continue;
+        for (const bool batch : {false, true}) {
+            SCOPED_TRACE(std::string(refusal.what) + (batch ? ", a batch" : ", one write"));
+            TempDir dir;
+            const std::string path = dir / "settings.ini";
+            refusal.make(dir.Path(), path);
+            IniFile file(path);
+            if (batch) {
+                EXPECT_FALSE(file.BeginUpdate());
+                EXPECT_FALSE(file.WriteString("S", "k", "v"));
+                EXPECT_FALSE(file.EndUpdate());
+            } else {
+                EXPECT_FALSE(file.WriteString("S", "k", "v"));
+            }
+            EXPECT_NE(file.LastError().find("\"" + path + "\""), std::string::npos) << file.LastError();
+            EXPECT_NE(file.LastError().find(refusal.reason), std::string::npos) << file.LastError();
+            EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.ini"));
+        }
+    }
 }

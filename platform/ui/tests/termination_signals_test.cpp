@@ -94,8 +94,8 @@ TEST(TerminationSignals, ASignalIgnoredAtStartStaysIgnored) {
 }
 
 // A termination signal ends a file-lock wait of the program at once, however long it would
-// have waited, and still reaches the user-interface thread: a save that waits for a file
-// another program keeps locked does not hold the program's end back.
+// have waited, starts no new one, and still reaches the user-interface thread: a save that
+// waits for a file another program keeps locked does not hold the program's end back.
 TEST(TerminationSignals, ASignalEndsAFileLockWait) {
     std::string folder = (std::filesystem::temp_directory_path() / "ledsuite_ui_XXXXXX").string();
     ASSERT_NE(::mkdtemp(folder.data()), nullptr);
@@ -113,14 +113,20 @@ TEST(TerminationSignals, ASignalEndsAFileLockWait) {
             busy = lock.Busy();
             done = true;
         });
-        // Until the waiter gives up: a signal before its wait began leaves it waiting. The
-        // handler stays ours until the message loop takes the first signal.
+        // Until the waiter gives up. The handler stays ours until the message loop takes the
+        // first signal.
         const bool ended = testsupport::WaitUntil([&] {
             ::raise(SIGTERM);
             return done.load();
         });
+        // No new wait starts after the signal: the file is in use at once, however patient
+        // the lock.
+        const uint64_t waits = FileLockWaitsStarted();
+        EXPECT_TRUE(FileLock(path, std::chrono::hours(1)).Busy());
+        EXPECT_EQ(FileLockWaitsStarted(), waits);
         ::close(holder);  // lets a waiter that was not stopped end too
         waiter.join();
+        ResumeFileLockWaits();
         EXPECT_TRUE(ended);
         EXPECT_TRUE(busy);
         EXPECT_TRUE(uitest::PumpUntil([&] { return !taken.empty(); }));

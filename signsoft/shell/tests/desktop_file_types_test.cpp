@@ -1,17 +1,24 @@
 // The document types on the Linux desktop: the files that registering writes, read back by
 // the desktop's own tools where they are installed (update-mime-database, gio, xdg-mime,
 // desktop-file-validate), the defaults in mimeapps.list, and what unregistering leaves.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 
 #include "signsoft/shell/desktop_file_types.h"
 #include "signsoft/shell/mime_apps_list.h"
+#include "signsoft/shell/tests/process_support.h"
 #include "signsoft/shell/tests/shell_test_support.h"
+#include "testsupport/timing.h"
 
 using namespace shelltest;
 
@@ -98,6 +105,18 @@ protected:
     std::optional<std::string> QueryDefault(const char* type) {
         return RunTool("xdg-mime", {"query", "default", type});
     }
+    // Database programs, found first on the path, that write down the folder each was handed
+    // ("update-mime-database <folder>" lines) into the file whose path is returned.
+    std::string RecordDatabasePrograms() {
+        const std::string bin = env_.Root() + "bin/", handed = env_.Root() + "handed.txt";
+        std::filesystem::create_directories(bin);
+        for (const char* program : {"update-mime-database", "update-desktop-database"}) {
+            env_.WriteFile(bin + program, std::string("#!/bin/sh\necho \"") + program + " $1\" >> '" + handed + "'\n");
+            std::filesystem::permissions(bin + program, std::filesystem::perms::owner_all);
+        }
+        env_.Set("PATH", bin + ":/usr/bin:/bin");
+        return handed;
+    }
 
     ShellEnvironment env_;
 };
@@ -114,8 +133,8 @@ TEST_F(TDesktopFileTypesTest, RegisterWritesWhatTheDesktopToolsReadAndUnregister
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
 
     const TDesktopFileTypes types = TDesktopFileTypes::ForUser();
-    types.Register(program);
-    types.Register(program);  // a second time changes nothing
+    EXPECT_EQ(types.Register(program), "");
+    EXPECT_EQ(types.Register(program), "");  // a second time changes nothing
 
     std::string error;
     const auto mime = ReadMimePackage(Data() + "mime/packages/kvtsoft.xml", error);
@@ -203,7 +222,7 @@ TEST_F(TDesktopFileTypesTest, ATypeAnotherProgramOpensByDefaultStaysItsOwn) {
     const TDesktopFileTypes types = TDesktopFileTypes::ForUser();
     EXPECT_EQ(types.DefaultApplication(kScheduleType), "other.desktop");
     EXPECT_EQ(types.DefaultApplication(kRichTextType), "other.desktop");
-    types.Register("/opt/kvt/kvtsoft");
+    EXPECT_EQ(types.Register("/opt/kvt/kvtsoft"), "");
     EXPECT_EQ(FileText(Config() + "mimeapps.list"), userList);
     if (Installed("xdg-mime")) {
         EXPECT_EQ(QueryDefault(kRichTextType), "other.desktop");
@@ -212,7 +231,7 @@ TEST_F(TDesktopFileTypesTest, ATypeAnotherProgramOpensByDefaultStaysItsOwn) {
 
     // Without the system's default, messages become the program's; schedules stay the other's.
     std::filesystem::remove(env_.Root() + "system-config/mimeapps.list");
-    types.Register("/opt/kvt/kvtsoft");
+    EXPECT_EQ(types.Register("/opt/kvt/kvtsoft"), "");
     EXPECT_EQ(FileText(Config() + "mimeapps.list"),
               "# mine\r\n[Added Associations]\r\ntext/plain=other.desktop;\r\n\r\n"
               "[Default Applications]\r\napplication/x-qv-runningdescript=other.desktop;\r\n"
@@ -226,6 +245,101 @@ TEST_F(TDesktopFileTypesTest, ATypeAnotherProgramOpensByDefaultStaysItsOwn) {
     EXPECT_EQ(FileText(Config() + "mimeapps.list"), userList);
     EXPECT_TRUE(std::filesystem::exists(Data() + "applications/other.desktop"));
     EXPECT_EQ(FilesMentioning(Data(), "kvtsoft"), std::vector<std::string>{});
+}
+
+// Where another user planted the "mime" and "applications" folders of a shared data folder
+// (as /tmp is) as links (to a private folder of the user's, and to a folder of theirs),
+// registering writes nothing through them, says why, naming the link, and hands neither
+// database program any path: no database appears in either folder. Where the folders are the
+// user's, each program is handed its folder.
+TEST_F(TDesktopFileTypesTest, APlantedDatabaseFolderIsNeitherWrittenNorHandedToADatabaseProgram) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can plant another user's link";
+    const std::string handed = RecordDatabasePrograms();
+    const std::string mine = env_.Root() + "mine/", theirs = env_.Root() + "theirs/";
+    std::filesystem::create_directories(mine);
+    std::filesystem::create_directories(theirs);
+    ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    ::chmod(env_.Root().c_str(), 0755);
+    std::filesystem::create_directories(Data());
+    ASSERT_EQ(::chmod(Data().c_str(), 01777), 0);
+    for (const auto& [name, target] : {std::pair<std::string, std::string>{"mime", mine}, {"applications", theirs}}) {
+        std::filesystem::create_symlink(target, Data() + name);
+        ASSERT_EQ(::lchown((Data() + name).c_str(), 65534, 65534), 0);
+    }
+
+    const TDesktopFileTypes types = TDesktopFileTypes::ForUser();
+    const std::string refusal = types.Register("/opt/kvt/kvtsoft");
+    EXPECT_NE(refusal.find("\"" + Data() + "mime\""), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("belongs to another user"), std::string::npos) << refusal;
+    EXPECT_TRUE(std::filesystem::is_empty(mine)) << "written into the user's private folder";
+    EXPECT_TRUE(std::filesystem::is_empty(theirs)) << "written into the other user's folder";
+    EXPECT_EQ(FileText(handed), "") << "a database program was handed a refused folder";
+    types.Unregister();
+    EXPECT_EQ(FileText(handed), "") << "a database program was handed a refused folder";
+
+    // The user's own folders: each program is handed its folder, once per registration.
+    for (const char* name : {"mime", "applications"}) std::filesystem::remove(Data() + name);
+    EXPECT_EQ(types.Register("/opt/kvt/kvtsoft"), "");
+    EXPECT_EQ(FileText(handed), "update-mime-database " + Data() + "mime\n" +
+                                    "update-desktop-database " + Data() + "applications\n");
+}
+
+// The user's own links on the way to the files (a dotfiles tree, say) are followed as the
+// desktop follows them: each database program is handed the database folder that the desktop
+// reads, wherever the link lies, never a folder above a linked file or folder.
+TEST_F(TDesktopFileTypesTest, EachDatabaseProgramIsHandedTheFolderTheDesktopReadsThroughTheUsersLinks) {
+    const std::string handed = RecordDatabasePrograms();
+    struct Link {
+        const char* what;
+        std::string at;      // under the data folder
+        std::string target;  // under dotfiles/
+        bool folder;
+    };
+    const Link links[] = {
+        {"the MIME package", "mime/packages/kvtsoft.xml", "kvtsoft.xml", false},
+        {"the packages folder", "mime/packages", "mime/packages", true},
+        {"the MIME folder", "mime", "share/mime", true},
+        {"the desktop entry", "applications/kvtsoft.desktop", "entries/kvtsoft.desktop", false},
+        {"the applications folder", "applications", "share/applications", true},
+    };
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.what);
+        const std::string dotfiles = env_.Root() + "dotfiles/";
+        std::filesystem::remove_all(Data());
+        std::filesystem::remove_all(dotfiles);
+        std::filesystem::remove(handed);
+        const std::string at = Data() + link.at, target = dotfiles + link.target;
+        std::filesystem::create_directories(std::filesystem::path(at).parent_path());
+        std::filesystem::create_directories(link.folder ? target : std::filesystem::path(target).parent_path().string());
+        std::filesystem::create_symlink(target, at);
+
+        EXPECT_EQ(TDesktopFileTypes::ForUser().Register("/opt/kvt/kvtsoft"), "");
+        std::ifstream lines(handed);
+        std::map<std::string, std::string> folders;
+        for (std::string program, folder; lines >> program >> folder;) folders[program] = folder;
+        ASSERT_EQ(folders.size(), 2u) << FileText(handed);
+        std::error_code error;
+        EXPECT_TRUE(std::filesystem::equivalent(folders["update-mime-database"], Data() + "mime", error))
+            << folders["update-mime-database"];
+        EXPECT_TRUE(std::filesystem::equivalent(folders["update-desktop-database"], Data() + "applications", error))
+            << folders["update-desktop-database"];
+    }
+}
+
+// Where /proc is not mounted (a chroot, a sandbox), registering still hands each database
+// program its folder, by the name its walk accepted.
+TEST_F(TDesktopFileTypesTest, WithoutProcEachDatabaseProgramIsStillHandedItsFolder) {
+    if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs a mount namespace of its own";
+    const std::string handed = RecordDatabasePrograms();
+    ChildProcess child("/usr/bin/unshare", {"-m", "--propagation", "private", "sh", "-c",
+                                            "umount -l /proc && exec \"$0\" /register", KVTSOFT_PROGRAM});
+    ASSERT_TRUE(child.Started());
+    // (Its exit code is not looked at: a sanitized program's leak check needs /proc.)
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return child.Poll().has_value(); }, 120000));
+    EXPECT_EQ(FileText(handed), "update-mime-database " + Data() + "mime\n" +
+                                    "update-desktop-database " + Data() + "applications\n");
 }
 
 TEST(TDesktopFileTypes, APercentSignInThePathIsNoFieldCode) {

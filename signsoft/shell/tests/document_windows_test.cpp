@@ -12,7 +12,10 @@
 #include <QTest>
 #include <filesystem>
 
+#include "platform/core/file_lock.h"
+#include "platform/core/registry.h"
 #include "platform/core/stream.h"
+#include "platform/core/tests/locking_process.h"
 #include "platform/ui/dialog_hook.h"
 #include "platform/ui/ui_application.h"
 #include "signsoft/base/program_info.h"
@@ -445,6 +448,44 @@ TEST_F(TMainFormMaximizedTest, AMessageOpenedOverAMaximizedScheduleComesToTheFro
     Drain();
     EXPECT_GE(ShellEnvironment::ReadRoot("Width", "\\Text").value_or(0), 240);
     EXPECT_GE(ShellEnvironment::ReadRoot("Height", "\\Text").value_or(0), 160);
+}
+
+// Another program keeps the settings file locked while the program closes with four text
+// windows and the schedule preview open: every window stores its state on the way, and the
+// close waits for the lock once in all (one lock wait starts), not once per window; the file
+// stays as it was. Ended by a termination signal, the program starts no lock wait at all.
+TEST_F(TMainFormDocumentsTest, AClosingWithFourTextWindowsAndTheSettingsLockedWaitsOnce) {
+    struct Terminated {  // lock waits stopped, as the signal handler stops them
+        Terminated() { platform::CancelFileLockWaits(); }
+        ~Terminated() { platform::ResumeFileLockWaits(); }
+    };
+    for (const bool terminated : {false, true}) {
+        SCOPED_TRACE(terminated ? "a termination signal" : "closed");
+        form_ = std::make_unique<TMainForm>(recording_.MakeWithDocumentWindows());
+        form_->show();
+        new TRdfPreviewForm(form_.get());  // it goes with the main window
+        for (int i = 0; i < 4; ++i) ASSERT_NE(form_->NewDocument(TDocumentForm::dkText, "Untitled.qvt"), nullptr);
+        Drain();
+        ShellEnvironment::WriteRoot("Width", 700, "\\Main");
+        const std::string path = platform::Registry::FilePath(platform::RegRoot::CurrentUser);
+        const std::vector<uint8_t> before = platform::ReadFileBytes(path);
+        {
+            const LockingProcess holder(path);
+            ASSERT_TRUE(holder.Held());
+            const uint64_t waits = platform::FileLockWaitsStarted();
+            if (terminated) {
+                // The message loops end and the window goes without a close.
+                const Terminated signal;
+                form_.reset();
+            } else {
+                EXPECT_TRUE(form_->close());
+                EXPECT_TRUE(form_->MdiArea->subWindowList().isEmpty());
+                form_.reset();
+            }
+            EXPECT_EQ(platform::FileLockWaitsStarted() - waits, terminated ? 0u : 1u);
+        }
+        EXPECT_EQ(platform::ReadFileBytes(path), before);
+    }
 }
 
 TEST_F(TMainFormDocumentsTest, AStoredWindowSizeIsUsedOnlyWhenItIsWorkable) {

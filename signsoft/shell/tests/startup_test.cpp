@@ -3,9 +3,12 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <set>
 #include <thread>
 
+#include "platform/core/tests/locking_process.h"
 #include "platform/ui/instance_channel.h"
 #include "signsoft/schedule/rdf_schedule.h"
 #include "signsoft/shell/desktop_file_types.h"
@@ -76,7 +79,7 @@ TEST(Kvtsoft, SwitchesAndTheFileNameComeFromTheArguments) {
 TEST(Kvtsoft, RegisterWritesTheSixRowsAndKeepsAnotherProgramsExtension) {
     ShellEnvironment env;
     SetClassesDefault(".rdf", "Other.Schedule");
-    RegisterFileTypes("/opt/kvt/kvtsoft");
+    EXPECT_EQ(RegisterFileTypes("/opt/kvt/kvtsoft"), "");
     EXPECT_EQ(ClassesDefault(".qvt"), "QV.RichText");
     EXPECT_EQ(ClassesDefault(".rdf"), "Other.Schedule");
     EXPECT_EQ(ClassesDefault("QV.RichText\\shell\\open\\command"), "\"/opt/kvt/kvtsoft\" \"%1\"");
@@ -120,6 +123,45 @@ TEST(Kvtsoft, TheSwitchesEndTheProgramWithoutAWindow) {
     EXPECT_FALSE(ClassesKeyExists("QV.RichText"));
     EXPECT_FALSE(std::filesystem::exists(desktop.DesktopEntryPath()));
     EXPECT_FALSE(std::filesystem::exists(desktop.MimePackagePath()));
+}
+
+// Where the settings store cannot be written (its file is a folder, another program keeps it
+// locked), registering says why, naming the store's file, and "/register" ends with 1; the
+// desktop's files are written all the same.
+TEST(Kvtsoft, RegisteringIntoAStoreThatCannotBeWrittenSaysWhyAndTheSwitchEndsWith1) {
+    struct Refusal {
+        const char* what;
+        std::function<std::unique_ptr<LockingProcess>(const std::string& store)> make;
+        std::string reason;
+    };
+    const Refusal refusals[] = {
+        {"the store's file is a folder",
+         [](const std::string& store) {
+             std::filesystem::create_directories(store);
+             return nullptr;
+         },
+         "Is a directory"},
+        {"another program keeps the store locked",
+         [](const std::string& store) {
+             std::ofstream(store) << "";
+             return std::make_unique<LockingProcess>(store);
+         },
+         "It is in use by another program."},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        ShellEnvironment env;
+        env.Set("QT_QPA_PLATFORM", "no-such-platform");
+        const std::string store = Registry::FilePath(RegRoot::LocalMachine);
+        const std::unique_ptr<LockingProcess> holder = refusal.make(store);
+        const std::string why = RegisterFileTypes("/opt/kvt/kvtsoft");
+        EXPECT_NE(why.find("\"" + store + "\""), std::string::npos) << why;
+        EXPECT_NE(why.find(refusal.reason), std::string::npos) << why;
+        ChildProcess child(KVTSOFT_PROGRAM, {"/register"});
+        ASSERT_TRUE(child.Started());
+        EXPECT_EQ(WaitServing(child, 60000), 1);
+        EXPECT_TRUE(std::filesystem::exists(TDesktopFileTypes::ForUser().DesktopEntryPath()));
+    }
 }
 
 // The copy that runs is this test's main window; the second copy is the real program.
