@@ -131,8 +131,7 @@ void CCorvalinderDlg::OnCreate() { InitSettingsPaths(); }
 
 void CCorvalinderDlg::InitSettingsPaths() {
     std::string moved;
-    const std::string title = m_settingsFiles.InitSettingsPaths(m_language, &moved);
-    setWindowTitle(QString::fromStdString(title));
+    ShowCaption(m_settingsFiles.InitSettingsPaths(m_language, &moved));
     if (!moved.empty()) TellLanguageFileMoved(moved);
 }
 
@@ -401,10 +400,18 @@ void CCorvalinderDlg::ReloadLanguageTexts(const std::string& name) {
     UpdateSkinButtonCaptions();
     if (statusText != 0) SetStatusText(GetStringTableText(statusText));
     UpdateConnectionModeControls();
-    setWindowTitle(QString::fromStdString(GetStringTableText(203)));
+    ShowCaption(GetStringTableText(203));
     if (sampleWindow_) sampleWindow_->SetTitle(GetStringTableText(363));
     update();
     if (!moved.empty()) TellLanguageFileMoved(moved);
+}
+
+void CCorvalinderDlg::ShowCaption(const std::string& text) {
+    // Taken when the language is, not at each paint: a paint (a caret's blink) then reads
+    // no language file.
+    setWindowTitle(QString::fromStdString(text));
+    m_strCaption = text;
+    update();
 }
 
 void CCorvalinderDlg::SetStatusText(const std::string& text) {
@@ -428,7 +435,6 @@ const Bitmap& CCorvalinderDlg::SkinPicture(const std::string& name) {
 bool CCorvalinderDlg::OnPaint(DeviceContext& dc) {
     if (isMinimized()) return false;
     CRealMemDC memory(&dc, width(), height());
-    m_strCaption = GetStringTableText(203);
     DrawFrame(&memory);
     const int inset = m_nFrameInset;
     const int bandTop = inset + m_nCaptionHeight;

@@ -177,6 +177,8 @@ protected:
 
 private:
     void CreateTemplate();
+    // The window title and the frame's caption (string 203 of the language in use).
+    void ShowCaption(const std::string& text);
     void CreateSkinButtons();
     void SetButtonFonts();
     void UpdateSkinButtonCaptions();

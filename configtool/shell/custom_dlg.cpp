@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -139,17 +139,9 @@ Bitmap CCustomDlg::PaintToBitmap() {
     return bitmap;
 }
 
-void CCustomDlg::paintEvent(QPaintEvent*) {
-    Bitmap bitmap(std::max(1, width()), std::max(1, height()), 32);
-    {
-        DeviceContext dc(bitmap);
-        if (!OnPaint(dc)) return;
-    }
-    // Our 32-bit rows are blue, green, red, alpha: the memory order of Format_RGB32.
-    const QImage view(bitmap.Bits(), bitmap.Width(), bitmap.Height(), static_cast<qsizetype>(bitmap.Stride()),
-                      QImage::Format_RGB32);
-    QPainter painter(this);
-    painter.drawImage(0, 0, view);
+void CCustomDlg::paintEvent(QPaintEvent* event) {
+    backing_.Paint(*this, event->rect(), width(), height(), false,
+                   [this](DeviceContext& dc, const Rect&) { return OnPaint(dc); });
 }
 
 Rect CCustomDlg::ButtonUnion() const {
