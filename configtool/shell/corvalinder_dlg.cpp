@@ -500,6 +500,7 @@ void CCorvalinderDlg::reject() {
 void CCorvalinderDlg::StopWorker() {
     if (!m_pWorkerThread) return;
     m_bStopWorker = 1;
+    workerWake_.Set();
     // A worker that waits for the card may need this thread's messages to finish.
     while (!m_pWorkerThread->WaitFor(std::chrono::milliseconds(10))) Application::ProcessMessages();
     m_pWorkerThread.reset();

@@ -1,5 +1,6 @@
 // An idle main dialog over the real settings pages: a caret blinking in an edit of any page
-// repaints the caret's box and nothing more.
+// repaints the caret's box and nothing more, and the dialog's worker thread sleeps until it
+// is given a job.
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ constexpr IdlePage kIdlePages[] = {
     {"ADVANCED", IDC_TAB_ADVANCED, 4016, false},
 };
 
-TEST_F(IdleWindowTest, ACaretBlinkingOnAnyPageRepaintsItsBoxOnly) {
+TEST_F(IdleWindowTest, ACaretBlinkingOnAnyPageRepaintsItsBoxAndTheWorkerSleeps) {
     constexpr int kBlinks = 6;
     IdleMainDialog dialog(Folders(), port_);
     RunShown<IdleMainDialog>(dialog, [&](IdleMainDialog& shown) {
@@ -120,6 +121,7 @@ TEST_F(IdleWindowTest, ACaretBlinkingOnAnyPageRepaintsItsBoxOnly) {
                 redraws.push_back({typeid(window).name(), QRect(window.mapToGlobal(QPoint(part.left, part.top)),
                                                               QSize(part.Width(), part.Height()))});
             });
+            const uint64_t wakes = shown.WorkerIdleWakes();
             BlinkWatch watch(edit);
             ASSERT_TRUE(PumpUntil([&] { return watch.blinks >= kBlinks; }));
             platform::PaintBacking::SetObserver(nullptr);
@@ -131,6 +133,7 @@ TEST_F(IdleWindowTest, ACaretBlinkingOnAnyPageRepaintsItsBoxOnly) {
                     << redraw.window << " redrew " << redraw.part.width() << " x " << redraw.part.height()
                     << " at " << redraw.part.x() << ", " << redraw.part.y() << "; the caret's boxes cover "
                     << watch.boxes.boundingRect().width() << " x " << watch.boxes.boundingRect().height();
+            EXPECT_EQ(shown.WorkerIdleWakes(), wakes);
         }
     });
 }
