@@ -193,8 +193,13 @@ void CCustomDlg::OnMouseMove(int x, int y) {
             hot = i;
             break;
         }
+    SetHotButton(hot);
+}
+
+void CCustomDlg::SetHotButton(int hot) {
     if (hot == m_nHotButton) return;
     m_nHotButton = hot;
+    // Only the buttons change their look.
     const Rect area = ButtonUnion();
     update(QRect(area.left, area.top, area.Width(), area.Height()));
 }
@@ -203,11 +208,11 @@ void CCustomDlg::OnLButtonUp() {
     dragging_ = false;
     switch (m_nHotButton) {
         case kMenuButton:
-            m_nHotButton = -1;
+            SetHotButton(-1);
             ShowFrameMenu();
             break;
         case kMinimizeButton:
-            m_nHotButton = -1;
+            SetHotButton(-1);
             SendMessage(Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
             break;
         case kMaximizeButton:

@@ -108,6 +108,8 @@ private:
     void OnLButtonUp();
     void OnMouseMove(int x, int y);
     void OnLButtonDblClk(int x, int y);
+    // The caption button under the mouse (-1: none); the buttons are drawn again when it changes.
+    void SetHotButton(int hot);
     void ShowFrameMenu();
     void ToggleMaximized();
     platform::Rect ClientRect() const { return {0, 0, width(), height()}; }
