@@ -4,20 +4,23 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
 // Painting runs on the user-interface thread only, and so does the observer.
-PaintBacking::Observer& TheObserver() {
-    static PaintBacking::Observer observer;
+PaintBacking::Observer::Heard& TheObserver() {
+    static PaintBacking::Observer::Heard observer;
     return observer;
 }
 
 }  // namespace
 
-void PaintBacking::SetObserver(Observer observer) { TheObserver() = std::move(observer); }
+PaintBacking::Observer::Observer(Heard heard) : previous_(std::exchange(TheObserver(), std::move(heard))) {}
+
+PaintBacking::Observer::~Observer() { TheObserver() = std::move(previous_); }
 
 void PaintBacking::Paint(QWidget& widget, const QRect& dirty, int width, int height, bool transparent,
                          const Draw& draw) {
@@ -38,7 +41,7 @@ void PaintBacking::Paint(QWidget& widget, const QRect& dirty, int width, int hei
         QPainter(&widget).fillRect(shown, widget.palette().window());
         throw;
     }
-    if (const Observer& observer = TheObserver()) observer(widget, part);
+    if (const Observer::Heard& observer = TheObserver()) observer(widget, part);
     // Our 32-bit rows are blue, green, red, alpha: the memory order of Format_RGB32 (and of
     // Format_ARGB32, whose alpha our drawing sets to opaque).
     const QImage view(bitmap_.Bits(), bitmap_.Width(), bitmap_.Height(), static_cast<qsizetype>(bitmap_.Stride()),

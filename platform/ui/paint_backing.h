@@ -27,10 +27,20 @@ public:
     // plain ground, and the exception goes on.
     void Paint(QWidget& widget, const QRect& dirty, int width, int height, bool transparent, const Draw& draw);
 
-    // Hears of every part drawn, in the widget's coordinates (tests count what windows
-    // redraw); an empty observer: none.
-    using Observer = std::function<void(const QWidget& widget, const Rect& part)>;
-    static void SetObserver(Observer observer);
+    // Hears of every part drawn, in the widget's coordinates, while it lives (tests count
+    // what windows redraw). However its scope ends (a failed assertion returns early), the
+    // observer it replaced comes back, so that no later paint calls into a gone scope.
+    class Observer {
+    public:
+        using Heard = std::function<void(const QWidget& widget, const Rect& part)>;
+        explicit Observer(Heard heard);
+        ~Observer();
+        Observer(const Observer&) = delete;
+        Observer& operator=(const Observer&) = delete;
+
+    private:
+        Heard previous_;
+    };
 
 private:
     Bitmap bitmap_;

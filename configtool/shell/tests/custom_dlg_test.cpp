@@ -175,7 +175,7 @@ TEST(CCustomDlgTest, AChangeOfTheHotButtonRedrawsTheButtonsOnly) {
     const Rect menu = frame.m_rcButton[0], close = frame.m_rcButton[3];
     const Rect buttons{menu.left, menu.top, close.right, close.bottom};
     std::vector<Rect> redrawn;
-    PaintBacking::SetObserver([&](const QWidget& window, const Rect& part) {
+    const PaintBacking::Observer observer([&](const QWidget& window, const Rect& part) {
         if (&window == &frame) redrawn.push_back(part);
     });
     const struct {
@@ -203,7 +203,6 @@ TEST(CCustomDlgTest, AChangeOfTheHotButtonRedrawsTheButtonsOnly) {
         EXPECT_TRUE(std::any_of(redrawn.begin(), redrawn.end(),
                                 [&](const Rect& part) { return part.Intersect(buttons) == buttons; }));
     }
-    PaintBacking::SetObserver(nullptr);
 }
 
 }  // namespace

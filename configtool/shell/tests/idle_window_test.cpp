@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QStyleHints>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -76,7 +77,6 @@ protected:
     }
     void TearDown() override {
         QGuiApplication::styleHints()->setCursorFlashTime(flashTime_);
-        platform::PaintBacking::SetObserver(nullptr);
         RegisterToolParts({});
         ToolTest::TearDown();
     }
@@ -117,14 +117,15 @@ TEST_F(IdleWindowTest, ACaretBlinkingOnAnyPageRepaintsItsBoxAndTheWorkerSleeps) 
             ASSERT_TRUE(PumpUntil([&] { return settle.blinks >= 2; }));
 
             std::vector<Redraw> redraws;
-            platform::PaintBacking::SetObserver([&](const QWidget& window, const platform::Rect& part) {
-                redraws.push_back({typeid(window).name(), QRect(window.mapToGlobal(QPoint(part.left, part.top)),
-                                                              QSize(part.Width(), part.Height()))});
-            });
+            std::optional<platform::PaintBacking::Observer> observer(
+                std::in_place, [&](const QWidget& window, const platform::Rect& part) {
+                    redraws.push_back({typeid(window).name(), QRect(window.mapToGlobal(QPoint(part.left, part.top)),
+                                                                  QSize(part.Width(), part.Height()))});
+                });
             const uint64_t wakes = shown.WorkerIdleWakes();
             BlinkWatch watch(edit);
             ASSERT_TRUE(PumpUntil([&] { return watch.blinks >= kBlinks; }));
-            platform::PaintBacking::SetObserver(nullptr);
+            observer.reset();
 
             // Every window that drew itself meanwhile drew the caret's box only.
             EXPECT_EQ(!redraws.empty(), page.drawnBeneath);
