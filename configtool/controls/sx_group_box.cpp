@@ -1,13 +1,12 @@
 #include "configtool/controls/sx_group_box.h"
 
 #include <QEvent>
-#include <QPainter>
+#include <QPaintEvent>
 #include <algorithm>
 
 #include "platform/core/text.h"
 #include "platform/gdi/disabled_text.h"
 #include "platform/gdi/sys_color.h"
-#include "platform/ui/bitmap_image.h"
 
 using namespace platform;
 
@@ -120,15 +119,12 @@ void CSxGroupBox::PaintBox(DeviceContext& dc) {
     }
 }
 
-void CSxGroupBox::paintEvent(QPaintEvent*) {
+void CSxGroupBox::paintEvent(QPaintEvent* event) {
     // Drawn on a see-through picture: what the box does not draw stays the parent's.
-    Bitmap picture(std::max(width(), 1), std::max(height(), 1), 32);
-    {
-        DeviceContext dc(picture);
+    backing_.Paint(*this, event->rect(), width(), height(), true, [this](DeviceContext& dc, const Rect&) {
         PaintBox(dc);
-    }
-    QPainter painter(this);
-    painter.drawImage(0, 0, ToQImage(picture, true));
+        return true;
+    });
 }
 
 void CSxGroupBox::changeEvent(QEvent* event) {

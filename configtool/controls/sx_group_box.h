@@ -8,6 +8,7 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/geometry.h"
 #include "platform/ui/message_window.h"
+#include "platform/ui/paint_backing.h"
 
 // A group box that draws its own frame (double etched, single etched or flat) and its
 // caption in its own font and colour. Only the lines and the caption are drawn: the
@@ -57,4 +58,6 @@ private:
     // A line of the frame: square ends, m_nLineWidth wide, end point included.
     void Line(platform::DeviceContext& dc, platform::Point from, platform::Point to, platform::COLORREF color);
     void Polyline(platform::DeviceContext& dc, std::initializer_list<platform::Point> points, platform::COLORREF color);
+
+    platform::PaintBacking backing_;
 };

@@ -131,7 +131,7 @@ void CCorvalinderDlg::OnCreate() { InitSettingsPaths(); }
 
 void CCorvalinderDlg::InitSettingsPaths() {
     const SettingsStart start = m_settingsFiles.InitSettingsPaths(m_language);
-    setWindowTitle(QString::fromStdString(start.title));
+    ShowCaption(start.title);
     if (!start.dataFolderRefusal.empty()) TellDataFolderRefused(start.dataFolderRefusal);
     if (!start.movedLanguageFile.empty()) TellLanguageFileMoved(start.movedLanguageFile);
 }
@@ -411,10 +411,18 @@ void CCorvalinderDlg::ReloadLanguageTexts(const std::string& name) {
     UpdateSkinButtonCaptions();
     if (statusText != 0) SetStatusText(GetStringTableText(statusText));
     UpdateConnectionModeControls();
-    setWindowTitle(QString::fromStdString(GetStringTableText(203)));
+    ShowCaption(GetStringTableText(203));
     if (sampleWindow_) sampleWindow_->SetTitle(GetStringTableText(363));
     update();
     if (!moved.empty()) TellLanguageFileMoved(moved);
+}
+
+void CCorvalinderDlg::ShowCaption(const std::string& text) {
+    // Taken when the language is, not at each paint: a paint (a caret's blink) then reads
+    // no language file.
+    setWindowTitle(QString::fromStdString(text));
+    m_strCaption = text;
+    update();
 }
 
 void CCorvalinderDlg::SetStatusText(const std::string& text) {
@@ -438,7 +446,6 @@ const Bitmap& CCorvalinderDlg::SkinPicture(const std::string& name) {
 bool CCorvalinderDlg::OnPaint(DeviceContext& dc) {
     if (isMinimized()) return false;
     CRealMemDC memory(&dc, width(), height());
-    m_strCaption = GetStringTableText(203);
     DrawFrame(&memory);
     const int inset = m_nFrameInset;
     const int bandTop = inset + m_nCaptionHeight;
@@ -504,6 +511,7 @@ void CCorvalinderDlg::reject() {
 void CCorvalinderDlg::StopWorker() {
     if (!m_pWorkerThread) return;
     m_bStopWorker = 1;
+    workerWake_.Set();
     // A worker that waits for the card may need this thread's messages to finish.
     while (!m_pWorkerThread->WaitFor(std::chrono::milliseconds(10))) Application::ProcessMessages();
     m_pWorkerThread.reset();

@@ -1,5 +1,7 @@
 #pragma once
 #include <QRect>
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "configtool/shell/custom_dlg.h"
 #include "configtool/shell/tool_parts.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/io/event.h"
 
 class CPngButton;
 class QComboBox;
@@ -86,6 +89,8 @@ public:
     void ApplyConfigToPages();
     void DestroyWindow();
     void StopWorker();
+    // How often the worker thread woke without a job to run or a stop to obey.
+    uint64_t WorkerIdleWakes() const { return workerIdleWakes_; }
     // The start-up wizard (template 188), modal; its result.
     virtual int RunStartupWizard();
 
@@ -179,6 +184,8 @@ protected:
 
 private:
     void CreateTemplate();
+    // The window title and the frame's caption (string 203 of the language in use).
+    void ShowCaption(const std::string& text);
     void CreateSkinButtons();
     void SetButtonFonts();
     void UpdateSkinButtonCaptions();
@@ -223,6 +230,9 @@ private:
     CDlgModuleSelection* moduleSelector_ = nullptr;
     CDlgPixelSpacing* pixelSpacingSelector_ = nullptr;
     std::unique_ptr<platform::Thread> m_pWorkerThread;
+    // Set when a file job or the stop is given to the worker: an idle worker sleeps until then.
+    platform::Event workerWake_{false};
+    std::atomic<uint64_t> workerIdleWakes_{0};
     std::map<std::string, platform::Bitmap> skinPictures_;
     QLabel* statusLine_ = nullptr;
     QComboBox* portCombo_ = nullptr;

@@ -20,6 +20,7 @@ namespace configtool {
 
 namespace {
 
+constexpr auto kWorkerIdleWait = std::chrono::hours(1);
 constexpr int kImportState = 1;
 constexpr int kExportState = 2;
 constexpr char kBinFilter[] = "Bin Files (*.bin)|*.bin||";
@@ -69,7 +70,9 @@ void CCorvalinderDlg::WorkerThreadProc() {
             case kExportState: ExportBin(); break;
             default: break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Until a job or the stop is given: the time-out only bounds a wait that nobody ends.
+        workerWake_.Wait(kWorkerIdleWait);
+        if (m_nWorkerState == 0 && !m_bStopWorker) ++workerIdleWakes_;
     }
 }
 
@@ -79,6 +82,7 @@ CCorvalinderDlg::WorkerJob CCorvalinderDlg::RunWorkerJob(int state, WorkerJob jo
     const QScopedValueRollback running(jobRunning_, true);
     job_ = std::move(job);
     m_nWorkerState = state;
+    workerWake_.Set();
     if (m_pWorkerThread) {
         WaitForWorker();
     } else if (state == kImportState) {  // no worker yet: the work runs here

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -139,17 +139,9 @@ Bitmap CCustomDlg::PaintToBitmap() {
     return bitmap;
 }
 
-void CCustomDlg::paintEvent(QPaintEvent*) {
-    Bitmap bitmap(std::max(1, width()), std::max(1, height()), 32);
-    {
-        DeviceContext dc(bitmap);
-        if (!OnPaint(dc)) return;
-    }
-    // Our 32-bit rows are blue, green, red, alpha: the memory order of Format_RGB32.
-    const QImage view(bitmap.Bits(), bitmap.Width(), bitmap.Height(), static_cast<qsizetype>(bitmap.Stride()),
-                      QImage::Format_RGB32);
-    QPainter painter(this);
-    painter.drawImage(0, 0, view);
+void CCustomDlg::paintEvent(QPaintEvent* event) {
+    backing_.Paint(*this, event->rect(), width(), height(), false,
+                   [this](DeviceContext& dc, const Rect&) { return OnPaint(dc); });
 }
 
 Rect CCustomDlg::ButtonUnion() const {
@@ -201,8 +193,13 @@ void CCustomDlg::OnMouseMove(int x, int y) {
             hot = i;
             break;
         }
+    SetHotButton(hot);
+}
+
+void CCustomDlg::SetHotButton(int hot) {
     if (hot == m_nHotButton) return;
     m_nHotButton = hot;
+    // Only the buttons change their look.
     const Rect area = ButtonUnion();
     update(QRect(area.left, area.top, area.Width(), area.Height()));
 }
@@ -211,11 +208,11 @@ void CCustomDlg::OnLButtonUp() {
     dragging_ = false;
     switch (m_nHotButton) {
         case kMenuButton:
-            m_nHotButton = -1;
+            SetHotButton(-1);
             ShowFrameMenu();
             break;
         case kMinimizeButton:
-            m_nHotButton = -1;
+            SetHotButton(-1);
             SendMessage(Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
             break;
         case kMaximizeButton:

@@ -14,6 +14,7 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/geometry.h"
 #include "platform/ui/message_window.h"
+#include "platform/ui/paint_backing.h"
 
 class QMenu;
 
@@ -39,7 +40,8 @@ constexpr int ID_MENU_ABOUT = 32773;
 // border inside its client area, moves by a drag on the band, and turns clicks on its
 // buttons into the frame's popup menu, minimise, maximise/restore and close. The base
 // paints nothing by itself: a derived dialog paints through OnPaint, calling DrawFrame
-// first. Mouse input arrives as the Windows messages at WndProc, so tests can send them.
+// first, into a context cut to the part of the window that needs painting. Mouse input
+// arrives as the Windows messages at WndProc, so tests can send them.
 class CCustomDlg : public QDialog, public platform::MessageWindow {
 public:
     static constexpr int kTemplateId = 102;
@@ -81,7 +83,8 @@ public:
     QRect m_rcRestore;
 
 protected:
-    // Paints the client area; false (the base) leaves it unpainted.
+    // Paints the client area (dc is cut to the part that needs it); false (the base) leaves
+    // it unpainted.
     virtual bool OnPaint(platform::DeviceContext& dc);
     // The caption font: the dialog's font at height 24, bold and italic.
     virtual std::shared_ptr<platform::Font> CreateCaptionFont();
@@ -105,12 +108,15 @@ private:
     void OnLButtonUp();
     void OnMouseMove(int x, int y);
     void OnLButtonDblClk(int x, int y);
+    // The caption button under the mouse (-1: none); the buttons are drawn again when it changes.
+    void SetHotButton(int hot);
     void ShowFrameMenu();
     void ToggleMaximized();
     platform::Rect ClientRect() const { return {0, 0, width(), height()}; }
     platform::Rect ButtonUnion() const;
 
     std::shared_ptr<platform::Font> captionFont_;
+    platform::PaintBacking backing_;
     // A move by dragging the band where the window system does not move the window itself.
     bool dragging_ = false;
     QPoint dragOffset_;

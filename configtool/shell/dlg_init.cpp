@@ -413,12 +413,14 @@ void CDlg_Init::EndWithOk() {
     if (!closed_) accept();
 }
 
-void CDlg_Init::FailVerification() {
+void CDlg_Init::FailVerification() { ShowVerificationFailure(331); }
+
+void CDlg_Init::ShowVerificationFailure(int statusId) {
     m_pageGetOrderNumber->EnableModeControls(true);
     next_->show();
     next_->setEnabled(true);
     prev_->hide();
-    SetStatusString(331);
+    SetStatusString(statusId);
 }
 
 void CDlg_Init::RunVerification() {
@@ -476,6 +478,8 @@ void CDlg_Init::VerifyPasses() {
         size_t attempts = kBaudRateCount + (listed ? 0 : 1);
         size_t attempt = 0;
         int16_t firmwareStatus = 0;
+        // Whether a request went out on an opened link: only then did the card fail to answer.
+        bool asked = false;
         // In LAN mode the card's lock, from the pass's first request to its last: no other
         // program's requests come between them.
         std::optional<CardLock> cardLock;
@@ -488,10 +492,6 @@ void CDlg_Init::VerifyPasses() {
                     rate = DecimalValue(kBaudRates[0]);
                     continue;
                 }
-                SetStatusString(338);
-                page.EnableModeControls(true);
-                next_->show();
-                next_->setEnabled(true);
                 break;
             }
             ++attempt;
@@ -510,6 +510,7 @@ void CDlg_Init::VerifyPasses() {
             } else {
                 std::array<uint8_t, 1024> reply{};
                 uint16_t count = 0;
+                asked = true;
                 firmwareStatus = card.ReadFirmwareVersion(main_.m_nCardAddress, reply.data(), reply.size(), &count);
                 if (firmwareStatus > 0) {
                     firmware_ = ParseFirmwareNumbers(
@@ -518,13 +519,7 @@ void CDlg_Init::VerifyPasses() {
                     break;
                 }
             }
-            if (main_.m_nCommMode == 1) {
-                page.EnableModeControls(true);
-                next_->show();
-                next_->setEnabled(true);
-                SetStatusString(331);
-                break;
-            }
+            if (main_.m_nCommMode == 1) break;  // one attempt over the LAN
             for (size_t i = 0; i < kBaudRateCount; ++i)
                 if (DecimalValue(kBaudRates[i]) == rate) tried[i] = true;
             const auto untried = std::find(tried.begin(), tried.end(), false);
@@ -538,7 +533,9 @@ void CDlg_Init::VerifyPasses() {
         shortTimeout.reset();
         if (closed_) break;
         if (firmwareStatus != 1) {
-            FailVerification();
+            // A card that was never asked did not fail to answer: a link that did not open
+            // says so.
+            ShowVerificationFailure(asked ? 331 : 338);
             // The card was another program's: that is what to say.
             if (cardLock && !cardLock->Held()) SetStatus(cardLock->Refusal());
             continue;

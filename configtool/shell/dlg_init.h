@@ -120,6 +120,8 @@ private:
     void EndWithOk();
     void Pause(int ms);
     void FailVerification();
+    // Gives the controls back for another try and shows the status text statusId.
+    void ShowVerificationFailure(int statusId);
     void FailSend();
     // The bodies of RunVerification and RunInitialisation.
     void VerifyPasses();

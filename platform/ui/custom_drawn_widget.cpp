@@ -14,7 +14,6 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "platform/ui/bitmap_image.h"
 #include "platform/ui/input_state.h"
 
 namespace platform {
@@ -108,30 +107,11 @@ void CustomDrawnWidget::SetTransparent(bool on) {
 void CustomDrawnWidget::paintEvent(QPaintEvent* event) {
     PaintScrollCorner();
     const Rect client = ClientRect();
-    if (client.IsEmpty()) return;
-    const QRect dirty = event->rect().intersected(QRect(0, 0, client.Width(), client.Height()));
-    if (dirty.isEmpty()) return;
-    const Rect rect{dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1};
-    try {
-        if (backing_.Width() != client.Width() || backing_.Height() != client.Height())
-            backing_.Create(client.Width(), client.Height(), 32);
-        if (transparent_)
-            for (int y = rect.top; y < rect.bottom; ++y)
-                std::fill_n(backing_.Row(y) + rect.left * 4, static_cast<size_t>(rect.Width()) * 4, uint8_t{0});
-        DeviceContext dc(backing_);
-        dc.SetClipRect(rect);
-        Paint(dc, rect);
-    } catch (...) {
-        // What a failed paint left half drawn is not shown: the window shows its plain ground.
-        QPainter(this).fillRect(dirty, palette().window());
-        throw;
-    }
-    // Our 32-bit rows are blue, green, red, alpha: the memory order of Format_RGB32 (and
-    // of Format_ARGB32, whose alpha our drawing sets to opaque).
-    const QImage view(backing_.Bits(), backing_.Width(), backing_.Height(), static_cast<qsizetype>(backing_.Stride()),
-                      transparent_ ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    QPainter painter(this);
-    painter.drawImage(dirty, view, dirty);
+    backing_.Paint(*this, event->rect(), client.Width(), client.Height(), transparent_,
+                   [this](DeviceContext& dc, const Rect& part) {
+                       Paint(dc, part);
+                       return true;
+                   });
 }
 
 void CustomDrawnWidget::PaintScrollCorner() {

@@ -5,6 +5,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/geometry.h"
 #include "platform/ui/message_window.h"
+#include "platform/ui/paint_backing.h"
 
 class QScrollBar;
 
@@ -110,7 +111,7 @@ private:
     void PaintScrollCorner();
     void SendSize();
 
-    Bitmap backing_;
+    PaintBacking backing_;
     bool transparent_ = false;
     Bar horz_;
     Bar vert_;

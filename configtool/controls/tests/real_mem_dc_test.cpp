@@ -30,3 +30,29 @@ TEST(CRealMemDC, StartsBlackInTheSourceDepthAndNeverTouchesTheSource) {
         EXPECT_EQ(screen.GetPixel(4, 5), RGB(255, 255, 255));
     }
 }
+
+TEST(CRealMemDC, OnASourceCutToAPartItHoldsThatPartOnly) {
+    // A paint of a caret's box in a 200 x 100 window.
+    Bitmap screen(200, 100, 32);
+    screen.Fill(RGB(0, 0, 255));
+    DeviceContext source(screen);
+    const Rect caret{50, 20, 60, 34};
+    source.SetClipRect(caret);
+    CRealMemDC mem(&source, 200, 100);
+    EXPECT_EQ(mem.GetMemBitmap().Width(), caret.Width());
+    EXPECT_EQ(mem.GetMemBitmap().Height(), caret.Height());
+    EXPECT_EQ(mem.GetClipBox(), caret);
+    // Drawn in the window's coordinates, cut to the part; the owner's copy of the whole
+    // window changes the part alone.
+    mem.FillRect({0, 0, 200, 100}, Brush::SolidColor(RGB(255, 0, 0)));
+    mem.SetPixel(caret.left, caret.top, RGB(0, 255, 0));
+    source.ResetClip();
+    source.BitBlt(0, 0, 200, 100, mem, 0, 0);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const COLORREF expected = x == caret.left && y == caret.top ? RGB(0, 255, 0)
+                                      : caret.Contains(x, y)            ? RGB(255, 0, 0)
+                                                                        : RGB(0, 0, 255);
+            ASSERT_EQ(screen.GetPixel(x, y), expected) << x << ", " << y;
+        }
+}

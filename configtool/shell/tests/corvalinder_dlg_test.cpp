@@ -535,6 +535,7 @@ TEST_F(CCorvalinderDlgTest, TheLanguageSwitchShowsTheSameTextsInTheNewLanguage) 
         EXPECT_EQ(dialog.SkinButton(IDC_TAB_ADVANCED)->m_strCaption, "ADVANCED");
         EXPECT_EQ(platform::GetControlText(FindControl(&dialog, 1001)), "Kartenadresse:");
         EXPECT_EQ(dialog.windowTitle(), "Corvalinder DE");
+        EXPECT_EQ(dialog.m_strCaption, "Corvalinder DE");  // the frame's caption too
         SaveShot(&dialog, "main_deutsch");
     });
     EXPECT_NE(ReadText(Folders().LanguageSettingPath()).find("Language=Deutsch"), std::string::npos);

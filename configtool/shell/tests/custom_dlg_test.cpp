@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <algorithm>
+#include <functional>
 #include <filesystem>
 
 #include "configtool/shell/custom_dlg.h"
 #include "configtool/shell/tests/shell_test_support.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/ui/message_window.h"
+#include "platform/ui/paint_backing.h"
 
 using namespace configtool;
 using namespace platform;
@@ -159,6 +162,47 @@ TEST(CCustomDlgTest, TheFrameMatchesTheStoredPicture) {
     const std::string golden = std::string(LEDSUITE_TEST_DATA) + "/custom_frame.bmp";
     if (std::getenv("LEDSUITE_UPDATE_GOLDEN")) BmpFile::Save(golden, picture);
     EXPECT_EQ(BmpFile::Load(golden).ConvertTo(24), picture);
+}
+
+// Every change of the hot caption button draws the buttons again, and nothing else: moving
+// onto a button, from one to another, off them, and the menu button's click (which shows the
+// menu with no button hot).
+TEST(CCustomDlgTest, AChangeOfTheHotButtonRedrawsTheButtonsOnly) {
+    TestFrame frame;
+    frame.m_bShowMaximizeButton = 0;
+    frame.show();
+    ASSERT_TRUE(shelltest::PumpUntil([&] { return !frame.m_rcButton[0].IsEmpty(); }));
+    const Rect menu = frame.m_rcButton[0], close = frame.m_rcButton[3];
+    const Rect buttons{menu.left, menu.top, close.right, close.bottom};
+    std::vector<Rect> redrawn;
+    const PaintBacking::Observer observer([&](const QWidget& window, const Rect& part) {
+        if (&window == &frame) redrawn.push_back(part);
+    });
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        int hot;
+    } steps[] = {
+        {"onto the close button", [&] { frame.Mouse(WM_MOUSEMOVE, close.left + 5, 10); }, 3},
+        {"off the buttons", [&] { frame.Mouse(WM_MOUSEMOVE, 400, 300); }, -1},
+        {"onto the menu button", [&] { frame.Mouse(WM_MOUSEMOVE, menu.left + 5, 10); }, 0},
+        {"a click on the menu button",
+         [&] {
+             frame.Mouse(WM_LBUTTONDOWN, menu.left + 5, 10);
+             frame.Mouse(WM_LBUTTONUP, menu.left + 5, 10);
+         },
+         -1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        redrawn.clear();
+        step.act();
+        EXPECT_EQ(frame.m_nHotButton, step.hot);
+        ASSERT_TRUE(shelltest::PumpUntil([&] { return !redrawn.empty(); }));
+        for (const Rect& part : redrawn) EXPECT_EQ(part.Intersect(buttons), part);
+        EXPECT_TRUE(std::any_of(redrawn.begin(), redrawn.end(),
+                                [&](const Rect& part) { return part.Intersect(buttons) == buttons; }));
+    }
 }
 
 }  // namespace

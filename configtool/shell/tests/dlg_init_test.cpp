@@ -10,10 +10,12 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cardcontrol/params/param_codec.h"
@@ -26,6 +28,9 @@
 #include "configtool/shell/tests/shell_test_support.h"
 #include "platform/core/profile_ini.h"
 #include "platform/core/exception.h"
+#include "platform/core/registry.h"
+#include "platform/io/serial_port.h"
+#include "platform/io/serial_port_names.h"
 #include "platform/ui/control_id.h"
 #include "platform/ui/ui_application.h"
 
@@ -891,6 +896,115 @@ TEST_F(CDlg_InitTest, EnterAndEscapeCloseNeitherTheWizardNorTheMainDialog) {
     PumpUntil([] { return false; }, 100);
     EXPECT_TRUE(main_->isVisible());
     main_->hide();
+}
+
+// Whether the verification ended without finding the card.
+bool PassFailed(CDlg_Init* wizard) {
+    const std::string status = wizard->StatusText();
+    return status == kFailedToCommunicate || status == kFailedToOpenPort ||
+           status.rfind("Serial port does not exist", 0) == 0;
+}
+
+// A first pass whose link does not open asks the card nothing, so it never says that the card
+// failed to answer: it says that the link did not open. Once the port is free, Next reaches
+// the card.
+TEST_F(CDlg_InitTest, APassWhoseLinkDoesNotOpenSaysSoAndNeverThatTheCardFailedToAnswer) {
+    const int com = StartSerialCard(7, 115200);
+    {
+        platform::Registry registry(platform::RegRoot::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey(platform::kSerialCommKey, true));
+        registry.WriteString("COM8", data_ / "no-such-tty");
+    }
+    platform::SerialPort otherProgram;  // holds the card's port as another program would
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        bool freedForNext;  // the port is let go and Next pressed
+    } cases[] = {
+        {"a port another program holds",
+         [&] {
+             UseSerialCard(115200);
+             main_->m_strComPort = "COM" + std::to_string(com);
+             otherProgram.Open(platform::SerialPortDevice(com), 115200);
+         },
+         true},
+        {"a port whose device is gone", [&] { main_->m_strComPort = "COM8"; }, false},
+        {"a LAN host too long for the control",
+         [&] {
+             main_->m_nCommMode = 1;
+             main_->m_strIpAddress = std::string(40, 'h');
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        main_->m_nCommMode = 0;
+        c.arrange();
+        card_.ClearLogs();
+        std::string failure;
+        const int result = RunWizard([&](CDlg_Init* wizard) {
+            ASSERT_TRUE(PumpUntil([&] { return PassFailed(wizard); }));
+            failure = wizard->StatusText();
+            EXPECT_TRUE(card_.Frames().empty());
+            if (!c.freedForNext) {
+                wizard->close();
+                return;
+            }
+            otherProgram.Close();
+            QTest::mouseClick(static_cast<QPushButton*>(platform::FindControl(wizard, 1354)), Qt::LeftButton);
+            if (wizard->isVisible()) {
+                ADD_FAILURE() << wizard->StatusText();
+                wizard->close();
+            }
+        });
+        EXPECT_EQ(failure, kFailedToOpenPort);
+        EXPECT_EQ(result, c.freedForNext ? QDialog::Accepted : QDialog::Rejected);
+        if (c.freedForNext) {
+            EXPECT_EQ(main_->m_ConfigImage, card_.WorkingImage());
+        }
+    }
+}
+
+// Threads that keep every core busy while they live.
+class BusyCores {
+public:
+    BusyCores() {
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+            threads_.emplace_back([this] {
+                while (!stop_) spins_.fetch_add(1, std::memory_order_relaxed);
+            });
+    }
+    ~BusyCores() {
+        stop_ = true;
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> spins_{0};
+    std::vector<std::thread> threads_;
+};
+
+// Started again and again on a busy machine, the wizard's first pass reaches the card and
+// ends the wizard every time.
+TEST_F(CDlg_InitTest, OnABusyMachineEveryFirstPassReachesTheCard) {
+    UseSerialCard(115200);
+    const BusyCores busy;
+    for (int start = 1; start <= 8; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        card_.ClearLogs();
+        std::string failure;
+        const int result = RunWizard([&](CDlg_Init* wizard) {
+            PumpUntil([&] { return !wizard->isVisible() || PassFailed(wizard); });
+            if (!wizard->isVisible()) return;
+            failure = wizard->StatusText();
+            wizard->close();
+        });
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(result, QDialog::Accepted);
+        EXPECT_GE(CountRequests('Q'), 1);
+        EXPECT_EQ(main_->m_ConfigImage, card_.WorkingImage());
+    }
 }
 
 }  // namespace
