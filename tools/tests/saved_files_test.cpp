@@ -959,11 +959,12 @@ void FileWithAcl(const Place& at) {
 }
 
 // The folder of the file, another user's in a folder everyone may write, swapped for a link
-// to another folder of the saver's (real) just after the writer resolved the path: nothing is
-// written there, and no temporary file is left there.
+// to another folder of the saver's (real) just after the writer resolved the path for its
+// write (a read before it has the file where it was): nothing is written there, and no
+// temporary file is left there.
 std::string swappedFolder;
-void SwapForLinkToReal(const std::string&) {
-    if (swappedFolder.empty()) return;
+void SwapForLinkToReal(const std::string&, platform::ResolvedPath::Access access) {
+    if (swappedFolder.empty() || access != platform::ResolvedPath::Access::Write) return;
     const std::string folder = std::exchange(swappedFolder, std::string());
     EXPECT_EQ(::rename(folder.c_str(), (folder + ".away").c_str()), 0);
     EXPECT_EQ(::symlink("real", folder.c_str()), 0);
