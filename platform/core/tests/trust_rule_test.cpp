@@ -30,6 +30,7 @@
 #include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
 #include "temp_dir.h"
+#include "testsupport/unwaited_read.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -240,39 +241,6 @@ void ExpectOutcome(const Walker& walker, const Walked& walked, bool refused, con
     }
 }
 
-// Tells whether anything opened a FIFO for reading (an O_PATH open is none): a writer's open
-// waits until a reader opens it.
-class FifoWatch {
-public:
-    explicit FifoWatch(std::string fifo) : fifo_(std::move(fifo)), thread_([this] { Watch(); }) {}
-    ~FifoWatch() { Stop(); }
-    FifoWatch(const FifoWatch&) = delete;
-    FifoWatch& operator=(const FifoWatch&) = delete;
-
-    // Ends the watch: whether a reader opened the FIFO meanwhile.
-    bool Stop() {
-        if (!thread_.joinable()) return opened_;
-        stopping_ = true;
-        // A reader of the watch's own lets the waiting writer go; it does not count.
-        const FileDescriptor reader(::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        thread_.join();
-        return opened_;
-    }
-
-private:
-    void Watch() {
-        while (!stopping_) {
-            const FileDescriptor writer(::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC));
-            if (!writer.Valid() && errno != EINTR) return;
-            if (writer.Valid() && !stopping_) opened_ = true;
-        }
-    }
-
-    const std::string fifo_;
-    std::atomic<bool> stopping_{false}, opened_{false};
-    std::thread thread_;
-};
-
 // Swaps a name once for a link to a FIFO, just after a walk resolved it.
 std::string swappedName;
 void SwapNameForLinkToFifo(const std::string&, ResolvedPath::Access) {
@@ -454,7 +422,7 @@ TEST(TrustRule, AReadOpensOnlyTheFileItChecked) {
     TempDir dir;
     const std::string name = dir / "picture.png", other = dir / "other", fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-    FifoWatch watch(fifo);
+    testsupport::FifoWatch watch(fifo);
     for (const Walker& walker : kWalkers) {
         if (walker.kind != Kind::kReader) continue;
         SCOPED_TRACE(walker.what);
