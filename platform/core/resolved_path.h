@@ -81,8 +81,9 @@ private:
 
 // The regular file path, reached as ResolvedPath reaches it for a read and opened for reading
 // only as the file the resolution admitted (its Entry(), through Reopen), so that whatever is
-// swapped meanwhile no device, FIFO or socket is ever opened. Raises EStreamError ("Cannot open file "path". ...")
-// with the errno: ENOENT for a missing file, the others as ResolvedPath.
+// swapped meanwhile no device, FIFO or socket is ever opened. Raises EStreamError ("Cannot
+// open file "path". ...") with the errno: ENOENT for a missing file, the others as
+// ResolvedPath.
 FileDescriptor OpenForReading(const std::string& path);
 
 // Creates the folder path and every folder missing on the way to it, one part at a time by

@@ -164,8 +164,9 @@ struct Users {
 };
 
 // The test folder of a case: home/ (the saver's private folder, with bashrc, the saver's
-// private file), theirs/ (the other user's folder, with notes, their file that everyone may
-// write, and hop, their link to bashrc) and shared/ (mode and owner of the case).
+// private file, and hop, the saver's link to shared/report.txt), theirs/ (the other user's
+// folder, with notes, their file that everyone may write, hop, their link to bashrc, and
+// self, their link to notes) and shared/ (mode and owner of the case).
 struct Layout {
     Layout(const Users& users, mode_t sharedMode, Role sharedOwner) : users(users) {
         using enum Role;
