@@ -32,20 +32,26 @@ void PushPathNames(const std::string& path, std::vector<std::string>& names) {
     names.insert(names.end(), in.rbegin(), in.rend());
 }
 
-// A walked path (one without links) and a name in it.
+// A walked path (an absolute one without links) and a name in it.
 std::string JoinName(const std::string& walked, const std::string& name) {
-    if (walked.empty()) return name;
     return walked.back() == '/' ? walked + name : walked + "/" + name;
 }
 
 // The folder above a walked path: without links in it, ".." can be taken from the text.
 std::string UpText(const std::string& walked) {
-    if (walked == "/") return walked;
-    if (walked.empty()) return "..";
     const size_t slash = walked.rfind('/');
-    if (walked.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, "..") == 0) return walked + "/..";
-    if (slash == std::string::npos) return {};
     return slash == 0 ? "/" : walked.substr(0, slash);
+}
+
+// The current folder's path, without links (getcwd); empty, with errno set, when it has none.
+std::string CurrentFolderPath() {
+    std::string path(256, '\0');
+    while (::getcwd(path.data(), path.size()) == nullptr) {
+        if (errno != ERANGE) return {};
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::strlen(path.c_str()));
+    return path;
 }
 
 // The user's name, for messages: "nobody", or "user 1234" for a number without a name.
@@ -106,9 +112,9 @@ EStreamError NotFollowed(const std::string& cannot, const ResolvedPath::Link& li
                         EACCES);
 }
 
-// The walk of a path, part by part from the folder it starts in, holding the folder reached.
-// Every link it follows and every folder it enters pass MayUse, against the folder that holds
-// them and against the links whose text led to them.
+// The walk of a path, part by part from "/", holding the folder reached. Every link it
+// follows and every folder it enters pass MayUse, against the folder that holds them and
+// against the links whose text led to them.
 class PathWalk {
 public:
     // named: the path the messages name, where it is not path itself (the file in the folder
@@ -117,9 +123,15 @@ public:
         : path_(path), named_(named.empty() ? path : named), what_(what) {
         if (path.empty()) Fail(path, ENOENT);
         PushPathNames(path, names_);
-        const bool absolute = path[0] == '/';
-        walked_ = absolute ? "/" : "";
-        folder_ = FileDescriptor(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        // A relative path rests on the folders of the current folder's path, which the walk
+        // passes too, as it would the same path written in full.
+        if (path[0] != '/') {
+            const std::string current = CurrentFolderPath();
+            if (current.empty() || current[0] != '/') Fail(path, current.empty() ? errno : ENOENT);
+            PushPathNames(current, names_);
+        }
+        walked_ = "/";
+        folder_ = FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!folder_.Valid()) Fail(path, errno);
     }
 
@@ -170,7 +182,7 @@ public:
         if (++links_ > kMaxLinks) Fail(where, ELOOP);
         struct stat folder {};
         if (!FolderAdmits(st.st_uid, folder))
-            throw EStreamError(Cannot(path_) + "The link \"" + where + "\" in the shared folder \"" + WalkedText() +
+            throw EStreamError(Cannot(path_) + "The link \"" + where + "\" in the shared folder \"" + walked_ +
                                    "\" belongs to another user (" + UserName(st.st_uid) + ") and is not followed.",
                                EACCES);
         std::string text(std::max<size_t>(static_cast<size_t>(st.st_size), 64) + 1, '\0');
@@ -202,7 +214,7 @@ public:
         struct stat folder {};
         if (!FolderAdmits(st.st_uid, folder))
             throw EStreamError(Cannot(path_) + "The folder \"" + where + "\" belongs to another user (" +
-                                   UserName(st.st_uid) + ") in the shared folder \"" + WalkedText() +
+                                   UserName(st.st_uid) + ") in the shared folder \"" + walked_ +
                                    "\" and is not used.",
                                EACCES);
         folder_ = std::move(part);
@@ -233,7 +245,7 @@ public:
         if (pending_.empty() || pending_.back().depth < names_.size()) return;
         struct stat folder {};
         if (::fstat(folder_.Get(), &folder) != 0) Fail(path_, errno);
-        Reached(folder, WalkedText());
+        Reached(folder, walked_);
     }
 
     // Fails on the part (st, at where) that is no folder where the walk goes on; a link's
@@ -243,8 +255,6 @@ public:
         Fail(where, ENOTDIR);
     }
 
-    // The held folder for messages.
-    std::string WalkedText() const { return walked_.empty() ? "." : walked_; }
     FileDescriptor TakeFolder() { return std::move(folder_); }
 
 private:
@@ -302,7 +312,7 @@ ResolvedPath::ResolvedPath(const std::string& path, Access access)
     // Where no link was followed, the path stays as the caller wrote it.
     target_ = walk.Links() == 0 ? path : where;
     entryLinks_ = walk.Pending();
-    folderText_ = walk.WalkedText();
+    folderText_ = walk.Walked();
     folder_ = walk.TakeFolder();
     // The links of other users that led here must have led to what is theirs, before anything
     // else is said of it: the file, or the held folder where a new file would be made.

@@ -126,9 +126,33 @@ const Walker kWalkers[] = {
      }},
 };
 
-// The walk made by the user uid (root: this process; else a child become kOtherUser).
-Walked Walk(const Walker& walker, const std::string& path, uid_t uid) {
-    const auto walk = [&] { return Walking([&] { return walker.walk(path); }); };
+// The current folder while it lives: folder (none: the current folder stays).
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder) {
+        if (folder.empty()) return;
+        back_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_EQ(::chdir(folder.c_str()), 0) << folder;
+    }
+    ~InFolder() {
+        if (back_ < 0) return;
+        EXPECT_EQ(::fchdir(back_), 0);
+        ::close(back_);
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    int back_ = -1;
+};
+
+// The walk made by the user uid (root: this process; else a child become kOtherUser), in the
+// current folder from where one is given (a relative path is then walked from there).
+Walked Walk(const Walker& walker, const std::string& path, uid_t uid, const std::string& from = {}) {
+    const auto walk = [&] {
+        const InFolder in(from);
+        return Walking([&] { return walker.walk(path); });
+    };
     if (uid == ::geteuid()) return walk();
     EXPECT_EQ(uid, kOtherUser);
     return Walked::Unpacked(AsOtherUser([&] { return walk().Packed(); }));
@@ -360,7 +384,9 @@ TEST(TrustRule, AnotherUsersLinkLeadsOnlyToWhatThatUserOwnsWhereverItLies) {
 // 1775, 1770), for links, folders and files alike: another user's link there is not followed,
 // their folder not entered, their file not written (a reader reads it: it gives only its
 // owner's bytes), unless that user owns the folder. In a sticky folder only its owner may
-// write, or in one that is not sticky, each is used.
+// write, or in one that is not sticky, each is used. The same holds for the name alone, given
+// from the folder that holds it as the current folder: the folders a relative path starts in
+// are parts of its walk too.
 TEST(TrustRule, OneSharedFolderForLinksFoldersAndFiles) {
     if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can give parts to another user";
     using enum Role;
@@ -376,39 +402,45 @@ TEST(TrustRule, OneSharedFolderForLinksFoldersAndFiles) {
     enum class Part { kLink, kFolder, kFile };
     for (const Folder& folder : folders) {
         for (const Part part : {Part::kLink, Part::kFolder, Part::kFile}) {
-            for (const Walker& walker : kWalkers) {
-                const char* what = part == Part::kLink ? "link" : part == Part::kFolder ? "folder" : "file";
-                SCOPED_TRACE(std::string("another user's ") + what + " in a folder of mode " + Octal(folder.mode) +
-                             " of " + (folder.owner == kRoot ? "root's" : "theirs") + ", " + walker.what);
-                const Users users{false};
-                const Layout at(users, folder.mode, folder.owner);
-                std::string walked = at.shared + "/report.txt", reached = walked;
-                switch (part) {
-                    case Part::kLink:
-                        fs::create_symlink("../theirs/notes", walked);
-                        at.Own(walked, kOther);
-                        reached = at.theirs + "/notes";
-                        break;
-                    case Part::kFolder:
-                        at.TheirFolder(at.shared + "/sub");
-                        walked = reached = at.shared + "/sub/report.txt";
-                        WriteText(walked, "old\n");
-                        ::chmod(walked.c_str(), 0666);
-                        if (walker.kind == Kind::kFolders) walked = at.shared + "/sub/made";
-                        break;
-                    case Part::kFile:
-                        WriteText(walked, "planted\n");
-                        ::chmod(walked.c_str(), 0666);
-                        at.Own(walked, kOther);
-                        break;
-                }
-                const std::string read = ReadText(reached);
-                const bool refused = folder.shared && (part != Part::kFile || walker.kind == Kind::kWriter);
-                const Walked outcome = Walk(walker, walked, users.Of(kSaver));
-                ExpectOutcome(walker, outcome, refused, NameOf(kOtherUser), read);
-                if (refused) {
-                    EXPECT_EQ(ReadText(reached), read);
-                    EXPECT_FALSE(fs::exists(at.shared + "/sub/made"));
+            for (const bool relative : {false, true}) {
+                for (const Walker& walker : kWalkers) {
+                    const char* what = part == Part::kLink ? "link" : part == Part::kFolder ? "folder" : "file";
+                    SCOPED_TRACE(std::string("another user's ") + what + " in a folder of mode " + Octal(folder.mode) +
+                                 " of " + (folder.owner == kRoot ? "root's" : "theirs") + ", " + walker.what +
+                                 (relative ? ", the name alone from its folder" : ""));
+                    const Users users{false};
+                    const Layout at(users, folder.mode, folder.owner);
+                    std::string walked = at.shared + "/report.txt", reached = walked;
+                    switch (part) {
+                        case Part::kLink:
+                            fs::create_symlink("../theirs/notes", walked);
+                            at.Own(walked, kOther);
+                            reached = at.theirs + "/notes";
+                            break;
+                        case Part::kFolder:
+                            at.TheirFolder(at.shared + "/sub");
+                            walked = reached = at.shared + "/sub/report.txt";
+                            WriteText(walked, "old\n");
+                            ::chmod(walked.c_str(), 0666);
+                            if (walker.kind == Kind::kFolders) walked = at.shared + "/sub/made";
+                            break;
+                        case Part::kFile:
+                            WriteText(walked, "planted\n");
+                            ::chmod(walked.c_str(), 0666);
+                            at.Own(walked, kOther);
+                            break;
+                    }
+                    const std::string read = ReadText(reached);
+                    const bool refused = folder.shared && (part != Part::kFile || walker.kind == Kind::kWriter);
+                    const fs::path named(walked);
+                    const Walked outcome =
+                        relative ? Walk(walker, named.filename(), users.Of(kSaver), named.parent_path())
+                                 : Walk(walker, walked, users.Of(kSaver));
+                    ExpectOutcome(walker, outcome, refused, NameOf(kOtherUser), read);
+                    if (refused) {
+                        EXPECT_EQ(ReadText(reached), read);
+                        EXPECT_FALSE(fs::exists(at.shared + "/sub/made"));
+                    }
                 }
             }
         }
