@@ -114,7 +114,8 @@ EStreamError NotFollowed(const std::string& cannot, const ResolvedPath::Link& li
 
 // The walk of a path, part by part from "/", holding the folder reached. Every link it
 // follows and every folder it enters pass MayUse, against the folder that holds them and
-// against the links whose text led to them.
+// against the links whose text led to them; ".." leads back only to the folder the walk came
+// from.
 class PathWalk {
 public:
     // named: the path the messages name, where it is not path itself (the file in the folder
@@ -200,6 +201,7 @@ public:
             folder_ = FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (!folder_.Valid()) Fail(where, errno);
             walked_ = "/";
+            above_.clear();
         }
         if (!OwnOrRoot(st.st_uid)) pending_.push_back({names_.size(), {st.st_uid, where}});
         PushPathNames(text, names_);
@@ -217,16 +219,26 @@ public:
                                    UserName(st.st_uid) + ") in the shared folder \"" + walked_ +
                                    "\" and is not used.",
                                EACCES);
+        above_.push_back({folder.st_dev, folder.st_ino});
         folder_ = std::move(part);
         walked_ = where;
         Reached(st, where);
     }
 
-    // Holds the folder above.
+    // Holds the folder above: the one the walk came from, which it checked. A folder that its
+    // owner moved meanwhile has another above it now, which the walk never checked.
     void Up() {
         const std::string where = UpText(walked_);
         FileDescriptor parent(::openat(folder_.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!parent.Valid()) Fail(where, errno);
+        if (!above_.empty()) {
+            struct stat st {};
+            if (::fstat(parent.Get(), &st) != 0) Fail(where, errno);
+            if (st.st_dev != above_.back().dev || st.st_ino != above_.back().ino)
+                throw EStreamError(
+                    Cannot(path_) + "The folder \"" + walked_ + "\" was moved while the path was walked.", EACCES);
+            above_.pop_back();
+        }
         folder_ = std::move(parent);
         walked_ = where;
         ReachedFolder();
@@ -261,9 +273,15 @@ private:
     std::string path_, named_;
     const char* what_;
     std::vector<std::string> names_;  // still to walk, the next last
-    // The held folder and its path without links, so that messages name what was reached.
+    // The held folder and its path without links, so that messages name what was reached;
+    // the folders the walk came through to it, the innermost last.
     FileDescriptor folder_;
     std::string walked_;
+    struct Identity {
+        dev_t dev;
+        ino_t ino;
+    };
+    std::vector<Identity> above_;
     int links_ = 0;
     std::vector<PendingLink> pending_;  // the innermost last
 };

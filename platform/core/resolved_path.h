@@ -13,7 +13,8 @@ namespace platform {
 // A path resolved once for a save or a read, one part at a time by descriptors: each folder on
 // the way is opened (O_PATH, never following a link) from the one before, starting at "/" (a
 // relative path after the current folder's path), and a link is read where it lies and
-// followed (a relative one from its own folder, as the kernel does). The
+// followed (a relative one from its own folder, as the kernel does); ".." leads back only to
+// the folder the walk came from, never to one above a folder moved meanwhile. The
 // folder that holds the file stays open and everything done afterwards goes through it
 // (openat, renameat, unlinkat): a part of the path swapped for a link after the resolution
 // sends nothing elsewhere.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -445,6 +446,52 @@ TEST(TrustRule, OneSharedFolderForLinksFoldersAndFiles) {
             }
         }
     }
+}
+
+// ".." leads back to the folder the walk came from, which it checked, as the path names it:
+// another user who moves their folder, entered on the way, into a shared folder while the
+// walk is in it sends nothing through its ".." to the saver's file or folder there. The walk
+// then reaches what the path names, or fails.
+TEST(TrustRule, DotDotLeadsBackOnlyToTheFolderTheWalkCameFrom) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can give a folder to another user";
+    using enum Role;
+    const Layout at(Users{false}, 01777, kRoot);
+    const std::string away = at.theirs + "/x", moved = at.shared + "/x";
+    at.TheirFolder(away);
+    WriteText(at.theirs + "/report.txt", "theirs\n");
+    ::chmod((at.theirs + "/report.txt").c_str(), 0666);
+    WriteText(at.shared + "/report.txt", "mine\n");
+    // The other user moves their folder back and forth all the while.
+    std::atomic<bool> stop{false};
+    std::thread mover([&] {
+        while (!stop) {
+            ::rename(away.c_str(), moved.c_str());
+            ::sched_yield();
+            ::rename(moved.c_str(), away.c_str());
+            ::sched_yield();
+        }
+    });
+    for (const Walker& walker : kWalkers) {
+        SCOPED_TRACE(walker.what);
+        const std::string path = away + "/../" + (walker.kind == Kind::kFolders ? "made" : "report.txt");
+        // Until the moves have met the walk often enough (the walk failed: the folder was away,
+        // or moved while the walk was in it).
+        int metMove = 0, wrong = 0;
+        for (int i = 0; i < 50000 && metMove < 400; ++i) {
+            const Walked walked = Walking([&] { return walker.walk(path); });
+            if (walked.code != 0) ++metMove;
+            if (walker.kind == Kind::kReader && walked.code == 0 && walked.read == "mine\n") ++wrong;
+            if (ReadText(at.shared + "/report.txt") != "mine\n" || fs::exists(at.shared + "/made")) {
+                ++wrong;
+                WriteText(at.shared + "/report.txt", "mine\n");
+                fs::remove(at.shared + "/made");
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "walks that reached the shared folder through the moved folder's \"..\"";
+        EXPECT_GT(metMove, 0) << "the moves never met the walk";
+    }
+    stop = true;
+    mover.join();
 }
 
 // A read opens only the regular file its walk checked: a name swapped for a link to a FIFO
