@@ -180,7 +180,7 @@ FileStamp FileStamp::Of(const std::string& path) {
     return stamp;
 }
 
-int ReadWholeFile(const std::string& path, std::string& text) {
+int ReadWholeFile(const std::string& path, std::string& text, std::string* reason) {
     text.clear();
     // Only the regular file the path was resolved to is opened: a device is not opened and a
     // FIFO not waited for.
@@ -188,13 +188,18 @@ int ReadWholeFile(const std::string& path, std::string& text) {
     try {
         file = OpenForReading(path);
     } catch (const EStreamError& e) {
+        if (reason) *reason = e.Reason();
         return e.SystemError() != 0 ? e.SystemError() : EINVAL;
     }
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
+        if (n < 0) {
+            const int error = errno;
+            if (reason) *reason = std::strerror(error);
+            return error;
+        }
         if (n == 0) return 0;
         text.append(buffer, static_cast<size_t>(n));
     }

@@ -89,8 +89,9 @@ struct FileStamp {
 // Reads the whole regular file into text, opened as OpenForReading opens it. Returns 0, or
 // the errno of the open or read that failed (ENOENT when the file is missing, EISDIR or
 // EINVAL for a folder or anything else that is not a regular file, which is not opened,
-// EACCES for a part the trust rule refuses).
-int ReadWholeFile(const std::string& path, std::string& text);
+// EACCES for a part the trust rule refuses), and then, in reason where given, why
+// (EStreamError's Reason(): the refused link, folder or file and its owner).
+int ReadWholeFile(const std::string& path, std::string& text, std::string* reason = nullptr);
 
 // How an edit of a shared file ended.
 enum class SharedFileEdit { Written, Unchanged, NotLocked, NotRead };

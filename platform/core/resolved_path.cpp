@@ -54,6 +54,12 @@ std::string CurrentFolderPath() {
     return path;
 }
 
+// A refusal of the walk: cannot names the file (Cannot()), reason says why, for the callers
+// that name the file their own way.
+EStreamError Refusal(const std::string& cannot, const std::string& reason, int error) {
+    return EStreamError(cannot + reason, error, reason);
+}
+
 // The user's name, for messages: "nobody", or "user 1234" for a number without a name.
 std::string UserName(uid_t uid) {
     struct passwd entry {};
@@ -107,9 +113,10 @@ struct PendingLink {
 
 // The refusal of what a link of another user's led to.
 EStreamError NotFollowed(const std::string& cannot, const ResolvedPath::Link& link, const std::string& reached) {
-    return EStreamError(cannot + "The link \"" + link.where + "\" belongs to another user (" + UserName(link.owner) +
-                            ") and leads to \"" + reached + "\", which is not theirs: it is not followed.",
-                        EACCES);
+    return Refusal(cannot,
+                   "The link \"" + link.where + "\" belongs to another user (" + UserName(link.owner) +
+                       ") and leads to \"" + reached + "\", which is not theirs: it is not followed.",
+                   EACCES);
 }
 
 // The walk of a path, part by part from "/", holding the folder reached. Every link it
@@ -159,7 +166,7 @@ public:
         return text + ". ";
     }
     [[noreturn]] void Fail(const std::string& where, int error) const {
-        throw EStreamError(Cannot(where) + std::strerror(error), error);
+        throw Refusal(Cannot(where), std::strerror(error), error);
     }
 
     // The part name of the held folder, opened without following it, and its status; not
@@ -183,9 +190,10 @@ public:
         if (++links_ > kMaxLinks) Fail(where, ELOOP);
         struct stat folder {};
         if (!FolderAdmits(st.st_uid, folder))
-            throw EStreamError(Cannot(path_) + "The link \"" + where + "\" in the shared folder \"" + walked_ +
-                                   "\" belongs to another user (" + UserName(st.st_uid) + ") and is not followed.",
-                               EACCES);
+            throw Refusal(Cannot(path_),
+                          "The link \"" + where + "\" in the shared folder \"" + walked_ + "\" belongs to another user (" +
+                              UserName(st.st_uid) + ") and is not followed.",
+                          EACCES);
         std::string text(std::max<size_t>(static_cast<size_t>(st.st_size), 64) + 1, '\0');
         for (;;) {
             const ssize_t n = ::readlinkat(part.Get(), "", text.data(), text.size());
@@ -215,10 +223,10 @@ public:
     void Enter(FileDescriptor part, const struct stat& st, const std::string& where) {
         struct stat folder {};
         if (!FolderAdmits(st.st_uid, folder))
-            throw EStreamError(Cannot(path_) + "The folder \"" + where + "\" belongs to another user (" +
-                                   UserName(st.st_uid) + ") in the shared folder \"" + walked_ +
-                                   "\" and is not used.",
-                               EACCES);
+            throw Refusal(Cannot(path_),
+                          "The folder \"" + where + "\" belongs to another user (" + UserName(st.st_uid) +
+                              ") in the shared folder \"" + walked_ + "\" and is not used.",
+                          EACCES);
         above_.push_back({folder.st_dev, folder.st_ino});
         folder_ = std::move(part);
         walked_ = where;
@@ -235,8 +243,8 @@ public:
             struct stat st {};
             if (::fstat(parent.Get(), &st) != 0) Fail(where, errno);
             if (st.st_dev != above_.back().dev || st.st_ino != above_.back().ino)
-                throw EStreamError(
-                    Cannot(path_) + "The folder \"" + walked_ + "\" was moved while the path was walked.", EACCES);
+                throw Refusal(Cannot(path_), "The folder \"" + walked_ + "\" was moved while the path was walked.",
+                              EACCES);
             above_.pop_back();
         }
         folder_ = std::move(parent);
@@ -359,19 +367,20 @@ void ResolvedPath::VouchedByLinks(const struct stat& st) const {
 
 void ResolvedPath::Admit(const struct stat& st) const {
     VouchedByLinks(st);
-    if (!S_ISREG(st.st_mode)) throw EStreamError(Cannot() + NotRegularText(st.st_mode), NotRegularError(st.st_mode));
+    if (!S_ISREG(st.st_mode)) throw Refusal(Cannot(), NotRegularText(st.st_mode), NotRegularError(st.st_mode));
     // Read, another user's file gives only its owner's bytes; written, its owner would read
     // and change what is written into it, or planted it for that.
     if (access_ == Access::Read) return;
     struct stat folder {};
     if (::fstat(folder_.Get(), &folder) != 0) {
         const int error = errno;
-        throw EStreamError(Cannot() + std::strerror(error), error);
+        throw Refusal(Cannot(), std::strerror(error), error);
     }
     if (!MayUse(st.st_uid, OfFolder(folder)))
-        throw EStreamError(Cannot() + "It belongs to another user (" + UserName(st.st_uid) + ") in the shared folder \"" +
-                               folderText_ + "\" and is not written.",
-                           EACCES);
+        throw Refusal(Cannot(),
+                      "It belongs to another user (" + UserName(st.st_uid) + ") in the shared folder \"" + folderText_ +
+                          "\" and is not written.",
+                      EACCES);
 }
 
 FileDescriptor ResolvedPath::File(struct stat& st) const {
@@ -379,11 +388,11 @@ FileDescriptor ResolvedPath::File(struct stat& st) const {
     if (!file.Valid()) {
         const int error = errno;
         if (error == ENOENT) return file;
-        throw EStreamError(Cannot() + std::strerror(error), error);
+        throw Refusal(Cannot(), std::strerror(error), error);
     }
     if (::fstat(file.Get(), &st) != 0) {
         const int error = errno;
-        throw EStreamError(Cannot() + std::strerror(error), error);
+        throw Refusal(Cannot(), std::strerror(error), error);
     }
     Admit(st);
     return file;
@@ -405,7 +414,7 @@ FileDescriptor ResolvedPath::Reopen(int file, int flags) const {
 
 FileDescriptor OpenForReading(const std::string& path) {
     const ResolvedPath place(path, ResolvedPath::Access::Read);
-    const auto fail = [&](int error) { return EStreamError(place.Cannot() + std::strerror(error), error); };
+    const auto fail = [&](int error) { return Refusal(place.Cannot(), std::strerror(error), error); };
     if (place.Entry() < 0) throw fail(ENOENT);
     // Where /proc is missing the name is opened again: whatever took its place meanwhile must
     // neither hold the open nor become the terminal before Reopen refuses it.
@@ -413,7 +422,7 @@ FileDescriptor OpenForReading(const std::string& path) {
     if (!opened.Valid()) throw fail(errno);
     struct stat st {};
     if (::fstat(opened.Get(), &st) != 0) throw fail(errno);
-    if (!S_ISREG(st.st_mode)) throw EStreamError(place.Cannot() + NotRegularText(st.st_mode), NotRegularError(st.st_mode));
+    if (!S_ISREG(st.st_mode)) throw Refusal(place.Cannot(), NotRegularText(st.st_mode), NotRegularError(st.st_mode));
     ::fcntl(opened.Get(), F_SETFL, ::fcntl(opened.Get(), F_GETFL) & ~O_NONBLOCK);
     return opened;
 }

@@ -115,11 +115,10 @@ const Walker kWalkers[] = {
      }},
     {"ReadWholeFile", Kind::kReader,
      [](const std::string& path) {
-         std::string text;
-         if (const int error = ReadWholeFile(path, text)) throw EStreamError(std::strerror(error), error);
+         std::string text, reason;
+         if (const int error = ReadWholeFile(path, text, &reason)) throw EStreamError(reason, error);
          return text;
-     },
-     true, false},
+     }},
     {"CreateFolders", Kind::kFolders,
      [](const std::string& path) {
          CreateFolders(path, 0755);
