@@ -1,10 +1,13 @@
 #pragma once
 // A reader tried against a FIFO without a writer: a reader that waits on it would hang the
 // test, so a guard lets it go, should it still wait after a long while, by a writer that
-// opens the FIFO and goes. Header only, for the tests of any folder.
+// opens the FIFO and goes; and a watch that tells whether anything opened a FIFO at all.
+// Header only, for the tests of any folder.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -56,6 +59,42 @@ private:
     std::condition_variable changed_;
     bool stopped_ = false;
     bool released_ = false;
+    std::thread thread_;
+};
+
+// Tells whether anything opened the FIFO at path for reading while it lives (an O_PATH open
+// is none): a writer's open waits until a reader opens it.
+class FifoWatch {
+public:
+    explicit FifoWatch(std::string fifo) : fifo_(std::move(fifo)), thread_([this] { Watch(); }) {}
+    ~FifoWatch() { Stop(); }
+    FifoWatch(const FifoWatch&) = delete;
+    FifoWatch& operator=(const FifoWatch&) = delete;
+
+    // Ends the watch: whether a reader opened the FIFO meanwhile.
+    bool Stop() {
+        if (!thread_.joinable()) return opened_;
+        stopping_ = true;
+        // A reader of the watch's own lets the waiting writer go; it does not count.
+        const int reader = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        thread_.join();
+        if (reader >= 0) ::close(reader);
+        return opened_;
+    }
+
+private:
+    void Watch() {
+        while (!stopping_) {
+            const int writer = ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
+            if (writer < 0 && errno != EINTR) return;
+            if (writer < 0) continue;
+            if (!stopping_) opened_ = true;
+            ::close(writer);
+        }
+    }
+
+    const std::string fifo_;
+    std::atomic<bool> stopping_{false}, opened_{false};
     std::thread thread_;
 };
 

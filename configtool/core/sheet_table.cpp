@@ -1,13 +1,14 @@
 #include "configtool/core/sheet_table.h"
 
 #include <freexl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 
 #include "platform/core/exception.h"
-#include "platform/core/stream.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/text.h"
 
 namespace configtool {
@@ -71,18 +72,21 @@ bool SheetTable::Read(const std::string& path, const std::string& sheetName) {
     error_.clear();
     columns_.clear();
     rows_.clear();
-    // The library opens the path itself, and an open of a FIFO would wait for a writer:
-    // anything but a regular file is refused first, without waiting (one that takes its place
-    // a moment later is the library's to meet). A missing file is the library's to tell.
+    // The library opens a file by a name itself: it is given the regular file the read walk
+    // admitted (OpenForReading), by the path of its descriptor, so that nothing that takes
+    // the name meanwhile is opened (a FIFO would hold it, a device be acted on); by the name
+    // only where /proc is missing. A missing file is the library's to tell.
+    platform::FileDescriptor admitted;
     try {
-        const platform::FileStream regular(path, platform::FileMode::OpenRead);
+        admitted = platform::OpenForReading(path);
     } catch (const platform::EStreamError& e) {
         if (e.SystemError() != ENOENT) {
             error_ = e.what();
             return false;
         }
     }
-    Workbook book(path);
+    const std::string held = admitted.Valid() ? platform::DescriptorPath(admitted.Get()) : std::string();
+    Workbook book(!held.empty() && ::access(held.c_str(), F_OK) == 0 ? held : path);
     if (book.Status() != FREEXL_OK) {
         error_ = Reason(book.Status(), path);
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -20,13 +21,19 @@ public:
 // A file or stream could not be opened, read or written.
 class EStreamError : public Exception {
 public:
-    explicit EStreamError(const std::string& message, int systemError = 0)
-        : Exception(message), systemError_(systemError) {}
+    // reason: why, where the thrower tells it apart from what message says of the file.
+    explicit EStreamError(const std::string& message, int systemError = 0, std::string reason = {})
+        : Exception(message), systemError_(systemError), reason_(std::move(reason)) {}
     // The errno of the call that failed, where the thrower knows it; else 0.
     int SystemError() const { return systemError_; }
+    // Why, without the naming of the file ("Not a regular file (a FIFO)", "The link ... belongs
+    // to another user (nobody) and is not followed."); the whole message where the thrower gave
+    // no reason apart.
+    std::string Reason() const { return reason_.empty() ? what() : reason_; }
 
 private:
     int systemError_ = 0;
+    std::string reason_;
 };
 
 }  // namespace platform

@@ -26,6 +26,8 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int Get() const { return fd_; }
+    // Gives the descriptor up to the caller, who closes it.
+    int Release() { return std::exchange(fd_, -1); }
     bool Valid() const { return fd_ >= 0; }
     // Closes now: 0, or the errno of the close.
     int Close() {

@@ -106,7 +106,8 @@ bool NamesFile(int folder, const std::string& name, int fd) {
 }  // namespace
 
 FileLock::FileLock(const std::string& path, std::chrono::milliseconds patience) {
-    // The file a save replaces: a link's target, never a device or a FIFO (SaveTarget).
+    // The file a save replaces: a link's target under the trust rule, never a device or a FIFO
+    // (SaveTarget).
     try {
         place_.emplace(path);
     } catch (const EStreamError& refusal) {
@@ -251,33 +252,29 @@ FileStamp FileStamp::Of(const std::string& path) {
     return stamp;
 }
 
-int ReadWholeFile(const std::string& path, std::string& text) {
+int ReadWholeFile(const std::string& path, std::string& text, std::string* reason) {
     text.clear();
-    // Only a regular file is read: a device is not opened and a FIFO not waited for.
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0) return errno;
-    if (!S_ISREG(named.st_mode)) return S_ISDIR(named.st_mode) ? EISDIR : EINVAL;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return errno;
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        return EINVAL;
+    // Only the regular file the path was resolved to is opened: a device is not opened and a
+    // FIFO not waited for.
+    FileDescriptor file;
+    try {
+        file = OpenForReading(path);
+    } catch (const EStreamError& e) {
+        if (reason) *reason = e.Reason();
+        return e.SystemError() != 0 ? e.SystemError() : EINVAL;
     }
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            int error = errno;
-            ::close(fd);
+            const int error = errno;
+            if (reason) *reason = std::strerror(error);
             return error;
         }
-        if (n == 0) break;
+        if (n == 0) return 0;
         text.append(buffer, static_cast<size_t>(n));
     }
-    ::close(fd);
-    return 0;
 }
 
 }  // namespace platform

@@ -36,7 +36,7 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     // False when the file could not be opened (or created) or locked, is no regular file, or
-    // lies behind a link that SaveTarget does not follow (another user's, in a shared folder).
+    // lies behind a part that ResolvedPath's trust rule refuses.
     bool Held() const { return fd_ >= 0; }
     // Another program held the lock for the whole wait, or the wait was cancelled.
     bool Busy() const { return busy_; }
@@ -116,10 +116,12 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-// Reads the whole regular file into text. Returns 0, or the errno of the open or read that
-// failed (ENOENT when the file is missing, EISDIR or EINVAL for a folder or anything else
-// that is not a regular file, which is not opened).
-int ReadWholeFile(const std::string& path, std::string& text);
+// Reads the whole regular file into text, opened as OpenForReading opens it. Returns 0, or
+// the errno of the open or read that failed (ENOENT when the file is missing, EISDIR or
+// EINVAL for a folder or anything else that is not a regular file, which is not opened,
+// EACCES for a part the trust rule refuses), and then, in reason where given, why
+// (EStreamError's Reason(): the refused link, folder or file and its owner).
+int ReadWholeFile(const std::string& path, std::string& text, std::string* reason = nullptr);
 
 // How an edit of a shared file ended.
 enum class SharedFileEdit { Written, Unchanged, NotRead };

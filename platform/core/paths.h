@@ -57,9 +57,9 @@ std::string LowerCaseExtension(const std::string& path);
 // True for an existing path that is not a folder.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
-// Creates the folder and its missing parents as CreateFolders does (by descriptors, never
-// through another user's link in a shared folder); true when the folder exists afterwards.
-// A caller that needs to say why it is refused uses CreateFolders.
+// Creates the folder and its missing parents as CreateFolders does (by descriptors, under
+// ResolvedPath's trust rule); true when the folder exists afterwards. A caller that needs to
+// say why it is refused uses CreateFolders.
 [[nodiscard]] bool ForceDirectories(const std::string& path);
 // Removes the name path (a link itself, not what it leads to) from its folder, reached as
 // OpenFolderEntry reaches it; true when nothing of that name is left.

@@ -287,14 +287,12 @@ namespace {
 // Reads a root's file; a missing file is an empty tree. False when it exists but cannot be read.
 bool LoadStore(const std::string& path, RegistryStore& store) {
     store = RegistryStore();
-    std::string text;
-    if (int error = ReadWholeFile(path, text)) {
+    std::string text, reason;
+    if (int error = ReadWholeFile(path, text, &reason)) {
         if (error == ENOENT) return true;
-        // Anything but a regular file is not read; the message says what it is instead.
-        struct stat st {};
-        const bool regular = ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
-        store.error = "Cannot read the settings file \"" + path +
-                      "\": " + (regular ? std::string(std::strerror(error)) : NotRegularText(st.st_mode));
+        // Anything but a regular file is not read, nor a file the trust rule refuses: the
+        // message says what it is, or which link, folder or file was refused.
+        store.error = "Cannot read the settings file \"" + path + "\": " + reason;
         return false;
     }
     store = RegistryStore::Parse(text, path);

@@ -30,20 +30,32 @@ void PushPathNames(const std::string& path, std::vector<std::string>& names) {
     names.insert(names.end(), in.rbegin(), in.rend());
 }
 
-// A walked path (one without links) and a name in it.
+// A walked path (an absolute one without links) and a name in it.
 std::string JoinName(const std::string& walked, const std::string& name) {
-    if (walked.empty()) return name;
     return walked.back() == '/' ? walked + name : walked + "/" + name;
 }
 
 // The folder above a walked path: without links in it, ".." can be taken from the text.
 std::string UpText(const std::string& walked) {
-    if (walked == "/") return walked;
-    if (walked.empty()) return "..";
     const size_t slash = walked.rfind('/');
-    if (walked.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, "..") == 0) return walked + "/..";
-    if (slash == std::string::npos) return {};
     return slash == 0 ? "/" : walked.substr(0, slash);
+}
+
+// The current folder's path, without links (getcwd); empty, with errno set, when it has none.
+std::string CurrentFolderPath() {
+    std::string path(256, '\0');
+    while (::getcwd(path.data(), path.size()) == nullptr) {
+        if (errno != ERANGE) return {};
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::strlen(path.c_str()));
+    return path;
+}
+
+// A refusal of the walk: cannot names the file (Cannot()), reason says why, for the callers
+// that name the file their own way.
+EStreamError Refusal(const std::string& cannot, const std::string& reason, int error) {
+    return EStreamError(cannot + reason, error, reason);
 }
 
 // The user's name, for messages: "nobody", or "user 1234" for a number without a name.
@@ -56,22 +68,59 @@ std::string UserName(uid_t uid) {
     return "user " + std::to_string(uid);
 }
 
-// A sticky folder that everyone may write, as /tmp: its other users' links are not followed
-// (the kernel's protected-symlinks rule).
-bool SharedFolder(const struct stat& folder) { return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH); }
-
-// A sticky folder that its group or everyone may write: its other users' files are not
-// written nor their folders entered to make more in them (the kernel's protected-regular
-// rule at its strictest, which covers group-writable sticky folders too).
-bool SharedForFiles(const struct stat& folder) {
+// A sticky folder that its group or everyone may write (as /tmp): the sticky bit keeps its
+// users from removing or renaming each other's entries, not from placing their own where
+// another user's path leads.
+bool SharedFolder(const struct stat& folder) {
     return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-// Whether what belongs to owner in the shared folder may be trusted: it is the saver's own or
-// the folder owner's.
-bool Trusted(uid_t owner, const struct stat& folder) { return owner == ::geteuid() || owner == folder.st_uid; }
+// This user, or root, who may do anything anyway.
+bool OwnOrRoot(uid_t uid) { return uid == ::geteuid() || uid == 0; }
 
-// The walk of a path, part by part from the folder it starts in, holding the folder reached.
+// What a part that a walk reaches rests on: the folder that holds it, or a link whose text led
+// to it.
+struct Holder {
+    uid_t owner;
+    bool link;
+    bool shared;  // a folder: SharedFolder
+};
+Holder OfFolder(const struct stat& folder) { return {folder.st_uid, false, SharedFolder(folder)}; }
+Holder OfLink(uid_t owner) { return {owner, true, false}; }
+
+// The one trust rule of every walk (a save, a print, a folder made, a read): may a part that
+// belongs to owner, reached from what it rests on, be followed (a link), entered (a folder)
+// or written (a file) by this user? Careful path resolvers refuse to go from what one
+// unprivileged user owns to what another user owns. So: a part of the holder's owner's, yes.
+// A link chose its part, wherever that lies: only this user's or root's link leads to
+// another's. A folder holds what was placed in it: this user's and root's parts, and in a
+// folder that is not shared everyone's, as its owner lets them write there; in a shared folder
+// anyone may place a part where another user's path leads.
+bool MayUse(uid_t owner, const Holder& from) {
+    if (owner == from.owner) return true;
+    if (from.link) return OwnOrRoot(from.owner);
+    return OwnOrRoot(owner) || !from.shared;
+}
+
+// A link of another user's whose text a walk follows: what the text ends at must be its
+// owner's.
+struct PendingLink {
+    size_t depth;  // the names left to walk once its text is walked
+    ResolvedPath::Link link;
+};
+
+// The refusal of what a link of another user's led to.
+EStreamError NotFollowed(const std::string& cannot, const ResolvedPath::Link& link, const std::string& reached) {
+    return Refusal(cannot,
+                   "The link \"" + link.where + "\" belongs to another user (" + UserName(link.owner) +
+                       ") and leads to \"" + reached + "\", which is not theirs: it is not followed.",
+                   EACCES);
+}
+
+// The walk of a path, part by part from "/", holding the folder reached. Every link it
+// follows and every folder it enters pass MayUse, against the folder that holds them and
+// against the links whose text led to them; ".." leads back only to the folder the walk came
+// from.
 class PathWalk {
 public:
     // named: the path the messages name, where it is not path itself (the file in the folder
@@ -80,9 +129,15 @@ public:
         : path_(path), named_(named.empty() ? path : named), what_(what) {
         if (path.empty()) Fail(path, ENOENT);
         PushPathNames(path, names_);
-        const bool absolute = path[0] == '/';
-        walked_ = absolute ? "/" : "";
-        folder_ = FileDescriptor(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        // A relative path rests on the folders of the current folder's path, which the walk
+        // passes too, as it would the same path written in full.
+        if (path[0] != '/') {
+            const std::string current = CurrentFolderPath();
+            if (current.empty() || current[0] != '/') Fail(path, current.empty() ? errno : ENOENT);
+            PushPathNames(current, names_);
+        }
+        walked_ = "/";
+        folder_ = FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!folder_.Valid()) Fail(path, errno);
     }
 
@@ -95,6 +150,12 @@ public:
     int Folder() const { return folder_.Get(); }
     const std::string& Walked() const { return walked_; }
     int Links() const { return links_; }
+    // The links of other users whose text ends at the part reached next.
+    std::vector<ResolvedPath::Link> Pending() const {
+        std::vector<ResolvedPath::Link> links;
+        for (const PendingLink& pending : pending_) links.push_back(pending.link);
+        return links;
+    }
 
     // "Cannot write file "path" (a link to "where")."
     std::string Cannot(const std::string& where) const {
@@ -103,7 +164,7 @@ public:
         return text + ". ";
     }
     [[noreturn]] void Fail(const std::string& where, int error) const {
-        throw EStreamError(Cannot(where) + std::strerror(error), error);
+        throw Refusal(Cannot(where), std::strerror(error), error);
     }
 
     // The part name of the held folder, opened without following it, and its status; not
@@ -114,16 +175,23 @@ public:
         return part;
     }
 
+    // Whether MayUse lets the walk use a part of owner's that the held folder holds; folder:
+    // the held folder's status.
+    bool FolderAdmits(uid_t owner, struct stat& folder) const {
+        if (::fstat(folder_.Get(), &folder) != 0) Fail(path_, errno);
+        return MayUse(owner, OfFolder(folder));
+    }
+
     // Goes on with the text of the link part (at where), which the held folder holds, in
-    // front of the names left; refused under the link rule.
+    // front of the names left.
     void Follow(const FileDescriptor& part, const struct stat& st, const std::string& where) {
         if (++links_ > kMaxLinks) Fail(where, ELOOP);
         struct stat folder {};
-        if (::fstat(folder_.Get(), &folder) != 0) Fail(where, errno);
-        if (SharedFolder(folder) && !Trusted(st.st_uid, folder))
-            throw EStreamError(Cannot(path_) + "The link \"" + where + "\" in the shared folder \"" + WalkedText() +
-                                   "\" belongs to another user and is not followed.",
-                               EACCES);
+        if (!FolderAdmits(st.st_uid, folder))
+            throw Refusal(Cannot(path_),
+                          "The link \"" + where + "\" in the shared folder \"" + walked_ + "\" belongs to another user (" +
+                              UserName(st.st_uid) + ") and is not followed.",
+                          EACCES);
         std::string text(std::max<size_t>(static_cast<size_t>(st.st_size), 64) + 1, '\0');
         for (;;) {
             const ssize_t n = ::readlinkat(part.Get(), "", text.data(), text.size());
@@ -139,54 +207,96 @@ public:
             folder_ = FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (!folder_.Valid()) Fail(where, errno);
             walked_ = "/";
+            above_.clear();
         }
+        if (!OwnOrRoot(st.st_uid)) pending_.push_back({names_.size(), {st.st_uid, where}});
         PushPathNames(text, names_);
+        ReachedFolder();  // a text without names ("/") ends where it starts
     }
 
-    // Refuses the folder part (st, at where) in the held folder when the held folder is shared
-    // and the part belongs neither to the user nor to the held folder's owner.
-    void RefuseOthersFolder(const struct stat& st, const std::string& where) const {
+    // Holds the folder part (st, at where) that the held folder holds, when MayUse lets the
+    // walk enter it: another user's folder in a shared folder, there before or made
+    // meanwhile, may hold that user's links and files where the caller is about to read or
+    // make its own.
+    void Enter(FileDescriptor part, const struct stat& st, const std::string& where) {
         struct stat folder {};
-        if (::fstat(folder_.Get(), &folder) != 0) Fail(where, errno);
-        if (SharedForFiles(folder) && !Trusted(st.st_uid, folder))
-            throw EStreamError(Cannot(path_) + "The folder \"" + where + "\" belongs to another user (" +
-                                   UserName(st.st_uid) + ") in the shared folder \"" + WalkedText() +
-                                   "\" and is not used.",
-                               EACCES);
-    }
-
-    // Holds the folder part, reached as where.
-    void Enter(FileDescriptor part, const std::string& where) {
+        if (!FolderAdmits(st.st_uid, folder))
+            throw Refusal(Cannot(path_),
+                          "The folder \"" + where + "\" belongs to another user (" + UserName(st.st_uid) +
+                              ") in the shared folder \"" + walked_ + "\" and is not used.",
+                          EACCES);
+        above_.push_back({folder.st_dev, folder.st_ino});
         folder_ = std::move(part);
         walked_ = where;
+        Reached(st, where);
     }
 
-    // Holds the folder above.
+    // Holds the folder above: the one the walk came from, which it checked. A folder that its
+    // owner moved meanwhile has another above it now, which the walk never checked.
     void Up() {
         const std::string where = UpText(walked_);
         FileDescriptor parent(::openat(folder_.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!parent.Valid()) Fail(where, errno);
-        Enter(std::move(parent), where);
+        if (!above_.empty()) {
+            struct stat st {};
+            if (::fstat(parent.Get(), &st) != 0) Fail(where, errno);
+            if (st.st_dev != above_.back().dev || st.st_ino != above_.back().ino)
+                throw Refusal(Cannot(path_), "The folder \"" + walked_ + "\" was moved while the path was walked.",
+                              EACCES);
+            above_.pop_back();
+        }
+        folder_ = std::move(parent);
+        walked_ = where;
+        ReachedFolder();
     }
 
-    // The held folder for messages.
-    std::string WalkedText() const { return walked_.empty() ? "." : walked_; }
+    // The part (st, at where) the walk has reached: MayUse must let the links of other users
+    // whose text ends there lead to it.
+    void Reached(const struct stat& st, const std::string& where) {
+        for (; !pending_.empty() && pending_.back().depth >= names_.size(); pending_.pop_back()) {
+            const ResolvedPath::Link& link = pending_.back().link;
+            if (!MayUse(st.st_uid, OfLink(link.owner))) throw NotFollowed(Cannot(path_), link, where);
+        }
+    }
+    // The same for the held folder (a name made in it, or one reached by "." or "..").
+    void ReachedFolder() {
+        if (pending_.empty() || pending_.back().depth < names_.size()) return;
+        struct stat folder {};
+        if (::fstat(folder_.Get(), &folder) != 0) Fail(path_, errno);
+        Reached(folder, walked_);
+    }
+
+    // Fails on the part (st, at where) that is no folder where the walk goes on; a link's
+    // refusal to lead there comes first.
+    [[noreturn]] void NotFolder(const struct stat& st, const std::string& where) {
+        Reached(st, where);
+        Fail(where, ENOTDIR);
+    }
+
     FileDescriptor TakeFolder() { return std::move(folder_); }
 
 private:
     std::string path_, named_;
     const char* what_;
     std::vector<std::string> names_;  // still to walk, the next last
-    // The held folder and its path without links, so that messages name what was reached.
+    // The held folder and its path without links, so that messages name what was reached;
+    // the folders the walk came through to it, the innermost last.
     FileDescriptor folder_;
     std::string walked_;
+    struct Identity {
+        dev_t dev;
+        ino_t ino;
+    };
+    std::vector<Identity> above_;
     int links_ = 0;
+    std::vector<PendingLink> pending_;  // the innermost last
 };
 
 }  // namespace
 
-ResolvedPath::ResolvedPath(const std::string& path) : path_(path) {
-    PathWalk walk(path, "write file");
+ResolvedPath::ResolvedPath(const std::string& path, Access access)
+    : path_(path), what_(access == Access::Write ? "write file" : "open file"), access_(access) {
+    PathWalk walk(path, what_);
     bool named = false;  // the last name walked is an entry (not "." or "..")
     bool exists = false;
     std::string where;
@@ -196,6 +306,7 @@ ResolvedPath::ResolvedPath(const std::string& path) : path_(path) {
         named = name != "." && name != "..";
         if (!named) {
             if (name == "..") walk.Up();
+            else walk.ReachedFolder();
             continue;
         }
         where = JoinName(walk.Walked(), name);
@@ -216,41 +327,58 @@ ResolvedPath::ResolvedPath(const std::string& path) : path_(path) {
         if (last) {
             exists = true;
             name_ = std::move(name);
+            entry_ = std::move(part);
             break;
         }
-        if (!S_ISDIR(st.st_mode)) walk.Fail(where, ENOTDIR);
-        walk.Enter(std::move(part), where);
+        if (!S_ISDIR(st.st_mode)) walk.NotFolder(st, where);
+        walk.Enter(std::move(part), st, where);
     }
     // Where no link was followed, the path stays as the caller wrote it.
     target_ = walk.Links() == 0 ? path : where;
+    entryLinks_ = walk.Pending();
+    folderText_ = walk.Walked();
+    folder_ = walk.TakeFolder();
+    // The links of other users that led here must have led to what is theirs, before anything
+    // else is said of it: the file, or the held folder where a new file would be made.
+    struct stat folder {};
+    if (!exists && ::fstat(folder_.Get(), &folder) != 0) walk.Fail(target_, errno);
+    VouchedByLinks(exists ? st : folder);
     // A path that ends in "/", "." or ".." names a folder.
     if (!named || path.back() == '/') {
         if (exists && S_ISREG(st.st_mode) && named) walk.Fail(target_, ENOTDIR);
         walk.Fail(target_, EISDIR);
     }
-    folderText_ = walk.WalkedText();
-    folder_ = walk.TakeFolder();
     if (exists) Admit(st);
-    if (const ResolvedHook hook = resolvedHook.load()) hook(path_);
+    if (const ResolvedHook hook = resolvedHook.load()) hook(path_, access_);
 }
 
 std::string ResolvedPath::Cannot() const {
-    std::string text = "Cannot write file \"" + path_ + "\"";
+    std::string text = std::string("Cannot ") + what_ + " \"" + path_ + "\"";
     if (target_ != path_) text += " (a link to \"" + target_ + "\")";
     return text + ". ";
 }
 
+void ResolvedPath::VouchedByLinks(const struct stat& st) const {
+    for (const Link& link : entryLinks_)
+        if (!MayUse(st.st_uid, OfLink(link.owner))) throw NotFollowed(Cannot(), link, target_);
+}
+
 void ResolvedPath::Admit(const struct stat& st) const {
-    if (!S_ISREG(st.st_mode)) throw EStreamError(Cannot() + NotRegularText(st.st_mode), NotRegularError(st.st_mode));
+    VouchedByLinks(st);
+    if (!S_ISREG(st.st_mode)) throw Refusal(Cannot(), NotRegularText(st.st_mode), NotRegularError(st.st_mode));
+    // Read, another user's file gives only its owner's bytes; written, its owner would read
+    // and change what is written into it, or planted it for that.
+    if (access_ == Access::Read) return;
     struct stat folder {};
     if (::fstat(folder_.Get(), &folder) != 0) {
         const int error = errno;
-        throw EStreamError(Cannot() + std::strerror(error), error);
+        throw Refusal(Cannot(), std::strerror(error), error);
     }
-    if (SharedForFiles(folder) && !Trusted(st.st_uid, folder))
-        throw EStreamError(Cannot() + "It belongs to another user (" + UserName(st.st_uid) + ") in the shared folder \"" +
-                               folderText_ + "\" and is not written.",
-                           EACCES);
+    if (!MayUse(st.st_uid, OfFolder(folder)))
+        throw Refusal(Cannot(),
+                      "It belongs to another user (" + UserName(st.st_uid) + ") in the shared folder \"" + folderText_ +
+                          "\" and is not written.",
+                      EACCES);
 }
 
 FileDescriptor ResolvedPath::File(struct stat& st) const {
@@ -258,11 +386,11 @@ FileDescriptor ResolvedPath::File(struct stat& st) const {
     if (!file.Valid()) {
         const int error = errno;
         if (error == ENOENT) return file;
-        throw EStreamError(Cannot() + std::strerror(error), error);
+        throw Refusal(Cannot(), std::strerror(error), error);
     }
     if (::fstat(file.Get(), &st) != 0) {
         const int error = errno;
-        throw EStreamError(Cannot() + std::strerror(error), error);
+        throw Refusal(Cannot(), std::strerror(error), error);
     }
     Admit(st);
     return file;
@@ -282,16 +410,31 @@ FileDescriptor ResolvedPath::Reopen(int file, int flags) const {
     return opened;
 }
 
+FileDescriptor OpenForReading(const std::string& path) {
+    const ResolvedPath place(path, ResolvedPath::Access::Read);
+    const auto fail = [&](int error) { return Refusal(place.Cannot(), std::strerror(error), error); };
+    if (place.Entry() < 0) throw fail(ENOENT);
+    // Where /proc is missing the name is opened again: whatever took its place meanwhile must
+    // neither hold the open nor become the terminal before Reopen refuses it.
+    FileDescriptor opened = place.Reopen(place.Entry(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!opened.Valid()) throw fail(errno);
+    struct stat st {};
+    if (::fstat(opened.Get(), &st) != 0) throw fail(errno);
+    if (!S_ISREG(st.st_mode)) throw Refusal(place.Cannot(), NotRegularText(st.st_mode), NotRegularError(st.st_mode));
+    ::fcntl(opened.Get(), F_SETFL, ::fcntl(opened.Get(), F_GETFL) & ~O_NONBLOCK);
+    return opened;
+}
+
 namespace {
 
-// Walks path to the folder it names, part by part under the link rule; create: makes the
+// Walks path to the folder it names, part by part under the trust rule; create: makes the
 // missing folders on the way with mode. Gives the walk, holding the folder reached.
 void WalkFolders(PathWalk& walk, bool create, mode_t mode) {
     while (!walk.Done()) {
         const std::string name = walk.Next();
-        if (name == ".") continue;
-        if (name == "..") {
-            walk.Up();
+        if (name == "." || name == "..") {
+            if (name == "..") walk.Up();
+            else walk.ReachedFolder();
             continue;
         }
         const std::string where = JoinName(walk.Walked(), name);
@@ -307,11 +450,8 @@ void WalkFolders(PathWalk& walk, bool create, mode_t mode) {
             walk.Follow(part, st, where);
             continue;
         }
-        if (!S_ISDIR(st.st_mode)) walk.Fail(where, ENOTDIR);
-        // Another user's folder in a shared folder, there before or made meanwhile, may hold
-        // their links and files where the caller is about to make its own.
-        if (create) walk.RefuseOthersFolder(st, where);
-        walk.Enter(std::move(part), where);
+        if (!S_ISDIR(st.st_mode)) walk.NotFolder(st, where);
+        walk.Enter(std::move(part), st, where);
     }
 }
 

@@ -580,51 +580,21 @@ void MemoryStream::SetSize(size_t size) {
 }
 
 FileStream::FileStream(const std::string& path, FileMode mode) : path_(path) {
-    const std::string cannot = "Cannot open file \"" + path + "\". ";
-    int flags = O_CLOEXEC;
-    const bool reading = mode == FileMode::OpenRead;
-    switch (mode) {
-        case FileMode::OpenRead: {
-            // Opening a device can act on it (a serial line, a tape) and opening a FIFO
-            // waits for a writer: a path that names anything but a regular file is refused
-            // unopened, and the open itself never waits, in case the name was replaced
-            // meanwhile (the descriptor's own type decides below).
-            struct stat named {};
-            if (::stat(path.c_str(), &named) != 0) throw Failure(cannot, errno);
-            if (!S_ISREG(named.st_mode))
-                throw EStreamError(cannot + NotRegularText(named.st_mode), NotRegularError(named.st_mode));
-            flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY;
-            break;
-        }
-        case FileMode::OpenReadWrite: flags |= O_RDWR; break;
-        case FileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    // Read: only the regular file the path was resolved to is opened, never a device that
+    // opening acts on (a serial line, a tape) or a FIFO that would wait for a writer.
+    if (mode == FileMode::OpenRead) {
+        fd_ = OpenForReading(path).Release();
+        return;
     }
+    const std::string cannot = "Cannot open file \"" + path + "\". ";
+    const int flags = O_CLOEXEC | (mode == FileMode::Create ? O_RDWR | O_CREAT | O_TRUNC : O_RDWR);
     fd_ = ::open(path.c_str(), flags, 0666);
     if (fd_ < 0) throw Failure(cannot, errno);
     struct stat st {};
-    const bool known = ::fstat(fd_, &st) == 0;
-    const int statError = known ? 0 : errno;
-    std::string refused;
-    int error = 0;
-    if (known && S_ISDIR(st.st_mode)) {
-        refused = "Is a directory";
-        error = EISDIR;
-    }
-    if (reading) {
-        if (!known) {
-            refused = std::strerror(statError);
-            error = statError;
-        } else if (!S_ISREG(st.st_mode)) {
-            refused = NotRegularText(st.st_mode);
-            error = NotRegularError(st.st_mode);
-        } else {
-            ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-        }
-    }
-    if (!refused.empty()) {
+    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd_);
         fd_ = -1;
-        throw EStreamError(cannot + refused, error);
+        throw EStreamError(cannot + "Is a directory", EISDIR);
     }
 }
 

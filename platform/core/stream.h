@@ -86,9 +86,10 @@ private:
 };
 
 enum class FileMode {
-    // An existing regular file, reading. A path that names anything else raises EStreamError
-    // naming the file and what it is ("Not a regular file (a FIFO)", "... (a device)", "Is a
-    // directory") without being waited for or acted on.
+    // An existing regular file, reading (OpenForReading: the path walked under the trust rule,
+    // and only the file it admitted opened). A path that names anything else raises
+    // EStreamError naming the file and what it is ("Not a regular file (a FIFO)", "... (a
+    // device)", "Is a directory") without being waited for or acted on.
     OpenRead,
     OpenReadWrite,  // existing file, reading and writing
     Create          // new or truncated file, reading and writing
@@ -120,11 +121,10 @@ private:
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // The file a save to path writes: path itself, or when a link lies on the way (the file or a
 // folder) the path with each link replaced by what it names (a relative link read from the
-// link's own folder), which need not exist yet. Links are followed only under ResolvedPath's
-// rule: another user's link in a sticky folder that everyone may write (/tmp) is not. Raises
-// EStreamError naming path, with the errno an open would give, for another user's link there
-// or another user's file in a sticky folder its group or everyone may write (EACCES, naming the link or the file and its owner), a path
-// that leads to anything but a regular file (a folder: EISDIR; a device, a FIFO, a socket:
+// link's own folder), which need not exist yet. Links are followed, folders entered and the
+// file written only under ResolvedPath's trust rule. Raises EStreamError naming path, with the
+// errno an open would give, for a part that rule refuses (EACCES, naming the link, the folder
+// or the file and its owner), a path that leads to anything but a regular file (a folder: EISDIR; a device, a FIFO, a socket:
 // EINVAL), links that loop (ELOOP), or a folder on the way that is missing (ENOENT) or cannot
 // be searched. Nothing is opened but folders, nor created.
 std::string SaveTarget(const std::string& path);

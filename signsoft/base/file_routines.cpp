@@ -24,12 +24,14 @@ std::string WithSlash(std::string folder) {
 
 int32_t GetFileSizeChecked(const std::string& fileName) {
     // Never waits on a FIFO nor acts on a device: only a regular file has a size to tell.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) throw EQvappException(qeFileTooLarge);
-    struct stat st;
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!ok || st.st_size > INT32_MAX) throw EQvappException(qeFileTooLarge);
+    struct stat st {};
+    try {
+        const platform::FileDescriptor file = platform::OpenForReading(fileName);
+        if (::fstat(file.Get(), &st) != 0) throw EQvappException(qeFileTooLarge);
+    } catch (const platform::EStreamError&) {
+        throw EQvappException(qeFileTooLarge);
+    }
+    if (st.st_size > INT32_MAX) throw EQvappException(qeFileTooLarge);
     return static_cast<int32_t>(st.st_size);
 }
 

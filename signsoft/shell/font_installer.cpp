@@ -63,6 +63,14 @@ TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<
         result.Failed.push_back(entry.Name);
         result.Reasons.push_back(entry.Name + ": " + reason);
     };
+    // A font folder refused for lack of rights refuses the next fonts too: the installation
+    // stops with the error.
+    const auto denied = [&](const platform::EStreamError& e) {
+        const int error = e.SystemError();
+        if (error != EACCES && error != EPERM && error != EROFS) return false;
+        result.Error = "Can not copy files to " + fontFolder + ", access denied.";
+        return true;
+    };
     for (const auto& entry : entries) {
         const std::string source = sourceFolder + LocalPath(entry.File);
         const std::string fileName = fs::path(LocalPath(entry.File)).filename().string();
@@ -98,6 +106,7 @@ TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<
                 earlier = platform::ReadFileBytes(target);
             } catch (const platform::EStreamError& e) {
                 fail(entry, e.what());
+                if (denied(e)) break;
                 continue;
             }
         }
@@ -105,11 +114,7 @@ TWindowsFontInstaller::TResult TWindowsFontInstaller::Install(const std::vector<
             platform::WriteFileAtomically(target, bytes);
         } catch (const platform::EStreamError& e) {
             fail(entry, e.what());
-            const int error = e.SystemError();
-            if (error == EACCES || error == EPERM || error == EROFS) {
-                result.Error = "Can not copy files to " + fontFolder + ", access denied.";
-                break;
-            }
+            if (denied(e)) break;
             continue;
         }
         try {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/exception.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
 #include "platform/gdi/device_context.h"
 #include "signsoft/text/edit_glyph_source.h"
@@ -112,7 +113,7 @@ int Run(const Options& options) {
         pages.push_back(stream.Bytes());
     }
 
-    std::filesystem::create_directories(options.outDir);
+    platform::CreateFolders(options.outDir, 0777);
     for (size_t page = 0; page < pages.size(); ++page) {
         const std::string name = PageFileName(static_cast<int>(page));
         platform::WriteFileAtomically((std::filesystem::path(options.outDir) / name).string(), pages[page]);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "configtool/core/sheet_table.h"
@@ -21,7 +22,9 @@
 #include "platform/com/activation.h"
 #include "platform/core/exception.h"
 #include "platform/core/profile_ini.h"
+#include "platform/core/resolved_path.h"
 #include "platform/core/stream.h"
+#include "platform/core/tests/other_user.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/gdi/jpeg_file.h"
@@ -62,6 +65,9 @@ struct Reader {
     // sources, whose window reads the file first, and the settings, where a missing value
     // keeps its default) only tell that they did not read.
     bool explains = true;
+    // It opens only what its walk of the path admitted. A library to load is checked, then
+    // loaded by its name: whoever may swap that name may replace the library itself.
+    bool opensWhatWasChecked = true;
 };
 
 platform::Bitmap Picture() {
@@ -182,8 +188,9 @@ std::vector<Reader> Readers() {
          },
          false},
         {"control library the class registry names", "control.so", nullptr,
-         [](const std::string& folder, const std::string& path) {
-             testsupport::ScopedEnvironment registry("LEDSUITE_REGISTRY_DIR", folder + "/registry");
+         [](const std::string&, const std::string& path) {
+             const TempDir registryFolder;
+             testsupport::ScopedEnvironment registry("LEDSUITE_REGISTRY_DIR", registryFolder.Path());
              using namespace platform::com;
              ClassRegistration control;
              control.clsid = Guid::Literal("{5D1C7E8A-4B2F-4C61-9A3E-0F7B2D6C8E41}");
@@ -191,7 +198,8 @@ std::vector<Reader> Readers() {
              if (RegisterServerClass(control) != S_OK) throw std::runtime_error("(not registered)");
              ComPtr<IUnknown> object;
              if (Failed(CreateInstance(control.clsid, object))) throw std::runtime_error(LastLoadError());
-         }},
+         },
+         true, false},
         {"INI file", "config.ini", text("[Settings]\r\nkey=1\r\n"),
          [](const std::string&, const std::string& path) {
              if (platform::IniFile(path).ReadString("Settings", "key", "") != "1") throw std::runtime_error("(not read)");
@@ -272,5 +280,107 @@ TEST(ReadFiles, EveryReaderRefusesWhatIsNoRegularFileAtOnceNamingIt) {
                 EXPECT_NE(error.find(hostile.reason), std::string::npos) << error;
             }
         }
+    }
+}
+
+namespace readfiles {
+
+// What another user planted on the way to the file a reader reads, in a folder of the test
+// folder: a link to a file of the reader's kind in the reader's private folder real/ (in a
+// shared folder, in their folder inside one, in a sticky folder its group may write), or
+// their folder, made in advance where the reader's file lies.
+struct Plant {
+    const char* what;
+    mode_t sharedMode;
+    bool theirFolder;  // the part lies in a folder of the other user's inside the shared folder
+    bool link;         // a link of theirs; else the reader's file, in their folder
+};
+const Plant kPlants[] = {
+    {"another user's link in a shared folder", 01777, false, true},
+    {"another user's link in their folder inside a shared folder", 01777, true, true},
+    {"another user's link in a sticky folder its group may write", 01775, false, true},
+    {"another user's link in a sticky folder only its group may write", 01770, false, true},
+    {"a folder another user made in advance in a shared folder", 01777, true, false},
+};
+
+// A file of the reader's kind at path.
+void MakeGood(const Reader& reader, const std::string& path) {
+    if (reader.makeGood) {
+        reader.makeGood(path);
+    } else {
+        WriteText(path, "x");
+    }
+}
+
+// Swaps the name once for a link to the FIFO "pipe" beside it, just after a read resolved it.
+std::string swappedName;
+void SwapNameForLinkToFifo(const std::string&, platform::ResolvedPath::Access access) {
+    if (swappedName.empty() || access != platform::ResolvedPath::Access::Read) return;
+    const std::string name = std::exchange(swappedName, std::string());
+    EXPECT_EQ(::rename(name.c_str(), (name + ".away").c_str()), 0);
+    EXPECT_EQ(::symlink("pipe", name.c_str()), 0);
+}
+
+}  // namespace readfiles
+
+// Every reader walks the path it reads as a save does, under the one trust rule: another
+// user's link in a shared folder, in their folder inside one, or in a sticky folder its group
+// may write, and their folder made in advance in a shared folder, are refused (naming the
+// part and its owner where the reader explains), and the reader's own file they lead to is
+// not read.
+TEST(ReadFiles, EveryReaderRefusesWhatAnotherUserPlanted) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can plant another user's parts";
+    for (const Reader& reader : Readers()) {
+        SCOPED_TRACE(reader.what);
+        for (const Plant& plant : kPlants) {
+            SCOPED_TRACE(plant.what);
+            TempDir folder;
+            const std::string shared = folder / "shared", real = folder / "real", sub = shared + "/sub";
+            fs::create_directory(shared);
+            fs::create_directory(real);
+            ASSERT_EQ(::chmod(shared.c_str(), plant.sharedMode), 0);
+            const std::string in = plant.theirFolder ? sub : shared, path = in + "/" + reader.fileName;
+            if (plant.theirFolder) fs::create_directory(sub);
+            const std::string mine = plant.link ? real + "/" + reader.fileName : path;
+            MakeGood(reader, mine);
+            if (plant.theirFolder) {
+                ASSERT_EQ(::chmod(sub.c_str(), 0777), 0);
+                ASSERT_EQ(::chown(sub.c_str(), kOtherUser, kOtherGroup), 0);
+            }
+            if (plant.link) {
+                fs::create_symlink(mine, path);
+                ASSERT_EQ(::lchown(path.c_str(), kOtherUser, kOtherGroup), 0);
+            }
+            const std::string error = Failure(reader, in, path);
+            EXPECT_NE(error, "") << "read through " << plant.what;
+            if (reader.explains) {
+                EXPECT_NE(error.find("\"" + (plant.theirFolder ? sub : path) + "\""), std::string::npos) << error;
+                EXPECT_NE(error.find("belongs to another user (nobody)"), std::string::npos) << error;
+            }
+        }
+    }
+}
+
+// A reader opens only the file its walk admitted: the name swapped for a link to a FIFO (or
+// to a device, which an open acts on) just after the walk checked it is read as the file
+// that was checked, or refused; the FIFO is never opened nor waited on.
+TEST(ReadFiles, EveryReaderOpensOnlyTheFileItsWalkAdmitted) {
+    for (const Reader& reader : Readers()) {
+        if (!reader.opensWhatWasChecked) continue;
+        SCOPED_TRACE(reader.what);
+        TempDir folder;
+        const std::string path = folder / reader.fileName, fifo = folder / "pipe";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        MakeGood(reader, path);
+        testsupport::FifoWatch watch(fifo);
+        platform::SetResolvedHook(SwapNameForLinkToFifo);
+        swappedName = path;
+        const std::string error =
+            testsupport::ReadWithoutWaiting(fifo, [&] { return Failure(reader, folder.Path(), path); });
+        platform::SetResolvedHook(nullptr);
+        EXPECT_TRUE(swappedName.empty()) << "the reader walked no path";
+        swappedName.clear();
+        EXPECT_NE(error, testsupport::kWaitedOnFifo);
+        EXPECT_FALSE(watch.Stop()) << "the FIFO was opened; " << error;
     }
 }

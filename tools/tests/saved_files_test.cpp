@@ -664,16 +664,17 @@ std::string LinkText(const std::string& path) {
     return fs::read_symlink(path, ec).string();
 }
 
-// A refusal or failure: the error names the file and the reason where the saver explains
-// (and wherever it gives a message at all), and no file or temporary file appeared.
+// A refusal or failure: the error names the file (or named: what was refused on its way) and
+// the reason where the saver explains (and wherever it gives a message at all), and no file
+// or temporary file appeared.
 void ExpectRefused(const Place& at, const std::string& error, const std::string& reason, const Names& dirBefore,
-                   const Names& realBefore) {
+                   const Names& realBefore, const std::string& named = {}) {
     ASSERT_NE(error, "") << "reported as saved";
     if (at.saver.explains) {
         EXPECT_NE(error, kNotSaved);
     }
     if (error != kNotSaved) {
-        EXPECT_NE(error.find(at.saver.fileName), std::string::npos) << error;
+        EXPECT_NE(error.find(named.empty() ? at.saver.fileName : named), std::string::npos) << error;
         EXPECT_NE(error.find(reason), std::string::npos) << error;
     }
     EXPECT_EQ(NamesIn(at.dir), dirBefore);
@@ -857,6 +858,52 @@ void PlantedLink(const Place& at, bool dangling) {
 void PlantedLinkToFile(const Place& at) { PlantedLink(at, false); }
 void PlantedLinkToNothing(const Place& at) { PlantedLink(at, true); }
 
+// The folder of the file made another user's in a shared folder (as /tmp is) in advance, so
+// that the save would enter it: refused, naming the folder and its owner.
+void MakeTheirFolderInASharedFolder(const Place& at) {
+    ASSERT_EQ(::chmod(Parent(at.dir).c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(at.dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(at.dir.c_str(), kOtherUser, kOtherGroup), 0);
+}
+
+// A link to the old file that another user planted where a link of theirs must not be
+// followed either: in their folder inside a shared folder, or in a sticky folder that its
+// group may write. Refused as in a shared folder everyone may write.
+void PlantedLinkWhere(const Place& at, const char* target, mode_t dirMode, bool theirFolder) {
+    if (NeedsRoot(target)) return;
+    if (theirFolder) MakeTheirFolderInASharedFolder(at);
+    else ASSERT_EQ(::chmod(at.dir.c_str(), dirMode), 0);
+    WriteText(at.Real(), at.saver.old);
+    fs::create_symlink("../real/" + at.saver.fileName, at.path);
+    ASSERT_EQ(::lchown(at.path.c_str(), kOtherUser, kOtherGroup), 0);
+    const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
+    // Refused at their folder, or at the link.
+    ExpectRefused(at, at.Save(), "belongs to another user (nobody)", dirBefore, realBefore,
+                  theirFolder ? "\"" + at.dir + "\"" : "\"" + at.path + "\"");
+    EXPECT_EQ(LinkText(at.path), "../real/" + at.saver.fileName);
+    EXPECT_TRUE(ReadText(at.Real()) == at.saver.old) << "the link's target changed";
+}
+void PlantedLinkInTheirFolder(const Place& at) {
+    PlantedLinkWhere(at, "a link another user planted in their folder inside a shared folder", 0, true);
+}
+void PlantedLinkInAGroupSharedFolder(const Place& at) {
+    PlantedLinkWhere(at, "a link another user planted in a sticky folder its group may write", 01775, false);
+}
+void PlantedLinkInAGroupOnlyFolder(const Place& at) {
+    PlantedLinkWhere(at, "a link another user planted in a sticky folder only its group may write", 01770, false);
+}
+
+// The file's folder, another user's made in advance in a shared folder: the save does not
+// enter it, and the old file in it stays as it was.
+void TheirFolderMadeInAdvance(const Place& at) {
+    if (NeedsRoot("a folder another user made in advance in a shared folder")) return;
+    WriteText(at.path, at.saver.old);
+    MakeTheirFolderInASharedFolder(at);
+    const Names dirBefore = NamesIn(at.dir), realBefore = NamesIn(at.real);
+    ExpectRefused(at, at.Save(), "belongs to another user (nobody)", dirBefore, realBefore, "\"" + at.dir + "\"");
+    EXPECT_TRUE(ReadText(at.path) == at.saver.old) << "the old file changed";
+}
+
 // The old file under two names: both hold the save, as one file with its mode.
 void HardLinked(const Place& at) {
     WriteText(at.Real(), at.saver.old);
@@ -973,11 +1020,12 @@ void FileWithAcl(const Place& at) {
 }
 
 // The folder of the file, another user's in a folder everyone may write, swapped for a link
-// to another folder of the saver's (real) just after the writer resolved the path: nothing is
-// written there, and no temporary file is left there.
+// to another folder of the saver's (real) just after the writer resolved the path for its
+// write (a read before it has the file where it was): nothing is written there, and no
+// temporary file is left there.
 std::string swappedFolder;
-void SwapForLinkToReal(const std::string&) {
-    if (swappedFolder.empty()) return;
+void SwapForLinkToReal(const std::string&, platform::ResolvedPath::Access access) {
+    if (swappedFolder.empty() || access != platform::ResolvedPath::Access::Write) return;
     const std::string folder = std::exchange(swappedFolder, std::string());
     EXPECT_EQ(::rename(folder.c_str(), (folder + ".away").c_str()), 0);
     EXPECT_EQ(::symlink("real", folder.c_str()), 0);
@@ -1233,6 +1281,10 @@ const HostileTarget kHostileTargets[] = {
     {"a file on a full disk", FullDisk},
     {"a link another user planted in a shared folder", PlantedLinkToFile},
     {"a link another user planted in a shared folder that points nowhere", PlantedLinkToNothing},
+    {"a link another user planted in their folder inside a shared folder", PlantedLinkInTheirFolder},
+    {"a link another user planted in a sticky folder its group may write", PlantedLinkInAGroupSharedFolder},
+    {"a link another user planted in a sticky folder only its group may write", PlantedLinkInAGroupOnlyFolder},
+    {"a folder another user made in advance in a shared folder", TheirFolderMadeInAdvance},
     {"a hard-linked file", HardLinked},
     {"a hard-linked file on a full disk", HardLinkedOnFullDisk},
     // new files, mounts and running saves
@@ -1388,11 +1440,29 @@ void ExpectTargetUntouched(const EntryWriter& writer, const std::string& target)
 
 }  // namespace
 
-// Where a writer would make its file or its folders, another user planted a link in a shared
-// folder (to a file of the saver's, or to a folder in which the writer would make its
-// folders): refused, naming the link; the link stays and what it leads to is untouched. Each
-// writer makes its entry on a plain path first, so that a refusal tells the link apart.
-TEST(SavedFiles, WritersOfTheirOwnFilesAndFoldersRefuseAPlantedLink) {
+// What another user planted where a writer would make its file or its folders: a link (to a
+// file of the saver's, or to a folder in which the writer would make its folders) in a shared
+// folder, in their folder inside a shared folder, or in a sticky folder its group may write;
+// or their folder, made in advance where the writer makes its entry.
+struct Planted {
+    const char* what;
+    mode_t sharedMode;
+    bool inTheirFolder;  // the link lies in a folder of the other user's inside the shared one
+    bool folderOnly;     // no link: their folder, where the writer makes its entry
+};
+const Planted kPlanted[] = {
+    {"a link in a shared folder", 01777, false, false},
+    {"a link in their folder inside a shared folder", 01777, true, false},
+    {"a link in a sticky folder its group may write", 01775, false, false},
+    {"a link in a sticky folder only its group may write", 01770, false, false},
+    {"their folder made in advance in a shared folder", 01777, false, true},
+};
+
+// Where a writer would make its file or its folders, another user planted a link or their
+// own folder (kPlanted): refused, naming the link or the folder and that it belongs to another
+// user; the link stays, what it leads to is untouched and nothing is made in their folder.
+// Each writer makes its entry on a plain path first, so that a refusal tells the plant apart.
+TEST(SavedFiles, WritersOfTheirOwnFilesAndFoldersRefuseWhatAnotherUserPlanted) {
     if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can plant another user's link";
     for (const EntryWriter& writer : EntryWriters()) {
         SCOPED_TRACE(writer.what);
@@ -1403,19 +1473,39 @@ TEST(SavedFiles, WritersOfTheirOwnFilesAndFoldersRefuseAPlantedLink) {
             EXPECT_TRUE(writer.folder ? StatOf(made).Is(S_IFDIR) : StatOf(made).Is(S_IFREG))
                 << "the writer made nothing on a plain path";
         }
-        const EntryPlace at(writer);
-        MakeTarget(writer, at.target);
-        fs::create_symlink(at.target, at.path);
-        ASSERT_EQ(::lchown(at.path.c_str(), kOtherUser, kOtherGroup), 0);
-        const std::string error = writer.make(writer.folder ? at.path + "/made" : at.path);
-        if (writer.reports == Reports::kReason) {
-            EXPECT_NE(error.find("\"" + at.path), std::string::npos) << error;
-            EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
-        } else if (writer.reports == Reports::kFailure) {
-            EXPECT_NE(error, "") << "reported as made";
+        for (const Planted& planted : kPlanted) {
+            SCOPED_TRACE(planted.what);
+            const EntryPlace at(writer);
+            ASSERT_EQ(::chmod(at.shared.c_str(), planted.sharedMode), 0);
+            // Their folder: the one the link lies in, or the one made in advance.
+            const std::string theirs = planted.folderOnly && writer.folder ? at.path : at.shared + "/sub";
+            const bool inTheirs = planted.inTheirFolder || planted.folderOnly;
+            if (inTheirs) {
+                fs::create_directory(theirs);
+                ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
+                ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherGroup), 0);
+            }
+            std::string path = inTheirs && theirs != at.path ? theirs + "/" + writer.name : at.path;
+            if (!planted.folderOnly) {
+                MakeTarget(writer, at.target);
+                fs::create_symlink(at.target, path);
+                ASSERT_EQ(::lchown(path.c_str(), kOtherUser, kOtherGroup), 0);
+            }
+            const std::string named = planted.inTheirFolder || planted.folderOnly ? theirs : path;
+            const std::string error = writer.make(writer.folder ? path + "/made" : path);
+            if (writer.reports == Reports::kReason) {
+                EXPECT_NE(error.find("\"" + named + "\""), std::string::npos) << error;
+                EXPECT_NE(error.find("belongs to another user (nobody)"), std::string::npos) << error;
+            } else if (writer.reports == Reports::kFailure) {
+                EXPECT_NE(error, "") << "reported as made";
+            }
+            if (planted.folderOnly) {
+                EXPECT_TRUE(fs::is_empty(theirs)) << "something was made in their folder";
+                continue;
+            }
+            EXPECT_EQ(LinkText(path), at.target);
+            ExpectTargetUntouched(writer, at.target);
         }
-        EXPECT_EQ(LinkText(at.path), at.target);
-        ExpectTargetUntouched(writer, at.target);
     }
 }
 

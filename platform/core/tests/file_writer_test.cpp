@@ -129,95 +129,6 @@ std::string SaveNew(const Writer& writer, const std::string& path, bool byOtherU
 
 }  // namespace
 
-// The kernel's protected-symlinks rule, kept by the writer whatever the machine's setting: in
-// a sticky folder that everyone may write (/tmp), a link is followed only when its owner is
-// the saver or the folder's owner; otherwise the save is refused, naming the link, and
-// nothing is written or created where the link points.
-TEST(SaveTarget, ALinkInASharedFolderIsFollowedOnlyWhenItsOwnerMayBeTrusted) {
-    enum Owner { kSaver, kOther };  // of the shared folder and of the link
-    struct Case {
-        const char* what;
-        mode_t folderMode;
-        Owner folderOwner, linkOwner;
-        const char* linkName;   // in the shared folder
-        const char* linkText;   // relative to the shared folder
-        const char* saved;      // the path saved, relative to the test folder
-        const char* changed;    // the file a followed link writes
-        bool followed;
-    };
-    const Case cases[] = {
-        {"another user's link in a shared folder", 01777, kSaver, kOther, "report.txt", "../home/bashrc",
-         "shared/report.txt", "home/bashrc", false},
-        {"another user's link that points nowhere", 01777, kSaver, kOther, "report.txt", "../home/created",
-         "shared/report.txt", "home/created", false},
-        {"another user's link to a folder on the way", 01777, kSaver, kOther, "settings", "../home",
-         "shared/settings/bashrc", "home/bashrc", false},
-        {"another user's link reached through the saver's own link", 01777, kSaver, kOther, "report.txt",
-         "../home/bashrc", "home/hop", "home/bashrc", false},
-        {"the saver's own link", 01777, kSaver, kSaver, "report.txt", "../home/bashrc", "shared/report.txt",
-         "home/bashrc", true},
-        {"a link of the folder's owner", 01777, kOther, kOther, "report.txt", "../home/bashrc", "shared/report.txt",
-         "home/bashrc", true},
-        {"another user's link in a folder that is not sticky", 0777, kSaver, kOther, "report.txt", "../home/bashrc",
-         "shared/report.txt", "home/bashrc", true},
-        {"another user's link in a sticky folder only its owner writes", 01755, kSaver, kOther, "report.txt",
-         "../home/bashrc", "shared/report.txt", "home/bashrc", true},
-    };
-    const auto uid = [](Owner owner) { return owner == kSaver ? ::geteuid() : kOtherUser; };
-    int skipped = 0;
-    for (const Case& c : cases) {
-        if ((c.folderOwner == kOther || c.linkOwner == kOther) && !CanActAsOtherUser()) {
-            ++skipped;
-            continue;
-        }
-        // The writers, and the shared-file lock and the INI store that edit through it.
-        std::vector<Writer> writers(std::begin(kWriters), std::end(kWriters));
-        writers.push_back({"FileLock", [](const std::string& path, const std::string&) {
-                               if (!FileLock(path).Held()) throw EStreamError("not locked");
-                           }});
-        writers.push_back({"IniFile", [](const std::string& path, const std::string&) {
-                               if (!IniFile(path).WriteString("S", "k", "v")) throw EStreamError("not saved");
-                           }});
-        for (const Writer& writer : writers) {
-            SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
-            TempDir dir;
-            const std::string home = dir / "home", shared = dir / "shared", link = shared + "/" + c.linkName;
-            fs::create_directory(home);
-            fs::create_directory(shared);
-            WriteText(home + "/bashrc", "mine\n");
-            ASSERT_EQ(::chown(shared.c_str(), uid(c.folderOwner), static_cast<gid_t>(-1)), 0);
-            ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
-            fs::create_symlink(c.linkText, link);
-            ASSERT_EQ(::lchown(link.c_str(), uid(c.linkOwner), static_cast<gid_t>(-1)), 0);
-            fs::create_symlink("../shared/report.txt", home + "/hop");
-            const Names homeBefore = NamesIn(home), sharedBefore = NamesIn(shared);
-
-            const Outcome outcome = Trying([&] { writer.save(dir / c.saved, "report\n"); });
-            const std::string changed = dir / c.changed;
-            EXPECT_EQ(fs::read_symlink(link).string(), c.linkText);
-            if (c.followed) {
-                EXPECT_TRUE(outcome.Saved()) << outcome.error;
-                if (std::string(writer.what) != "FileLock") {
-                    EXPECT_NE(ReadText(changed), "mine\n");
-                }
-                continue;
-            }
-            EXPECT_FALSE(outcome.Saved()) << "saved through " << link;
-            if (std::string(writer.what).rfind("Write", 0) == 0 || std::string(writer.what).rfind("Replace", 0) == 0) {
-                EXPECT_EQ(outcome.code, EACCES) << outcome.error;
-                EXPECT_NE(outcome.error.find("The link \"" + link + "\" in the shared folder \"" + shared +
-                                             "\" belongs to another user and is not followed."),
-                          std::string::npos)
-                    << outcome.error;
-            }
-            EXPECT_EQ(ReadText(home + "/bashrc"), "mine\n");
-            EXPECT_EQ(NamesIn(home), homeBefore);
-            EXPECT_EQ(NamesIn(shared), sharedBefore);
-        }
-    }
-    if (skipped > 0) GTEST_SKIP() << skipped << " cases need another user's links, which only root can make";
-}
-
 // Hard links of one file stay one file: a save writes it in place, so every name holds the
 // new bytes, and so do the shared-file writers (which hold the file's lock as they write).
 TEST(WriteFileAtomically, AHardLinkedFileKeepsItsLinks) {
@@ -545,8 +456,8 @@ struct FolderSwap {
 };
 FolderSwap folderSwap;
 
-void SwapFolderOnce(const std::string&) {
-    if (folderSwap.done || folderSwap.folder.empty()) return;
+void SwapFolderOnce(const std::string&, ResolvedPath::Access access) {
+    if (folderSwap.done || folderSwap.folder.empty() || access != ResolvedPath::Access::Write) return;
     folderSwap.done = true;
     const std::string& folder = folderSwap.folder;
     EXPECT_EQ(::rename(folder.c_str(), (folder + ".away").c_str()), 0);
@@ -571,8 +482,9 @@ public:
 }  // namespace
 
 // A folder on the way swapped for a link between the writer's check of the path and its
-// write sends nothing where the link points: user B's folder sub/ in a shared folder becomes
-// a link to the saver's private folder just after the resolution; the save goes to the folder
+// write sends nothing where the link points: user B's folder sub/ in a folder everyone may
+// write (not sticky: the trust rule would not enter B's folder in a shared one) becomes a
+// link to the saver's private folder just after the resolution; the save goes to the folder
 // that was resolved, and the private folder keeps its file and gets no temporary file, whether
 // the file is replaced by a rename, written in place (hard-linked) or new.
 TEST(WriteFileAtomically, AFolderSwappedForALinkAfterTheCheckSendsNothingThere) {
@@ -587,7 +499,7 @@ TEST(WriteFileAtomically, AFolderSwappedForALinkAfterTheCheckSendsNothingThere) 
             OpenToAll(dir.Path());
             const std::string shared = dir / "shared", sub = shared + "/sub", mine = dir / "private";
             fs::create_directory(shared);
-            ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
             fs::create_directory(sub);
             ASSERT_EQ(::chmod(sub.c_str(), 0777), 0);
             if (CanActAsOtherUser()) {

@@ -10,6 +10,7 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/tests/child_processes.h"
+#include "platform/core/tests/other_user.h"
 #include "platform/core/tests/temp_dir.h"
 #include "testsupport/scoped_environment.h"
 
@@ -146,6 +147,22 @@ TEST_F(RegistryTest, DamagedFileIsReadButNeverOverwritten) {
         EXPECT_NE(std::string(e.what()).find("damaged at line 3"), std::string::npos) << e.what();
     }
     EXPECT_EQ(ReadText(File()), damaged);
+}
+
+// A settings file that the trust rule refuses (another user's link in a shared folder) is not
+// read, and the reason names the file, the link and its owner, not only "Permission denied".
+TEST_F(RegistryTest, ARefusedSettingsFileNamesTheLinkAndItsOwner) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can plant another user's link";
+    const TempDir elsewhere;
+    WriteText(elsewhere / "private.reg", "[Keep]\n\"Good\"=dword:00000007\n");
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 01777), 0);
+    ASSERT_EQ(::symlink((elsewhere / "private.reg").c_str(), File().c_str()), 0);
+    ASSERT_EQ(::lchown(File().c_str(), kOtherUser, kOtherGroup), 0);
+    Registry reg;
+    const std::string problem = reg.FileProblem();
+    EXPECT_EQ(problem.rfind("Cannot read the settings file \"" + File() + "\": The link \"", 0), 0u) << problem;
+    EXPECT_NE(problem.find("belongs to another user (nobody) and is not followed."), std::string::npos) << problem;
+    EXPECT_FALSE(reg.KeyExists("Keep"));
 }
 
 // A file of junk holds no key: the key a dialog opens to store its values cannot be made,

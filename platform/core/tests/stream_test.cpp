@@ -73,12 +73,13 @@ TEST(FileStream, ReadingRefusesWhatIsNoRegularFileNamingIt) {
     const struct {
         std::string path;
         const char* reason;
+        std::string through;  // the link's target, as the error names it
     } refused[] = {
-        {fifo, "Not a regular file (a FIFO)"},
-        {"/dev/zero", "Not a regular file (a device)"},
-        {"/dev/null", "Not a regular file (a device)"},
-        {link, "Not a regular file (a device)"},
-        {dir.Path(), "Is a directory"},
+        {fifo, "Not a regular file (a FIFO)", ""},
+        {"/dev/zero", "Not a regular file (a device)", ""},
+        {"/dev/null", "Not a regular file (a device)", ""},
+        {link, "Not a regular file (a device)", " (a link to \"/dev/zero\")"},
+        {dir.Path(), "Is a directory", ""},
     };
     for (const auto& read : readers) {
         EXPECT_EQ(read(file), (std::vector<uint8_t>{4, 5}));
@@ -92,7 +93,7 @@ TEST(FileStream, ReadingRefusesWhatIsNoRegularFileNamingIt) {
                 }
                 return std::string("(read)");
             });
-            EXPECT_EQ(error, "Cannot open file \"" + r.path + "\". " + r.reason);
+            EXPECT_EQ(error, "Cannot open file \"" + r.path + "\"" + r.through + ". " + r.reason);
         }
         EXPECT_THROW(read(dir / "missing"), EStreamError);
     }

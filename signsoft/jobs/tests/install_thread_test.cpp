@@ -635,7 +635,7 @@ TEST(TInstallThread, ReadFilesKeepHardLinksAndRefuseAnotherUsersLink) {
     rig.job.LocalFolder = shared;
     ASSERT_TRUE(rig.Run(TInstallThread::jtReadFiles));
     EXPECT_NE(rig.Failure().find("The link \"" + shared + "/a.emb\" in the shared folder \"" + shared +
-                                 "\" belongs to another user and is not followed."),
+                                 "\" belongs to another user (nobody) and is not followed."),
               std::string::npos)
         << rig.Failure();
     EXPECT_EQ(platform::ReadFileBytes(mine), (Bytes{9, 9}));

@@ -534,8 +534,8 @@ namespace {
 // The times the settings file was resolved for a write (each write resolves it to lock it).
 std::string countedPath;
 int resolutions = 0;
-void CountResolution(const std::string& path) {
-    if (path == countedPath) ++resolutions;
+void CountResolution(const std::string& path, platform::ResolvedPath::Access access) {
+    if (path == countedPath && access == platform::ResolvedPath::Access::Write) ++resolutions;
 }
 
 }  // namespace

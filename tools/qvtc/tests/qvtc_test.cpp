@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/stream.h"
+#include "platform/core/tests/other_user.h"
 #include "platform/gdi/device_context.h"
 #include "signsoft/text/edit_glyph_source.h"
 #include "signsoft/pages/page_compiler.h"
@@ -180,6 +181,23 @@ TEST_F(QvtcTest, BadFilesFailWithAMessageAndWriteNoPages) {
         EXPECT_TRUE(r.out.empty()) << c.file;
         EXPECT_TRUE(PageFiles(out).empty()) << c.file;
     }
+}
+
+// The output folder is made as the programs make theirs (CreateFolders): not through another
+// user's link in a shared folder, and the refusal names the link and its owner.
+TEST_F(QvtcTest, AnOutputFolderIsNotMadeThroughAnotherUsersLink) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can plant another user's link";
+    const std::string file = WriteMessage();
+    const fs::path mine = dir_ / "mine", link = dir_ / "shared" / "out";
+    fs::create_directories(link.parent_path());
+    fs::create_directory(mine);
+    ASSERT_EQ(::chmod(link.parent_path().c_str(), 01777), 0);
+    ASSERT_EQ(::symlink(mine.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherGroup), 0);
+    const RunResult r = Run("'" + file + "' '" + (link / "pages").string() + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("belongs to another user (nobody)"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(mine / "pages"));
 }
 
 TEST_F(QvtcTest, BadArgumentsFailWithUsage) {
