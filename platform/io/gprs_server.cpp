@@ -295,20 +295,17 @@ private:
         terminal->server = server.handle;
         terminal->address = terminal->socket.PeerAddress().Host();
         terminal->socket.SetKeepAlive(kKeepAliveIdleS, kKeepAliveIntervalS, kKeepAliveProbes);
-        {
-            std::lock_guard lock(mutex_);
-            size_t count = 0;
-            for (auto& [h, t] : terminals_)
-                if (t->server == server.handle && t->available) ++count;
-            if (count >= kMaxConnections) return;
-            terminal->handle = NewHandle();
-            terminals_[terminal->handle] = terminal;
-        }
+        // The reader is started and held before the terminal can be found: whoever shuts it
+        // then joins the reader before its socket closes.
+        std::lock_guard lock(mutex_);
+        size_t count = 0;
+        for (auto& [h, t] : terminals_)
+            if (t->server == server.handle && t->available) ++count;
+        if (count >= kMaxConnections) return;
+        terminal->handle = NewHandle();
         Terminal* raw = terminal.get();
-        if (!StartSystemThread(terminal->reader, [this, raw] { ReadLoop(*raw); })) {
-            std::lock_guard lock(mutex_);
-            terminals_.erase(terminal->handle);
-        }
+        if (StartSystemThread(terminal->reader, [this, raw] { ReadLoop(*raw); }))
+            terminals_[terminal->handle] = terminal;
     }
 
     // Reads the registration, then keeps what the terminal sends.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -271,6 +272,46 @@ TEST(GprsServer, AThreadThatCanNotBeMadeRefusesThatConnectionOnly) {
         EXPECT_EQ(DTU_GetNewConnectedClient(server.handle), 0u);
     }
     EXPECT_TRUE(WaitUntil([&] { return testsupport::OpenDescriptorCount() == descriptors; }));
+}
+
+// The program closes terminals while they arrive: those it was just handed, and (as a program
+// with a stale handle may) the handles the server gives next, which name connections whose
+// readers are only starting. Each close joins the reader before the socket goes, so nothing
+// is left running or open, and a sanitized build sees no race.
+TEST(GprsServer, TerminalsClosedAsTheyArriveAreJoinedBeforeTheirSocketsClose) {
+    Server server;
+    const int descriptors = testsupport::OpenDescriptorCount();
+    const int threads = testsupport::ThreadCount();
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> newest{server.handle};
+    std::thread program([&] {
+        while (!done) {
+            while (const uint32_t client = DTU_GetNewConnectedClient(server.handle)) {
+                newest = std::max(newest.load(), client);
+                DTU_Uninit(client);
+                DTU_Delete(client);
+            }
+        }
+    });
+    std::thread guesser([&] {
+        while (!done) {
+            for (uint32_t next = newest + 1; next <= newest + 4; ++next) {
+                DTU_Uninit(next);
+                DTU_Delete(next);
+            }
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        TcpSocket terminal = Register(server.Port(), "8714" + std::to_string(i));
+        terminal.WaitPeerClosed(30000);
+    }
+    done = true;
+    program.join();
+    guesser.join();
+    EXPECT_TRUE(WaitUntil([&] { return GprsTerminalCount(server.handle) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return testsupport::OpenDescriptorCount() == descriptors && testsupport::ThreadCount() == threads;
+    })) << testsupport::OpenDescriptorCount() << " descriptors, " << testsupport::ThreadCount() << " threads";
 }
 
 // The server runs in a child process with few descriptors to spare; the terminals connect
