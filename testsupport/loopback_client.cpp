@@ -1,12 +1,16 @@
 #include "testsupport/loopback_client.h"
 
+#include <linux/filter.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/io/io_error.h"
+#include "testsupport/timing.h"
 
 namespace testsupport {
 
@@ -29,6 +33,20 @@ platform::TcpSocket ConnectFrom(const std::string& localHost, const std::string&
         if (err != 0) platform::ThrowSystemError("connect " + remote.ToString(), err);
     }
     return socket;
+}
+
+void Vanish(platform::TcpSocket& socket) {
+    // Bytes still unacknowledged would be sent again and keep the connection alive.
+    const bool sent = WaitUntil([&] {
+        int unacknowledged = 0;
+        return ::ioctl(socket.Fd(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+    });
+    if (!sent) throw platform::EIoError("the peer does not acknowledge what was sent");
+    // A filter that keeps nothing: TCP never sees what arrives, so it answers nothing.
+    sock_filter dropAll{BPF_RET | BPF_K, 0, 0, 0};
+    const sock_fprog program{1, &dropAll};
+    if (::setsockopt(socket.Fd(), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0)
+        platform::ThrowSystemError("SO_ATTACH_FILTER", errno);
 }
 
 }  // namespace testsupport

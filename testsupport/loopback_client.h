@@ -11,4 +11,9 @@ namespace testsupport {
 platform::TcpSocket ConnectFrom(const std::string& localHost, const std::string& host, uint16_t port,
                                 int timeoutMs = 10000);
 
+// From now on the socket takes and answers nothing that reaches it (no acknowledgement, no
+// reset), as a peer whose network vanished without closing; what it sent before is
+// acknowledged first. Raises platform::EIoError.
+void Vanish(platform::TcpSocket& socket);
+
 }  // namespace testsupport

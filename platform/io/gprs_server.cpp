@@ -30,11 +30,10 @@ constexpr size_t kReceiveLimit = 1 << 20;
 constexpr size_t kMaxConnections = 256;
 constexpr int kPollMs = 50;
 constexpr int kSendTimeoutMs = 5000;
-// A terminal whose network vanished without closing is noticed within about a minute, so the
-// identifier it holds is free again for the terminal's next connection from another address.
-constexpr int kKeepAliveIdleS = 30;
-constexpr int kKeepAliveIntervalS = 10;
-constexpr int kKeepAliveProbes = 3;
+// A terminal whose network vanished without closing is given up within about a minute, data
+// on its way to it or not, so the identifier it holds is free again for the terminal's next
+// connection from another address.
+constexpr DeadPeerTimeouts kDeadPeerTimeouts{20, 10, 30000};
 
 void PutText(std::vector<uint8_t>& out, const std::string& text) {
     const size_t n = std::min(text.size(), kGprsTextSize);
@@ -215,6 +214,16 @@ public:
                                                  [server](const auto& t) { return t.second->server == server; }));
     }
 
+    void SetDeadPeerTimeouts(const platform::DeadPeerTimeouts& timeouts) {
+        std::lock_guard lock(mutex_);
+        deadPeerTimeouts_ = timeouts;
+    }
+
+    platform::DeadPeerTimeouts DeadPeerTimeouts() {
+        std::lock_guard lock(mutex_);
+        return deadPeerTimeouts_;
+    }
+
 private:
     uint32_t NewHandle() {
         do {
@@ -294,7 +303,7 @@ private:
         auto terminal = std::make_shared<Terminal>(std::move(connection));
         terminal->server = server.handle;
         terminal->address = terminal->socket.PeerAddress().Host();
-        terminal->socket.SetKeepAlive(kKeepAliveIdleS, kKeepAliveIntervalS, kKeepAliveProbes);
+        terminal->socket.SetDeadPeerTimeouts(DeadPeerTimeouts());
         // The reader is started and held before the terminal can be found: whoever shuts it
         // then joins the reader before its socket closes.
         std::lock_guard lock(mutex_);
@@ -369,6 +378,7 @@ private:
     }
 
     std::mutex mutex_;
+    platform::DeadPeerTimeouts deadPeerTimeouts_ = kDeadPeerTimeouts;
     uint32_t nextHandle_ = 0;
     std::map<uint32_t, std::shared_ptr<Server>> servers_;
     std::map<uint32_t, std::shared_ptr<Terminal>> terminals_;
@@ -504,6 +514,10 @@ uint16_t GprsServerPort(uint32_t server) {
         return s && s->running ? s->port : 0;
     });
 }
+
+void SetGprsDeadPeerTimeouts(const DeadPeerTimeouts& timeouts) { Library::Instance().SetDeadPeerTimeouts(timeouts); }
+
+DeadPeerTimeouts GprsDeadPeerTimeouts() { return Library::Instance().DeadPeerTimeouts(); }
 
 size_t GprsTerminalCount(uint32_t server) {
     return ZeroOnFailure([&] { return Library::Instance().TerminalCount(server); });

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/tcp_socket.h"
+
 // The GPRS terminal server: data terminals of signs connect to it over TCP, announce
 // themselves with one registration record and then carry raw bytes both ways. The
 // program drives it through the ten DTU_ calls below; handles are opaque non-zero
@@ -63,6 +65,10 @@ int32_t DTU_SendData(uint32_t client, const void* buffer, int32_t count);
 
 // The port a running server listens on (0 when the handle is not a running server).
 uint16_t GprsServerPort(uint32_t server);
+// How soon a terminal whose network vanished without closing is given up (about a minute
+// unless changed); for the connections accepted from then on.
+void SetGprsDeadPeerTimeouts(const DeadPeerTimeouts& timeouts);
+DeadPeerTimeouts GprsDeadPeerTimeouts();
 // The terminals the library holds for a server: connected ones and those whose connection
 // ended a moment ago and that are not released yet.
 size_t GprsTerminalCount(uint32_t server);

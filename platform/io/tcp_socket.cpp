@@ -186,13 +186,14 @@ void TcpSocket::SetNoDelay(bool on) {
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value);
 }
 
-void TcpSocket::SetKeepAlive(int idleSeconds, int intervalSeconds, int probes) {
+void TcpSocket::SetDeadPeerTimeouts(const DeadPeerTimeouts& timeouts) {
     if (fd_ < 0) return;
     int on = 1;
     setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    setsockopt(fd_, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
-    setsockopt(fd_, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds);
-    setsockopt(fd_, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    setsockopt(fd_, IPPROTO_TCP, TCP_KEEPIDLE, &timeouts.idleSeconds, sizeof timeouts.idleSeconds);
+    setsockopt(fd_, IPPROTO_TCP, TCP_KEEPINTVL, &timeouts.intervalSeconds, sizeof timeouts.intervalSeconds);
+    // Without it, data in flight to a vanished peer is retransmitted for a quarter of an hour.
+    setsockopt(fd_, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeouts.unacknowledgedMs, sizeof timeouts.unacknowledgedMs);
 }
 
 SocketAddress TcpSocket::PeerAddress() const {

@@ -12,6 +12,7 @@
 #include "platform/io/io_error.h"
 #include "platform/io/tcp_socket.h"
 #include "platform/io/thread.h"
+#include "testsupport/gprs_dead_peer.h"
 #include "testsupport/loopback_client.h"
 #include "testsupport/process_resources.h"
 #include "testsupport/timing.h"
@@ -254,6 +255,31 @@ TEST(GprsServer, AClaimFromAnotherAddressWaitsUntilTheHolderLeaves) {
     EXPECT_NE(DTU_IsClientAvailable(fresh), 0);
     EXPECT_EQ(TextD(fresh), "127.0.0.2");
 }
+
+// A terminal whose network vanishes (it neither closes nor answers) is given up, whether or
+// not the program had sent it something, and its identifier is free again for the terminal
+// coming back from its new address.
+class GprsServerVanishing : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GprsServerVanishing, AVanishedTerminalIsGivenUpAndItsIdentifierFreed) {
+    const bool dataInFlight = GetParam();
+    testsupport::ShortGprsDeadPeerTimeouts shortTimeouts;
+    Server server;
+    TcpSocket gone = RegisterFrom("127.0.0.2", server.Port(), "871500", "north");
+    const uint32_t held = server.NextClient();
+    testsupport::Vanish(gone);
+    if (dataInFlight) {
+        EXPECT_EQ(DTU_SendData(held, "frame", 5), 5);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return DTU_IsClientAvailable(held) == 0; })) << "the terminal is given up";
+
+    TcpSocket back = RegisterFrom("127.0.0.3", server.Port(), "871500", "north");
+    const uint32_t fresh = server.NextClient();
+    EXPECT_EQ(TextD(fresh), "127.0.0.3") << "the identifier is the terminal's again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sent, GprsServerVanishing, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "DataInFlight" : "Idle"; });
 
 TEST(GprsServer, AThreadThatCanNotBeMadeRefusesThatConnectionOnly) {
     Server server;

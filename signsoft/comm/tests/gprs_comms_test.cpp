@@ -3,6 +3,7 @@
 #include "exception_test_support.h"
 #include "platform/io/gprs_server.h"
 #include "signsoft/base/qvapp_exception.h"
+#include "testsupport/gprs_dead_peer.h"
 #include "testsupport/process_resources.h"
 #include "transport_test_support.h"
 
@@ -183,6 +184,41 @@ TEST_F(GprsComms, TerminalThatVanishesMidReadIsReportedUnavailable) {
     uint8_t b;
     EXPECT_EQ(MessageOf([&] { link.Read(&b, 1); }), "GPRS DTU \"860030\" is unavailable");
     dropper.join();
+}
+
+// A sign whose network vanished after the program sent it something: its terminal is gone
+// (listeners are told, with the address it held) and the sign, reconnecting from its new
+// address, is reached there.
+TEST_F(GprsComms, ASignWhoseNetworkVanishedMidSendIsGoneAndReachedAtItsNewAddress) {
+    testsupport::ShortGprsDeadPeerTimeouts shortTimeouts;
+    ScopedGprsService service(settings);
+    std::vector<std::string> gone;
+    AddListener(
+        [&](const TGPRSEvent& e) {
+            if (e.Kind == gekClientDisconnected) gone.push_back(e.Client->TextD);
+        },
+        &gone);
+    auto answer = [](testsupport::SimulatedSign& s) { AnswerWith(s, 0x2A); };
+    testsupport::SimulatedGprsTerminal before(Terminal("860035", "Harbour"), answer);
+    before.Connect("127.0.0.1", service.port, "127.0.0.2");
+    ASSERT_TRUE(PollUntilFound("harbour"));
+    TGPRSComms link("harbour");
+    link.SilenceLimitMs = 150;
+    before.Vanish();
+    EXPECT_FALSE(MessageOf([&] { Exchange(link); }).empty()) << "no reply";
+    EXPECT_TRUE(WaitUntil([&] {
+        PollClients();
+        return !gone.empty();
+    }));
+    EXPECT_EQ(gone, std::vector<std::string>{"127.0.0.2"});
+    EXPECT_TRUE(GPRSClients().empty());
+
+    testsupport::SimulatedGprsTerminal after(Terminal("860035", "Harbour"), answer);
+    after.Connect("127.0.0.1", service.port, "127.0.0.3");
+    ASSERT_TRUE(PollUntilFound("harbour"));
+    EXPECT_EQ(FindClient("harbour")->TextD, "127.0.0.3");
+    EXPECT_EQ(Exchange(link), 0x2A);
+    RemoveListener(&gone);
 }
 
 TEST_F(GprsComms, ConnectedButSilentTerminalGivesTheTimeoutCode) {
