@@ -26,8 +26,15 @@ constexpr char kMagic[4] = {'D', 'T', 'U', 'R'};
 constexpr int kRegistrationTimeoutMs = 10000;
 // Received bytes kept per terminal; more is dropped until the program reads.
 constexpr size_t kReceiveLimit = 1 << 20;
-// Connections a server keeps at once; more are refused so a flood cannot exhaust it.
-constexpr size_t kMaxConnections = 256;
+// Registered terminals a server keeps at once; more are refused so a flood cannot exhaust it.
+constexpr size_t kMaxTerminals = 256;
+// Connections that have not registered yet have a pool of their own, so that they never take
+// the places of registered terminals.
+constexpr size_t kMaxRegistering = 64;
+// Connections waiting to be accepted. Terminals arriving together (all of them when the
+// program starts, or among a stranger's reconnections) wait here rather than having their
+// connection attempts dropped and retried seconds later.
+constexpr int kAcceptBacklog = 256;
 constexpr int kPollMs = 50;
 constexpr int kSendTimeoutMs = 5000;
 // A terminal whose network vanished without closing is given up within about a minute, data
@@ -72,12 +79,18 @@ struct Terminal {
     std::atomic<bool> stopping{false};
     std::atomic<bool> finished{false};  // the reader has ended
 
-    // Ends the reader and the connection; safe to call more than once.
-    void Shut() {
-        std::lock_guard shutLock(shutMutex);
+    // Ends the connection from any thread: the reader stops at its next wait, and the terminal
+    // is released as one that left.
+    void Drop() {
         available = false;
         stopping = true;
         socket.Cancel().Signal();
+    }
+
+    // Ends the reader and the connection; safe to call more than once.
+    void Shut() {
+        std::lock_guard shutLock(shutMutex);
+        Drop();
         if (reader.joinable()) {
             if (reader.get_id() == std::this_thread::get_id())
                 reader.detach();
@@ -139,7 +152,7 @@ public:
         if (!server) return 0;
         if (server->running) return 1;
         try {
-            server->port = server->listener.Listen(server->bindAddress, server->port);
+            server->port = server->listener.Listen(server->bindAddress, server->port, kAcceptBacklog);
         } catch (const Exception&) {
             return 0;
         }
@@ -297,8 +310,8 @@ private:
         }
     }
 
-    // Makes a connection a terminal with a reader of its own; when the server is full or no
-    // thread can be made, the connection closes.
+    // Makes a connection a terminal with a reader of its own; when no thread can be made, the
+    // connection closes.
     void Admit(Server& server, TcpSocket connection) {
         auto terminal = std::make_shared<Terminal>(std::move(connection));
         terminal->server = server.handle;
@@ -307,14 +320,28 @@ private:
         // The reader is started and held before the terminal can be found: whoever shuts it
         // then joins the reader before its socket closes.
         std::lock_guard lock(mutex_);
-        size_t count = 0;
-        for (auto& [h, t] : terminals_)
-            if (t->server == server.handle && t->available) ++count;
-        if (count >= kMaxConnections) return;
+        MakeRoomToRegister(server);
         terminal->handle = NewHandle();
         Terminal* raw = terminal.get();
         if (StartSystemThread(terminal->reader, [this, raw] { ReadLoop(*raw); }))
             terminals_[terminal->handle] = terminal;
+    }
+
+    // When the pool of connections still registering is full, the oldest connection of the
+    // address holding most of it gives way: a stranger who keeps many open loses its own, and
+    // a sign arriving from elsewhere gets in. Called under the library lock.
+    void MakeRoomToRegister(const Server& server) {
+        std::map<std::string, std::vector<Terminal*>> registering;  // by address, oldest first
+        size_t count = 0;
+        for (auto& [handle, t] : terminals_) {
+            if (t->server != server.handle || t->registered || !t->available) continue;
+            registering[t->address].push_back(t.get());
+            ++count;
+        }
+        if (count < kMaxRegistering) return;
+        auto most = std::max_element(registering.begin(), registering.end(),
+                                     [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+        most->second.front()->Drop();
     }
 
     // Reads the registration, then keeps what the terminal sends.
@@ -359,22 +386,23 @@ private:
             std::lock_guard lock(mutex_);
             auto server = servers_.find(terminal.server);
             if (server == servers_.end() || !server->second->running) throw EIoError("server stopped");
+            if (!terminal.available) throw EIoError("gave way to another connection");
+            size_t registered = 0;
             for (auto& [handle, other] : terminals_) {
                 if (other.get() == &terminal || other->server != terminal.server || !other->registered ||
                     !other->available)
                     continue;
+                ++registered;
                 std::lock_guard infoLock(other->mutex);
                 if (other->info.identifier != terminal.info.identifier) continue;
                 if (other->address != terminal.address) throw EIoError("identifier in use");
                 stale.push_back(other);
             }
+            if (registered - stale.size() >= kMaxTerminals) throw EIoError("server full");
             terminal.registered = true;
             server->second->fresh.push_back(terminal.handle);
         }
-        for (auto& other : stale) {
-            other->available = false;
-            other->socket.Cancel().Signal();
-        }
+        for (auto& other : stale) other->Drop();
     }
 
     std::mutex mutex_;
@@ -499,9 +527,7 @@ int32_t DTU_SendData(uint32_t client, const void* buffer, int32_t count) {
         } catch (const Exception&) {
             // A connection that takes nothing more is as good as gone: its reader ends too,
             // so that the terminal is released.
-            terminal->available = false;
-            terminal->stopping = true;
-            terminal->socket.Cancel().Signal();
+            terminal->Drop();
             return 0;
         }
         return count;

@@ -281,6 +281,41 @@ TEST_P(GprsServerVanishing, AVanishedTerminalIsGivenUpAndItsIdentifierFreed) {
 INSTANTIATE_TEST_SUITE_P(Sent, GprsServerVanishing, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "DataInFlight" : "Idle"; });
 
+// A stranger keeps hundreds of connections open without registering, from a few addresses,
+// and opens again at once each one the server drops. Signs still get in, one by one, both
+// from addresses of their own and many from one carrier address.
+TEST(GprsServer, ConnectionsThatNeverRegisterNeverKeepSignsOut) {
+    Server server;
+    std::atomic<bool> done{false};
+    std::atomic<int> opened{0};
+    std::thread stranger([&] {
+        std::vector<TcpSocket> connections(300);
+        while (!done) {
+            for (size_t i = 0; i < connections.size() && !done; ++i) {
+                if (connections[i].IsOpen() && !connections[i].WaitPeerClosed(0)) continue;
+                try {
+                    connections[i] = testsupport::ConnectFrom("127.0.0." + std::to_string(200 + i % 3),
+                                                              "127.0.0.1", server.Port());
+                    ++opened;
+                } catch (const EIoError&) {
+                    connections[i].Close();
+                }
+            }
+        }
+    });
+    // More than the registered terminals a server keeps, before any sign comes.
+    EXPECT_TRUE(WaitUntil([&] { return opened >= 300; }, 120000));
+    std::vector<TcpSocket> signs;
+    for (int i = 0; i < 20; ++i) {
+        const std::string from = i % 2 ? "127.0.0.5" : "127.0.1." + std::to_string(i);
+        signs.push_back(RegisterFrom(from, server.Port(), "8716" + std::to_string(i)));
+        EXPECT_NE(server.NextClient(), 0u) << "sign " << i << " from " << from;
+        if (HasFailure()) break;
+    }
+    done = true;
+    stranger.join();
+}
+
 TEST(GprsServer, AThreadThatCanNotBeMadeRefusesThatConnectionOnly) {
     Server server;
     const int descriptors = testsupport::OpenDescriptorCount();
