@@ -37,6 +37,8 @@ constexpr size_t kMaxRegistering = 64;
 constexpr int kAcceptBacklog = 256;
 constexpr int kPollMs = 50;
 constexpr int kSendTimeoutMs = 5000;
+// Refused claims kept until the program takes them; older ones are forgotten.
+constexpr size_t kRefusedClaimsKept = 16;
 // A terminal whose network vanished without closing is given up within about a minute, data
 // on its way to it or not, so the identifier it holds is free again for the terminal's next
 // connection from another address.
@@ -111,6 +113,7 @@ struct Server {
     std::thread acceptor;
     std::atomic<bool> running{false};
     std::deque<uint32_t> fresh;  // registered terminals not fetched yet (under the library lock)
+    std::deque<GprsRefusedClaim> refused;  // claims not taken yet (under the library lock)
 };
 
 class Library {
@@ -198,6 +201,15 @@ public:
             Forget([&](const Terminal& t) { return t.server == handle; });
         }
         return terminal || server ? 1 : 0;
+    }
+
+    std::vector<GprsRefusedClaim> TakeRefusedClaims(uint32_t handle) {
+        std::lock_guard lock(mutex_);
+        auto it = servers_.find(handle);
+        if (it == servers_.end()) return {};
+        std::vector<GprsRefusedClaim> claims(it->second->refused.begin(), it->second->refused.end());
+        it->second->refused.clear();
+        return claims;
     }
 
     uint32_t NextNewClient(uint32_t handle) {
@@ -395,7 +407,10 @@ private:
                 ++registered;
                 std::lock_guard infoLock(other->mutex);
                 if (other->info.identifier != terminal.info.identifier) continue;
-                if (other->address != terminal.address) throw EIoError("identifier in use");
+                if (other->address != terminal.address) {
+                    Refuse(*server->second, {terminal.info, other->address});
+                    throw EIoError("identifier in use");
+                }
                 stale.push_back(other);
             }
             if (registered - stale.size() >= kMaxTerminals) throw EIoError("server full");
@@ -403,6 +418,12 @@ private:
             server->second->fresh.push_back(terminal.handle);
         }
         for (auto& other : stale) other->Drop();
+    }
+
+    // Keeps a refused claim for the program to take. Called under the library lock.
+    static void Refuse(Server& server, GprsRefusedClaim claim) {
+        if (server.refused.size() == kRefusedClaimsKept) server.refused.pop_front();
+        server.refused.push_back(std::move(claim));
     }
 
     std::mutex mutex_;
@@ -539,6 +560,10 @@ uint16_t GprsServerPort(uint32_t server) {
         auto s = Library::Instance().FindServer(server);
         return s && s->running ? s->port : 0;
     });
+}
+
+std::vector<GprsRefusedClaim> TakeGprsRefusedClaims(uint32_t server) {
+    return ZeroOnFailure([&] { return Library::Instance().TakeRefusedClaims(server); });
 }
 
 void SetGprsDeadPeerTimeouts(const DeadPeerTimeouts& timeouts) { Library::Instance().SetDeadPeerTimeouts(timeouts); }

@@ -33,6 +33,13 @@ struct GprsRegistration {
     std::string textB, textC, textD, textE;
 };
 
+// A registration the server refused because a terminal connected from another address holds
+// its identifier.
+struct GprsRefusedClaim {
+    GprsRegistration claim;  // as sent, with text D the address it came from
+    std::string holderAddress;
+};
+
 // The record a terminal sends; texts longer than 32 bytes are cut.
 std::vector<uint8_t> EncodeGprsRegistration(const GprsRegistration& registration);
 // Reads a record; false when it is not one.
@@ -65,6 +72,8 @@ int32_t DTU_SendData(uint32_t client, const void* buffer, int32_t count);
 
 // The port a running server listens on (0 when the handle is not a running server).
 uint16_t GprsServerPort(uint32_t server);
+// The claims a server refused since the last call, oldest first (the latest 16 are kept).
+std::vector<GprsRefusedClaim> TakeGprsRefusedClaims(uint32_t server);
 // How soon a terminal whose network vanished without closing is given up (about a minute
 // unless changed); for the connections accepted from then on.
 void SetGprsDeadPeerTimeouts(const DeadPeerTimeouts& timeouts);

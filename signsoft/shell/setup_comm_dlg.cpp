@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QTime>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -155,12 +156,15 @@ TSetupCommDlg::TSetupCommDlg(QWidget* parent, TAddressForm& addressForm, TSetupG
     lvGPRSClients->setRootIsDecorated(false);
     lvGPRSClients->setSelectionMode(QAbstractItemView::SingleSelection);
     edGPRSClient = new QLineEdit(gprsPage);
+    labGPRSRefused = new QLabel(gprsPage);
+    labGPRSRefused->setWordWrap(true);
     connect(edGPRSClient, &QLineEdit::textChanged, this, [this] { GPRSClientChange(); });
     connect(lvGPRSClients, &QTreeWidget::itemSelectionChanged, this, [this] { GPRSRowSelected(); });
     auto* gprsLayout = new QVBoxLayout(gprsPage);
     gprsLayout->addWidget(new QLabel("GPRS Client", gprsPage));
     gprsLayout->addWidget(lvGPRSClients, 1);
     gprsLayout->addWidget(edGPRSClient);
+    gprsLayout->addWidget(labGPRSRefused);
     Notebook1->AddPage("GPRS", gprsPage);
 
     pnSignAddress = new QWidget(this);
@@ -596,12 +600,17 @@ void TSetupCommDlg::OnGPRSEvent(const TGPRSEvent& event) {
     case gekServerStopped:
         Timer1->stop();
         lvGPRSClients->clear();
+        labGPRSRefused->clear();
         break;
     case gekClientConnected:
         if (event.Client) AddGPRSRow(*event.Client);
         break;
     case gekClientDisconnected:
         if (event.Client) RemoveGPRSRow(event.Client->Handle);
+        break;
+    case gekClaimRefused:
+        if (event.Client)
+            labGPRSRefused->setText(QTime::currentTime().toString("HH:mm:ss") + "  " + Q(GPRSRefusalText(event)));
         break;
     default: break;
     }

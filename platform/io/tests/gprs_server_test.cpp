@@ -241,6 +241,12 @@ TEST(GprsServer, AClaimFromAnotherAddressWaitsUntilTheHolderLeaves) {
 
     TcpSocket stranger = RegisterFrom("127.0.0.2", server.Port(), "871100", "north");
     EXPECT_TRUE(stranger.WaitPeerClosed(30000)) << "the claim is refused";
+    const std::vector<GprsRefusedClaim> refused = TakeGprsRefusedClaims(server.handle);
+    ASSERT_EQ(refused.size(), 1u) << "the refusal is told";
+    EXPECT_EQ(refused[0].claim.identifier, "871100");
+    EXPECT_EQ(refused[0].claim.textD, "127.0.0.2") << "where the claim came from";
+    EXPECT_EQ(refused[0].holderAddress, "127.0.0.1");
+    EXPECT_TRUE(TakeGprsRefusedClaims(server.handle).empty()) << "told once";
     EXPECT_NE(DTU_IsClientAvailable(held), 0);
     EXPECT_EQ(DTU_GetNewConnectedClient(server.handle), 0u);
     EXPECT_EQ(DTU_SendData(held, "x", 1), 1);

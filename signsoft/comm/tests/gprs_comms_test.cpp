@@ -270,6 +270,14 @@ TEST_F(GprsComms, TerminalsThatLeaveLeaveTheListAndReturnWhatTheyHeld) {
 
 TEST_F(GprsComms, AStrangerClaimingAConnectedSignsIdentifierGetsNothing) {
     ScopedGprsService service(settings);
+    std::vector<std::string> refused;
+    AddListener(
+        [&](const TGPRSEvent& e) {
+            if (e.Kind == gekClaimRefused)
+                refused.push_back(e.Client->TextA + " " + e.Client->TextC + " from " + e.Client->TextD + " held at " +
+                                  e.HolderAddress);
+        },
+        &refused);
     testsupport::SimulatedGprsTerminal sign(Terminal("860060", "West"), [](auto& s) { AnswerWith(s, 0x2A); });
     sign.Connect("127.0.0.1", service.port, "127.0.0.1");
     ASSERT_TRUE(PollUntilFound("west"));
@@ -277,6 +285,8 @@ TEST_F(GprsComms, AStrangerClaimingAConnectedSignsIdentifierGetsNothing) {
     stranger.Connect("127.0.0.1", service.port, "127.0.0.2");
     EXPECT_TRUE(stranger.WaitDropped());
     PollClients();
+    RemoveListener(&refused);
+    EXPECT_EQ(refused, std::vector<std::string>{"860060 West from 127.0.0.2 held at 127.0.0.1"}) << "listeners are told";
     TGPRSComms link("west");
     EXPECT_EQ(Exchange(link), 0x2A);
     EXPECT_TRUE(stranger.Sign()->Delivered().empty());

@@ -775,6 +775,38 @@ TEST_F(TSetupCommDlgTest, TerminalsThatAnswerToOneNameEachShowWithTheirAddress) 
     });
 }
 
+TEST_F(TSetupCommDlgTest, AClaimOfAConnectedTerminalsIdentifierShowsAsRefused) {
+    env_.Set([](platform::Registry& r) {
+        r.WriteInteger("GPRSServicePort", testsupport::FreePort());
+        r.WriteString("GPRSServiceAddress", "127.0.0.1");
+    });
+    ASSERT_TRUE(StartServer());
+    platform::GprsRegistration reg;
+    reg.identifier = "860001";
+    reg.textC = "Pier";
+    testsupport::SimulatedGprsTerminal sign(reg);
+    sign.Connect("127.0.0.1", RunningServerPort(), "127.0.0.7");
+    testsupport::SimulatedGprsTerminal stranger(reg);
+    Run([&](TSetupCommDlg& d) {
+        EXPECT_TRUE(PumpUntil([&] {
+            d.Timer1Timer();
+            return d.lvGPRSClients->topLevelItemCount() == 1;
+        }));
+        EXPECT_TRUE(d.labGPRSRefused->text().isEmpty());
+        stranger.Connect("127.0.0.1", RunningServerPort(), "127.0.0.9");
+        EXPECT_TRUE(PumpUntil([&] {
+            d.Timer1Timer();
+            return !d.labGPRSRefused->text().isEmpty();
+        }));
+        EXPECT_TRUE(d.labGPRSRefused->text().endsWith(
+            "Refused ID 860001 (\"Pier\") from 127.0.0.9: the terminal at 127.0.0.7 holds that ID."))
+            << d.labGPRSRefused->text().toStdString();
+        EXPECT_EQ(d.lvGPRSClients->topLevelItemCount(), 1);
+        EXPECT_EQ(d.lvGPRSClients->topLevelItem(0)->text(1), "127.0.0.7");
+        d.Button2->click();
+    });
+}
+
 TEST_F(TSetupCommDlgTest, TheAddressBookButtonRefreshesTheTargetGroups) {
     book_.AddRow(Entry("1", "North", "RS232", "COM2", "9600"));
     env_.UseTargetGroup("North");
