@@ -5,9 +5,9 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/registry.h"
-#include "platform/core/text.h"
 #include "platform/io/gprs_server.h"
 #include "signsoft/comm/communication.h"
+#include "signsoft/comm/gprs_names.h"
 
 namespace {
 
@@ -160,23 +160,22 @@ void PollClients() {
 
 std::shared_ptr<const TGPRSClient> FindClient(const std::string& name) {
     // No name names no terminal; it would match the first one that left a text empty.
-    if (name.empty()) return nullptr;
+    const std::string key = GPRSNameKey(name);
+    if (key.empty()) return nullptr;
     std::vector<std::shared_ptr<const TGPRSClient>> found;
     {
         std::lock_guard lock(g_mutex);
         for (const auto& client : g_clients)
-            if ((platform::EqualIgnoringAsciiCase(client->TextC, name) ||
-                 platform::EqualIgnoringAsciiCase(client->TextA, name) ||
-                 platform::EqualIgnoringAsciiCase(client->TextE, name) ||
-                 platform::EqualIgnoringAsciiCase(client->TextD, name)) &&
+            if ((GPRSNameKey(client->TextC) == key || GPRSNameKey(client->TextA) == key ||
+                 GPRSNameKey(client->TextE) == key || GPRSNameKey(client->TextD) == key) &&
                 platform::DTU_IsClientAvailable(client->Handle))
                 found.push_back(client);
     }
     if (found.size() > 1) {
         std::string terminals;
         for (const auto& client : found)
-            terminals += (terminals.empty() ? "" : ", ") + ("ID " + client->TextA + " at " + client->TextD);
-        throw platform::Exception("GPRS DTU \"" + name + "\" is ambiguous: " + terminals);
+            terminals += (terminals.empty() ? "" : ", ") + ("ID " + VisibleGPRSText(client->TextA) + " at " + client->TextD);
+        throw platform::Exception("GPRS DTU \"" + VisibleGPRSText(name) + "\" is ambiguous: " + terminals);
     }
     return found.empty() ? nullptr : found.front();
 }

@@ -63,9 +63,10 @@ void StopServer();
 // since the last poll, then tells the claims refused since. A terminal that registers again
 // replaces its earlier entry, which is closed and freed.
 void PollClients();
-// The connected terminal whose text C, A, E or D equals name, ignoring case; null when
-// none or when name is empty. More than one raises platform::Exception naming each by its
-// identifier and address, so that a message never goes to whichever came first.
+// The connected terminal whose text C, A, E or D is name (the same GPRSNameKey: ignoring
+// case, controls and invisible characters); null when none or when name names nothing. More
+// than one raises platform::Exception naming each by its identifier and address, so that a
+// message never goes to whichever came first.
 std::shared_ptr<const TGPRSClient> FindClient(const std::string& name);
 std::shared_ptr<const TGPRSClient> FindClientByHandle(uint32_t handle);
 // The connected terminals in order of connection.

@@ -54,6 +54,8 @@ const char* const kDriverQuestion =
 constexpr int kPollIntervalMs = 1000;
 
 enum TGPRSColumn { gcName, gcIP, gcPhone, gcType, gcID };
+// The columns a typed terminal name is looked for in.
+constexpr int kGPRSNameColumns[] = {gcName, gcIP, gcPhone, gcID};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
@@ -75,8 +77,6 @@ bool FocusOnButtonOf(const QWidget* dialog) {
     const QWidget* focus = QApplication::focusWidget();
     return qobject_cast<const QPushButton*>(focus) && focus->window() == dialog;
 }
-
-bool SameText(const QString& a, const std::string& b) { return a.compare(Q(b), Qt::CaseInsensitive) == 0; }
 
 // Reads one value, keeping the default when it is missing or of the wrong kind.
 template <typename Read>
@@ -648,13 +648,14 @@ void TSetupCommDlg::AddGPRSRow(const TGPRSClient& client) {
 
 void TSetupCommDlg::GPRSClientChange() {
     if (syncingGPRS_) return;
-    const std::string text = Trimmed(edGPRSClient->text());
+    const std::string key = GPRSNameKey(Trimmed(edGPRSClient->text()));
     const TFlagHold syncing(syncingGPRS_);
     lvGPRSClients->clearSelection();
+    if (key.empty()) return;
     for (int i = 0; i < lvGPRSClients->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lvGPRSClients->topLevelItem(i);
-        if (SameText(item->text(gcName), text) || SameText(item->text(gcIP), text) ||
-            SameText(item->text(gcPhone), text) || SameText(item->text(gcID), text)) {
+        if (std::any_of(std::begin(kGPRSNameColumns), std::end(kGPRSNameColumns),
+                        [&](int column) { return GPRSNameKey(S(item->text(column))) == key; })) {
             lvGPRSClients->setCurrentItem(item);
             break;
         }

@@ -310,6 +310,16 @@ TEST_F(GprsComms, ANameThatMoreThanOneTerminalAnswersToFailsNamingThem) {
          "GPRS DTU \"860073\" is ambiguous: ID 860072 at 127.0.0.1, ID 860073 at 127.0.0.2"},
         {"127.0.0.3", Terminal("860074", "East"), Terminal("860075", "Quay"), "127.0.0.3", "127.0.0.3",
          "GPRS DTU \"127.0.0.3\" is ambiguous: ID 860074 at 127.0.0.3, ID 860075 at 127.0.0.3"},
+        // Look-alikes: names and identifiers that differ only by characters that do not show.
+        {"Lobby", Terminal("860076", "Lobby"), Terminal("860077", "Lob\u200Bby"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"Lobby\" is ambiguous: ID 860076 at 127.0.0.1, ID 860077 at 127.0.0.2"},
+        {"lobby", Terminal("860078", "Lobby"), Terminal("860079", "\u202DLobby\u202C"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"lobby\" is ambiguous: ID 860078 at 127.0.0.1, ID 860079 at 127.0.0.2"},
+        {"860080", Terminal("860080", "Pier"), Terminal("860080\u2060", "Quay"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"860080\" is ambiguous: ID 860080 at 127.0.0.1, ID 860080\\u2060 at 127.0.0.2"},
+        // A name taken from what a window shows of a look-alike is that name.
+        {"\\u202DLobby", Terminal("860081", "Lobby"), Terminal("860082", "\u202DLobby"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"\\u202DLobby\" is ambiguous: ID 860081 at 127.0.0.1, ID 860082 at 127.0.0.2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

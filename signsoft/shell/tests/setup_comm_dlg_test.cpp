@@ -807,6 +807,45 @@ TEST_F(TSetupCommDlgTest, AClaimOfAConnectedTerminalsIdentifierShowsAsRefused) {
     });
 }
 
+// A stranger's name turned around by U+202E would read "Lobby" beside the sign's: the page
+// writes out what does not show, a row picked is the terminal the box then names, and names
+// that differ only by what does not show are one name, which reaches none of them.
+TEST_F(TSetupCommDlgTest, NamesShowWhatDoesNotShowAndLookAlikesAreOneName) {
+    env_.Set([](platform::Registry& r) {
+        r.WriteInteger("GPRSServicePort", testsupport::FreePort());
+        r.WriteString("GPRSServiceAddress", "127.0.0.1");
+    });
+    ASSERT_TRUE(StartServer());
+    std::vector<std::unique_ptr<testsupport::SimulatedGprsTerminal>> terminals;
+    for (auto [id, name, from] : {std::tuple{"860001", "Lobby", "127.0.0.7"},
+                                  {"860002", "\u202EybboL", "127.0.0.8"},
+                                  {"860003", "Lob\u200Bby", "127.0.0.9"}}) {
+        platform::GprsRegistration reg;
+        reg.identifier = id;
+        reg.textC = name;
+        terminals.push_back(std::make_unique<testsupport::SimulatedGprsTerminal>(reg));
+        terminals.back()->Connect("127.0.0.1", RunningServerPort(), from);
+    }
+    Run([&](TSetupCommDlg& d) {
+        ASSERT_TRUE(PumpUntil([&] {
+            d.Timer1Timer();
+            return d.lvGPRSClients->topLevelItemCount() == 3;
+        }));
+        std::set<std::string> names;
+        for (int i = 0; i < d.lvGPRSClients->topLevelItemCount(); ++i)
+            names.insert(d.lvGPRSClients->topLevelItem(i)->text(0).toStdString());
+        EXPECT_EQ(names, (std::set<std::string>{"Lobby", "\\u202EybboL", "Lob\\u200Bby"}));
+        d.cbComPort->setEditText("GPRS");
+        d.lvGPRSClients->setCurrentItem(d.lvGPRSClients->findItems("860002", Qt::MatchExactly, 4).value(0));
+        EXPECT_EQ(d.edGPRSClient->text().toStdString(), "\\u202EybboL");
+        d.Button1->click();
+    });
+    const std::string chosen = TLinkSettings::Read().GPRSClient;
+    ASSERT_NE(FindClient(chosen), nullptr);
+    EXPECT_EQ(FindClient(chosen)->TextA, "860002") << "the row picked";
+    EXPECT_THROW(FindClient("Lobby"), platform::Exception) << "two terminals answer to Lobby";
+}
+
 TEST_F(TSetupCommDlgTest, TheAddressBookButtonRefreshesTheTargetGroups) {
     book_.AddRow(Entry("1", "North", "RS232", "COM2", "9600"));
     env_.UseTargetGroup("North");

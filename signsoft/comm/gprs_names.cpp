@@ -1,0 +1,87 @@
+#include "signsoft/comm/gprs_names.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "platform/core/text.h"
+
+namespace {
+
+struct Range {
+    char32_t first, last;
+};
+
+// Controls, line and paragraph separators, and Unicode's default-ignorable code points.
+constexpr Range kHidden[] = {
+    {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},
+    {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E},
+    {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},
+    {0xFFF0, 0xFFFB},   {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+bool IsHidden(char32_t c) {
+    const auto* it = std::upper_bound(std::begin(kHidden), std::end(kHidden), c,
+                                      [](char32_t value, const Range& r) { return value < r.first; });
+    return it != std::begin(kHidden) && c <= std::prev(it)->last;
+}
+
+// Calls each(c, first, length) for every character of text, first and length in UTF-16 units.
+template <typename Each>
+void ForEachCharacter(const std::u16string& text, Each each) {
+    for (size_t at = 0; at < text.size();) {
+        const bool pair = at + 1 < text.size() && text[at] >= 0xD800 && text[at] <= 0xDBFF &&
+                          text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
+        const char32_t c = pair ? 0x10000 + ((char32_t(text[at]) - 0xD800) << 10) + (text[at + 1] - 0xDC00) : text[at];
+        each(c, at, pair ? 2 : 1);
+        at += pair ? 2 : 1;
+    }
+}
+
+std::string Escape(char32_t c) {
+    char out[16];
+    std::snprintf(out, sizeof out, c > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(c));
+    return out;
+}
+
+// The length of the escape of a hidden character at text[at] as Escape writes it (any case
+// of hex digits), or 0.
+size_t HiddenEscapeAt(std::string_view text, size_t at) {
+    if (text.compare(at, 2, "\\u") != 0 && text.compare(at, 2, "\\U") != 0) return 0;
+    const size_t digits = text[at + 1] == 'u' ? 4 : 8;
+    if (at + 2 + digits > text.size()) return 0;
+    char32_t c = 0;
+    for (size_t i = at + 2; i < at + 2 + digits; ++i) {
+        const char d = platform::ToAsciiLower(text[i]);
+        if (!((d >= '0' && d <= '9') || (d >= 'a' && d <= 'f'))) return 0;
+        c = c * 16 + static_cast<char32_t>(d <= '9' ? d - '0' : d - 'a' + 10);
+    }
+    return IsHidden(c) ? 2 + digits : 0;
+}
+
+}  // namespace
+
+std::string VisibleGPRSText(std::string_view text) {
+    const std::u16string characters = platform::Utf8ToUtf16(text);
+    std::string shown;
+    ForEachCharacter(characters, [&](char32_t c, size_t at, size_t length) {
+        shown += IsHidden(c) ? Escape(c) : platform::Utf16ToUtf8(std::u16string_view(characters).substr(at, length));
+    });
+    return shown;
+}
+
+std::string GPRSNameKey(std::string_view text) {
+    // Escapes first, so that a name taken from what a window shows is the terminal's name.
+    std::string unescaped;
+    for (size_t at = 0; at < text.size();) {
+        const size_t escape = HiddenEscapeAt(text, at);
+        if (escape == 0) unescaped += text[at];
+        at += escape ? escape : 1;
+    }
+    const std::u16string characters = platform::Utf8ToUtf16(unescaped);
+    std::u16string key;
+    ForEachCharacter(characters, [&](char32_t c, size_t at, size_t length) {
+        if (!IsHidden(c)) key.append(characters, at, length);
+    });
+    return platform::ToAsciiLower(platform::Utf16ToUtf8(key));
+}
