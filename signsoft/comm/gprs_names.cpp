@@ -46,15 +46,19 @@ std::string Escape(char32_t c) {
 
 // The length of the escape of a hidden character at text[at] as Escape writes it (any case
 // of hex digits), or 0.
-size_t HiddenEscapeAt(std::string_view text, size_t at) {
-    if (text.compare(at, 2, "\\u") != 0 && text.compare(at, 2, "\\U") != 0) return 0;
-    const size_t digits = text[at + 1] == 'u' ? 4 : 8;
+size_t HiddenEscapeAt(std::u16string_view text, size_t at) {
+    if (text.compare(at, 2, u"\\u") != 0 && text.compare(at, 2, u"\\U") != 0) return 0;
+    const size_t digits = text[at + 1] == u'u' ? 4 : 8;
     if (at + 2 + digits > text.size()) return 0;
     char32_t c = 0;
     for (size_t i = at + 2; i < at + 2 + digits; ++i) {
-        const char d = platform::ToAsciiLower(text[i]);
-        if (!((d >= '0' && d <= '9') || (d >= 'a' && d <= 'f'))) return 0;
-        c = c * 16 + static_cast<char32_t>(d <= '9' ? d - '0' : d - 'a' + 10);
+        const char16_t d = text[i];
+        const int value = d >= u'0' && d <= u'9'   ? d - u'0'
+                          : d >= u'a' && d <= u'f' ? d - u'a' + 10
+                          : d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                   : -1;
+        if (value < 0) return 0;
+        c = c * 16 + static_cast<char32_t>(value);
     }
     return IsHidden(c) ? 2 + digits : 0;
 }
@@ -71,17 +75,17 @@ std::string VisibleGPRSText(std::string_view text) {
 }
 
 std::string GPRSNameKey(std::string_view text) {
+    const std::u16string characters = platform::Utf8ToUtf16(text);
     // Escapes first, so that a name taken from what a window shows is the terminal's name.
-    std::string unescaped;
-    for (size_t at = 0; at < text.size();) {
-        const size_t escape = HiddenEscapeAt(text, at);
-        if (escape == 0) unescaped += text[at];
+    std::u16string unescaped;
+    for (size_t at = 0; at < characters.size();) {
+        const size_t escape = HiddenEscapeAt(characters, at);
+        if (escape == 0) unescaped += characters[at];
         at += escape ? escape : 1;
     }
-    const std::u16string characters = platform::Utf8ToUtf16(unescaped);
     std::u16string key;
-    ForEachCharacter(characters, [&](char32_t c, size_t at, size_t length) {
-        if (!IsHidden(c)) key.append(characters, at, length);
+    ForEachCharacter(unescaped, [&](char32_t c, size_t at, size_t length) {
+        if (!IsHidden(c)) key.append(unescaped, at, length);
     });
     return platform::ToAsciiLower(platform::Utf16ToUtf8(key));
 }

@@ -27,6 +27,7 @@ TEST(GprsNames, HiddenCharactersShowAsEscapesAndAreNoPartOfTheName) {
         {"Caf\u00E9 \u4E1C", "Caf\u00E9 \u4E1C", "caf\u00E9 \u4E1C"},
         {"\u200B\u202E", "\\u200B\\u202E", ""},       // names nothing
         {"\xFF", "\uFFFD", "\uFFFD"},                 // no character: shown as the replacement
+        {"x\xEF\\u200B\x99", "x\uFFFD\\u200B\uFFFD", "x\uFFFD\uFFFD"},  // an escape between broken bytes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
