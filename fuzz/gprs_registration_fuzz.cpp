@@ -13,6 +13,7 @@ void CheckShownAndNamed(const std::string& text) {
     if (VisibleGPRSText(shown) != shown) abort();
     const std::string key = GPRSNameKey(text);
     if (GPRSNameKey(shown) != key || VisibleGPRSText(key) != key) abort();
+    if (!key.empty() && (!SameGPRSName(text, shown) || !SameGPRSName(shown, text))) abort();
 }
 
 }  // namespace

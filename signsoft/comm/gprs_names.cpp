@@ -45,12 +45,12 @@ std::string Escape(char32_t c) {
 }
 
 // The length of the escape of a hidden character at text[at] as Escape writes it (any case
-// of hex digits), or 0.
-size_t HiddenEscapeAt(std::u16string_view text, size_t at) {
+// of hex digits), or 0; c is that character.
+size_t HiddenEscapeAt(std::u16string_view text, size_t at, char32_t& c) {
     if (text.compare(at, 2, u"\\u") != 0 && text.compare(at, 2, u"\\U") != 0) return 0;
     const size_t digits = text[at + 1] == u'u' ? 4 : 8;
     if (at + 2 + digits > text.size()) return 0;
-    char32_t c = 0;
+    c = 0;
     for (size_t i = at + 2; i < at + 2 + digits; ++i) {
         const char16_t d = text[i];
         const int value = d >= u'0' && d <= u'9'   ? d - u'0'
@@ -61,6 +61,71 @@ size_t HiddenEscapeAt(std::u16string_view text, size_t at) {
         c = c * 16 + static_cast<char32_t>(value);
     }
     return IsHidden(c) ? 2 + digits : 0;
+}
+
+// Characters that change the order in which the characters around them show.
+bool IsBidirectionalControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Characters that show as their mirror image where the text runs right to left: each pair
+// counts as its first.
+char32_t MirrorPairFirst(char32_t c) {
+    switch (c) {
+    case ')': return '(';
+    case '>': return '<';
+    case ']': return '[';
+    case '}': return '{';
+    case 0x00BB: return 0x00AB;  // guillemets
+    case 0x203A: return 0x2039;
+    default: return c;
+    }
+}
+
+// What a text names: its characters that show, A-Z folded to a-z, and whether it holds a
+// bidirectional control.
+struct Name {
+    std::u16string key;
+    bool turnable = false;
+};
+
+Name NameOf(std::string_view text) {
+    const std::u16string characters = platform::Utf8ToUtf16(text);
+    // Escapes first, so that a name taken from what a window shows is the terminal's name.
+    std::u16string unescaped;
+    for (size_t at = 0; at < characters.size();) {
+        char32_t c = 0;
+        const size_t escape = HiddenEscapeAt(characters, at, c);
+        if (escape == 0) {
+            unescaped += characters[at++];
+            continue;
+        }
+        if (c > 0xFFFF) {
+            unescaped += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            c = 0xDC00 + ((c - 0x10000) & 0x3FF);
+        }
+        unescaped += static_cast<char16_t>(c);
+        at += escape;
+    }
+    Name name;
+    ForEachCharacter(unescaped, [&](char32_t c, size_t at, size_t length) {
+        if (IsBidirectionalControl(c)) name.turnable = true;
+        if (IsHidden(c)) return;
+        for (size_t i = at; i < at + length; ++i) {
+            const char16_t u = unescaped[i];
+            name.key += u >= u'A' && u <= u'Z' ? char16_t(u - u'A' + u'a') : u;
+        }
+    });
+    return name;
+}
+
+// The characters of a key in one order, each mirrored one as the first of its pair: what
+// the key can show as in any order.
+std::u32string CharactersInAnyOrder(const std::u16string& key) {
+    std::u32string characters;
+    ForEachCharacter(key, [&](char32_t c, size_t, size_t) { characters += MirrorPairFirst(c); });
+    std::sort(characters.begin(), characters.end());
+    return characters;
 }
 
 }  // namespace
@@ -74,18 +139,13 @@ std::string VisibleGPRSText(std::string_view text) {
     return shown;
 }
 
-std::string GPRSNameKey(std::string_view text) {
-    const std::u16string characters = platform::Utf8ToUtf16(text);
-    // Escapes first, so that a name taken from what a window shows is the terminal's name.
-    std::u16string unescaped;
-    for (size_t at = 0; at < characters.size();) {
-        const size_t escape = HiddenEscapeAt(characters, at);
-        if (escape == 0) unescaped += characters[at];
-        at += escape ? escape : 1;
-    }
-    std::u16string key;
-    ForEachCharacter(unescaped, [&](char32_t c, size_t at, size_t length) {
-        if (!IsHidden(c)) key.append(unescaped, at, length);
-    });
-    return platform::ToAsciiLower(platform::Utf16ToUtf8(key));
+std::string GPRSNameKey(std::string_view text) { return platform::Utf16ToUtf8(NameOf(text).key); }
+
+bool SameGPRSName(std::string_view a, std::string_view b) {
+    const Name first = NameOf(a);
+    const Name second = NameOf(b);
+    if (first.key.empty() || second.key.empty()) return false;
+    if (first.key == second.key) return true;
+    return (first.turnable || second.turnable) &&
+           CharactersInAnyOrder(first.key) == CharactersInAnyOrder(second.key);
 }

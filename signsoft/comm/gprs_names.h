@@ -13,6 +13,14 @@
 std::string VisibleGPRSText(std::string_view text);
 
 // The name a text stands for when terminals are looked up: without such characters and
-// without their escapes as VisibleGPRSText writes them, A-Z folded to a-z. Two texts with
-// one key are one name; an empty key names nothing.
+// without their escapes as VisibleGPRSText writes them, A-Z folded to a-z. An empty key
+// names nothing.
 std::string GPRSNameKey(std::string_view text);
+
+// Whether two texts are one name, for finding a terminal and for refusing a name that more
+// than one terminal answers to: their keys are equal, or one of them holds a bidirectional
+// control and their keys hold the same characters in another order. Such a control can
+// show a text's characters in another order (U+202E + "ybboL" shows as "Lobby") and a
+// bracket turned around as its mirror image, so such a text is taken for every name it may
+// show as; a bracket and its mirror image count as one character there.
+bool SameGPRSName(std::string_view a, std::string_view b);

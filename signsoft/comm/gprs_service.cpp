@@ -160,14 +160,13 @@ void PollClients() {
 
 std::shared_ptr<const TGPRSClient> FindClient(const std::string& name) {
     // No name names no terminal; it would match the first one that left a text empty.
-    const std::string key = GPRSNameKey(name);
-    if (key.empty()) return nullptr;
+    if (GPRSNameKey(name).empty()) return nullptr;
     std::vector<std::shared_ptr<const TGPRSClient>> found;
     {
         std::lock_guard lock(g_mutex);
         for (const auto& client : g_clients)
-            if ((GPRSNameKey(client->TextC) == key || GPRSNameKey(client->TextA) == key ||
-                 GPRSNameKey(client->TextE) == key || GPRSNameKey(client->TextD) == key) &&
+            if ((SameGPRSName(client->TextC, name) || SameGPRSName(client->TextA, name) ||
+                 SameGPRSName(client->TextE, name) || SameGPRSName(client->TextD, name)) &&
                 platform::DTU_IsClientAvailable(client->Handle))
                 found.push_back(client);
     }

@@ -63,8 +63,9 @@ void StopServer();
 // since the last poll, then tells the claims refused since. A terminal that registers again
 // replaces its earlier entry, which is closed and freed.
 void PollClients();
-// The connected terminal whose text C, A, E or D is name (the same GPRSNameKey: ignoring
-// case, controls and invisible characters); null when none or when name names nothing. More
+// The connected terminal whose text C, A, E or D is name (SameGPRSName: ignoring case,
+// controls and invisible characters, and taking a text that bidirectional controls may turn
+// around for what it may show as); null when none or when name names nothing. More
 // than one raises platform::Exception naming each by its identifier and address, so that a
 // message never goes to whichever came first.
 std::shared_ptr<const TGPRSClient> FindClient(const std::string& name);

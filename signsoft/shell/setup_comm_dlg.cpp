@@ -648,14 +648,13 @@ void TSetupCommDlg::AddGPRSRow(const TGPRSClient& client) {
 
 void TSetupCommDlg::GPRSClientChange() {
     if (syncingGPRS_) return;
-    const std::string key = GPRSNameKey(Trimmed(edGPRSClient->text()));
+    const std::string name = Trimmed(edGPRSClient->text());
     const TFlagHold syncing(syncingGPRS_);
     lvGPRSClients->clearSelection();
-    if (key.empty()) return;
     for (int i = 0; i < lvGPRSClients->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lvGPRSClients->topLevelItem(i);
         if (std::any_of(std::begin(kGPRSNameColumns), std::end(kGPRSNameColumns),
-                        [&](int column) { return GPRSNameKey(S(item->text(column))) == key; })) {
+                        [&](int column) { return SameGPRSName(S(item->text(column)), name); })) {
             lvGPRSClients->setCurrentItem(item);
             break;
         }

@@ -320,6 +320,16 @@ TEST_F(GprsComms, ANameThatMoreThanOneTerminalAnswersToFailsNamingThem) {
         // A name taken from what a window shows of a look-alike is that name.
         {"\\u202DLobby", Terminal("860081", "Lobby"), Terminal("860082", "\u202DLobby"), "127.0.0.1", "127.0.0.2",
          "GPRS DTU \"\\u202DLobby\" is ambiguous: ID 860081 at 127.0.0.1, ID 860082 at 127.0.0.2"},
+        // Look-alikes that bidirectional controls turn around: U+202E + "ybboL" shows as "Lobby",
+        // and U+202E + "2<-ybboL" as "Lobby->2" (a bracket turned around shows mirrored).
+        {"Lobby", Terminal("860083", "Lobby"), Terminal("860084", "\u202EybboL"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"Lobby\" is ambiguous: ID 860083 at 127.0.0.1, ID 860084 at 127.0.0.2"},
+        {"\\u202EybboL", Terminal("860085", "Lobby"), Terminal("860086", "\u202EybboL"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"\\u202EybboL\" is ambiguous: ID 860085 at 127.0.0.1, ID 860086 at 127.0.0.2"},
+        {"lobby->2", Terminal("860087", "Lobby->2"), Terminal("860088", "\u202E2<-ybboL"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"lobby->2\" is ambiguous: ID 860087 at 127.0.0.1, ID 860088 at 127.0.0.2"},
+        {"Lobby 1", Terminal("860089", "Lobby 1"), Terminal("860090", "\u200F1 Lobby"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"Lobby 1\" is ambiguous: ID 860089 at 127.0.0.1, ID 860090 at 127.0.0.2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,4 +37,42 @@ TEST(GprsNames, HiddenCharactersShowAsEscapesAndAreNoPartOfTheName) {
     }
 }
 
+// A text that bidirectional controls may show in another order is one name with every name
+// it may show as; without such a control, characters in another order are another name.
+TEST(GprsNames, TextsThatMayShowAsAnotherNameAreThatName) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"Lobby", "lobby", true},
+        {"Lobby", "Lob\u200Bby", true},
+        {"Lobby", "\u202EybboL", true},                // shows as "Lobby"
+        {"Lobby", "\\u202EybboL", true},              // as a window shows it, or a stranger types it
+        {"\u202EybboL", "\\u202EybboL", true},
+        {"Lobby->2", "\u202E2<-ybboL", true},          // "<" turned around shows as ">"
+        {"Lobby (2)", "\u202E(2) ybboL", true},
+        {"Lobby 1", "\u200F1 Lobby", true},            // a right-to-left mark may move the digit
+        {"\u00ABLobby\u00BB", "\u202E\u00ABybboL\u00BB", true},
+        {"Lobby", "\u2067ybboL\u2069", true},          // any such control: every order counts
+        {"Lobby", "ybboL", false},                     // nothing turns it: it shows as it reads
+        {"Lobby->2", "2<-ybboL", false},
+        {"Lobby", "\u202EybboL2", false},              // another character
+        {"Lobby", "\u202EyboL", false},
+        {"Lobby", "\u202EybboI", false},
+        {"Pier", "Quay", false},
+        {"", "", false},                                 // names nothing
+        {"\u202E", "\u200B", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(VisibleGPRSText(c.a) + " / " + VisibleGPRSText(c.b));
+        EXPECT_EQ(SameGPRSName(c.a, c.b), c.same);
+        EXPECT_EQ(SameGPRSName(c.b, c.a), c.same) << "either way round";
+        if (!GPRSNameKey(c.a).empty()) {
+            EXPECT_TRUE(SameGPRSName(c.a, VisibleGPRSText(c.a))) << "what shows names it";
+        }
+    }
+}
+
 }  // namespace

@@ -776,8 +776,9 @@ TEST_F(TSetupCommDlgTest, AClaimOfAConnectedTerminalsIdentifierShowsAsRefused) {
 }
 
 // A stranger's name turned around by U+202E would read "Lobby" beside the sign's: the page
-// writes out what does not show, a row picked is the terminal the box then names, and names
-// that differ only by what does not show are one name, which reaches none of them.
+// writes out what does not show, a row picked puts what it shows in the box, and names that
+// differ only by what does not show, or that such characters may show as another, are one
+// name, which reaches none of them.
 TEST_F(TSetupCommDlgTest, NamesShowWhatDoesNotShowAndLookAlikesAreOneName) {
     StartGprsServer();
     auto sign = ConnectTerminal("860001", "Lobby", "127.0.0.7");
@@ -795,9 +796,16 @@ TEST_F(TSetupCommDlgTest, NamesShowWhatDoesNotShowAndLookAlikesAreOneName) {
         d.Button1->click();
     });
     const std::string chosen = TLinkSettings::Read().GPRSClient;
-    ASSERT_NE(FindClient(chosen), nullptr);
-    EXPECT_EQ(FindClient(chosen)->TextA, "860002") << "the row picked";
-    EXPECT_THROW(FindClient("Lobby"), platform::Exception) << "two terminals answer to Lobby";
+    EXPECT_EQ(chosen, "\\u202EybboL");
+    for (const std::string& name : {chosen, std::string("Lobby")}) {
+        try {
+            FindClient(name);
+            ADD_FAILURE() << name << " names one terminal";
+        } catch (const platform::Exception& e) {
+            for (const char* id : {"860001", "860002", "860003"})
+                EXPECT_NE(e.Message().find(std::string("ID ") + id), std::string::npos) << e.Message();
+        }
+    }
 }
 
 TEST_F(TSetupCommDlgTest, TheAddressBookButtonRefreshesTheTargetGroups) {
