@@ -1,6 +1,8 @@
 #include "platform/io/gprs_server.h"
 
+#include <arpa/inet.h>
 #include <malloc.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,8 +30,8 @@ constexpr int kRegistrationTimeoutMs = 10000;
 constexpr size_t kReceiveLimit = 1 << 20;
 // Registered terminals a server keeps at once; more are refused so a flood cannot exhaust it.
 constexpr size_t kMaxTerminals = 256;
-// Connections that have not registered yet have a pool of their own, so that they never take
-// the places of registered terminals.
+// Connections waiting for their registration record have a pool of their own, so that they
+// never take the places of registered terminals.
 constexpr size_t kMaxRegistering = 64;
 // Connections waiting to be accepted. Terminals arriving together (all of them when the
 // program starts, or among a stranger's reconnections) wait here rather than having their
@@ -43,6 +45,18 @@ constexpr size_t kRefusedClaimsKept = 16;
 // on its way to it or not, so the identifier it holds is free again for the terminal's next
 // connection from another address.
 constexpr DeadPeerTimeouts kDeadPeerTimeouts{20, 10, 30000};
+
+// What a peer is counted by among connections waiting for their registration: its IPv4
+// address, or the /64 of an IPv6 address, which one subscriber holds whole.
+std::string NetworkOf(const SocketAddress& peer) {
+    if (peer.storage.ss_family != AF_INET6) return peer.Host();
+    in6_addr address = reinterpret_cast<const sockaddr_in6*>(&peer.storage)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&address)) return peer.Host();
+    std::fill(address.s6_addr + 8, address.s6_addr + 16, 0);
+    char text[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, &address, text, sizeof text);
+    return std::string(text) + "/64";
+}
 
 void PutText(std::vector<uint8_t>& out, const std::string& text) {
     const size_t n = std::min(text.size(), kGprsTextSize);
@@ -69,6 +83,8 @@ struct Terminal {
     uint32_t handle = 0;
     uint32_t server = 0;
     std::string address;  // the host the connection comes from
+    std::string network;  // NetworkOf that host
+    uint64_t admitted = 0;  // the order in which the server took connections in
     TcpSocket socket;
     std::thread reader;
     std::mutex mutex;       // guards received and info
@@ -76,6 +92,7 @@ struct Terminal {
     std::mutex shutMutex;   // Uninit and Delete may race to shut the same terminal
     std::deque<uint8_t> received;
     GprsRegistration info;
+    std::atomic<bool> recordIn{false};  // its registration record has come whole
     std::atomic<bool> registered{false};
     std::atomic<bool> available{true};
     std::atomic<bool> stopping{false};
@@ -327,33 +344,48 @@ private:
     void Admit(Server& server, TcpSocket connection) {
         auto terminal = std::make_shared<Terminal>(std::move(connection));
         terminal->server = server.handle;
-        terminal->address = terminal->socket.PeerAddress().Host();
+        const SocketAddress peer = terminal->socket.PeerAddress();
+        terminal->address = peer.Host();
+        terminal->network = NetworkOf(peer);
         terminal->socket.SetDeadPeerTimeouts(DeadPeerTimeouts());
+        // A record that is here already waits only for its reader to start.
+        terminal->recordIn = terminal->socket.BytesWaiting() >= kGprsRegistrationSize;
         // The reader is started and held before the terminal can be found: whoever shuts it
         // then joins the reader before its socket closes.
         std::lock_guard lock(mutex_);
         MakeRoomToRegister(server);
         terminal->handle = NewHandle();
+        terminal->admitted = ++admissions_;
         Terminal* raw = terminal.get();
         if (StartSystemThread(terminal->reader, [this, raw] { ReadLoop(*raw); }))
             terminals_[terminal->handle] = terminal;
     }
 
-    // When the pool of connections still registering is full, the oldest connection of the
-    // address holding most of it gives way: a stranger who keeps many open loses its own, and
-    // a sign arriving from elsewhere gets in. Called under the library lock.
+    // When the pool of connections waiting for their record is full, the oldest connection of
+    // the network (NetworkOf) holding most of it gives way, and of networks holding as many,
+    // the oldest connection: a stranger who keeps many open loses its own, and a sign arriving
+    // from elsewhere gets in. Called under the library lock.
     void MakeRoomToRegister(const Server& server) {
-        std::map<std::string, std::vector<Terminal*>> registering;  // by address, oldest first
+        struct Holding {
+            size_t count = 0;
+            Terminal* oldest = nullptr;
+        };
+        std::map<std::string, Holding> waiting;  // by network
         size_t count = 0;
         for (auto& [handle, t] : terminals_) {
-            if (t->server != server.handle || t->registered || !t->available) continue;
-            registering[t->address].push_back(t.get());
+            if (t->server != server.handle || t->registered || !t->available || t->recordIn) continue;
+            Holding& holding = waiting[t->network];
+            ++holding.count;
+            if (!holding.oldest || t->admitted < holding.oldest->admitted) holding.oldest = t.get();
             ++count;
         }
         if (count < kMaxRegistering) return;
-        auto most = std::max_element(registering.begin(), registering.end(),
-                                     [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
-        most->second.front()->Drop();
+        const Holding* most = nullptr;
+        for (const auto& [network, holding] : waiting)
+            if (!most || holding.count > most->count ||
+                (holding.count == most->count && holding.oldest->admitted < most->oldest->admitted))
+                most = &holding;
+        most->oldest->Drop();
     }
 
     // Reads the registration, then keeps what the terminal sends.
@@ -361,6 +393,7 @@ private:
         try {
             uint8_t record[kGprsRegistrationSize];
             terminal.socket.ReceiveExact(record, sizeof record, kRegistrationTimeoutMs);
+            terminal.recordIn = true;
             GprsRegistration info;
             if (!DecodeGprsRegistration(record, sizeof record, info)) throw EIoError("bad registration");
             info.textD = terminal.address;
@@ -429,6 +462,7 @@ private:
     std::mutex mutex_;
     platform::DeadPeerTimeouts deadPeerTimeouts_ = kDeadPeerTimeouts;
     uint32_t nextHandle_ = 0;
+    uint64_t admissions_ = 0;
     std::map<uint32_t, std::shared_ptr<Server>> servers_;
     std::map<uint32_t, std::shared_ptr<Terminal>> terminals_;
 };

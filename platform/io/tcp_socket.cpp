@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -247,6 +248,12 @@ size_t TcpSocket::Receive(void* buffer, size_t count, int timeoutMs) {
         if (errno != EAGAIN) ThrowSystemError("Socket receive error", errno);
         if (!WaitFor(POLLIN, timeoutMs)) return 0;
     }
+}
+
+size_t TcpSocket::BytesWaiting() const {
+    int count = 0;
+    if (fd_ < 0 || ioctl(fd_, FIONREAD, &count) != 0 || count < 0) return 0;
+    return static_cast<size_t>(count);
 }
 
 void TcpSocket::ReceiveExact(void* buffer, size_t count, int timeoutMs) {

@@ -78,6 +78,8 @@ public:
     void ReceiveExact(void* buffer, size_t count, int timeoutMs);
     // Waits until data or the peer's close are waiting; false on time-out.
     bool WaitReadable(int timeoutMs);
+    // Bytes received and not read yet.
+    size_t BytesWaiting() const;
     // Waits until the peer has closed or reset the connection, even with data still
     // unread; false on time-out.
     bool WaitPeerClosed(int timeoutMs);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -25,8 +29,10 @@ using testsupport::WaitUntil;
 
 // A running server on loopback, deleted at the end.
 struct Server {
-    uint32_t handle = DTU_AddNetServer("127.0.0.1", 0, "");
-    Server() { EXPECT_NE(DTU_Init(handle), 0); }
+    uint32_t handle;
+    explicit Server(const char* bindAddress = "127.0.0.1") : handle(DTU_AddNetServer(bindAddress, 0, "")) {
+        EXPECT_NE(DTU_Init(handle), 0);
+    }
     ~Server() { DTU_Delete(handle); }
     uint16_t Port() const { return GprsServerPort(handle); }
 
@@ -322,6 +328,115 @@ TEST(GprsServer, ConnectionsThatNeverRegisterNeverKeepSignsOut) {
     stranger.join();
 }
 
+// Signs behind one carrier address arriving together (the program starts, or the carrier's
+// network comes back) all get in, though they are more than the connections the server lets
+// wait for their registration: one whose record is there waits on nobody.
+TEST(GprsServer, SignsArrivingTogetherFromOneAddressAllGetIn) {
+    Server server;
+    std::vector<TcpSocket> signs;
+    for (int i = 0; i < 200; ++i) signs.push_back(RegisterFrom("127.0.0.5", server.Port(), "8720" + std::to_string(i)));
+    int registered = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        while (DTU_GetNewConnectedClient(server.handle)) ++registered;
+        return registered == 200;
+    })) << registered << " registered";
+}
+
+// A stranger fills the connections the server lets wait for their registration, then opens
+// one more, while a sign is registering slowly (half its record sent).
+struct OverflowCase {
+    const char* name;
+    const char* bindAddress;
+    const char* signFrom;
+    std::function<std::string(size_t)> strangerFrom;  // of the stranger's n-th connection
+    bool signFirst;  // the sign came before the stranger's connections, else after
+};
+
+// "" when the sign stays and registers; otherwise what happened.
+std::string SignRegisteringWhileAStrangerOverflows(const OverflowCase& c) {
+    const uint32_t handle = DTU_AddNetServer(c.bindAddress, 0, "");
+    if (DTU_Init(handle) == 0) return "the server does not start";
+    const std::unique_ptr<const uint32_t, void (*)(const uint32_t*)> deleted(&handle, [](const uint32_t* h) {
+        DTU_Delete(*h);
+    });
+    const uint16_t port = GprsServerPort(handle);
+    const std::string to = std::string(c.signFrom).find(':') == std::string::npos ? "127.0.0.1" : "::1";
+    GprsRegistration registration;
+    registration.identifier = "870001";
+    const std::vector<uint8_t> record = EncodeGprsRegistration(registration);
+    const size_t half = record.size() / 2;
+    TcpSocket sign;
+    std::vector<TcpSocket> stranger;
+    auto signArrives = [&] {
+        sign = testsupport::ConnectFrom(c.signFrom, to, port);
+        sign.Send(record.data(), half);
+    };
+    auto strangerArrives = [&] { stranger.push_back(testsupport::ConnectFrom(c.strangerFrom(stranger.size()), to, port)); };
+    if (c.signFirst) signArrives();
+    while (stranger.size() < 63) strangerArrives();
+    if (!c.signFirst) signArrives();
+    if (!WaitUntil([&] { return GprsTerminalCount(handle) == 64; }))
+        return "the server holds " + std::to_string(GprsTerminalCount(handle)) + " connections";
+    strangerArrives();
+    const bool gaveWay = WaitUntil([&] {
+        return sign.WaitPeerClosed(0) ||
+               std::any_of(stranger.begin(), stranger.end(), [](TcpSocket& s) { return s.WaitPeerClosed(0); });
+    });
+    if (!gaveWay) return "no connection gave way";
+    if (sign.WaitPeerClosed(0)) return "the sign gave way";
+    sign.Send(record.data() + half, record.size() - half);
+    uint32_t client = 0;
+    if (!WaitUntil([&] { return (client = DTU_GetNewConnectedClient(handle)) != 0; })) return "the sign is not registered";
+    return "";
+}
+
+std::function<std::string(size_t)> From(const std::string& address) {
+    return [address](size_t) { return address; };
+}
+
+// The first address holds the stranger's first connection, the next one the next, ...
+std::function<std::string(size_t)> FromEach(const std::string& prefix) {
+    return [prefix](size_t n) { return prefix + std::to_string(n + 1); };
+}
+
+// The sign is not the one to give way: the oldest connection of the address holding most
+// of them does, and of those holding as many, the oldest. Peers reach a server on every
+// address (IPv6 and IPv4 alike) by their IPv4 address.
+TEST(GprsServer, ASignRegisteringIsNotTheOneToGiveWayToAStranger) {
+    const OverflowCase cases[] = {
+        {"one address, the sign first", "127.0.0.1", "127.0.0.2", From("127.0.1.1"), true},
+        {"one address, the sign last", "127.0.0.1", "127.0.0.2", From("127.0.1.1"), false},
+        {"an address each, the sign last", "127.0.0.1", "127.0.0.2", FromEach("127.0.1."), false},
+        {"every address: one address, the sign first", "::", "127.0.0.2", From("127.0.1.1"), true},
+        {"every address: an address each, the sign last", "::", "127.0.0.2", FromEach("127.0.1."), false},
+    };
+    for (const OverflowCase& c : cases) EXPECT_EQ(SignRegisteringWhileAStrangerOverflows(c), "") << c.name;
+}
+
+// An IPv6 subscriber holds a network of 2^64 addresses: a stranger on many addresses of one
+// such network is one stranger. The sign comes first, so it is the oldest connection.
+TEST(GprsServer, AStrangerOnManyAddressesOfOneIpv6NetworkIsOneStranger) {
+    enum { kKept, kNoNetwork, kGaveWay };
+    iotest::ChildProcess child([&]() -> int {
+        std::vector<std::string> addresses{"fc00::1"};
+        for (int i = 1; i <= 64; ++i) addresses.push_back("fd00:1::" + std::to_string(i));
+        if (!testsupport::EnterPrivateNetwork(addresses)) return kNoNetwork;
+        std::string happened;
+        try {
+            happened = SignRegisteringWhileAStrangerOverflows(
+                {"one IPv6 network", "::", "fc00::1", FromEach("fd00:1::"), true});
+        } catch (const std::exception& e) {
+            happened = e.what();
+        }
+        if (!happened.empty()) std::fprintf(stderr, "%s\n", happened.c_str());  // the child's own words
+        return happened.empty() ? kKept : kGaveWay;
+    });
+    ASSERT_TRUE(child.Started());
+    const int status = child.Wait();
+    if (status == kNoNetwork) GTEST_SKIP() << "this process may not make a network of its own";
+    EXPECT_EQ(status, kKept);
+}
+
 TEST(GprsServer, AThreadThatCanNotBeMadeRefusesThatConnectionOnly) {
     Server server;
     const int descriptors = testsupport::OpenDescriptorCount();
@@ -439,3 +554,4 @@ TEST(GprsServer, OutOfDescriptorsNewcomersAreRefusedAndTheServerGoesOn) {
 }
 
 }  // namespace
+
