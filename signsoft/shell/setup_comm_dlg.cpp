@@ -158,6 +158,8 @@ TSetupCommDlg::TSetupCommDlg(QWidget* parent, TAddressForm& addressForm, TSetupG
     edGPRSClient = new QLineEdit(gprsPage);
     labGPRSRefused = new QLabel(gprsPage);
     labGPRSRefused->setWordWrap(true);
+    // The claimant's texts are its own: never markup.
+    labGPRSRefused->setTextFormat(Qt::PlainText);
     connect(edGPRSClient, &QLineEdit::textChanged, this, [this] { GPRSClientChange(); });
     connect(lvGPRSClients, &QTreeWidget::itemSelectionChanged, this, [this] { GPRSRowSelected(); });
     auto* gprsLayout = new QVBoxLayout(gprsPage);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -755,20 +756,31 @@ TEST_F(TSetupCommDlgTest, TerminalsThatAnswerToOneNameEachShowWithTheirAddress) 
     });
 }
 
+// What a label shows of its text: Qt takes a text that looks like markup as markup.
+QString ShownText(const QLabel& label) {
+    const bool markup = label.textFormat() == Qt::RichText ||
+                        (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    return markup ? QTextDocumentFragment::fromHtml(label.text()).toPlainText() : label.text();
+}
+
+// The refusal shows the claimant's texts as they are, markup included: a name such as
+// "<font color=...>" never hides the rest of it.
 TEST_F(TSetupCommDlgTest, AClaimOfAConnectedTerminalsIdentifierShowsAsRefused) {
     StartGprsServer();
     auto sign = ConnectTerminal("860001", "Pier", "127.0.0.7");
     Run([&](TSetupCommDlg& d) {
         EXPECT_TRUE(PollUntilRows(d, 1));
         EXPECT_TRUE(d.labGPRSRefused->text().isEmpty());
-        auto stranger = ConnectTerminal("860001", "Pier", "127.0.0.9");
-        EXPECT_TRUE(PumpUntil([&] {
-            d.Timer1Timer();
-            return !d.labGPRSRefused->text().isEmpty();
-        }));
-        EXPECT_TRUE(d.labGPRSRefused->text().endsWith(
-            "Refused ID 860001 (\"Pier\") from 127.0.0.9: the terminal at 127.0.0.7 holds that ID."))
-            << d.labGPRSRefused->text().toStdString();
+        for (const char* name : {"Pier", "<b>Pier</b>", "<font color=#f0f0f0>Pier", "&lt;Pier"}) {
+            SCOPED_TRACE(name);
+            const QString refusal = QString("Refused ID 860001 (\"%1\") from 127.0.0.9: the terminal at 127.0.0.7 holds that ID.").arg(name);
+            auto stranger = ConnectTerminal("860001", name, "127.0.0.9");
+            EXPECT_TRUE(PumpUntil([&] {
+                d.Timer1Timer();
+                return d.labGPRSRefused->text().endsWith(refusal);
+            })) << d.labGPRSRefused->text().toStdString();
+            EXPECT_TRUE(ShownText(*d.labGPRSRefused).endsWith(refusal)) << ShownText(*d.labGPRSRefused).toStdString();
+        }
         EXPECT_EQ(d.lvGPRSClients->topLevelItemCount(), 1);
         EXPECT_EQ(d.lvGPRSClients->topLevelItem(0)->text(1), "127.0.0.7");
         d.Button2->click();
