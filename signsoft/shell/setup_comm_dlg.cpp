@@ -653,14 +653,18 @@ void TSetupCommDlg::GPRSClientChange() {
     const std::string name = Trimmed(edGPRSClient->text());
     const TFlagHold syncing(syncingGPRS_);
     lvGPRSClients->clearSelection();
+    // The row of the terminal the name reaches: none when more than one answers to it, as a
+    // send to it is then refused.
+    QTreeWidgetItem* reached = nullptr;
     for (int i = 0; i < lvGPRSClients->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lvGPRSClients->topLevelItem(i);
-        if (std::any_of(std::begin(kGPRSNameColumns), std::end(kGPRSNameColumns),
-                        [&](int column) { return SameGPRSName(S(item->text(column)), name); })) {
-            lvGPRSClients->setCurrentItem(item);
-            break;
-        }
+        if (!std::any_of(std::begin(kGPRSNameColumns), std::end(kGPRSNameColumns),
+                         [&](int column) { return SameGPRSName(S(item->text(column)), name); }))
+            continue;
+        if (reached) return;
+        reached = item;
     }
+    if (reached) lvGPRSClients->setCurrentItem(reached);
 }
 
 void TSetupCommDlg::GPRSRowSelected() {

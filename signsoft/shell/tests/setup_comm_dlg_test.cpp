@@ -752,6 +752,13 @@ TEST_F(TSetupCommDlgTest, TerminalsThatAnswerToOneNameEachShowWithTheirAddress) 
             rows.insert((row->text(0) + " " + row->text(1) + " " + row->text(4)).toStdString());
         }
         EXPECT_EQ(rows, (std::set<std::string>{"Quay 127.0.0.1 860001", "Quay 127.0.0.3 860099"}));
+        // A row is marked for the terminal a name reaches: none for a name both answer to.
+        d.cbComPort->setEditText("GPRS");
+        d.edGPRSClient->setText("Quay");
+        EXPECT_TRUE(d.lvGPRSClients->selectedItems().isEmpty());
+        d.edGPRSClient->setText("860099");
+        ASSERT_EQ(d.lvGPRSClients->selectedItems().size(), 1);
+        EXPECT_EQ(d.lvGPRSClients->selectedItems()[0]->text(1), "127.0.0.3");
         d.Button2->click();
     });
 }
@@ -803,6 +810,8 @@ TEST_F(TSetupCommDlgTest, NamesShowWhatDoesNotShowAndLookAlikesAreOneName) {
             names.insert(d.lvGPRSClients->topLevelItem(i)->text(0).toStdString());
         EXPECT_EQ(names, (std::set<std::string>{"Lobby", "\\u202EybboL", "Lob\\u200Bby"}));
         d.cbComPort->setEditText("GPRS");
+        d.edGPRSClient->setText("Lobby");
+        EXPECT_TRUE(d.lvGPRSClients->selectedItems().isEmpty()) << "three answer to Lobby";
         d.lvGPRSClients->setCurrentItem(d.lvGPRSClients->findItems("860002", Qt::MatchExactly, 4).value(0));
         EXPECT_EQ(d.edGPRSClient->text().toStdString(), "\\u202EybboL");
         d.Button1->click();
