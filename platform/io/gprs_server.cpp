@@ -1,6 +1,8 @@
 #include "platform/io/gprs_server.h"
 
+#include <arpa/inet.h>
 #include <malloc.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,15 +28,35 @@ constexpr char kMagic[4] = {'D', 'T', 'U', 'R'};
 constexpr int kRegistrationTimeoutMs = 10000;
 // Received bytes kept per terminal; more is dropped until the program reads.
 constexpr size_t kReceiveLimit = 1 << 20;
-// Connections a server keeps at once; more are refused so a flood cannot exhaust it.
-constexpr size_t kMaxConnections = 256;
+// Registered terminals a server keeps at once; more are refused so a flood cannot exhaust it.
+constexpr size_t kMaxTerminals = 256;
+// Connections waiting for their registration record have a pool of their own, so that they
+// never take the places of registered terminals.
+constexpr size_t kMaxRegistering = 64;
+// Connections waiting to be accepted. Terminals arriving together (all of them when the
+// program starts, or among a stranger's reconnections) wait here rather than having their
+// connection attempts dropped and retried seconds later.
+constexpr int kAcceptBacklog = 256;
 constexpr int kPollMs = 50;
 constexpr int kSendTimeoutMs = 5000;
-// A terminal whose network vanished without closing is noticed within about a minute, so the
-// identifier it holds is free again for the terminal's next connection from another address.
-constexpr int kKeepAliveIdleS = 30;
-constexpr int kKeepAliveIntervalS = 10;
-constexpr int kKeepAliveProbes = 3;
+// Refused claims kept until the program takes them; older ones are forgotten.
+constexpr size_t kRefusedClaimsKept = 16;
+// A terminal whose network vanished without closing is given up within about a minute, data
+// on its way to it or not, so the identifier it holds is free again for the terminal's next
+// connection from another address.
+constexpr DeadPeerTimeouts kDeadPeerTimeouts{20, 10, 30000};
+
+// What a peer is counted by among connections waiting for their registration: its IPv4
+// address, or the /64 of an IPv6 address, which one subscriber holds whole.
+std::string NetworkOf(const SocketAddress& peer) {
+    if (peer.storage.ss_family != AF_INET6) return peer.Host();
+    in6_addr address = reinterpret_cast<const sockaddr_in6*>(&peer.storage)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&address)) return peer.Host();
+    std::fill(address.s6_addr + 8, address.s6_addr + 16, 0);
+    char text[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, &address, text, sizeof text);
+    return std::string(text) + "/64";
+}
 
 void PutText(std::vector<uint8_t>& out, const std::string& text) {
     const size_t n = std::min(text.size(), kGprsTextSize);
@@ -61,6 +83,8 @@ struct Terminal {
     uint32_t handle = 0;
     uint32_t server = 0;
     std::string address;  // the host the connection comes from
+    std::string network;  // NetworkOf that host
+    uint64_t admitted = 0;  // the order in which the server took connections in
     TcpSocket socket;
     std::thread reader;
     std::mutex mutex;       // guards received and info
@@ -68,17 +92,24 @@ struct Terminal {
     std::mutex shutMutex;   // Uninit and Delete may race to shut the same terminal
     std::deque<uint8_t> received;
     GprsRegistration info;
+    std::atomic<bool> recordIn{false};  // its registration record has come whole
     std::atomic<bool> registered{false};
     std::atomic<bool> available{true};
     std::atomic<bool> stopping{false};
     std::atomic<bool> finished{false};  // the reader has ended
 
-    // Ends the reader and the connection; safe to call more than once.
-    void Shut() {
-        std::lock_guard shutLock(shutMutex);
+    // Ends the connection from any thread: the reader stops at its next wait, and the terminal
+    // is released as one that left.
+    void Drop() {
         available = false;
         stopping = true;
         socket.Cancel().Signal();
+    }
+
+    // Ends the reader and the connection; safe to call more than once.
+    void Shut() {
+        std::lock_guard shutLock(shutMutex);
+        Drop();
         if (reader.joinable()) {
             if (reader.get_id() == std::this_thread::get_id())
                 reader.detach();
@@ -99,6 +130,7 @@ struct Server {
     std::thread acceptor;
     std::atomic<bool> running{false};
     std::deque<uint32_t> fresh;  // registered terminals not fetched yet (under the library lock)
+    std::deque<GprsRefusedClaim> refused;  // claims not taken yet (under the library lock)
 };
 
 class Library {
@@ -140,7 +172,7 @@ public:
         if (!server) return 0;
         if (server->running) return 1;
         try {
-            server->port = server->listener.Listen(server->bindAddress, server->port);
+            server->port = server->listener.Listen(server->bindAddress, server->port, kAcceptBacklog);
         } catch (const Exception&) {
             return 0;
         }
@@ -188,6 +220,15 @@ public:
         return terminal || server ? 1 : 0;
     }
 
+    std::vector<GprsRefusedClaim> TakeRefusedClaims(uint32_t handle) {
+        std::lock_guard lock(mutex_);
+        auto it = servers_.find(handle);
+        if (it == servers_.end()) return {};
+        std::vector<GprsRefusedClaim> claims(it->second->refused.begin(), it->second->refused.end());
+        it->second->refused.clear();
+        return claims;
+    }
+
     uint32_t NextNewClient(uint32_t handle) {
         std::lock_guard lock(mutex_);
         auto it = servers_.find(handle);
@@ -213,6 +254,16 @@ public:
         std::lock_guard lock(mutex_);
         return static_cast<size_t>(std::count_if(terminals_.begin(), terminals_.end(),
                                                  [server](const auto& t) { return t.second->server == server; }));
+    }
+
+    void SetDeadPeerTimeouts(const platform::DeadPeerTimeouts& timeouts) {
+        std::lock_guard lock(mutex_);
+        deadPeerTimeouts_ = timeouts;
+    }
+
+    platform::DeadPeerTimeouts DeadPeerTimeouts() {
+        std::lock_guard lock(mutex_);
+        return deadPeerTimeouts_;
     }
 
 private:
@@ -288,27 +339,53 @@ private:
         }
     }
 
-    // Makes a connection a terminal with a reader of its own; when the server is full or no
-    // thread can be made, the connection closes.
+    // Makes a connection a terminal with a reader of its own; when no thread can be made, the
+    // connection closes.
     void Admit(Server& server, TcpSocket connection) {
         auto terminal = std::make_shared<Terminal>(std::move(connection));
         terminal->server = server.handle;
-        terminal->address = terminal->socket.PeerAddress().Host();
-        terminal->socket.SetKeepAlive(kKeepAliveIdleS, kKeepAliveIntervalS, kKeepAliveProbes);
-        {
-            std::lock_guard lock(mutex_);
-            size_t count = 0;
-            for (auto& [h, t] : terminals_)
-                if (t->server == server.handle && t->available) ++count;
-            if (count >= kMaxConnections) return;
-            terminal->handle = NewHandle();
-            terminals_[terminal->handle] = terminal;
-        }
+        const SocketAddress peer = terminal->socket.PeerAddress();
+        terminal->address = peer.Host();
+        terminal->network = NetworkOf(peer);
+        terminal->socket.SetDeadPeerTimeouts(DeadPeerTimeouts());
+        // A record that is here already waits only for its reader to start.
+        terminal->recordIn = terminal->socket.BytesWaiting() >= kGprsRegistrationSize;
+        // The reader is started and held before the terminal can be found: whoever shuts it
+        // then joins the reader before its socket closes.
+        std::lock_guard lock(mutex_);
+        MakeRoomToRegister(server);
+        terminal->handle = NewHandle();
+        terminal->admitted = ++admissions_;
         Terminal* raw = terminal.get();
-        if (!StartSystemThread(terminal->reader, [this, raw] { ReadLoop(*raw); })) {
-            std::lock_guard lock(mutex_);
-            terminals_.erase(terminal->handle);
+        if (StartSystemThread(terminal->reader, [this, raw] { ReadLoop(*raw); }))
+            terminals_[terminal->handle] = terminal;
+    }
+
+    // When the pool of connections waiting for their record is full, the oldest connection of
+    // the network (NetworkOf) holding most of it gives way, and of networks holding as many,
+    // the oldest connection: a stranger who keeps many open loses its own, and a sign arriving
+    // from elsewhere gets in. Called under the library lock.
+    void MakeRoomToRegister(const Server& server) {
+        struct Holding {
+            size_t count = 0;
+            Terminal* oldest = nullptr;
+        };
+        std::map<std::string, Holding> waiting;  // by network
+        size_t count = 0;
+        for (auto& [handle, t] : terminals_) {
+            if (t->server != server.handle || t->registered || !t->available || t->recordIn) continue;
+            Holding& holding = waiting[t->network];
+            ++holding.count;
+            if (!holding.oldest || t->admitted < holding.oldest->admitted) holding.oldest = t.get();
+            ++count;
         }
+        if (count < kMaxRegistering) return;
+        const Holding* most = nullptr;
+        for (const auto& [network, holding] : waiting)
+            if (!most || holding.count > most->count ||
+                (holding.count == most->count && holding.oldest->admitted < most->oldest->admitted))
+                most = &holding;
+        most->oldest->Drop();
     }
 
     // Reads the registration, then keeps what the terminal sends.
@@ -316,6 +393,7 @@ private:
         try {
             uint8_t record[kGprsRegistrationSize];
             terminal.socket.ReceiveExact(record, sizeof record, kRegistrationTimeoutMs);
+            terminal.recordIn = true;
             GprsRegistration info;
             if (!DecodeGprsRegistration(record, sizeof record, info)) throw EIoError("bad registration");
             info.textD = terminal.address;
@@ -353,26 +431,38 @@ private:
             std::lock_guard lock(mutex_);
             auto server = servers_.find(terminal.server);
             if (server == servers_.end() || !server->second->running) throw EIoError("server stopped");
+            if (!terminal.available) throw EIoError("gave way to another connection");
+            size_t registered = 0;
             for (auto& [handle, other] : terminals_) {
                 if (other.get() == &terminal || other->server != terminal.server || !other->registered ||
                     !other->available)
                     continue;
+                ++registered;
                 std::lock_guard infoLock(other->mutex);
                 if (other->info.identifier != terminal.info.identifier) continue;
-                if (other->address != terminal.address) throw EIoError("identifier in use");
+                if (other->address != terminal.address) {
+                    Refuse(*server->second, {terminal.info, other->address});
+                    throw EIoError("identifier in use");
+                }
                 stale.push_back(other);
             }
+            if (registered - stale.size() >= kMaxTerminals) throw EIoError("server full");
             terminal.registered = true;
             server->second->fresh.push_back(terminal.handle);
         }
-        for (auto& other : stale) {
-            other->available = false;
-            other->socket.Cancel().Signal();
-        }
+        for (auto& other : stale) other->Drop();
+    }
+
+    // Keeps a refused claim for the program to take. Called under the library lock.
+    static void Refuse(Server& server, GprsRefusedClaim claim) {
+        if (server.refused.size() == kRefusedClaimsKept) server.refused.pop_front();
+        server.refused.push_back(std::move(claim));
     }
 
     std::mutex mutex_;
+    platform::DeadPeerTimeouts deadPeerTimeouts_ = kDeadPeerTimeouts;
     uint32_t nextHandle_ = 0;
+    uint64_t admissions_ = 0;
     std::map<uint32_t, std::shared_ptr<Server>> servers_;
     std::map<uint32_t, std::shared_ptr<Terminal>> terminals_;
 };
@@ -492,9 +582,7 @@ int32_t DTU_SendData(uint32_t client, const void* buffer, int32_t count) {
         } catch (const Exception&) {
             // A connection that takes nothing more is as good as gone: its reader ends too,
             // so that the terminal is released.
-            terminal->available = false;
-            terminal->stopping = true;
-            terminal->socket.Cancel().Signal();
+            terminal->Drop();
             return 0;
         }
         return count;
@@ -507,6 +595,14 @@ uint16_t GprsServerPort(uint32_t server) {
         return s && s->running ? s->port : 0;
     });
 }
+
+std::vector<GprsRefusedClaim> TakeGprsRefusedClaims(uint32_t server) {
+    return ZeroOnFailure([&] { return Library::Instance().TakeRefusedClaims(server); });
+}
+
+void SetGprsDeadPeerTimeouts(const DeadPeerTimeouts& timeouts) { Library::Instance().SetDeadPeerTimeouts(timeouts); }
+
+DeadPeerTimeouts GprsDeadPeerTimeouts() { return Library::Instance().DeadPeerTimeouts(); }
 
 size_t GprsTerminalCount(uint32_t server) {
     return ZeroOnFailure([&] { return Library::Instance().TerminalCount(server); });

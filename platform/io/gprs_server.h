@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/tcp_socket.h"
+
 // The GPRS terminal server: data terminals of signs connect to it over TCP, announce
 // themselves with one registration record and then carry raw bytes both ways. The
 // program drives it through the ten DTU_ calls below; handles are opaque non-zero
@@ -29,6 +31,13 @@ struct GprsRegistration {
     std::string identifier;  // text A
     int32_t value = 0;
     std::string textB, textC, textD, textE;
+};
+
+// A registration the server refused because a terminal connected from another address holds
+// its identifier.
+struct GprsRefusedClaim {
+    GprsRegistration claim;  // as sent, with text D the address it came from
+    std::string holderAddress;
 };
 
 // The record a terminal sends; texts longer than 32 bytes are cut.
@@ -63,6 +72,12 @@ int32_t DTU_SendData(uint32_t client, const void* buffer, int32_t count);
 
 // The port a running server listens on (0 when the handle is not a running server).
 uint16_t GprsServerPort(uint32_t server);
+// The claims a server refused since the last call, oldest first (the latest 16 are kept).
+std::vector<GprsRefusedClaim> TakeGprsRefusedClaims(uint32_t server);
+// How soon a terminal whose network vanished without closing is given up (about a minute
+// unless changed); for the connections accepted from then on.
+void SetGprsDeadPeerTimeouts(const DeadPeerTimeouts& timeouts);
+DeadPeerTimeouts GprsDeadPeerTimeouts();
 // The terminals the library holds for a server: connected ones and those whose connection
 // ended a moment ago and that are not released yet.
 size_t GprsTerminalCount(uint32_t server);

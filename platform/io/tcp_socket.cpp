@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -186,13 +187,14 @@ void TcpSocket::SetNoDelay(bool on) {
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value);
 }
 
-void TcpSocket::SetKeepAlive(int idleSeconds, int intervalSeconds, int probes) {
+void TcpSocket::SetDeadPeerTimeouts(const DeadPeerTimeouts& timeouts) {
     if (fd_ < 0) return;
     int on = 1;
     setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    setsockopt(fd_, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
-    setsockopt(fd_, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds);
-    setsockopt(fd_, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    setsockopt(fd_, IPPROTO_TCP, TCP_KEEPIDLE, &timeouts.idleSeconds, sizeof timeouts.idleSeconds);
+    setsockopt(fd_, IPPROTO_TCP, TCP_KEEPINTVL, &timeouts.intervalSeconds, sizeof timeouts.intervalSeconds);
+    // Without it, data in flight to a vanished peer is retransmitted for a quarter of an hour.
+    setsockopt(fd_, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeouts.unacknowledgedMs, sizeof timeouts.unacknowledgedMs);
 }
 
 SocketAddress TcpSocket::PeerAddress() const {
@@ -246,6 +248,12 @@ size_t TcpSocket::Receive(void* buffer, size_t count, int timeoutMs) {
         if (errno != EAGAIN) ThrowSystemError("Socket receive error", errno);
         if (!WaitFor(POLLIN, timeoutMs)) return 0;
     }
+}
+
+size_t TcpSocket::BytesWaiting() const {
+    int count = 0;
+    if (fd_ < 0 || ioctl(fd_, FIONREAD, &count) != 0 || count < 0) return 0;
+    return static_cast<size_t>(count);
 }
 
 void TcpSocket::ReceiveExact(void* buffer, size_t count, int timeoutMs) {

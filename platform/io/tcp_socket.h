@@ -22,6 +22,17 @@ struct SocketAddress {
     std::string Host() const;
 };
 
+// How a connection notices a peer that vanished without closing. Keep-alive probes a
+// connection that carries nothing, after idleSeconds and then every intervalSeconds; it never
+// probes while data is on its way, so data left unacknowledged for unacknowledgedMs fails the
+// connection too (and an unanswered probe does once nothing has come for that long). Either
+// way the connection fails within about idleSeconds + intervalSeconds + unacknowledgedMs.
+struct DeadPeerTimeouts {
+    int idleSeconds = 0;
+    int intervalSeconds = 0;
+    int unacknowledgedMs = 0;
+};
+
 // A TCP stream socket over POSIX sockets. The descriptor stays non-blocking; every wait is
 // a poll() with a time-out that Cancel().Signal() from another thread ends at once.
 class TcpSocket {
@@ -51,9 +62,8 @@ public:
     // Socket buffer sizes (SO_RCVBUF, SO_SNDBUF) of the connected socket.
     void SetBufferSizes(int receiveBytes, int sendBytes);
     void SetNoDelay(bool on);
-    // Probes a connection idle for idleSeconds every intervalSeconds; after probes
-    // unanswered ones the connection fails, so a peer that vanished without closing is noticed.
-    void SetKeepAlive(int idleSeconds, int intervalSeconds, int probes);
+    // Makes a peer that vanished without closing fail the connection (see DeadPeerTimeouts).
+    void SetDeadPeerTimeouts(const DeadPeerTimeouts& timeouts);
     // The address of the connected peer; an empty address when there is none.
     SocketAddress PeerAddress() const;
 
@@ -68,6 +78,8 @@ public:
     void ReceiveExact(void* buffer, size_t count, int timeoutMs);
     // Waits until data or the peer's close are waiting; false on time-out.
     bool WaitReadable(int timeoutMs);
+    // Bytes received and not read yet.
+    size_t BytesWaiting() const;
     // Waits until the peer has closed or reset the connection, even with data still
     // unread; false on time-out.
     bool WaitPeerClosed(int timeoutMs);

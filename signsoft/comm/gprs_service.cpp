@@ -5,9 +5,9 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/registry.h"
-#include "platform/core/text.h"
 #include "platform/io/gprs_server.h"
 #include "signsoft/comm/communication.h"
+#include "signsoft/comm/gprs_names.h"
 
 namespace {
 
@@ -22,21 +22,34 @@ uint32_t g_server = 0;
 std::vector<std::shared_ptr<TGPRSClient>> g_clients;
 std::vector<Listener> g_listeners;
 
-void Notify(int kind, std::shared_ptr<const TGPRSClient> client) {
+void Notify(const TGPRSEvent& event) {
     std::vector<Listener> listeners;
     {
         std::lock_guard lock(g_mutex);
         listeners = g_listeners;
     }
-    TGPRSEvent event{kind, std::move(client)};
     for (const Listener& listener : listeners)
         if (listener.method) listener.method(event);
 }
+
+void Notify(int kind, std::shared_ptr<const TGPRSClient> client) { Notify(TGPRSEvent{kind, std::move(client), {}}); }
 
 std::string ReadText(const char (&buffer)[platform::kGprsTextSize]) {
     size_t n = 0;
     while (n < platform::kGprsTextSize && buffer[n] != 0) ++n;
     return std::string(buffer, n);
+}
+
+std::shared_ptr<TGPRSClient> ClientOf(uint32_t handle, const platform::GprsRegistration& registration) {
+    auto client = std::make_shared<TGPRSClient>();
+    client->Handle = handle;
+    client->TextA = registration.identifier;
+    client->Value = registration.value;
+    client->TextB = registration.textB;
+    client->TextC = registration.textC;
+    client->TextD = registration.textD;
+    client->TextE = registration.textE;
+    return client;
 }
 
 void ReleaseTerminal(uint32_t handle) {
@@ -112,6 +125,7 @@ void StopServer() {
 void PollClients() {
     std::vector<std::shared_ptr<TGPRSClient>> gone;
     std::vector<std::shared_ptr<TGPRSClient>> added;
+    std::vector<TGPRSEvent> refused;
     {
         std::lock_guard lock(g_mutex);
         if (g_server == 0) return;
@@ -125,14 +139,9 @@ void PollClients() {
         while (uint32_t handle = platform::DTU_GetNewConnectedClient(g_server)) {
             char a[platform::kGprsTextSize], b[platform::kGprsTextSize], c[platform::kGprsTextSize],
                 d[platform::kGprsTextSize], e[platform::kGprsTextSize];
-            auto client = std::make_shared<TGPRSClient>();
-            client->Handle = handle;
-            if (!platform::DTU_GetClientInfo(handle, a, &client->Value, b, c, d, e)) continue;
-            client->TextA = ReadText(a);
-            client->TextB = ReadText(b);
-            client->TextC = ReadText(c);
-            client->TextD = ReadText(d);
-            client->TextE = ReadText(e);
+            int32_t value = 0;
+            if (!platform::DTU_GetClientInfo(handle, a, &value, b, c, d, e)) continue;
+            auto client = ClientOf(handle, {ReadText(a), value, ReadText(b), ReadText(c), ReadText(d), ReadText(e)});
             // A terminal that comes back takes the place of its dead entry, so that look-ups
             // by name find the live connection.
             auto stale = std::find_if(g_clients.begin(), g_clients.end(),
@@ -141,30 +150,31 @@ void PollClients() {
             g_clients.push_back(client);
             added.push_back(client);
         }
+        for (platform::GprsRefusedClaim& claim : platform::TakeGprsRefusedClaims(g_server))
+            refused.push_back({gekClaimRefused, ClientOf(0, claim.claim), std::move(claim.holderAddress)});
     }
     for (auto& client : gone) Notify(gekClientDisconnected, client);
     for (auto& client : added) Notify(gekClientConnected, client);
+    for (const TGPRSEvent& event : refused) Notify(event);
 }
 
 std::shared_ptr<const TGPRSClient> FindClient(const std::string& name) {
     // No name names no terminal; it would match the first one that left a text empty.
-    if (name.empty()) return nullptr;
+    if (GPRSNameKey(name).empty()) return nullptr;
     std::vector<std::shared_ptr<const TGPRSClient>> found;
     {
         std::lock_guard lock(g_mutex);
         for (const auto& client : g_clients)
-            if ((platform::EqualIgnoringAsciiCase(client->TextC, name) ||
-                 platform::EqualIgnoringAsciiCase(client->TextA, name) ||
-                 platform::EqualIgnoringAsciiCase(client->TextE, name) ||
-                 platform::EqualIgnoringAsciiCase(client->TextD, name)) &&
+            if ((SameGPRSName(client->TextC, name) || SameGPRSName(client->TextA, name) ||
+                 SameGPRSName(client->TextE, name) || SameGPRSName(client->TextD, name)) &&
                 platform::DTU_IsClientAvailable(client->Handle))
                 found.push_back(client);
     }
     if (found.size() > 1) {
         std::string terminals;
         for (const auto& client : found)
-            terminals += (terminals.empty() ? "" : ", ") + ("ID " + client->TextA + " at " + client->TextD);
-        throw platform::Exception("GPRS DTU \"" + name + "\" is ambiguous: " + terminals);
+            terminals += (terminals.empty() ? "" : ", ") + ("ID " + VisibleGPRSText(client->TextA) + " at " + client->TextD);
+        throw platform::Exception("GPRS DTU \"" + VisibleGPRSText(name) + "\" is ambiguous: " + terminals);
     }
     return found.empty() ? nullptr : found.front();
 }

@@ -19,16 +19,22 @@ public:
 };
 
 // What a listener is told: kind 1 server started, 2 server stopped, 256 terminal connected,
-// 257 terminal gone (its connection ended; it has left the list).
+// 257 terminal gone (its connection ended; it has left the list), 258 claim refused (a
+// terminal registered with the identifier a terminal connected from another address holds;
+// it was turned away and never joins the list).
 enum TGPRSEventKind {
     gekServerStarted = 1,
     gekServerStopped = 2,
     gekClientConnected = 256,
-    gekClientDisconnected = 257
+    gekClientDisconnected = 257,
+    gekClaimRefused = 258
 };
 struct TGPRSEvent {
     int Kind = 0;
-    std::shared_ptr<const TGPRSClient> Client;  // null for kinds 1 and 2
+    // Null for kinds 1 and 2; for kind 258 the refused terminal (no handle; text D the
+    // address it came from).
+    std::shared_ptr<const TGPRSClient> Client;
+    std::string HolderAddress;  // kind 258: the address of the terminal that holds the identifier
 };
 using TGPRSListenerMethod = std::function<void(const TGPRSEvent&)>;
 
@@ -54,12 +60,14 @@ bool StartServer();
 // Closes every terminal and stops the server.
 void StopServer();
 // Lets go of the terminals whose connection ended, then takes in those that connected
-// since the last poll. A terminal that registers again replaces its earlier entry, which
-// is closed and freed.
+// since the last poll, then tells the claims refused since. A terminal that registers again
+// replaces its earlier entry, which is closed and freed.
 void PollClients();
-// The connected terminal whose text C, A, E or D equals name, ignoring case; null when
-// none or when name is empty. More than one raises platform::Exception naming each by its
-// identifier and address, so that a message never goes to whichever came first.
+// The connected terminal whose text C, A, E or D is name (SameGPRSName: ignoring case,
+// controls and invisible characters, and taking a text that bidirectional controls may turn
+// around for what it may show as); null when none or when name names nothing. More
+// than one raises platform::Exception naming each by its identifier and address, so that a
+// message never goes to whichever came first.
 std::shared_ptr<const TGPRSClient> FindClient(const std::string& name);
 std::shared_ptr<const TGPRSClient> FindClientByHandle(uint32_t handle);
 // The connected terminals in order of connection.

@@ -10,6 +10,7 @@
 #include "platform/io/gprs_server.h"
 #include "platform/io/io_error.h"
 #include "platform/io/serial_port_names.h"
+#include "signsoft/comm/gprs_names.h"
 #include "signsoft/comm/gprs_service.h"
 #include "signsoft/comm/tcp_box_settings.h"
 #include "signsoft/base/base64.h"
@@ -400,7 +401,7 @@ void TGPRSComms::RaiseUnavailable() const {
     if (name.empty()) {
         if (auto client = FindClientByHandle(ClientHandle)) name = client->TextC.empty() ? client->TextA : client->TextC;
     }
-    throw platform::Exception("GPRS DTU \"" + name + "\" is unavailable");
+    throw platform::Exception("GPRS DTU \"" + VisibleGPRSText(name) + "\" is unavailable");
 }
 
 void TGPRSComms::Open(bool reset) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QTime>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -53,6 +54,8 @@ const char* const kDriverQuestion =
 constexpr int kPollIntervalMs = 1000;
 
 enum TGPRSColumn { gcName, gcIP, gcPhone, gcType, gcID };
+// The columns a typed terminal name is looked for in.
+constexpr int kGPRSNameColumns[] = {gcName, gcIP, gcPhone, gcID};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
@@ -74,8 +77,6 @@ bool FocusOnButtonOf(const QWidget* dialog) {
     const QWidget* focus = QApplication::focusWidget();
     return qobject_cast<const QPushButton*>(focus) && focus->window() == dialog;
 }
-
-bool SameText(const QString& a, const std::string& b) { return a.compare(Q(b), Qt::CaseInsensitive) == 0; }
 
 // Reads one value, keeping the default when it is missing or of the wrong kind.
 template <typename Read>
@@ -155,12 +156,17 @@ TSetupCommDlg::TSetupCommDlg(QWidget* parent, TAddressForm& addressForm, TSetupG
     lvGPRSClients->setRootIsDecorated(false);
     lvGPRSClients->setSelectionMode(QAbstractItemView::SingleSelection);
     edGPRSClient = new QLineEdit(gprsPage);
+    labGPRSRefused = new QLabel(gprsPage);
+    labGPRSRefused->setWordWrap(true);
+    // The claimant's texts are its own: never markup.
+    labGPRSRefused->setTextFormat(Qt::PlainText);
     connect(edGPRSClient, &QLineEdit::textChanged, this, [this] { GPRSClientChange(); });
     connect(lvGPRSClients, &QTreeWidget::itemSelectionChanged, this, [this] { GPRSRowSelected(); });
     auto* gprsLayout = new QVBoxLayout(gprsPage);
     gprsLayout->addWidget(new QLabel("GPRS Client", gprsPage));
     gprsLayout->addWidget(lvGPRSClients, 1);
     gprsLayout->addWidget(edGPRSClient);
+    gprsLayout->addWidget(labGPRSRefused);
     Notebook1->AddPage("GPRS", gprsPage);
 
     pnSignAddress = new QWidget(this);
@@ -596,12 +602,17 @@ void TSetupCommDlg::OnGPRSEvent(const TGPRSEvent& event) {
     case gekServerStopped:
         Timer1->stop();
         lvGPRSClients->clear();
+        labGPRSRefused->clear();
         break;
     case gekClientConnected:
         if (event.Client) AddGPRSRow(*event.Client);
         break;
     case gekClientDisconnected:
         if (event.Client) RemoveGPRSRow(event.Client->Handle);
+        break;
+    case gekClaimRefused:
+        if (event.Client)
+            labGPRSRefused->setText(QTime::currentTime().toString("HH:mm:ss") + "  " + Q(GPRSRefusalText(event)));
         break;
     default: break;
     }
@@ -639,17 +650,21 @@ void TSetupCommDlg::AddGPRSRow(const TGPRSClient& client) {
 
 void TSetupCommDlg::GPRSClientChange() {
     if (syncingGPRS_) return;
-    const std::string text = Trimmed(edGPRSClient->text());
+    const std::string name = Trimmed(edGPRSClient->text());
     const TFlagHold syncing(syncingGPRS_);
     lvGPRSClients->clearSelection();
+    // The row of the terminal the name reaches: none when more than one answers to it, as a
+    // send to it is then refused.
+    QTreeWidgetItem* reached = nullptr;
     for (int i = 0; i < lvGPRSClients->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lvGPRSClients->topLevelItem(i);
-        if (SameText(item->text(gcName), text) || SameText(item->text(gcIP), text) ||
-            SameText(item->text(gcPhone), text) || SameText(item->text(gcID), text)) {
-            lvGPRSClients->setCurrentItem(item);
-            break;
-        }
+        if (!std::any_of(std::begin(kGPRSNameColumns), std::end(kGPRSNameColumns),
+                         [&](int column) { return SameGPRSName(S(item->text(column)), name); }))
+            continue;
+        if (reached) return;
+        reached = item;
     }
+    if (reached) lvGPRSClients->setCurrentItem(reached);
 }
 
 void TSetupCommDlg::GPRSRowSelected() {

@@ -80,6 +80,8 @@ public:
     QLineEdit* edRemotePort;
     QTreeWidget* lvGPRSClients;
     QLineEdit* edGPRSClient;
+    // The last claim of a connected terminal's identifier that the server refused.
+    QLabel* labGPRSRefused;
     QWidget* pnSignAddress;
     QLineEdit* edSignAddress;
     QLineEdit* edSignGroup;

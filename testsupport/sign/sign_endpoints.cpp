@@ -94,6 +94,11 @@ void SimulatedGprsTerminal::Connect(const std::string& host, uint16_t port, cons
     socket_ = std::move(socket);
 }
 
+void SimulatedGprsTerminal::Vanish() {
+    if (sign_) sign_->Stop();
+    testsupport::Vanish(socket_);
+}
+
 bool SimulatedGprsTerminal::WaitDropped(int timeoutMs) { return socket_.WaitPeerClosed(timeoutMs); }
 
 void SimulatedGprsTerminal::Disconnect() {

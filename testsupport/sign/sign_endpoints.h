@@ -61,6 +61,9 @@ public:
     void Connect(const std::string& host, uint16_t port, const std::string& from = "");
     // Drops the connection (the sign stops).
     void Disconnect();
+    // The terminal's network vanishes: the sign stops, and the connection stays open but
+    // takes and answers nothing, so the server sees neither a close nor a reset.
+    void Vanish();
     // Waits until the server has closed the connection; false on time-out.
     bool WaitDropped(int timeoutMs = 30000);
     SimulatedSign* Sign() { return sign_.get(); }

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -11,6 +16,7 @@
 #include "platform/io/io_error.h"
 #include "platform/io/tcp_socket.h"
 #include "platform/io/thread.h"
+#include "testsupport/gprs_dead_peer.h"
 #include "testsupport/loopback_client.h"
 #include "testsupport/process_resources.h"
 #include "testsupport/timing.h"
@@ -23,8 +29,10 @@ using testsupport::WaitUntil;
 
 // A running server on loopback, deleted at the end.
 struct Server {
-    uint32_t handle = DTU_AddNetServer("127.0.0.1", 0, "");
-    Server() { EXPECT_NE(DTU_Init(handle), 0); }
+    uint32_t handle;
+    explicit Server(const char* bindAddress = "127.0.0.1") : handle(DTU_AddNetServer(bindAddress, 0, "")) {
+        EXPECT_NE(DTU_Init(handle), 0);
+    }
     ~Server() { DTU_Delete(handle); }
     uint16_t Port() const { return GprsServerPort(handle); }
 
@@ -239,6 +247,12 @@ TEST(GprsServer, AClaimFromAnotherAddressWaitsUntilTheHolderLeaves) {
 
     TcpSocket stranger = RegisterFrom("127.0.0.2", server.Port(), "871100", "north");
     EXPECT_TRUE(stranger.WaitPeerClosed(30000)) << "the claim is refused";
+    const std::vector<GprsRefusedClaim> refused = TakeGprsRefusedClaims(server.handle);
+    ASSERT_EQ(refused.size(), 1u) << "the refusal is told";
+    EXPECT_EQ(refused[0].claim.identifier, "871100");
+    EXPECT_EQ(refused[0].claim.textD, "127.0.0.2") << "where the claim came from";
+    EXPECT_EQ(refused[0].holderAddress, "127.0.0.1");
+    EXPECT_TRUE(TakeGprsRefusedClaims(server.handle).empty()) << "told once";
     EXPECT_NE(DTU_IsClientAvailable(held), 0);
     EXPECT_EQ(DTU_GetNewConnectedClient(server.handle), 0u);
     EXPECT_EQ(DTU_SendData(held, "x", 1), 1);
@@ -252,6 +266,175 @@ TEST(GprsServer, AClaimFromAnotherAddressWaitsUntilTheHolderLeaves) {
     const uint32_t fresh = server.NextClient();
     EXPECT_NE(DTU_IsClientAvailable(fresh), 0);
     EXPECT_EQ(TextD(fresh), "127.0.0.2");
+}
+
+// A terminal whose network vanishes (it neither closes nor answers) is given up, whether or
+// not the program had sent it something, and its identifier is free again for the terminal
+// coming back from its new address.
+class GprsServerVanishing : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GprsServerVanishing, AVanishedTerminalIsGivenUpAndItsIdentifierFreed) {
+    const bool dataInFlight = GetParam();
+    testsupport::ShortGprsDeadPeerTimeouts shortTimeouts;
+    Server server;
+    TcpSocket gone = RegisterFrom("127.0.0.2", server.Port(), "871500", "north");
+    const uint32_t held = server.NextClient();
+    testsupport::Vanish(gone);
+    if (dataInFlight) {
+        EXPECT_EQ(DTU_SendData(held, "frame", 5), 5);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return DTU_IsClientAvailable(held) == 0; })) << "the terminal is given up";
+
+    TcpSocket back = RegisterFrom("127.0.0.3", server.Port(), "871500", "north");
+    const uint32_t fresh = server.NextClient();
+    EXPECT_EQ(TextD(fresh), "127.0.0.3") << "the identifier is the terminal's again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sent, GprsServerVanishing, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "DataInFlight" : "Idle"; });
+
+// A stranger keeps hundreds of connections open without registering, from a few addresses,
+// and opens again at once each one the server drops. Signs still get in, one by one, both
+// from addresses of their own and many from one carrier address.
+TEST(GprsServer, ConnectionsThatNeverRegisterNeverKeepSignsOut) {
+    Server server;
+    std::atomic<bool> done{false};
+    std::atomic<int> opened{0};
+    std::thread stranger([&] {
+        std::vector<TcpSocket> connections(300);
+        while (!done) {
+            for (size_t i = 0; i < connections.size() && !done; ++i) {
+                if (connections[i].IsOpen() && !connections[i].WaitPeerClosed(0)) continue;
+                try {
+                    connections[i] = testsupport::ConnectFrom("127.0.0." + std::to_string(200 + i % 3),
+                                                              "127.0.0.1", server.Port());
+                    ++opened;
+                } catch (const EIoError&) {
+                    connections[i].Close();
+                }
+            }
+        }
+    });
+    // More than the registered terminals a server keeps, before any sign comes.
+    EXPECT_TRUE(WaitUntil([&] { return opened >= 300; }, 120000));
+    std::vector<TcpSocket> signs;
+    for (int i = 0; i < 20; ++i) {
+        const std::string from = i % 2 ? "127.0.0.5" : "127.0.1." + std::to_string(i);
+        signs.push_back(RegisterFrom(from, server.Port(), "8716" + std::to_string(i)));
+        EXPECT_NE(server.NextClient(), 0u) << "sign " << i << " from " << from;
+        if (HasFailure()) break;
+    }
+    done = true;
+    stranger.join();
+}
+
+// Signs behind one carrier address arriving together (the program starts, or the carrier's
+// network comes back) all get in, though they are more than the connections the server lets
+// wait for their registration: one whose record is there waits on nobody.
+TEST(GprsServer, SignsArrivingTogetherFromOneAddressAllGetIn) {
+    Server server;
+    std::vector<TcpSocket> signs;
+    for (int i = 0; i < 200; ++i) signs.push_back(RegisterFrom("127.0.0.5", server.Port(), "8720" + std::to_string(i)));
+    int registered = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        while (DTU_GetNewConnectedClient(server.handle)) ++registered;
+        return registered == 200;
+    })) << registered << " registered";
+}
+
+// A stranger fills the connections the server lets wait for their registration, then opens
+// one more, while a sign is registering slowly (half its record sent).
+struct OverflowCase {
+    const char* name;
+    const char* bindAddress;
+    const char* signFrom;
+    std::function<std::string(size_t)> strangerFrom;  // of the stranger's n-th connection
+    bool signFirst;  // the sign came before the stranger's connections, else after
+};
+
+// "" when the sign stays and registers; otherwise what happened.
+std::string SignRegisteringWhileAStrangerOverflows(const OverflowCase& c) {
+    const uint32_t handle = DTU_AddNetServer(c.bindAddress, 0, "");
+    if (DTU_Init(handle) == 0) return "the server does not start";
+    const std::unique_ptr<const uint32_t, void (*)(const uint32_t*)> deleted(&handle, [](const uint32_t* h) {
+        DTU_Delete(*h);
+    });
+    const uint16_t port = GprsServerPort(handle);
+    const std::string to = std::string(c.signFrom).find(':') == std::string::npos ? "127.0.0.1" : "::1";
+    GprsRegistration registration;
+    registration.identifier = "870001";
+    const std::vector<uint8_t> record = EncodeGprsRegistration(registration);
+    const size_t half = record.size() / 2;
+    TcpSocket sign;
+    std::vector<TcpSocket> stranger;
+    auto signArrives = [&] {
+        sign = testsupport::ConnectFrom(c.signFrom, to, port);
+        sign.Send(record.data(), half);
+    };
+    auto strangerArrives = [&] { stranger.push_back(testsupport::ConnectFrom(c.strangerFrom(stranger.size()), to, port)); };
+    if (c.signFirst) signArrives();
+    while (stranger.size() < 63) strangerArrives();
+    if (!c.signFirst) signArrives();
+    if (!WaitUntil([&] { return GprsTerminalCount(handle) == 64; }))
+        return "the server holds " + std::to_string(GprsTerminalCount(handle)) + " connections";
+    strangerArrives();
+    const bool gaveWay = WaitUntil([&] {
+        return sign.WaitPeerClosed(0) ||
+               std::any_of(stranger.begin(), stranger.end(), [](TcpSocket& s) { return s.WaitPeerClosed(0); });
+    });
+    if (!gaveWay) return "no connection gave way";
+    if (sign.WaitPeerClosed(0)) return "the sign gave way";
+    sign.Send(record.data() + half, record.size() - half);
+    uint32_t client = 0;
+    if (!WaitUntil([&] { return (client = DTU_GetNewConnectedClient(handle)) != 0; })) return "the sign is not registered";
+    return "";
+}
+
+std::function<std::string(size_t)> From(const std::string& address) {
+    return [address](size_t) { return address; };
+}
+
+// The first address holds the stranger's first connection, the next one the next, ...
+std::function<std::string(size_t)> FromEach(const std::string& prefix) {
+    return [prefix](size_t n) { return prefix + std::to_string(n + 1); };
+}
+
+// The sign is not the one to give way: the oldest connection of the address holding most
+// of them does, and of those holding as many, the oldest. Peers reach a server on every
+// address (IPv6 and IPv4 alike) by their IPv4 address.
+TEST(GprsServer, ASignRegisteringIsNotTheOneToGiveWayToAStranger) {
+    const OverflowCase cases[] = {
+        {"one address, the sign first", "127.0.0.1", "127.0.0.2", From("127.0.1.1"), true},
+        {"one address, the sign last", "127.0.0.1", "127.0.0.2", From("127.0.1.1"), false},
+        {"an address each, the sign last", "127.0.0.1", "127.0.0.2", FromEach("127.0.1."), false},
+        {"every address: one address, the sign first", "::", "127.0.0.2", From("127.0.1.1"), true},
+        {"every address: an address each, the sign last", "::", "127.0.0.2", FromEach("127.0.1."), false},
+    };
+    for (const OverflowCase& c : cases) EXPECT_EQ(SignRegisteringWhileAStrangerOverflows(c), "") << c.name;
+}
+
+// An IPv6 subscriber holds a network of 2^64 addresses: a stranger on many addresses of one
+// such network is one stranger. The sign comes first, so it is the oldest connection.
+TEST(GprsServer, AStrangerOnManyAddressesOfOneIpv6NetworkIsOneStranger) {
+    enum { kKept, kNoNetwork, kGaveWay };
+    iotest::ChildProcess child([&]() -> int {
+        std::vector<std::string> addresses{"fc00::1"};
+        for (int i = 1; i <= 64; ++i) addresses.push_back("fd00:1::" + std::to_string(i));
+        if (!testsupport::EnterPrivateNetwork(addresses)) return kNoNetwork;
+        std::string happened;
+        try {
+            happened = SignRegisteringWhileAStrangerOverflows(
+                {"one IPv6 network", "::", "fc00::1", FromEach("fd00:1::"), true});
+        } catch (const std::exception& e) {
+            happened = e.what();
+        }
+        if (!happened.empty()) std::fprintf(stderr, "%s\n", happened.c_str());  // the child's own words
+        return happened.empty() ? kKept : kGaveWay;
+    });
+    ASSERT_TRUE(child.Started());
+    const int status = child.Wait();
+    if (status == kNoNetwork) GTEST_SKIP() << "this process may not make a network of its own";
+    EXPECT_EQ(status, kKept);
 }
 
 TEST(GprsServer, AThreadThatCanNotBeMadeRefusesThatConnectionOnly) {
@@ -271,6 +454,46 @@ TEST(GprsServer, AThreadThatCanNotBeMadeRefusesThatConnectionOnly) {
         EXPECT_EQ(DTU_GetNewConnectedClient(server.handle), 0u);
     }
     EXPECT_TRUE(WaitUntil([&] { return testsupport::OpenDescriptorCount() == descriptors; }));
+}
+
+// The program closes terminals while they arrive: those it was just handed, and (as a program
+// with a stale handle may) the handles the server gives next, which name connections whose
+// readers are only starting. Each close joins the reader before the socket goes, so nothing
+// is left running or open, and a sanitized build sees no race.
+TEST(GprsServer, TerminalsClosedAsTheyArriveAreJoinedBeforeTheirSocketsClose) {
+    Server server;
+    const int descriptors = testsupport::OpenDescriptorCount();
+    const int threads = testsupport::ThreadCount();
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> newest{server.handle};
+    std::thread program([&] {
+        while (!done) {
+            while (const uint32_t client = DTU_GetNewConnectedClient(server.handle)) {
+                newest = std::max(newest.load(), client);
+                DTU_Uninit(client);
+                DTU_Delete(client);
+            }
+        }
+    });
+    std::thread guesser([&] {
+        while (!done) {
+            for (uint32_t next = newest + 1; next <= newest + 4; ++next) {
+                DTU_Uninit(next);
+                DTU_Delete(next);
+            }
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        TcpSocket terminal = Register(server.Port(), "8714" + std::to_string(i));
+        terminal.WaitPeerClosed(30000);
+    }
+    done = true;
+    program.join();
+    guesser.join();
+    EXPECT_TRUE(WaitUntil([&] { return GprsTerminalCount(server.handle) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return testsupport::OpenDescriptorCount() == descriptors && testsupport::ThreadCount() == threads;
+    })) << testsupport::OpenDescriptorCount() << " descriptors, " << testsupport::ThreadCount() << " threads";
 }
 
 // The server runs in a child process with few descriptors to spare; the terminals connect
@@ -331,3 +554,4 @@ TEST(GprsServer, OutOfDescriptorsNewcomersAreRefusedAndTheServerGoesOn) {
 }
 
 }  // namespace
+

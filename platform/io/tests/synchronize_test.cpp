@@ -19,11 +19,16 @@ namespace {
 
 constexpr milliseconds kPatience(10000);  // only reached when something hangs
 
-// A plain dispatcher that shows when a call was handed over.
+// A plain dispatcher that shows when a call was handed over. The event outlives it: a
+// worker may still be inside Wake when the event's waiter goes on to remove the dispatcher,
+// which waits for Wake to return only once the dispatcher's own members are gone.
 class WatchedDispatcher : public PlainDispatcher {
 public:
-    void Wake() override { woken.Set(); }
-    Event woken;
+    explicit WatchedDispatcher(Event& woken) : woken_(woken) {}
+    void Wake() override { woken_.Set(); }
+
+private:
+    Event& woken_;
 };
 
 TEST(Synchronize, WaitingForAWorkerRunsItsCallsOnTheWaitingThread) {
@@ -75,10 +80,11 @@ TEST(Synchronize, WithoutADispatcherItFails) {
 }
 
 TEST(Synchronize, ServePendingCallsRunsWhatWaitsAndOnlyOnTheDispatchThread) {
-    WatchedDispatcher dispatcher;
+    Event woken;
+    WatchedDispatcher dispatcher(woken);
     std::atomic<bool> ran{false};
     std::thread worker([&] { Synchronize([&] { ran = true; }); });
-    ASSERT_TRUE(dispatcher.woken.Wait(kPatience));
+    ASSERT_TRUE(woken.Wait(kPatience));
     int servedElsewhere = -1;
     std::thread other([&] { servedElsewhere = ServePendingCalls(); });
     other.join();
@@ -90,7 +96,8 @@ TEST(Synchronize, ServePendingCallsRunsWhatWaitsAndOnlyOnTheDispatchThread) {
 }
 
 TEST(Synchronize, RemovingTheDispatcherFailsTheCallsStillWaiting) {
-    auto dispatcher = std::make_unique<WatchedDispatcher>();
+    Event woken;
+    auto dispatcher = std::make_unique<WatchedDispatcher>(woken);
     std::atomic<bool> ran{false};
     std::atomic<bool> failed{false};
     std::thread worker([&] {
@@ -100,7 +107,7 @@ TEST(Synchronize, RemovingTheDispatcherFailsTheCallsStillWaiting) {
             failed = true;
         }
     });
-    ASSERT_TRUE(dispatcher->woken.Wait(kPatience));
+    ASSERT_TRUE(woken.Wait(kPatience));
     dispatcher.reset();
     worker.join();
     EXPECT_TRUE(failed);

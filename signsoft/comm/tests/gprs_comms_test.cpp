@@ -3,6 +3,7 @@
 #include "exception_test_support.h"
 #include "platform/io/gprs_server.h"
 #include "signsoft/base/qvapp_exception.h"
+#include "testsupport/gprs_dead_peer.h"
 #include "testsupport/process_resources.h"
 #include "transport_test_support.h"
 
@@ -185,6 +186,41 @@ TEST_F(GprsComms, TerminalThatVanishesMidReadIsReportedUnavailable) {
     dropper.join();
 }
 
+// A sign whose network vanished after the program sent it something: its terminal is gone
+// (listeners are told, with the address it held) and the sign, reconnecting from its new
+// address, is reached there.
+TEST_F(GprsComms, ASignWhoseNetworkVanishedMidSendIsGoneAndReachedAtItsNewAddress) {
+    testsupport::ShortGprsDeadPeerTimeouts shortTimeouts;
+    ScopedGprsService service(settings);
+    std::vector<std::string> gone;
+    AddListener(
+        [&](const TGPRSEvent& e) {
+            if (e.Kind == gekClientDisconnected) gone.push_back(e.Client->TextD);
+        },
+        &gone);
+    auto answer = [](testsupport::SimulatedSign& s) { AnswerWith(s, 0x2A); };
+    testsupport::SimulatedGprsTerminal before(Terminal("860035", "Harbour"), answer);
+    before.Connect("127.0.0.1", service.port, "127.0.0.2");
+    ASSERT_TRUE(PollUntilFound("harbour"));
+    TGPRSComms link("harbour");
+    link.SilenceLimitMs = 150;
+    before.Vanish();
+    EXPECT_FALSE(MessageOf([&] { Exchange(link); }).empty()) << "no reply";
+    EXPECT_TRUE(WaitUntil([&] {
+        PollClients();
+        return !gone.empty();
+    }));
+    EXPECT_EQ(gone, std::vector<std::string>{"127.0.0.2"});
+    EXPECT_TRUE(GPRSClients().empty());
+
+    testsupport::SimulatedGprsTerminal after(Terminal("860035", "Harbour"), answer);
+    after.Connect("127.0.0.1", service.port, "127.0.0.3");
+    ASSERT_TRUE(PollUntilFound("harbour"));
+    EXPECT_EQ(FindClient("harbour")->TextD, "127.0.0.3");
+    EXPECT_EQ(Exchange(link), 0x2A);
+    RemoveListener(&gone);
+}
+
 TEST_F(GprsComms, ConnectedButSilentTerminalGivesTheTimeoutCode) {
     ScopedGprsService service(settings);
     testsupport::SimulatedGprsTerminal terminal(Terminal("860040", "Mute"),
@@ -234,6 +270,14 @@ TEST_F(GprsComms, TerminalsThatLeaveLeaveTheListAndReturnWhatTheyHeld) {
 
 TEST_F(GprsComms, AStrangerClaimingAConnectedSignsIdentifierGetsNothing) {
     ScopedGprsService service(settings);
+    std::vector<std::string> refused;
+    AddListener(
+        [&](const TGPRSEvent& e) {
+            if (e.Kind == gekClaimRefused)
+                refused.push_back(e.Client->TextA + " " + e.Client->TextC + " from " + e.Client->TextD + " held at " +
+                                  e.HolderAddress);
+        },
+        &refused);
     testsupport::SimulatedGprsTerminal sign(Terminal("860060", "West"), [](auto& s) { AnswerWith(s, 0x2A); });
     sign.Connect("127.0.0.1", service.port, "127.0.0.1");
     ASSERT_TRUE(PollUntilFound("west"));
@@ -241,6 +285,8 @@ TEST_F(GprsComms, AStrangerClaimingAConnectedSignsIdentifierGetsNothing) {
     stranger.Connect("127.0.0.1", service.port, "127.0.0.2");
     EXPECT_TRUE(stranger.WaitDropped());
     PollClients();
+    RemoveListener(&refused);
+    EXPECT_EQ(refused, std::vector<std::string>{"860060 West from 127.0.0.2 held at 127.0.0.1"}) << "listeners are told";
     TGPRSComms link("west");
     EXPECT_EQ(Exchange(link), 0x2A);
     EXPECT_TRUE(stranger.Sign()->Delivered().empty());
@@ -264,6 +310,26 @@ TEST_F(GprsComms, ANameThatMoreThanOneTerminalAnswersToFailsNamingThem) {
          "GPRS DTU \"860073\" is ambiguous: ID 860072 at 127.0.0.1, ID 860073 at 127.0.0.2"},
         {"127.0.0.3", Terminal("860074", "East"), Terminal("860075", "Quay"), "127.0.0.3", "127.0.0.3",
          "GPRS DTU \"127.0.0.3\" is ambiguous: ID 860074 at 127.0.0.3, ID 860075 at 127.0.0.3"},
+        // Look-alikes: names and identifiers that differ only by characters that do not show.
+        {"Lobby", Terminal("860076", "Lobby"), Terminal("860077", "Lob\u200Bby"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"Lobby\" is ambiguous: ID 860076 at 127.0.0.1, ID 860077 at 127.0.0.2"},
+        {"lobby", Terminal("860078", "Lobby"), Terminal("860079", "\u202DLobby\u202C"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"lobby\" is ambiguous: ID 860078 at 127.0.0.1, ID 860079 at 127.0.0.2"},
+        {"860080", Terminal("860080", "Pier"), Terminal("860080\u2060", "Quay"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"860080\" is ambiguous: ID 860080 at 127.0.0.1, ID 860080\\u2060 at 127.0.0.2"},
+        // A name taken from what a window shows of a look-alike is that name.
+        {"\\u202DLobby", Terminal("860081", "Lobby"), Terminal("860082", "\u202DLobby"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"\\u202DLobby\" is ambiguous: ID 860081 at 127.0.0.1, ID 860082 at 127.0.0.2"},
+        // Look-alikes that bidirectional controls turn around: U+202E + "ybboL" shows as "Lobby",
+        // and U+202E + "2<-ybboL" as "Lobby->2" (a bracket turned around shows mirrored).
+        {"Lobby", Terminal("860083", "Lobby"), Terminal("860084", "\u202EybboL"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"Lobby\" is ambiguous: ID 860083 at 127.0.0.1, ID 860084 at 127.0.0.2"},
+        {"\\u202EybboL", Terminal("860085", "Lobby"), Terminal("860086", "\u202EybboL"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"\\u202EybboL\" is ambiguous: ID 860085 at 127.0.0.1, ID 860086 at 127.0.0.2"},
+        {"lobby->2", Terminal("860087", "Lobby->2"), Terminal("860088", "\u202E2<-ybboL"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"lobby->2\" is ambiguous: ID 860087 at 127.0.0.1, ID 860088 at 127.0.0.2"},
+        {"Lobby 1", Terminal("860089", "Lobby 1"), Terminal("860090", "\u200F1 Lobby"), "127.0.0.1", "127.0.0.2",
+         "GPRS DTU \"Lobby 1\" is ambiguous: ID 860089 at 127.0.0.1, ID 860090 at 127.0.0.2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

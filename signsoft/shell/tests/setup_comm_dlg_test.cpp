@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -72,6 +73,32 @@ protected:
     }
     static std::optional<std::string> Text(const char* name) {
         return shelltest::ShellEnvironment::ReadRootString(name);
+    }
+    // Starts the program's GPRS server on a free port of the loopback address.
+    void StartGprsServer() {
+        env_.Set([](platform::Registry& r) {
+            r.WriteInteger("GPRSServicePort", testsupport::FreePort());
+            r.WriteString("GPRSServiceAddress", "127.0.0.1");
+        });
+        ASSERT_TRUE(StartServer());
+    }
+    // A terminal that registers with the running server (from the loopback address from).
+    static std::unique_ptr<testsupport::SimulatedGprsTerminal> ConnectTerminal(const std::string& id,
+                                                                                const std::string& name,
+                                                                                const std::string& from = "") {
+        platform::GprsRegistration reg;
+        reg.identifier = id;
+        reg.textC = name;
+        auto terminal = std::make_unique<testsupport::SimulatedGprsTerminal>(reg);
+        terminal->Connect("127.0.0.1", RunningServerPort(), from);
+        return terminal;
+    }
+    // Polls the server as the dialog's timer does until the page lists count terminals.
+    static bool PollUntilRows(TSetupCommDlg& d, int count) {
+        return PumpUntil([&] {
+            d.Timer1Timer();
+            return d.lvGPRSClients->topLevelItemCount() == count;
+        });
     }
 
     jobtest::JobEnvironment env_;
@@ -667,26 +694,12 @@ TEST_F(TSetupCommDlgTest, JtagWithoutAPortDeviceAsksForTheDriver) {
 }
 
 TEST_F(TSetupCommDlgTest, TheGprsPageListsTheServersTerminals) {
-    env_.Set([](platform::Registry& r) {
-        r.WriteInteger("GPRSServicePort", testsupport::FreePort());
-        r.WriteString("GPRSServiceAddress", "127.0.0.1");
-    });
-    ASSERT_TRUE(StartServer());
-    std::vector<std::unique_ptr<testsupport::SimulatedGprsTerminal>> terminals;
-    for (auto [id, name, ip] : {std::tuple{"860001", "Pier", "127.0.0.7"}, {"860002", "", "127.0.0.8"}}) {
-        platform::GprsRegistration reg;
-        reg.identifier = id;
-        reg.textC = name;
-        terminals.push_back(std::make_unique<testsupport::SimulatedGprsTerminal>(reg));
-        terminals.back()->Connect("127.0.0.1", RunningServerPort(), ip);
-    }
+    StartGprsServer();
+    auto pierTerminal = ConnectTerminal("860001", "Pier", "127.0.0.7");
+    auto namelessTerminal = ConnectTerminal("860002", "", "127.0.0.8");
     Run([&](TSetupCommDlg& d) {
         EXPECT_TRUE(d.Timer1->isActive()) << "polling while the server runs";
-        PumpUntil([&] {
-            d.Timer1Timer();
-            return d.lvGPRSClients->topLevelItemCount() == 2;
-        });
-        ASSERT_EQ(d.lvGPRSClients->topLevelItemCount(), 2);
+        ASSERT_TRUE(PollUntilRows(d, 2));
         // The rows in order of connection, which the two terminals may have in either order.
         QTreeWidgetItem* pier = d.lvGPRSClients->findItems("860001", Qt::MatchExactly, 4).value(0);
         QTreeWidgetItem* nameless = d.lvGPRSClients->findItems("860002", Qt::MatchExactly, 4).value(0);
@@ -708,38 +721,19 @@ TEST_F(TSetupCommDlgTest, TheGprsPageListsTheServersTerminals) {
 }
 
 TEST_F(TSetupCommDlgTest, ATerminalThatLeavesLeavesThePage) {
-    env_.Set([](platform::Registry& r) {
-        r.WriteInteger("GPRSServicePort", testsupport::FreePort());
-        r.WriteString("GPRSServiceAddress", "127.0.0.1");
-    });
-    ASSERT_TRUE(StartServer());
+    StartGprsServer();
     std::map<std::string, std::unique_ptr<testsupport::SimulatedGprsTerminal>> terminals;
-    for (const char* name : {"Pier", "Quay"}) {
-        platform::GprsRegistration reg;
-        reg.identifier = std::string("86") + name;
-        reg.textC = name;
-        terminals[name] = std::make_unique<testsupport::SimulatedGprsTerminal>(reg);
-        terminals[name]->Connect("127.0.0.1", RunningServerPort());
-    }
+    for (const char* name : {"Pier", "Quay"}) terminals[name] = ConnectTerminal(std::string("86") + name, name);
     Run([&](TSetupCommDlg& d) {
-        ASSERT_TRUE(PumpUntil([&] {
-            d.Timer1Timer();
-            return d.lvGPRSClients->topLevelItemCount() == 2;
-        }));
+        ASSERT_TRUE(PollUntilRows(d, 2));
         d.cbComPort->setEditText("GPRS");
         d.edGPRSClient->setText("Quay");
         terminals.erase("Pier");
-        EXPECT_TRUE(PumpUntil([&] {
-            d.Timer1Timer();
-            return d.lvGPRSClients->topLevelItemCount() == 1;
-        }));
+        EXPECT_TRUE(PollUntilRows(d, 1));
         EXPECT_EQ(d.lvGPRSClients->topLevelItem(0)->text(0), "Quay");
         EXPECT_TRUE(d.lvGPRSClients->topLevelItem(0)->isSelected()) << "the chosen terminal stays chosen";
         terminals.erase("Quay");
-        EXPECT_TRUE(PumpUntil([&] {
-            d.Timer1Timer();
-            return d.lvGPRSClients->topLevelItemCount() == 0;
-        }));
+        EXPECT_TRUE(PollUntilRows(d, 0));
         EXPECT_EQ(d.edGPRSClient->text(), "Quay");
         d.Button2->click();
     });
@@ -747,32 +741,92 @@ TEST_F(TSetupCommDlgTest, ATerminalThatLeavesLeavesThePage) {
 }
 
 TEST_F(TSetupCommDlgTest, TerminalsThatAnswerToOneNameEachShowWithTheirAddress) {
-    env_.Set([](platform::Registry& r) {
-        r.WriteInteger("GPRSServicePort", testsupport::FreePort());
-        r.WriteString("GPRSServiceAddress", "127.0.0.1");
-    });
-    ASSERT_TRUE(StartServer());
-    std::vector<std::unique_ptr<testsupport::SimulatedGprsTerminal>> terminals;
-    for (auto [id, from] : {std::pair{"860001", "127.0.0.1"}, {"860099", "127.0.0.3"}}) {
-        platform::GprsRegistration reg;
-        reg.identifier = id;
-        reg.textC = "Quay";
-        terminals.push_back(std::make_unique<testsupport::SimulatedGprsTerminal>(reg));
-        terminals.back()->Connect("127.0.0.1", RunningServerPort(), from);
-    }
+    StartGprsServer();
+    auto first = ConnectTerminal("860001", "Quay", "127.0.0.1");
+    auto second = ConnectTerminal("860099", "Quay", "127.0.0.3");
     Run([&](TSetupCommDlg& d) {
-        EXPECT_TRUE(PumpUntil([&] {
-            d.Timer1Timer();
-            return d.lvGPRSClients->topLevelItemCount() == 2;
-        }));
+        EXPECT_TRUE(PollUntilRows(d, 2));
         std::set<std::string> rows;
         for (int i = 0; i < d.lvGPRSClients->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* row = d.lvGPRSClients->topLevelItem(i);
             rows.insert((row->text(0) + " " + row->text(1) + " " + row->text(4)).toStdString());
         }
         EXPECT_EQ(rows, (std::set<std::string>{"Quay 127.0.0.1 860001", "Quay 127.0.0.3 860099"}));
+        // A row is marked for the terminal a name reaches: none for a name both answer to.
+        d.cbComPort->setEditText("GPRS");
+        d.edGPRSClient->setText("Quay");
+        EXPECT_TRUE(d.lvGPRSClients->selectedItems().isEmpty());
+        d.edGPRSClient->setText("860099");
+        ASSERT_EQ(d.lvGPRSClients->selectedItems().size(), 1);
+        EXPECT_EQ(d.lvGPRSClients->selectedItems()[0]->text(1), "127.0.0.3");
         d.Button2->click();
     });
+}
+
+// What a label shows of its text: Qt takes a text that looks like markup as markup.
+QString ShownText(const QLabel& label) {
+    const bool markup = label.textFormat() == Qt::RichText ||
+                        (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    return markup ? QTextDocumentFragment::fromHtml(label.text()).toPlainText() : label.text();
+}
+
+// The refusal shows the claimant's texts as they are, markup included: a name such as
+// "<font color=...>" never hides the rest of it.
+TEST_F(TSetupCommDlgTest, AClaimOfAConnectedTerminalsIdentifierShowsAsRefused) {
+    StartGprsServer();
+    auto sign = ConnectTerminal("860001", "Pier", "127.0.0.7");
+    Run([&](TSetupCommDlg& d) {
+        EXPECT_TRUE(PollUntilRows(d, 1));
+        EXPECT_TRUE(d.labGPRSRefused->text().isEmpty());
+        for (const char* name : {"Pier", "<b>Pier</b>", "<font color=#f0f0f0>Pier", "&lt;Pier"}) {
+            SCOPED_TRACE(name);
+            const QString refusal = QString("Refused ID 860001 (\"%1\") from 127.0.0.9: the terminal at 127.0.0.7 holds that ID.").arg(name);
+            auto stranger = ConnectTerminal("860001", name, "127.0.0.9");
+            EXPECT_TRUE(PumpUntil([&] {
+                d.Timer1Timer();
+                return d.labGPRSRefused->text().endsWith(refusal);
+            })) << d.labGPRSRefused->text().toStdString();
+            EXPECT_TRUE(ShownText(*d.labGPRSRefused).endsWith(refusal)) << ShownText(*d.labGPRSRefused).toStdString();
+        }
+        EXPECT_EQ(d.lvGPRSClients->topLevelItemCount(), 1);
+        EXPECT_EQ(d.lvGPRSClients->topLevelItem(0)->text(1), "127.0.0.7");
+        d.Button2->click();
+    });
+}
+
+// A stranger's name turned around by U+202E would read "Lobby" beside the sign's: the page
+// writes out what does not show, a row picked puts what it shows in the box, and names that
+// differ only by what does not show, or that such characters may show as another, are one
+// name, which reaches none of them.
+TEST_F(TSetupCommDlgTest, NamesShowWhatDoesNotShowAndLookAlikesAreOneName) {
+    StartGprsServer();
+    auto sign = ConnectTerminal("860001", "Lobby", "127.0.0.7");
+    auto turned = ConnectTerminal("860002", "\u202EybboL", "127.0.0.8");
+    auto lookAlike = ConnectTerminal("860003", "Lob\u200Bby", "127.0.0.9");
+    Run([&](TSetupCommDlg& d) {
+        ASSERT_TRUE(PollUntilRows(d, 3));
+        std::set<std::string> names;
+        for (int i = 0; i < d.lvGPRSClients->topLevelItemCount(); ++i)
+            names.insert(d.lvGPRSClients->topLevelItem(i)->text(0).toStdString());
+        EXPECT_EQ(names, (std::set<std::string>{"Lobby", "\\u202EybboL", "Lob\\u200Bby"}));
+        d.cbComPort->setEditText("GPRS");
+        d.edGPRSClient->setText("Lobby");
+        EXPECT_TRUE(d.lvGPRSClients->selectedItems().isEmpty()) << "three answer to Lobby";
+        d.lvGPRSClients->setCurrentItem(d.lvGPRSClients->findItems("860002", Qt::MatchExactly, 4).value(0));
+        EXPECT_EQ(d.edGPRSClient->text().toStdString(), "\\u202EybboL");
+        d.Button1->click();
+    });
+    const std::string chosen = TLinkSettings::Read().GPRSClient;
+    EXPECT_EQ(chosen, "\\u202EybboL");
+    for (const std::string& name : {chosen, std::string("Lobby")}) {
+        try {
+            FindClient(name);
+            ADD_FAILURE() << name << " names one terminal";
+        } catch (const platform::Exception& e) {
+            for (const char* id : {"860001", "860002", "860003"})
+                EXPECT_NE(e.Message().find(std::string("ID ") + id), std::string::npos) << e.Message();
+        }
+    }
 }
 
 TEST_F(TSetupCommDlgTest, TheAddressBookButtonRefreshesTheTargetGroups) {

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// The texts a GPRS terminal reports (name, identifier, phone, type) are its own and prove
+// nothing. Some characters in them do not show, or turn the text around (U+202E), so that
+// a stranger's name could read as a sign's: controls, line and paragraph separators and
+// Unicode's default-ignorable characters (bidirectional controls, zero-width characters,
+// fillers, variation selectors, tags). Texts are UTF-8; bytes that are no character stay.
+
+// The text as windows and messages show it: each such character written as \uXXXX
+// (\UXXXXXXXX past U+FFFF).
+std::string VisibleGPRSText(std::string_view text);
+
+// The name a text stands for when terminals are looked up: without such characters and
+// without their escapes as VisibleGPRSText writes them, A-Z folded to a-z. An empty key
+// names nothing.
+std::string GPRSNameKey(std::string_view text);
+
+// Whether two texts are one name, for finding a terminal and for refusing a name that more
+// than one terminal answers to: their keys are equal, or one of them holds a bidirectional
+// control and their keys hold the same characters in another order. Such a control can
+// show a text's characters in another order (U+202E + "ybboL" shows as "Lobby") and a
+// bracket turned around as its mirror image, so such a text is taken for every name it may
+// show as; a bracket and its mirror image count as one character there.
+bool SameGPRSName(std::string_view a, std::string_view b);
