@@ -55,8 +55,10 @@ public:
     std::string RunIn(const std::string& folder) {
         const std::lock_guard<std::mutex> lock(mutex_);
         Mark& mark = marks_[folder];
-        // A forked child's run is its own: the parent's lock ends with the parent's run.
-        if (mark.pid != ::getpid()) {
+        // A forked child's run is its own: the parent's lock ends with the parent's run. A
+        // mark removed meanwhile (by hand, or with the temporary folder) is made again.
+        struct stat st {};
+        if (mark.pid != ::getpid() || ::fstat(mark.held.Get(), &st) != 0 || st.st_nlink == 0) {
             platform::LiveFolder made = platform::MakeLiveTempFolder(kRunPrefix);
             mark = {made.path, std::move(made.held), ::getpid()};
         }

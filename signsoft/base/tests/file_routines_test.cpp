@@ -265,4 +265,10 @@ TEST_F(FileRoutinesTest, ARunsTemporariesCarryItsMark) {
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(runs, marks);
     EXPECT_EQ(marks.begin()->rfind(std::to_string(::getpid()) + "-", 0), 0u);
+
+    // A mark removed by hand is made again for the next temporary, which a new start keeps.
+    fs::remove(dir_ / "tmp" / ("kvtsoft" + *marks.begin()));
+    const std::string next = MakeTempFileName(TTempKind::Undo, ".tmp");
+    RemoveTempLeftovers();
+    EXPECT_TRUE(fs::exists(next));
 }
