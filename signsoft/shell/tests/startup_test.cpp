@@ -181,6 +181,7 @@ TEST_F(KvtsoftSecondCopy, WithoutAFileOnlyBringsTheRunningCopyForward) {
 TEST_F(KvtsoftSecondCopy, RunsBesideItWhenTheInstallationAllowsIt) {
     env_.WriteConfigIni("[Settings]\nMultriProgram= 1 \n");
     env_.Set("QT_QPA_PLATFORM", "offscreen");
+    env_.Set("TMPDIR", env_.Root());  // what the killed copy leaves goes with the test's folder
     ShellEnvironment::WriteRoot("HideSignSpec", 1);
     ChildProcess second(KVTSOFT_PROGRAM, {"sub/a.qvt"}, env_.Root() + "work");
     // A copy that hands over ends within moments; this one keeps running.
