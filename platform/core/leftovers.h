@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/file_descriptor.h"
 
@@ -30,5 +31,22 @@ FileDescriptor MarkLive(int fd, int folder, const std::string& name);
 // the rest of what it removes.
 void RemoveLeftovers(int folder, const std::string& prefix,
                      const std::function<void(int entry, const struct stat& st, const std::string& name)>& remove);
+
+// The names in folder of prefix + digits + "-" + anything: the entries of makers, whatever
+// they are.
+std::vector<std::string> NamesOfMakers(int folder, const std::string& prefix);
+
+// A new folder in the temporary folder that only this user may enter, named prefix + this
+// process's id + "-" + a random part, marked live for as long as held stays open. Raises
+// EStreamError when none can be made.
+struct LiveFolder {
+    std::string path;     // ending in "/"
+    FileDescriptor held;  // an open of it
+};
+LiveFolder MakeLiveTempFolder(const std::string& prefix);
+
+// Empties and removes the folder name in folder (entry: an open of it, st: its status) when it
+// is a folder of this user's that nobody else may enter; anything else stays.
+void RemovePrivateFolder(int folder, int entry, const struct stat& st, const std::string& name);
 
 }  // namespace platform

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
+#include <cstring>
+#include <map>
+#include <mutex>
 
 #include "platform/core/exception.h"
+#include "platform/core/leftovers.h"
 #include "platform/core/paths.h"
 #include "platform/core/resolved_path.h"
 #include "signsoft/base/qvapp_exception.h"
@@ -38,32 +41,96 @@ int32_t GetFileSizeChecked(const std::string& fileName) {
 namespace {
 
 const char* const kTempPrefixes[] = {"QVT", "qvundo", "kvtsend", "RdfSources"};
+// The name of a run's mark: this, then the run's part.
+constexpr char kRunPrefix[] = "kvtsoft";
 
-std::string TempPrefix(TTempKind kind) {
-    return kTempPrefixes[static_cast<int>(kind)] + std::to_string(::getpid()) + "-";
+// The marks of this process's run, one in each temporary folder it made temporaries in (tests
+// change the folder), removed when the process ends.
+class RunMarks {
+public:
+    ~RunMarks() {
+        for (const auto& [folder, mark] : marks_)
+            if (mark.pid == ::getpid()) ::rmdir(mark.path.c_str());
+    }
+    // The run's part of the names of temporaries in folder ("1234-Ab12cd"); its mark is made
+    // there first. Raises EStreamError when it cannot be.
+    std::string RunIn(const std::string& folder) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Mark& mark = marks_[folder];
+        // A forked child's run is its own: the parent's lock ends with the parent's run. A
+        // mark removed meanwhile (by hand, or with the temporary folder) is made again.
+        struct stat st {};
+        if (mark.pid != ::getpid() || ::fstat(mark.held.Get(), &st) != 0 || st.st_nlink == 0) {
+            platform::LiveFolder made = platform::MakeLiveTempFolder(kRunPrefix);
+            mark = {made.path, std::move(made.held), ::getpid()};
+        }
+        const std::string name = mark.path.substr(0, mark.path.size() - 1);
+        return name.substr(name.rfind('/') + 1 + std::strlen(kRunPrefix));
+    }
+
+private:
+    struct Mark {
+        std::string path;
+        platform::FileDescriptor held;  // holds the lock
+        pid_t pid = 0;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Mark> marks_;
+};
+
+// kind's prefix, the run's part and "-", for a new temporary in folder.
+std::string TempPrefix(TTempKind kind, const std::string& folder) {
+    static RunMarks marks;
+    return kTempPrefixes[static_cast<int>(kind)] + marks.RunIn(folder) + "-";
+}
+
+// The run's part of name, named prefix + digits + "-" + anything; "" when it names none.
+std::string RunOf(const std::string& name, const std::string& prefix) {
+    const size_t end = name.find('-', name.find('-', prefix.size()) + 1);
+    return end == std::string::npos ? "" : name.substr(prefix.size(), end - prefix.size());
+}
+
+// Removes name in folder when it is a file or a private folder of this user's.
+void RemoveOwnEntry(int folder, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid()) return;
+    if (S_ISREG(st.st_mode)) ::unlinkat(folder, name.c_str(), 0);
+    if (!S_ISDIR(st.st_mode)) return;
+    // Opened only as a folder: a FIFO put in its place is not waited for.
+    const platform::FileDescriptor entry(
+        ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (entry.Valid() && ::fstat(entry.Get(), &st) == 0) platform::RemovePrivateFolder(folder, entry.Get(), st, name);
 }
 
 }  // namespace
 
 std::string MakeTempFileName(TTempKind kind, const std::string& suffix) {
-    return platform::CreateExclusiveTempFile(TempPrefix(kind), suffix);
+    const std::string folder = WithSlash(platform::TempFolder());
+    return platform::CreateExclusiveTempFile(TempPrefix(kind, folder), suffix, folder);
 }
 
-std::string MakeTempFolder(TTempKind kind) { return platform::CreatePrivateTempFolder(TempPrefix(kind)); }
+std::string MakeTempFolder(TTempKind kind) {
+    return platform::CreatePrivateTempFolder(TempPrefix(kind, WithSlash(platform::TempFolder())));
+}
 
 void RemoveTempLeftovers() {
-    const std::string folder = WithSlash(platform::TempFolder());
-    const platform::FileDescriptor held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const platform::FileDescriptor held(
+        ::open(WithSlash(platform::TempFolder()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!held.Valid()) return;
+    // The marks of ended runs go first; a run's temporaries are made after its mark is held,
+    // so what names a run whose mark is gone was left by an ended run.
+    platform::RemoveLeftovers(held.Get(), kRunPrefix, [&](int mark, const struct stat& st, const std::string& name) {
+        platform::RemovePrivateFolder(held.Get(), mark, st, name);
+    });
     for (const char* prefix : kTempPrefixes) {
-        for (const std::string& name : platform::EntriesOfEndedProcesses(held.Get(), prefix)) {
-            // Only what this user made as the program makes it: a file, or a private folder.
-            struct stat st {};
-            if (::fstatat(held.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid())
-                continue;
-            std::error_code ec;
-            if (S_ISREG(st.st_mode)) ::unlinkat(held.Get(), name.c_str(), 0);
-            if (S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0) std::filesystem::remove_all(folder + name, ec);
+        for (const std::string& name : platform::NamesOfMakers(held.Get(), prefix)) {
+            const std::string run = RunOf(name, prefix);
+            if (run.empty()) continue;
+            // A mark of this user's that is left is held by its live run.
+            struct stat mark {};
+            const bool live = ::fstatat(held.Get(), (kRunPrefix + run).c_str(), &mark, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISDIR(mark.st_mode) && mark.st_uid == ::geteuid();
+            if (!live) RemoveOwnEntry(held.Get(), name);
         }
     }
 }

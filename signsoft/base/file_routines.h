@@ -20,8 +20,11 @@ inline int CompareFileTimes(const std::string& a, const std::string& b) {
 }
 
 // The temporary files and folders the program keeps while it runs, by kind. Each is named
-// by its kind's prefix, the id of the process that made it, "-" and a random part, so that
-// a later start can tell those a process left when it ended without removing them.
+// by its kind's prefix, its run's part (the process id, "-" and a random part), "-" and a
+// random part: "qvundo1234-Ab12cd-Xy34ef.tmp". A run holds one lock, on its mark beside them
+// ("kvtsoft1234-Ab12cd", a private folder made with the run's first temporary there), until
+// it ends, so that a later start tells what an ended run left from what a live one keeps,
+// whatever the process ids of either (another PID namespace numbers its processes otherwise).
 enum class TTempKind {
     ImageJournal,     // "QVT": the image editor's undo journal
     Undo,             // "qvundo": a text window's undo history (holds typed text)
@@ -34,8 +37,9 @@ std::string MakeTempFileName(TTempKind kind, const std::string& suffix = "");
 // Creates a new folder of kind in the temporary folder that only this user may enter, and
 // returns its full path ending in "/".
 std::string MakeTempFolder(TTempKind kind);
-// Removes the temporary files and folders of every kind that this user's processes left
-// when they ended; those of running processes and of other users stay.
+// Removes the temporary files and folders of every kind that this user's runs left when
+// they ended, and their marks; those of live runs and of other users, and whatever is not
+// made as the program makes it (a link, a folder others may enter, a FIFO), stay.
 void RemoveTempLeftovers();
 // Creates the first new file named temporary folder + n + suffix for n = 1, 2, ... and
 // returns its path. The file is created exclusively, so two callers never share a name.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <random>
 #include <set>
 
+#include "platform/core/tests/child_processes.h"
+#include "platform/core/tests/paused_writer.h"
 #include "signsoft/base/qvapp_exception.h"
 #include "testsupport/scoped_environment.h"
 
@@ -126,31 +130,64 @@ pid_t EndedProcessId() {
     return child;
 }
 
+std::set<std::string> NamesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The work of a run that makes a temporary of each kind, one picture in its folder.
+void MakeOneOfEachKind() {
+    MakeTempFileName(TTempKind::ImageJournal);
+    std::ofstream(MakeTempFileName(TTempKind::Undo, ".tmp")) << "typed text";
+    MakeTempFileName(TTempKind::SendPicture, ".png");
+    std::ofstream(MakeTempFolder(TTempKind::ScheduleSources) + "picture.png") << "pixels";
+}
+
 }  // namespace
 
-// What the program's processes that ended left in the temporary folder goes at the next
-// start, of every kind; what a running process holds stays, and so does what is not as the
-// program makes it: another user's, a link, a folder others may enter.
-TEST_F(FileRoutinesTest, TheTemporaryFilesOfEndedProcessesGoAndNothingElse) {
+// What the program's runs that ended left in the temporary folder goes at the next start, of
+// every kind, with their marks; what a live run keeps stays, whatever its process id (a run in
+// another PID namespace, whose ids name no process here, or none of the same process here);
+// and so does what is not as the program makes it: another user's, a link, a FIFO, a device,
+// a folder others may enter, a name without a run's part.
+TEST_F(FileRoutinesTest, TheTemporaryFilesOfEndedRunsGoAndNothingElse) {
     const fs::path tmp = dir_ / "tmp";
+    // A run killed while it kept one temporary of each kind (no destructor ran).
+    ASSERT_TRUE(RunInChildProcesses(1, [](int) {
+        MakeOneOfEachKind();
+        return true;
+    }));
+    const std::set<std::string> killed = NamesIn(tmp);
+    ASSERT_EQ(killed.size(), 5u) << testing::PrintToString(killed);  // the four and the run's mark
+
     const std::string ended = std::to_string(EndedProcessId());
     const std::string outside = Make("outside.txt", 3);
     struct Entry {
         std::string name;
-        enum { File, PrivateFolder, OpenFolder, Link, OtherUsersFile } kind;
+        enum { File, PrivateFolder, OpenFolder, Link, Fifo, Device, OtherUsersFile, OtherUsersFolder } kind;
         bool removed;
     };
     std::vector<Entry> entries = {
-        {"QVT" + ended + "-a1b2c3", Entry::File, true},
-        {"qvundo" + ended + "-a1b2c3.tmp", Entry::File, true},
-        {"kvtsend" + ended + "-a1b2c3.png", Entry::File, true},
-        {"RdfSources" + ended + "-a1b2c3", Entry::PrivateFolder, true},
-        {"qvundo1-a1b2c3.tmp", Entry::File, false},  // a running process's (init's)
-        {"RdfSources" + ended + "-d4e5f6", Entry::OpenFolder, false},
-        {"qvundo" + ended + "-d4e5f6.tmp", Entry::Link, false},
-        {"other" + ended + "-a1b2c3.tmp", Entry::File, false},  // no kind of the program's
+        // A run whose mark is gone.
+        {"QVT" + ended + "-Ab12cd-a1b2c3", Entry::File, true},
+        {"qvundo" + ended + "-Ab12cd-a1b2c3.tmp", Entry::File, true},
+        {"RdfSources" + ended + "-Ab12cd-a1b2c3", Entry::PrivateFolder, true},
+        // Named as an ended run's, not as the program makes them.
+        {"RdfSources" + ended + "-Ab12cd-d4e5f6", Entry::OpenFolder, false},
+        {"qvundo" + ended + "-Ab12cd-d4e5f6.tmp", Entry::Link, false},
+        {"kvtsend" + ended + "-Ab12cd-d4e5f6.png", Entry::Fifo, false},
+        {"kvtsoft" + ended + "-Cd34ef", Entry::Link, false},
+        {"kvtsoft" + ended + "-Ef56gh", Entry::Fifo, false},
+        {"qvundo" + ended + "-a1b2c3.tmp", Entry::File, false},  // no run's part
+        {"other" + ended + "-Ab12cd-a1b2c3.tmp", Entry::File, false},  // no kind of the program's
     };
-    if (::geteuid() == 0) entries.push_back({"QVT" + ended + "-g7h8i9", Entry::OtherUsersFile, false});
+    if (::geteuid() == 0) {
+        entries.push_back({"QVT" + ended + "-Ab12cd-g7h8i9", Entry::OtherUsersFile, false});
+        entries.push_back({"kvtsoft" + ended + "-Gh78ij", Entry::OtherUsersFolder, false});
+        entries.push_back({"QVT" + ended + "-Gh78ij-a1b2c3", Entry::OtherUsersFile, false});
+        entries.push_back({"QVT" + ended + "-Ab12cd-j0k1l2", Entry::Device, false});
+    }
     for (const Entry& e : entries) {
         const fs::path path = tmp / e.name;
         switch (e.kind) {
@@ -163,18 +200,75 @@ TEST_F(FileRoutinesTest, TheTemporaryFilesOfEndedProcessesGoAndNothingElse) {
             break;
         case Entry::PrivateFolder:
         case Entry::OpenFolder:
+        case Entry::OtherUsersFolder:
             fs::create_directory(path);
-            fs::permissions(path, e.kind == Entry::PrivateFolder ? fs::perms::owner_all : fs::perms::all);
+            fs::permissions(path, e.kind == Entry::OpenFolder ? fs::perms::all : fs::perms::owner_all);
             std::ofstream(path / "picture.png") << "pixels";
+            if (e.kind == Entry::OtherUsersFolder) {
+                ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+            }
             break;
         case Entry::Link: fs::create_symlink(outside, path); break;
+        case Entry::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+        case Entry::Device: ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0); break;
         }
     }
+
+    // A live run in another PID namespace: its process id, in the names of its temporaries and
+    // of its mark, names no process here.
+    PausedWriter live([] {
+        MakeOneOfEachKind();
+        PausedWriter::Stop();
+    });
+    ASSERT_TRUE(live.Stopped());
+    std::set<std::string> living;
+    for (const char* prefix : {"QVT", "qvundo", "kvtsend", "RdfSources", "kvtsoft"}) {
+        const std::string renamed = live.RenameEntryAsInAnotherPidNamespace(tmp.string(), prefix);
+        ASSERT_NE(renamed, "") << prefix;
+        living.insert(renamed);
+    }
+
+    // This process's own run.
     const std::string own = MakeTempFileName(TTempKind::Undo, ".tmp");
     const std::string ownFolder = MakeTempFolder(TTempKind::ScheduleSources);
+
     RemoveTempLeftovers();
+    for (const std::string& name : killed) EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / name))) << name;
     for (const Entry& e : entries) EXPECT_EQ(fs::exists(fs::symlink_status(tmp / e.name)), !e.removed) << e.name;
+    for (const std::string& name : living) EXPECT_TRUE(fs::exists(tmp / name)) << name;
     EXPECT_TRUE(fs::exists(own));
     EXPECT_TRUE(fs::is_directory(ownFolder));
     EXPECT_TRUE(fs::exists(outside));
+
+    // Once the live run has ended, what it left goes too.
+    live.Finish();
+    RemoveTempLeftovers();
+    for (const std::string& name : living) EXPECT_FALSE(fs::exists(tmp / name)) << name;
+    EXPECT_TRUE(fs::exists(own));
+    EXPECT_TRUE(fs::is_directory(ownFolder));
+}
+
+// Every temporary of a run carries the part of its run's mark, which the run holds while it
+// lives: one mark per temporary folder and process, however many temporaries it makes.
+TEST_F(FileRoutinesTest, ARunsTemporariesCarryItsMark) {
+    for (int i = 0; i < 10; ++i) MakeTempFileName(TTempKind::Undo, ".tmp");
+    MakeTempFolder(TTempKind::ScheduleSources);
+    std::set<std::string> marks, runs;
+    for (const std::string& name : NamesIn(dir_ / "tmp")) {
+        if (name.rfind("kvtsoft", 0) == 0) {
+            marks.insert(name.substr(7));
+        } else {
+            const size_t start = name.find_first_of("0123456789");
+            runs.insert(name.substr(start, name.find('-', name.find('-') + 1) - start));
+        }
+    }
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(runs, marks);
+    EXPECT_EQ(marks.begin()->rfind(std::to_string(::getpid()) + "-", 0), 0u);
+
+    // A mark removed by hand is made again for the next temporary, which a new start keeps.
+    fs::remove(dir_ / "tmp" / ("kvtsoft" + *marks.begin()));
+    const std::string next = MakeTempFileName(TTempKind::Undo, ".tmp");
+    RemoveTempLeftovers();
+    EXPECT_TRUE(fs::exists(next));
 }

@@ -223,6 +223,7 @@ TEST_F(KvtsoftSecondCopy, WithoutAFileOnlyBringsTheRunningCopyForward) {
 TEST_F(KvtsoftSecondCopy, RunsBesideItWhenTheInstallationAllowsIt) {
     env_.WriteConfigIni("[Settings]\nMultriProgram= 1 \n");
     env_.Set("QT_QPA_PLATFORM", "offscreen");
+    env_.Set("TMPDIR", env_.Root());  // what the killed copy leaves goes with the test's folder
     ShellEnvironment::WriteRoot("HideSignSpec", 1);
     ChildProcess second(KVTSOFT_PROGRAM, {"sub/a.qvt"}, env_.Root() + "work");
     // A copy that hands over ends within moments; this one keeps running.
@@ -320,46 +321,96 @@ TEST(Kvtsoft, ATerminationSignalEndsItAsClosingDoesAndLeavesNoTemporaryFiles) {
 }
 
 // A run that could not end by itself (SIGKILL, a crash) leaves its undo files, which hold
-// typed text, and its schedule's copies of pictures in the temporary folder: the next start
-// removes them.
+// typed text, its schedule's copies of pictures and its run's mark in the temporary folder:
+// the next start removes them. What a copy still running keeps stays, whatever process id its
+// names carry (a copy in another PID namespace, a container sharing the folder, numbers its
+// processes otherwise); once that copy has ended, the next start removes it too.
 TEST(Kvtsoft, ANewStartRemovesWhatAKilledRunLeftInTheTemporaryFolder) {
     ShellEnvironment env;
     env.Set("QT_QPA_PLATFORM", "offscreen");
+    const std::string schedule = env.Root() + "plan.rdf";
+    TRdfSchedule().SaveToFile(schedule);
     const std::string temp = env.Root() + "program-tmp/";
     std::filesystem::create_directories(temp);
     env.Set("TMPDIR", temp);
-    const std::string schedule = env.Root() + "plan.rdf";
-    TRdfSchedule().SaveToFile(schedule);
     ShellEnvironment::WriteRoot("HideSignSpec", 1);
+    env.WriteConfigIni("[Settings]\nMultriProgram=1\n");
     auto entries = [&temp] {
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(temp))
             names.insert(entry.path().filename().string());
         return names;
     };
+    // The entries named after the process pid: kind, pid, "-", ...
+    auto of = [&](pid_t pid) {
+        std::set<std::string> names;
+        const std::string id = std::to_string(pid) + "-";
+        for (const std::string& name : entries()) {
+            const size_t digits = name.find_first_of("0123456789");
+            if (digits != std::string::npos && name.compare(digits, id.size(), id) == 0) names.insert(name);
+        }
+        return names;
+    };
+    auto holdsAll = [&](pid_t pid) {
+        int kinds = 0;
+        for (const std::string& name : of(pid))
+            for (const char* prefix : {"qvundo", "RdfSources", "kvtsoft"}) kinds += name.rfind(prefix, 0) == 0;
+        return kinds == 3;
+    };
     auto answers = [](const platform::InstanceChannelClient& client) {
         return PumpUntil(
             [&] { return client.SendRegisteredMessage("QVWinCommMsg", 0, TMainForm::kIdentify).has_value(); }, 20000);
     };
+    // A copy that holds an undo file, a schedule's working folder and its run's mark.
+    auto startWithSchedule = [&](ChildProcess& program) {
+        const platform::InstanceChannelClient client("kvtsoft", 2000);
+        return answers(client) && client.SendCopyDataText("open=" + schedule).has_value() &&
+               PumpUntil([&] { return holdsAll(program.Pid()); }, 30000);
+    };
+
     std::set<std::string> left;
     {
         ChildProcess killed(KVTSOFT_PROGRAM, {});
-        const platform::InstanceChannelClient client("kvtsoft", 2000);
-        ASSERT_TRUE(answers(client));
-        ASSERT_TRUE(client.SendCopyDataText("open=" + schedule).has_value());
-        ASSERT_TRUE(PumpUntil([&] { return entries().size() >= 2; }, 30000));
+        ASSERT_TRUE(startWithSchedule(killed));
         ASSERT_EQ(::kill(killed.Pid(), SIGKILL), 0);
         EXPECT_TRUE(WaitServing(killed).has_value());
         left = entries();
     }
-    ASSERT_EQ(left.size(), 2u) << testing::PrintToString(left);  // an undo file and a working folder
+    ASSERT_EQ(left.size(), 3u) << testing::PrintToString(left);
+    ChildProcess running(KVTSOFT_PROGRAM, {});
+    ASSERT_TRUE(startWithSchedule(running));
+    for (const std::string& name : entries()) EXPECT_EQ(left.count(name), 0u) << name << " is still there";
+
+    // The running copy's entries, named as a copy in another PID namespace may name them.
+    std::set<std::string> living;
+    for (const std::string& name : of(running.Pid())) {
+        const size_t digits = name.find_first_of("0123456789");
+        const std::string renamed = name.substr(0, digits) + "99999999" + name.substr(name.find('-', digits));
+        ASSERT_EQ(std::rename((temp + name).c_str(), (temp + renamed).c_str()), 0) << name;
+        living.insert(renamed);
+    }
+    {
+        // A second copy beside it (no channel: it is not the first) keeps them.
+        ChildProcess second(KVTSOFT_PROGRAM, {});
+        ASSERT_TRUE(PumpUntil([&] { return !of(second.Pid()).empty() || second.Poll().has_value(); }, 30000));
+        ASSERT_FALSE(second.Poll().has_value());
+        for (const std::string& name : living) EXPECT_EQ(entries().count(name), 1u) << name << " was removed";
+        ASSERT_EQ(::kill(second.Pid(), SIGTERM), 0);
+        EXPECT_EQ(WaitServing(second), 128 + SIGTERM);
+        EXPECT_EQ(of(second.Pid()), std::set<std::string>{});
+    }
+
+    // Once that copy has ended, the next start removes what it left.
+    ASSERT_EQ(::kill(running.Pid(), SIGKILL), 0);
+    EXPECT_TRUE(WaitServing(running).has_value());
     ChildProcess next(KVTSOFT_PROGRAM, {});
     const platform::InstanceChannelClient client("kvtsoft", 2000);
     ASSERT_TRUE(answers(client));
-    for (const std::string& name : entries()) EXPECT_EQ(left.count(name), 0u) << name << " is still there";
-    EXPECT_FALSE(entries().empty()) << "the new run's own undo file";
+    for (const std::string& name : living) EXPECT_EQ(entries().count(name), 0u) << name << " is still there";
+    EXPECT_FALSE(of(next.Pid()).empty()) << "the new run's own undo file and mark";
     EXPECT_TRUE(client.SendClose().has_value());
     EXPECT_EQ(WaitServing(next), 0);
+    EXPECT_EQ(entries(), std::set<std::string>{});
 }
 
 // A command that fails where nothing else catches it is shown in the program's box and the
