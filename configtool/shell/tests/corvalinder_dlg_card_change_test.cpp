@@ -501,7 +501,9 @@ TEST_P(CCorvalinderDlgWizardRoadTest, NoByteOfThePreviousCardReachesTheNewOne) {
         cardB_->ClearLogs();
         if (send != Send::Locked) dialog.m_bSendChangedImmediately = 0;
         ClickLocked(dialog);
-        if (send != Send::Locked) ASSERT_EQ(WriteRequests(*cardB_), 0);
+        if (send != Send::Locked) {
+            ASSERT_EQ(WriteRequests(*cardB_), 0);
+        }
         switch (send) {
             case Send::Locked: break;
             case Send::BasicSendToLed:

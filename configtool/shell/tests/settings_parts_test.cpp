@@ -563,7 +563,9 @@ TEST_F(CDlgAdvancedSettingProgramTest, AChangeNotSentOutlivesEveryRoadThatDoesNo
         EXPECT_EQ(lockedShown, c.keeps);
         EXPECT_EQ(closed, !c.keeps);
         EXPECT_EQ(script_.MessageBoxes().size(), boxes + (c.keeps ? 2 : 0));
-        if (c.keeps && script_.MessageBoxes().size() > boxes) EXPECT_EQ(script_.MessageBoxes()[boxes].text, CCorvalinderDlg::kUnsentChangesQuestion);
+        if (c.keeps && script_.MessageBoxes().size() > boxes) {
+            EXPECT_EQ(script_.MessageBoxes()[boxes].text, CCorvalinderDlg::kUnsentChangesQuestion);
+        }
         EXPECT_EQ(WorkingRecord().param.Locked, 0);
     }
     EXPECT_EQ(script_.Unexpected(), 0);
