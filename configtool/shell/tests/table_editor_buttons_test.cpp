@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "configtool/core/card_lock.h"
 #include "configtool/core/tool_param_codec.h"
@@ -103,6 +105,7 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonUnpacksTheImageAndPacksAndSendsThe
     host_->m_Config.param.ScanType = 3;  // 8 rows: 128 points
     for (int i = 0; i < 128; ++i) host_->m_ConfigImage[1280 + i] = static_cast<uint8_t>((i % 8) << 4 | (i / 8));
     host_->m_ConfigImage[1280 + 200] = 0x5A;
+    card_.SetWorkingImage(host_->m_ConfigImage);  // as a read left it
     platform::SetControlId(button_, IDC_DEPICT_MAPPING_TABLE);
     WhenEditorShows<CDlgAdvanced_DepictTable>([&](CDlgAdvanced_DepictTable& editor) {
         editor.resize(900, 420);
@@ -131,10 +134,11 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonUnpacksTheImageAndPacksAndSendsThe
     EXPECT_EQ(image[1280 + 200], 0x5A) << "beyond the unit's points";
     const auto working = card_.WorkingImage();
     EXPECT_TRUE(std::equal(working.begin() + 1280, working.begin() + 1536, image.begin() + 1280));
-    // The card left its set-up mode before the table went out.
+    // The card left its set-up mode before its table was read again and the new one went out.
     const auto requests = pagestest::CardRequests(card_);
-    ASSERT_GE(requests.size(), 2u);
-    EXPECT_EQ(requests[requests.size() - 2].command, '[');
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[requests.size() - 3].command, '[');
+    EXPECT_EQ(requests[requests.size() - 2], (CardRequest{'h', 1280, 256}));
     EXPECT_EQ(requests.back(), (CardRequest{'f', 1280, 256}));
     EXPECT_EQ(card_.LastWizardBytes(), (std::vector<uint8_t>{255, 0, 0}));
     EXPECT_EQ(host_->Status(), host_->Text(523));
@@ -184,6 +188,7 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonSendsThePointsUndoLeftOnTheScreen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = host_->m_ConfigImage;
+        card_.SetWorkingImage(before);  // as a read left it
         WhenEditorShows<CDlgAdvanced_DepictTable>([&](CDlgAdvanced_DepictTable& editor) {
             editor.resize(700, 500);
             ASSERT_EQ(editor.Count(), 32);
@@ -234,7 +239,8 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonSaysWhenTheCardDidNotLeaveItsSetUp
         const auto requests = pagestest::CardRequests(card_);
         ASSERT_FALSE(requests.empty());
         EXPECT_EQ(requests.front().command, '[');
-        EXPECT_EQ(host_->Status(), ok ? host_->Text(524) + " " + note : note);
+        // OK without an edit writes nothing.
+        EXPECT_EQ(host_->Status(), ok ? "The table was not changed; nothing was sent to the card. " + note : note);
         if (!ok) {
             EXPECT_EQ(card_.WorkingImage(), before);
         }
@@ -253,6 +259,7 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonHoldsTheBusyFlagAfterItsEditorUnti
     // worker has stepped through every point, and for the requests after the editor: a
     // change meanwhile would send (and close the port) under them.
     pagestest::RecordingControl* control = pagestest::AttachRecordingControl(*host_);
+    control->results[37] = 1;  // the check of the card's table
     host_->m_nCommMode = 1;
     host_->m_Config.param.DisplayUnitWidth = 7;  // 2 x 2 points
     host_->m_Config.param.DisplayUnitHeight = 1;
@@ -277,9 +284,11 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonHoldsTheBusyFlagAfterItsEditorUnti
     ASSERT_TRUE(shown_);
     EXPECT_EQ(host_->WizardSteps(), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(busyWithTableDone, 1);
-    ASSERT_GE(busyAtCall.size(), 2u);
-    // The set-up mode ended, then the table written: both under the flag.
-    EXPECT_EQ(busyAtCall[busyAtCall.size() - 2], (std::pair{38, 1}));
+    ASSERT_GE(busyAtCall.size(), 3u);
+    // The set-up mode ended, then the card's table read again and the new one written: all
+    // under the flag.
+    EXPECT_EQ(busyAtCall[busyAtCall.size() - 3], (std::pair{38, 1}));
+    EXPECT_EQ(busyAtCall[busyAtCall.size() - 2], (std::pair{37, 1}));
     EXPECT_EQ(busyAtCall.back(), (std::pair{35, 1}));
     EXPECT_EQ(host_->m_bBusy, 0);
 }
@@ -566,6 +575,204 @@ TEST_F(TableEditorOpenersTest, EveryTableTakesItsWholeReadOrNothing) {
             EXPECT_EQ(host_->m_bBusy, 0);
         }
     }
+}
+
+// Another program writes a card's area while an editor is open (the card is free meanwhile),
+// as a second tool or any program that holds the port's lock (TCP) or the serial line does.
+class OtherProgram {
+public:
+    OtherProgram(const std::string& host, uint16_t port, int com, int baudRate) : host_(host), port_(port) {
+        created_ = control_.Create();
+        serial_ = host.empty();
+        if (serial_) comPort_ = com, baud_ = baudRate;
+    }
+    ~OtherProgram() { control_.UnsetIPAddress(); }
+    // Writes bytes at start of the card's working memory (start -1: the card's gamma table);
+    // true when the card took them.
+    bool Write(int start, const std::vector<uint8_t>& bytes) {
+        if (!created_) return false;
+        std::optional<CardLock> lock;
+        if (serial_) {
+            if (control_.StartCom(static_cast<int16_t>(comPort_), baud_) != 1) return false;
+        } else {
+            lock.emplace(host_, port_);
+            if (!lock->Held()) return false;
+            control_.SetIPAddress(host_, static_cast<int16_t>(port_));
+        }
+        const auto length = static_cast<int16_t>(bytes.size());
+        const int16_t result = start < 0 ? control_.SetGammaCorrection(1, bytes.data(), length)
+                                         : control_.SetSystemConfigureParamExtra(1, static_cast<int16_t>(start),
+                                                                                 length, bytes.data());
+        if (serial_) control_.StopCom();
+        return result == 0;
+    }
+
+private:
+    CDCorvalinderST_MQ04 control_;
+    bool created_ = false;
+    bool serial_ = false;
+    std::string host_;
+    uint16_t port_ = 0;
+    int comPort_ = 0;
+    int baud_ = 0;
+};
+
+// A cell's number (in base) plus one, within its range, written back in the cell's form.
+void BumpCell(CGridCtrl& grid, int row, int column, int base, int digits, unsigned range) {
+    const std::string text = CellText(grid, row, column);
+    const unsigned value = (static_cast<unsigned>(std::stoul(text, nullptr, base)) + 1) % range;
+    std::string bumped;
+    for (unsigned rest = value; rest != 0 || bumped.empty(); rest /= static_cast<unsigned>(base))
+        bumped.insert(bumped.begin(), "0123456789abcdef"[rest % static_cast<unsigned>(base)]);
+    if (bumped.size() < static_cast<size_t>(digits)) bumped.insert(0, static_cast<size_t>(digits) - bumped.size(), '0');
+    SetCell(grid, row, column, bumped);
+}
+
+// An editor's OK never undoes a change it did not make. Every editor that writes a table of
+// the card, over TCP and over the serial line, while another program changes the same table
+// meanwhile (its entry 1): OK without an edit writes nothing; an edit asks before it would
+// overwrite the other program's change, and No keeps it; an edit of a table nobody else
+// changed goes out without a question. The card's image is compared byte for byte. The
+// illumination levels and the irregular matrix go out as a change of the pages: OK without an
+// edit sends nothing there either.
+TEST_F(TableEditorOpenersTest, AnEditorsOkNeverUndoesAChangeItDidNotMake) {
+    using Image = testsupport::SimulatedCard::Image;
+    using Bytes = std::vector<uint8_t>;
+    const Image start = PatternedImage(11);
+    struct Row {
+        const char* name;
+        int button;
+        int start, length;  // the card's bytes (the card gamma table: at 1536 of the simulated card)
+        bool cardGamma;     // written with the card's own gamma method
+        bool checked;       // written by its button (else as a change of the pages)
+        std::function<void(QDialog&)> edit;
+        std::function<Bytes()> edited;  // what the editor ended with, as the card holds it
+    };
+    const auto imageArea = [this](int first, int length) {
+        return [this, first, length] {
+            return Bytes(host_->m_ConfigImage.begin() + first, host_->m_ConfigImage.begin() + first + length);
+        };
+    };
+    const auto gridEdit = [](int row, int column, int base, int digits, unsigned range) {
+        return [=](QDialog& editor) {
+            BumpCell(*dynamic_cast<CTableEditorDlg&>(editor).m_Grid, row, column, base, digits, range);
+        };
+    };
+    const auto wordEdit = gridEdit(4, 1, 10, 0, 65536);  // entry 3
+    const Row rows[] = {
+        {"card gamma", IDC_GAMMA_CORRECTION_TABLE, 1536, 512, true, true, wordEdit,
+         [this] {
+             Bytes bytes;
+             for (uint16_t entry : host_->m_GammaTable) bytes.insert(bytes.end(), {uint8_t(entry >> 8), uint8_t(entry)});
+             return bytes;
+         }},
+        {"red gamma", IDC_GAMMA_TABLE_RED, 1536, 512, false, true, wordEdit, imageArea(1536, 512)},
+        {"green gamma", IDC_GAMMA_TABLE_GREEN, 2048, 512, false, true, wordEdit, imageArea(2048, 512)},
+        {"blue gamma", IDC_GAMMA_TABLE_BLUE, 2560, 512, false, true, wordEdit, imageArea(2560, 512)},
+        {"scan mapping", IDC_SCAN_MAPPING_TABLE, 1280, 256, false, true, gridEdit(4, 1, 10, 0, 256),
+         imageArea(1280, 256)},
+        {"redundancy", IDC_REDUNDANCY_TABLE, 1248, 32, false, true, gridEdit(4, 1, 2, 8, 256), imageArea(1248, 32)},
+        {"depict", IDC_DEPICT_MAPPING_TABLE, 1280, 256, false, true,
+         [](QDialog& editor) {
+             auto& depict = dynamic_cast<CDlgAdvanced_DepictTable&>(editor);
+             depict.resize(700, 500);
+             depict.OnClear();
+             ClickPoint(depict, 2, 3);
+         },
+         imageArea(1280, 256)},
+        {"illumination", IDC_ILLUMINATION_TABLE, 1152, 96, false, false, gridEdit(4, 1, 10, 0, 256),
+         imageArea(1152, 96)},
+        {"irregular matrix", IDC_UNREGULAR_MATRIX, 64, 24, false, false, gridEdit(1, 4, 16, 2, 256),
+         imageArea(64, 24)},
+    };
+    enum class Other { None, Changes };
+    struct Case {
+        const char* name;
+        Other other;
+        bool edit;
+        int answer;  // to the question; 0: none is asked
+    };
+    const Case cases[] = {
+        {"OK without an edit", Other::Changes, false, 0},
+        {"an edit over another program's change, No", Other::Changes, true, platform::IDNO},
+        {"an edit over another program's change, Yes", Other::Changes, true, platform::IDYES},
+        {"an edit nobody else made", Other::None, true, 0},
+    };
+    for (const bool serial : {false, true}) {
+        if (serial) {
+            host_->m_wndCardControl.UnsetIPAddress();
+            ConnectSerial();
+        } else {
+            ConnectTcp();
+        }
+        const std::string host = serial ? "" : host_->m_wndCardControl.LanHost();
+        const uint16_t port = serial ? 0 : host_->m_wndCardControl.LanPort();
+        for (const Row& row : rows) {
+            for (const Case& c : cases) {
+                // The illumination levels and the matrix go out whole with the pages.
+                if (!row.checked && c.answer != 0) continue;
+                SCOPED_TRACE(std::string(serial ? "serial, " : "TCP, ") + row.name + ", " + c.name);
+                // The tool shows what the card holds, as after Read From LED.
+                card_.SetStoredImage(start);
+                card_.SetWorkingImage(start);
+                host_->TakeCardImage(start);
+                host_->statuses.clear();
+                card_.ClearLogs();
+                const size_t boxes = script_.MessageBoxes().size();
+                if (c.answer != 0) script_.AnswerMessageBox(c.answer);
+                platform::SetControlId(button_, row.button);
+                // Entry 1 of the table as the other program writes it: 999 in a table of
+                // 16-bit entries, its byte turned over in a byte table.
+                Bytes others(start.begin() + row.start, start.begin() + row.start + row.length);
+                if (row.length >= 512) {
+                    others[2] = 999 >> 8;
+                    others[3] = 999 & 0xFF;
+                } else {
+                    others[1] ^= 0x5A;
+                }
+                Image afterOther = start;
+                std::copy(others.begin(), others.end(), afterOther.begin() + row.start);
+                shown_ = false;
+                WhenEditorShows<QDialog>([&](QDialog& editor) {
+                    if (c.other == Other::Changes) {
+                        OtherProgram other(host, port, 7, host_->m_nBaudRate);
+                        ASSERT_TRUE(other.Write(row.cardGamma ? -1 : row.start, others)) << "the card was not free";
+                        ASSERT_EQ(card_.WorkingImage(), afterOther);
+                    }
+                    if (c.edit) row.edit(editor);
+                });
+                EXPECT_TRUE(OpenTableEditor(row.button, page_));
+                ASSERT_TRUE(shown_);
+                EXPECT_EQ(host_->m_bBusy, 0);
+                const Image& before = c.other == Other::Changes ? afterOther : start;
+                if (!c.edit) {
+                    EXPECT_EQ(card_.WorkingImage(), before);
+                    EXPECT_EQ(host_->Status(), "The table was not changed; nothing was sent to the card.");
+                } else if (c.answer == platform::IDNO) {
+                    EXPECT_EQ(card_.WorkingImage(), before);
+                    EXPECT_EQ(host_->Status(), "Not written: the card's table was changed while the editor was open, "
+                                               "and the card keeps that change.");
+                } else if (!row.checked) {
+                    // The pages' send writes the image whole.
+                    EXPECT_EQ(card_.WorkingImage(), host_->m_ConfigImage);
+                } else {
+                    const Bytes edited = row.edited();
+                    ASSERT_EQ(edited.size(), static_cast<size_t>(row.length));
+                    EXPECT_NE(edited, Bytes(start.begin() + row.start, start.begin() + row.start + row.length));
+                    Image expected = before;
+                    std::copy(edited.begin(), edited.end(), expected.begin() + row.start);
+                    EXPECT_EQ(card_.WorkingImage(), expected);
+                }
+                EXPECT_EQ(card_.StoredImage(), start);
+                EXPECT_EQ(script_.MessageBoxes().size(), boxes + (c.answer != 0 ? 1 : 0));
+                if (c.answer != 0 && script_.MessageBoxes().size() > boxes)
+                    EXPECT_EQ(script_.MessageBoxes().back().text,
+                              "The card's table is no longer what the editor showed: another program may have "
+                              "changed it while the editor was open.\n\nWrite the edited table over it?");
+            }
+        }
+    }
+    EXPECT_EQ(script_.Unexpected(), 0);
 }
 
 // While any editor is open the card is free: another program takes the card's lock (TCP) or
