@@ -75,6 +75,10 @@ public:
     // show the connected card's parameters again; they still have to load from the record.
     // Only for an image of the current target (TargetUnchanged).
     void TakeCardImage(const ConfigMemoryImage& image);
+    // m_bPagesOfOtherCard as the running card operation sees it: a change of target while it
+    // runs leaves the pages what they were to the operation's card, so that a send that began
+    // goes whole to the card it began on.
+    int PagesOfOtherCard() const;
     // Whether a control's change may go to the card: not while the pages show another
     // card's parameters (the status line then says so and nothing is sent).
     bool ChangeMayReachCard();

@@ -153,13 +153,18 @@ public:
     CDlgModuleSelection* ModuleSelector() const { return moduleSelector_; }
     CDlgPixelSpacing* PixelSpacingSelector() const { return pixelSpacingSelector_; }
 
-    // Closing (the frame's close button, WM_CLOSE, the window manager): while the pages keep
-    // changes that were not sent, or changes held back by a card operation, the user is asked
-    // first: Yes sends them (the tool stays open when that fails, and while the operation runs),
-    // No drops them, Cancel keeps the tool open. Nothing is sent once the window has gone.
+    // Closing (the frame's close button, WM_CLOSE, the window manager): while a card operation
+    // or a file job runs, the window stays until it has ended, and then asks, its result shown
+    // above the question. While the pages keep changes the card has not confirmed, or changes
+    // held back by a card operation, the user is asked first: Yes sends them (the tool stays
+    // open when that fails), No drops them, Cancel keeps the tool open. Nothing starts while a
+    // question is open, and nothing is sent once the window has gone.
     void reject() override;
     static constexpr const char* kUnsentChangesQuestion =
         "The changes made on the pages have not been sent to the card. Send them before closing?";
+    static constexpr const char* kCloseWaitsForOperation =
+        "The tool closes when the running card operation has ended; its result is shown first.";
+    static constexpr const char* kCloseAfterOperationQuestion = "Close the tool?";
 
     // MainDialogState
     void SetStatusText(const std::string& text) override;
@@ -202,6 +207,9 @@ private:
     void ShowJobStatus(const WorkerJob& job);
     void ScheduleIdlePass();
     void ShowAbout();
+    // Whether closing may go on: asks when changes are unsent or held, or after the card
+    // operation the close waited for; a declined change is dropped.
+    bool MayClose(bool afterOperation);
     void ShowSelector(CSelectorListDlg& selector, int buttonId);
     void ShowModuleCaptions();
     // After a module choice: the pages show the record, and the status line says whether
@@ -270,6 +278,8 @@ private:
     bool targetReadPending_ = false;  // a new target's read waits for a transaction to end
     int targetReadDoneText_ = 212;
     bool cardChangeRunning_ = false;  // the wizard of Change Transmitting Card is open
+    bool closeAfterOperation_ = false;  // a close waits for the running operation's end
+    bool closeQuestionOpen_ = false;    // a question of closing is open
     bool destroyed_ = false;
     bool controlMissing_ = false;
     int result_ = 0;

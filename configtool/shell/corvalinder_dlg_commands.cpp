@@ -83,9 +83,8 @@ LRESULT CCorvalinderDlg::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 case ID_MENU_ABOUT: ShowAbout(); return 0;
                 default: return 0;
             }
-        case WM_CLOSE:
-            m_wndCardControl.StopCom();
-            break;
+        // The port is closed when the close goes on (reject): not under a running operation.
+        case WM_CLOSE: break;
         case WM_TIMER:
             if (wParam == 1) KillTimer(Handle(), 1);
             return 0;
@@ -288,7 +287,8 @@ void CCorvalinderDlg::OnCancelCommunication() {
 }
 
 void CCorvalinderDlg::ScheduleIdlePass() {
-    const bool work = m_bSendPending == 1 || m_bBaseWritePending == 1 || targetReadPending_ || heldTarget_;
+    const bool work =
+        m_bSendPending == 1 || m_bBaseWritePending == 1 || targetReadPending_ || heldTarget_ || closeAfterOperation_;
     if (idlePassQueued_ || !work || QThread::currentThread() != thread()) return;
     idlePassQueued_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -392,7 +392,14 @@ bool CCorvalinderDlg::ReadFromNewTarget() {
 }
 
 void CCorvalinderDlg::OnKickIdle() {
-    if (m_bBusy != 0) return;  // a later idle pass tries again
+    // A later idle pass tries again; nothing starts while a question of closing is open.
+    if (m_bBusy != 0 || closeQuestionOpen_ || destroyed_) return;
+    // A close that waits for an operation asks first once it has ended: what is held is sent
+    // only if the user says so.
+    if (closeAfterOperation_) {
+        if (!FileJobRunning()) reject();
+        return;
+    }
     if (heldTarget_) {
         ApplyTarget(*heldTarget_);
         heldTarget_.reset();

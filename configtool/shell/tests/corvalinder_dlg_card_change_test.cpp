@@ -738,7 +738,11 @@ TEST_P(CCorvalinderDlgRetargetDuringTest, NothingOfCardAReachesCardB) {
         EXPECT_EQ(dialog.StatusText(), std::string(MainDialogState::kChangeNotSent) + MainDialogState::kPagesOfOtherCard);
         EXPECT_EQ(WriteRequests(*cardB_), 0);
         EXPECT_EQ(cardB_->WorkingImage(), imageB_);
+        // The tick is not on the card: closing asks (No).
+        EXPECT_NE(dialog.m_nUnsentChanges, 0);
+        script_.AnswerMessageBox(platform::IDNO);
     });
+    EXPECT_EQ(WriteRequests(*cardB_), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWait, CCorvalinderDlgRetargetDuringTest,
@@ -832,10 +836,59 @@ TEST_F(CCorvalinderDlgCardChangeTest, ASendToLedHeldForThePreviousCardIsNotSentA
     });
 }
 
+// A Send To LED held by a running operation (Save To FLASH, which leaves the pages' kept changes
+// as they are) goes out once the operation has ended. A change of card address made while it
+// goes out waits for it: the change goes whole to the card it was pressed for (the base block,
+// every extended block and the protocol version), nothing to the new card, which is read after.
+TEST_F(CCorvalinderDlgCardChangeTest, AHeldSendToLedGoesWholeToItsCardWhenTheAddressChangesMeanwhile) {
+    StartCards(true);
+    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+    Run([&](TwoCardDialog& dialog) {
+        dialog.m_bSendChangedImmediately = 0;
+        ClickLocked(dialog);
+        // A change of the extended areas too, as the illumination editor makes one.
+        dialog.m_PreservedImageBytes[0] ^= 0xFF;
+        card_.Faults().delayMs = 300;
+        QTimer press;
+        WhileCardAWaits(press, [&] {
+            QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+        });
+        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);
+        card_.Faults().delayMs = 0;
+        ASSERT_NE(dialog.m_nHeldSendToLed, 0);
+        // The held send starts at the next idle pass; the address changes at its first request.
+        card_.ClearLogs();
+        QTimer atRequest;
+        pagestest::AtEachRequest(
+            atRequest, card_.Faults(), [&] { return card_.Frames().size(); },
+            [&](size_t) {
+                SetEdit(dialog, IDC_ADDRESS_EDIT, 2);
+                return false;
+            });
+        ASSERT_TRUE(PumpUntil([&] { return dialog.m_nCardAddress == 2 && dialog.m_bPagesOfOtherCard == 0; }));
+        using R = pagestest::CardRequest;
+        EXPECT_EQ(pagestest::CardRequests(card_),
+                  (std::vector<R>{{'f', 0, 512}, {'f', 512, 512}, {'f', 1280, 256}, {'f', 1024, 256},
+                                  {'f', 1536, 512}, {'f', 2048, 512}, {'f', 2560, 512}, {'f', 3072, 512},
+                                  {'f', 3584, 512}, {'f', 234, 4}}));
+        ConfigRecord record = RecordOf(imageA_);
+        record.param.Locked = 1;
+        Image expected = imageA_;
+        PackSystemConfigureParam(&record, expected.data());
+        expected[1152] ^= 0xFF;
+        EXPECT_EQ(card_.WorkingImage(), expected);
+        EXPECT_EQ(WriteRequests(*cardB_), 0);
+        EXPECT_EQ(cardB_->WorkingImage(), imageB_);
+        EXPECT_EQ(ShownWidth(dialog), "640");
+        EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
+    });
+}
+
 // A change held back by a running operation, then the tool closed: "SendChangedImediately" off
-// and Send To LED pressed, or on and Locked ticked. Closing asks for the held change as for one
-// kept unsent; No drops it, so nothing the user declined reaches the card after the window has
-// gone; Yes keeps the tool open until the change is on the card, where a failure would show.
+// and Send To LED pressed, or on and Locked ticked. The window stays while the operation runs,
+// and once it has ended the tool asks for the held change as for one kept unsent, the
+// operation's result above the question. No drops it, so nothing the user declined reaches the
+// card after the window has gone; Yes sends it, and the tool closes once it is on the card.
 struct HeldCloseCase {
     const char* name;
     int sendChangedImmediately;
@@ -857,13 +910,16 @@ TEST_P(CCorvalinderDlgHeldCloseTest, NothingDeclinedReachesTheCardAndNothingIsSe
     const bool yes = c.answer == platform::IDYES;
     StartCards();
     WriteSettings(1, "COM" + std::to_string(kComA), portA_);
-    bool asked = false;
+    bool askedWhileRunning = true;
     bool openAfterClose = false;
+    std::string waitText;
     Run([&](TwoCardDialog& dialog) {
         dialog.m_bSendChangedImmediately = c.sendChangedImmediately;
         if (c.sendChangedImmediately == 0) ClickLocked(dialog);
         ASSERT_EQ(RecordOf(card_.WorkingImage()).param.Locked, 0);
         card_.Faults().delayMs = 300;
+        const size_t boxes = script_.MessageBoxes().size();
+        script_.AnswerMessageBox(c.answer);
         QTimer press;
         WhileCardAWaits(press, [&] {
             if (c.sendChangedImmediately == 0)
@@ -871,25 +927,26 @@ TEST_P(CCorvalinderDlgHeldCloseTest, NothingDeclinedReachesTheCardAndNothingIsSe
             else
                 ClickLocked(dialog);
             EXPECT_TRUE(dialog.m_nHeldSendToLed != 0 || dialog.m_bSendPending != 0);
-            script_.AnswerMessageBox(c.answer);
-            const size_t before = script_.MessageBoxes().size();
             platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
-            asked = script_.MessageBoxes().size() == before + 1;
+            askedWhileRunning = script_.MessageBoxes().size() > boxes;
             openAfterClose = dialog.isVisible();
+            waitText = dialog.StatusText();
         });
         QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);  // Save To FLASH
         card_.Faults().delayMs = 0;
-        if (!yes) return;
-        EXPECT_TRUE(PumpUntil([&] { return RecordOf(card_.WorkingImage()).param.Locked == 1; }));
-        // The result is there to be seen.
-        EXPECT_TRUE(PumpUntil([&] { return dialog.StatusText() == dialog.GetStringTableText(535); }));
-        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_TRUE(PumpUntil([&] { return script_.MessageBoxes().size() > boxes; }));
+        EXPECT_EQ(script_.MessageBoxes().back().text,
+                  dialog.GetStringTableText(218) + "\n\n" + CCorvalinderDlg::kUnsentChangesQuestion);
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }));
         EXPECT_EQ(dialog.m_nUnsentChanges, 0);
         EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
+        EXPECT_EQ(dialog.m_bSendPending, 0);
     });
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(openAfterClose, yes);
+    EXPECT_FALSE(askedWhileRunning);
+    EXPECT_TRUE(openAfterClose);
+    EXPECT_EQ(waitText, CCorvalinderDlg::kCloseWaitsForOperation);
     EXPECT_EQ(RecordOf(card_.WorkingImage()).param.Locked, yes ? 1 : 0);
+    EXPECT_EQ(script_.Unexpected(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachAnswer, CCorvalinderDlgHeldCloseTest, ::testing::ValuesIn(kHeldCloses),

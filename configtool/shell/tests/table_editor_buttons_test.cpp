@@ -765,10 +765,11 @@ TEST_F(TableEditorOpenersTest, AnEditorsOkNeverUndoesAChangeItDidNotMake) {
                 }
                 EXPECT_EQ(card_.StoredImage(), start);
                 EXPECT_EQ(script_.MessageBoxes().size(), boxes + (c.answer != 0 ? 1 : 0));
-                if (c.answer != 0 && script_.MessageBoxes().size() > boxes)
+                if (c.answer != 0 && script_.MessageBoxes().size() > boxes) {
                     EXPECT_EQ(script_.MessageBoxes().back().text,
                               "The card's table is no longer what the editor showed: another program may have "
                               "changed it while the editor was open.\n\nWrite the edited table over it?");
+                }
             }
         }
     }

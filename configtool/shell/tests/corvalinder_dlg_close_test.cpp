@@ -1,0 +1,262 @@
+// Closing the main dialog during and after card operations: the window stays while one runs
+// and asks once it has ended, its result shown; a change the card did not confirm counts as
+// unsent whatever "SendChangedImediately" says; nothing starts while a question of closing is
+// open, and nothing declined reaches the card.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "configtool/core/card_lock.h"
+#include "configtool/core/tool_param_codec.h"
+#include "configtool/pages/basic_setting.h"
+#include "configtool/pages/tests/pages_test_support.h"
+#include "configtool/shell/corvalinder_dlg.h"
+#include "configtool/shell/settings_parts.h"
+#include "configtool/shell/tests/shell_test_support.h"
+#include "platform/ui/control_id.h"
+#include "platform/ui/dialog_hook.h"
+
+using namespace configtool;
+using namespace shelltest;
+using Image = testsupport::SimulatedCard::Image;
+
+namespace {
+
+// The main dialog on the simulated card over TCP, its image read at start-up as the wizard
+// reads it.
+class ClosingDialog : public CCorvalinderDlg {
+public:
+    ClosingDialog(ToolFolders folders, uint16_t port) : CCorvalinderDlg(std::move(folders)), port_(port) {
+        Firmware() = {15, 13, 0};
+    }
+    int RunStartupWizard() override {
+        m_nCommMode = 1;
+        m_wndCardControl.SetIPAddress("127.0.0.1", static_cast<int16_t>(port_));
+        ConfigMemoryImage image{};
+        if (!ReadWholeImage(image)) return platform::IDCANCEL;
+        TakeCardImage(image);
+        return platform::IDOK;
+    }
+
+private:
+    uint16_t port_;
+};
+
+// Answers message boxes as a user does: each stays open while the program's loop runs a few
+// idle passes (whatever the program would start meanwhile starts), then gets its answer.
+class LingeringAnswers : public platform::DialogHook {
+public:
+    explicit LingeringAnswers(std::vector<int> answers) : answers_(std::move(answers)) {
+        previous_ = platform::SetDialogHook(this);
+    }
+    ~LingeringAnswers() override { platform::SetDialogHook(previous_); }
+
+    int OnMessageBox(const platform::MessageBoxRequest& request) override {
+        boxes.push_back(request.text);
+        // Each time the loop is about to wait, the main dialog's idle pass is queued and runs.
+        int waits = 0;
+        const auto counting = QObject::connect(QAbstractEventDispatcher::instance(),
+                                               &QAbstractEventDispatcher::aboutToBlock, [&] { ++waits; });
+        PumpUntil([&] { return waits >= 5; });
+        QObject::disconnect(counting);
+        if (whileOpen) whileOpen();
+        if (answers_.empty()) return platform::IDCANCEL;
+        const int answer = answers_.front();
+        answers_.erase(answers_.begin());
+        return answer;
+    }
+    platform::FileDialogResult OnFileDialog(const platform::FileDialogRequest& request) override {
+        return {false, {}, request.filterIndex};
+    }
+
+    std::vector<std::string> boxes;
+    std::function<void()> whileOpen;  // at the end of each box's time, before its answer
+
+private:
+    std::vector<int> answers_;
+    platform::DialogHook* previous_ = nullptr;
+};
+
+class CCorvalinderDlgCloseTest : public ToolTest {
+protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        RegisterSettingsParts();
+        port_ = StartTcpCard();
+        WriteSettings(1, "COM1", port_);
+        ConfigRecord record{};
+        Image image = card_.WorkingImage();
+        UnpackSystemConfigureParam(image.data(), &record);
+        record.param.SignWidth = 256;
+        record.param.SignHeight = 128;
+        record.param.MaxBrightnessValue = 1000;
+        PackSystemConfigureParam(&record, image.data());
+        card_.SetWorkingImage(image);
+        card_.SetStoredImage(image);
+        initial_ = image;
+    }
+    void TearDown() override {
+        RegisterToolParts({});
+        ToolTest::TearDown();
+    }
+
+    // Runs the dialog; body acts on it once it shows. The dialog is closed after body (a
+    // question then is answered No) unless body closed it.
+    void Run(const std::function<void(ClosingDialog&)>& body) {
+        ClosingDialog dialog(Folders(), port_);
+        bool ran = false;
+        WhenShown<ClosingDialog>([&](ClosingDialog* shown) {
+            body(*shown);
+            ran = true;
+            if (!shown->isVisible()) return;
+            script_.AnswerMessageBox(platform::IDNO);
+            platform::PostMessage(shown->Handle(), platform::WM_CLOSE);
+        });
+        dialog.DoModal();
+        EXPECT_TRUE(ran);
+    }
+
+    static QWidget* BasicPage(QWidget& dialog) { return ChildOfClass<CDlgBasicSetting>(dialog); }
+    // Ticks Locked on the BASIC tab: a change, sent at once while "SendChangedImediately" is on.
+    static void ClickLocked(ClosingDialog& dialog) {
+        dialog.OnPngButtonDown(IDC_TAB_BASIC);
+        auto* locked = ControlAs<QCheckBox>(BasicPage(dialog), 1077);
+        QTest::mouseClick(locked, Qt::LeftButton, {}, QPoint(6, locked->height() / 2));
+    }
+    int LockedOnCard() const {
+        ConfigRecord record{};
+        UnpackSystemConfigureParam(card_.WorkingImage().data(), &record);
+        return record.param.Locked;
+    }
+
+    uint16_t port_ = 0;
+    Image initial_{};
+};
+
+// Closing while a change is sent (the default send mode), and after one the card did not
+// take. While the send runs the window stays, says it closes when the send has ended, and
+// asks nothing; once it has ended it asks, the send's result above the question: about the
+// change the card did not confirm whole (No closes and sends nothing more), or, when the card
+// took it, whether to close. A change the card refused, or that another program kept from it,
+// is asked about when the tool is closed later.
+TEST_F(CCorvalinderDlgCloseTest, ClosingWaitsForTheRunningSendAndAsksAboutWhatTheCardDidNotConfirm) {
+    enum class When { DuringTheSend, AfterIt };
+    enum class Card { TakesAll, RefusesHalfway, RefusesAll, HeldByAnotherProgram };
+    struct Case {
+        const char* name;
+        When when;
+        Card card;
+        int answer;
+        bool closes;
+        bool unsentQuestion;  // else "Close the tool?"
+    };
+    const Case cases[] = {
+        {"during a send the card refuses halfway, No", When::DuringTheSend, Card::RefusesHalfway, platform::IDNO, true,
+         true},
+        {"during a send the card refuses halfway, Cancel", When::DuringTheSend, Card::RefusesHalfway,
+         platform::IDCANCEL, false, true},
+        {"during a send the card takes, Yes", When::DuringTheSend, Card::TakesAll, platform::IDYES, true, false},
+        {"during a send the card takes, No", When::DuringTheSend, Card::TakesAll, platform::IDNO, false, false},
+        {"after a send the card refused, No", When::AfterIt, Card::RefusesAll, platform::IDNO, true, true},
+        {"after a send another program kept from the card, No", When::AfterIt, Card::HeldByAnotherProgram,
+         platform::IDNO, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        card_.SetWorkingImage(initial_);
+        const size_t boxes = script_.MessageBoxes().size();
+        script_.AnswerMessageBox(c.answer);
+        bool askedWhileRunning = true;
+        bool openWhileRunning = false;
+        std::string waitText, failure;
+        size_t framesAtQuestion = 0;
+        bool closed = false;
+        Run([&](ClosingDialog& dialog) {
+            card_.ClearLogs();
+            card_.framesBeforeRefusal = c.card == Card::RefusesHalfway ? 3 : c.card == Card::RefusesAll ? 0 : -1;
+            QTimer atRequest;
+            if (c.when == When::DuringTheSend) {
+                pagestest::AtEachRequest(
+                    atRequest, card_.Faults(), [&] { return card_.Frames().size(); },
+                    [&](size_t) {
+                        platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+                        askedWhileRunning = script_.MessageBoxes().size() > boxes;
+                        openWhileRunning = dialog.isVisible();
+                        waitText = dialog.StatusText();
+                        return false;
+                    });
+            }
+            {
+                std::optional<CardLock> other;
+                if (c.card == Card::HeldByAnotherProgram) other.emplace("127.0.0.1", port_);
+                ClickLocked(dialog);
+            }
+            card_.framesBeforeRefusal = -1;
+            failure = dialog.StatusText();
+            if (c.when == When::AfterIt) {
+                askedWhileRunning = false;
+                openWhileRunning = true;
+                waitText = CCorvalinderDlg::kCloseWaitsForOperation;
+                platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+            }
+            ASSERT_TRUE(PumpUntil([&] { return script_.MessageBoxes().size() > boxes; }));
+            framesAtQuestion = card_.Frames().size();
+            PumpUntil([&] { return !dialog.isVisible(); }, c.closes ? 30000 : 200);
+            closed = !dialog.isVisible();
+        });
+        EXPECT_FALSE(askedWhileRunning);
+        EXPECT_TRUE(openWhileRunning);
+        EXPECT_EQ(waitText, CCorvalinderDlg::kCloseWaitsForOperation);
+        ASSERT_GT(script_.MessageBoxes().size(), boxes);
+        const std::string question =
+            c.unsentQuestion ? CCorvalinderDlg::kUnsentChangesQuestion : CCorvalinderDlg::kCloseAfterOperationQuestion;
+        EXPECT_EQ(script_.MessageBoxes()[boxes].text,
+                  c.when == When::DuringTheSend ? failure + "\n\n" + question : question);
+        EXPECT_EQ(closed, c.closes);
+        // Nothing reached the card once the question was asked.
+        EXPECT_EQ(card_.Frames().size(), framesAtQuestion);
+        // The base block, which holds Locked, went before a card that failed halfway refused.
+        EXPECT_EQ(LockedOnCard(), c.card == Card::TakesAll || c.card == Card::RefusesHalfway ? 1 : 0);
+    }
+    EXPECT_EQ(script_.Unexpected(), 0);
+}
+
+// A Send To LED held by a running operation, and a close once the operation has ended but
+// before the held send started: while the question is open, the tool's loop runs and nothing
+// reaches the card; No closes the window, and the card never gets the change.
+TEST_F(CCorvalinderDlgCloseTest, NothingStartsWhileTheCloseQuestionIsOpen) {
+    LingeringAnswers answers({platform::IDNO});
+    size_t framesWhileOpen = 0;
+    bool closed = false;
+    Run([&](ClosingDialog& dialog) {
+        dialog.m_bSendChangedImmediately = 0;
+        ClickLocked(dialog);
+        // Send To LED while an operation holds the card: held.
+        dialog.m_bBusy = 1;
+        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+        ASSERT_NE(dialog.m_nHeldSendToLed, 0);
+        card_.ClearLogs();
+        answers.whileOpen = [&] { framesWhileOpen = card_.Frames().size(); };
+        // The operation ends, and the close comes before the loop's next idle pass.
+        dialog.m_bBusy = 0;
+        platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+        closed = !dialog.isVisible();
+    });
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0], CCorvalinderDlg::kUnsentChangesQuestion);
+    EXPECT_EQ(framesWhileOpen, 0u);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(card_.Frames().empty());
+    EXPECT_EQ(LockedOnCard(), 0);
+}
+
+}  // namespace
