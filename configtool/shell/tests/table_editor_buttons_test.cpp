@@ -41,6 +41,15 @@ protected:
         for (int id : kButtons) SetTableEditorOpener(id, nullptr);
         ButtonTest::TearDown();
     }
+    // The card over its serial line (the TCP channel unset) or over TCP.
+    void Connect(bool serial) {
+        if (!serial) {
+            ConnectTcp();
+            return;
+        }
+        host_->m_wndCardControl.UnsetIPAddress();
+        ConnectSerial();
+    }
     // A click on a point of the depict editor, scrolled into view first (30-pixel rows).
     static void ClickPoint(CDlgAdvanced_DepictTable& editor, int column, int row) {
         editor.OnVScroll(platform::SB_THUMBPOSITION, row * 30);
@@ -699,12 +708,7 @@ TEST_F(TableEditorOpenersTest, AnEditorsOkNeverUndoesAChangeItDidNotMake) {
         {"an edit nobody else made", Other::None, true, 0},
     };
     for (const bool serial : {false, true}) {
-        if (serial) {
-            host_->m_wndCardControl.UnsetIPAddress();
-            ConnectSerial();
-        } else {
-            ConnectTcp();
-        }
+        Connect(serial);
         const std::string host = serial ? "" : host_->m_wndCardControl.LanHost();
         const uint16_t port = serial ? 0 : host_->m_wndCardControl.LanPort();
         for (const Row& row : rows) {
@@ -782,12 +786,7 @@ TEST_F(TableEditorOpenersTest, EveryEditorLeavesTheCardToOthersWhileTheUserEdits
     host_->m_Config.param.DisplayUnitWidth = 7;
     host_->m_Config.param.DisplayUnitHeight = 7;
     for (const bool serial : {false, true}) {
-        if (serial) {
-            host_->m_wndCardControl.UnsetIPAddress();
-            ConnectSerial();
-        } else {
-            ConnectTcp();
-        }
+        Connect(serial);
         const std::string host = host_->m_wndCardControl.LanHost();
         const uint16_t port = host_->m_wndCardControl.LanPort();
         const auto otherProgramGetsTheCard = [&] {
