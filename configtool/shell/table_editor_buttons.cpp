@@ -97,7 +97,9 @@ public:
     // What OK does with an edited table: found is what the editor began with, edited what it
     // ended with. Nothing is written without an edit, nor over a change the editor did not
     // make: the card was free while the user edited, so its table is read again under the
-    // link the write then uses, and when it no longer holds found the user is asked first.
+    // link the write then uses, and when it no longer holds found the user is asked first
+    // (with the card free again; after Yes it is read once more, and asked again when it
+    // changed meanwhile).
     // The image takes the edit with the write. The status line says what happened, followed
     // by more. parent: the page, over which the question shows.
     void WriteEdited(const CardTable& table, const Bytes& found, const Bytes& edited, QWidget* parent,
@@ -136,18 +138,25 @@ void ButtonTransaction::WriteEdited(const CardTable& table, const Bytes& found, 
         Say(kTableUnchanged, more);
         return;
     }
-    if (!OpenLink(more)) return;
-    Bytes onCard;
-    if (!Read(table, onCard)) {
-        Say(kTableNotChecked, more);
-        return;
-    }
-    if (onCard != found &&
-        platform::MessageBox(parent, kTableChangedQuestion, "",
-                             platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
+    // What the write may replace: what the editor began with, or what the user agreed to write over.
+    Bytes replaceable = found;
+    for (;;) {
+        if (!OpenLink(more)) return;
+        Bytes onCard;
+        if (!Read(table, onCard)) {
+            Say(kTableNotChecked, more);
+            return;
+        }
+        if (onCard == replaceable) break;
+        // The card is free while the user decides; it is read again after Yes.
+        CloseLink();
+        if (platform::MessageBox(parent, kTableChangedQuestion, "",
+                                 platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
             platform::IDYES) {
-        Say(kTableKeptOnCard, more);
-        return;
+            Say(kTableKeptOnCard, more);
+            return;
+        }
+        replaceable = std::move(onCard);
     }
     if (!table.CardGamma()) std::copy(edited.begin(), edited.end(), dlg_.m_ConfigImage.begin() + table.start);
     dlg_.SetStatusString(table.setting);

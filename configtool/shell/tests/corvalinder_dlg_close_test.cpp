@@ -51,40 +51,16 @@ private:
     uint16_t port_;
 };
 
-// Answers message boxes as a user does: each stays open while the program's loop runs a few
-// idle passes (whatever the program would start meanwhile starts), then gets its answer.
-class LingeringAnswers : public platform::DialogHook {
-public:
-    explicit LingeringAnswers(std::vector<int> answers) : answers_(std::move(answers)) {
-        previous_ = platform::SetDialogHook(this);
-    }
-    ~LingeringAnswers() override { platform::SetDialogHook(previous_); }
-
-    int OnMessageBox(const platform::MessageBoxRequest& request) override {
-        boxes.push_back(request.text);
-        // Each time the loop is about to wait, the main dialog's idle pass is queued and runs.
-        int waits = 0;
-        const auto counting = QObject::connect(QAbstractEventDispatcher::instance(),
-                                               &QAbstractEventDispatcher::aboutToBlock, [&] { ++waits; });
-        PumpUntil([&] { return waits >= 5; });
-        QObject::disconnect(counting);
-        if (whileOpen) whileOpen();
-        if (answers_.empty()) return platform::IDCANCEL;
-        const int answer = answers_.front();
-        answers_.erase(answers_.begin());
-        return answer;
-    }
-    platform::FileDialogResult OnFileDialog(const platform::FileDialogRequest& request) override {
-        return {false, {}, request.filterIndex};
-    }
-
-    std::vector<std::string> boxes;
-    std::function<void()> whileOpen;  // at the end of each box's time, before its answer
-
-private:
-    std::vector<int> answers_;
-    platform::DialogHook* previous_ = nullptr;
-};
+// While a question is open, the loop runs a few idle passes (whatever the program would start
+// meanwhile starts), as a user who takes a while to answer lets it.
+void RunIdlePasses() {
+    int waits = 0;
+    // Each time the loop is about to wait, the main dialog's idle pass is queued and runs.
+    const auto counting = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                           [&] { ++waits; });
+    PumpUntil([&] { return waits >= 5; });
+    QObject::disconnect(counting);
+}
 
 class CCorvalinderDlgCloseTest : public ToolTest {
 protected:
@@ -234,7 +210,7 @@ TEST_F(CCorvalinderDlgCloseTest, ClosingWaitsForTheRunningSendAndAsksAboutWhatTh
 // before the held send started: while the question is open, the tool's loop runs and nothing
 // reaches the card; No closes the window, and the card never gets the change.
 TEST_F(CCorvalinderDlgCloseTest, NothingStartsWhileTheCloseQuestionIsOpen) {
-    LingeringAnswers answers({platform::IDNO});
+    AnswersWhileOpen answers({platform::IDNO});
     size_t framesWhileOpen = 0;
     bool closed = false;
     Run([&](ClosingDialog& dialog) {
@@ -245,7 +221,10 @@ TEST_F(CCorvalinderDlgCloseTest, NothingStartsWhileTheCloseQuestionIsOpen) {
         QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
         ASSERT_NE(dialog.m_nHeldSendToLed, 0);
         card_.ClearLogs();
-        answers.whileOpen = [&] { framesWhileOpen = card_.Frames().size(); };
+        answers.whileOpen = [&](const std::string&) {
+            RunIdlePasses();
+            framesWhileOpen = card_.Frames().size();
+        };
         // The operation ends, and the close comes before the loop's next idle pass.
         dialog.m_bBusy = 0;
         platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);

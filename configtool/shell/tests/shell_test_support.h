@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "configtool/core/tests/card_control_fixture.h"
 #include "configtool/core/tool_folders.h"
@@ -105,6 +106,37 @@ inline void SaveShot(QWidget* widget, const std::string& name) {
     if (!folder || !widget) return;
     widget->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
 }
+
+// Answers message boxes in turn as a user does, who takes a while: whileOpen runs while each is
+// open, before its answer. Every box's text is kept; one without an answer left gets Cancel.
+class AnswersWhileOpen : public platform::DialogHook {
+public:
+    explicit AnswersWhileOpen(std::vector<int> answers) : answers_(std::move(answers)) {
+        previous_ = platform::SetDialogHook(this);
+    }
+    ~AnswersWhileOpen() override { platform::SetDialogHook(previous_); }
+    AnswersWhileOpen(const AnswersWhileOpen&) = delete;
+    AnswersWhileOpen& operator=(const AnswersWhileOpen&) = delete;
+
+    int OnMessageBox(const platform::MessageBoxRequest& request) override {
+        boxes.push_back(request.text);
+        if (whileOpen) whileOpen(request.text);
+        if (answers_.empty()) return platform::IDCANCEL;
+        const int answer = answers_.front();
+        answers_.erase(answers_.begin());
+        return answer;
+    }
+    platform::FileDialogResult OnFileDialog(const platform::FileDialogRequest& request) override {
+        return {false, {}, request.filterIndex};
+    }
+
+    std::vector<std::string> boxes;
+    std::function<void(const std::string& text)> whileOpen;
+
+private:
+    std::vector<int> answers_;
+    platform::DialogHook* previous_ = nullptr;
+};
 
 // The built card control in a private registry, a simulated card, and the tool's folders:
 // the program folder of the build (module table, skin pictures) and a data folder of the

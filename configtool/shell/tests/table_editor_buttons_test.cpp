@@ -694,19 +694,26 @@ TEST_F(TableEditorOpenersTest, AnEditorsOkNeverUndoesAChangeItDidNotMake) {
         {"irregular matrix", IDC_UNREGULAR_MATRIX, 64, 24, false, false, gridEdit(1, 4, 16, 2, 256),
          imageArea(64, 24)},
     };
-    enum class Other { None, Changes };
+    enum class Other { None, Changes, ChangesAgainWhileAsked };
     struct Case {
         const char* name;
         Other other;
         bool edit;
-        int answer;  // to the question; 0: none is asked
+        std::vector<int> answers;  // to the questions, in turn
     };
     const Case cases[] = {
-        {"OK without an edit", Other::Changes, false, 0},
-        {"an edit over another program's change, No", Other::Changes, true, platform::IDNO},
-        {"an edit over another program's change, Yes", Other::Changes, true, platform::IDYES},
-        {"an edit nobody else made", Other::None, true, 0},
+        {"OK without an edit", Other::Changes, false, {}},
+        {"an edit over another program's change, No", Other::Changes, true, {platform::IDNO}},
+        {"an edit over another program's change, Yes", Other::Changes, true, {platform::IDYES}},
+        {"an edit over a change made again while asked, Yes and No", Other::ChangesAgainWhileAsked, true,
+         {platform::IDYES, platform::IDNO}},
+        {"an edit over a change made again while asked, Yes and Yes", Other::ChangesAgainWhileAsked, true,
+         {platform::IDYES, platform::IDYES}},
+        {"an edit nobody else made", Other::None, true, {}},
     };
+    const std::string question =
+        "The card's table is no longer what the editor showed: another program may have changed it while the "
+        "editor was open.\n\nWrite the edited table over it?";
     for (const bool serial : {false, true}) {
         Connect(serial);
         const std::string host = serial ? "" : host_->m_wndCardControl.LanHost();
@@ -714,7 +721,7 @@ TEST_F(TableEditorOpenersTest, AnEditorsOkNeverUndoesAChangeItDidNotMake) {
         for (const Row& row : rows) {
             for (const Case& c : cases) {
                 // The illumination levels and the matrix go out whole with the pages.
-                if (!row.checked && c.answer != 0) continue;
+                if (!row.checked && !c.answers.empty()) continue;
                 SCOPED_TRACE(std::string(serial ? "serial, " : "TCP, ") + row.name + ", " + c.name);
                 // The tool shows what the card holds, as after Read From LED.
                 card_.SetStoredImage(start);
@@ -722,38 +729,44 @@ TEST_F(TableEditorOpenersTest, AnEditorsOkNeverUndoesAChangeItDidNotMake) {
                 host_->TakeCardImage(start);
                 host_->statuses.clear();
                 card_.ClearLogs();
-                const size_t boxes = script_.MessageBoxes().size();
-                if (c.answer != 0) script_.AnswerMessageBox(c.answer);
                 platform::SetControlId(button_, row.button);
-                // Entry 1 of the table as the other program writes it: 999 in a table of
-                // 16-bit entries, its byte turned over in a byte table.
-                Bytes others(start.begin() + row.start, start.begin() + row.start + row.length);
-                if (row.length >= 512) {
-                    others[2] = 999 >> 8;
-                    others[3] = 999 & 0xFF;
-                } else {
-                    others[1] ^= 0x5A;
-                }
+                // Entry 1 of the table as the other program writes it: 999 (then 777) in a table
+                // of 16-bit entries, its byte turned over in a byte table.
+                const auto othersEntry = [&](int value, uint8_t flip) {
+                    Bytes bytes(start.begin() + row.start, start.begin() + row.start + row.length);
+                    if (row.length >= 512) {
+                        bytes[2] = static_cast<uint8_t>(value >> 8);
+                        bytes[3] = static_cast<uint8_t>(value);
+                    } else {
+                        bytes[1] ^= flip;
+                    }
+                    return bytes;
+                };
                 Image afterOther = start;
-                std::copy(others.begin(), others.end(), afterOther.begin() + row.start);
+                const auto otherWrites = [&](const Bytes& bytes) {
+                    OtherProgram other(host, port, 7, host_->m_nBaudRate);
+                    ASSERT_TRUE(other.Write(row.cardGamma ? -1 : row.start, bytes)) << "the card was not free";
+                    std::copy(bytes.begin(), bytes.end(), afterOther.begin() + row.start);
+                    ASSERT_EQ(card_.WorkingImage(), afterOther);
+                };
+                AnswersWhileOpen answers(c.answers);
+                answers.whileOpen = [&](const std::string&) {
+                    if (c.other == Other::ChangesAgainWhileAsked && answers.boxes.size() == 1)
+                        otherWrites(othersEntry(777, 0x33));
+                };
                 shown_ = false;
                 WhenEditorShows<QDialog>([&](QDialog& editor) {
-                    if (c.other == Other::Changes) {
-                        OtherProgram other(host, port, 7, host_->m_nBaudRate);
-                        ASSERT_TRUE(other.Write(row.cardGamma ? -1 : row.start, others)) << "the card was not free";
-                        ASSERT_EQ(card_.WorkingImage(), afterOther);
-                    }
+                    if (c.other != Other::None) otherWrites(othersEntry(999, 0x5A));
                     if (c.edit) row.edit(editor);
                 });
                 EXPECT_TRUE(OpenTableEditor(row.button, page_));
                 ASSERT_TRUE(shown_);
                 EXPECT_EQ(host_->m_bBusy, 0);
-                const Image& before = c.other == Other::Changes ? afterOther : start;
                 if (!c.edit) {
-                    EXPECT_EQ(card_.WorkingImage(), before);
+                    EXPECT_EQ(card_.WorkingImage(), afterOther);
                     EXPECT_EQ(host_->Status(), "The table was not changed; nothing was sent to the card.");
-                } else if (c.answer == platform::IDNO) {
-                    EXPECT_EQ(card_.WorkingImage(), before);
+                } else if (!c.answers.empty() && c.answers.back() == platform::IDNO) {
+                    EXPECT_EQ(card_.WorkingImage(), afterOther);
                     EXPECT_EQ(host_->Status(), "Not written: the card's table was changed while the editor was open, "
                                                "and the card keeps that change.");
                 } else if (!row.checked) {
@@ -763,17 +776,12 @@ TEST_F(TableEditorOpenersTest, AnEditorsOkNeverUndoesAChangeItDidNotMake) {
                     const Bytes edited = row.edited();
                     ASSERT_EQ(edited.size(), static_cast<size_t>(row.length));
                     EXPECT_NE(edited, Bytes(start.begin() + row.start, start.begin() + row.start + row.length));
-                    Image expected = before;
+                    Image expected = afterOther;
                     std::copy(edited.begin(), edited.end(), expected.begin() + row.start);
                     EXPECT_EQ(card_.WorkingImage(), expected);
                 }
                 EXPECT_EQ(card_.StoredImage(), start);
-                EXPECT_EQ(script_.MessageBoxes().size(), boxes + (c.answer != 0 ? 1 : 0));
-                if (c.answer != 0 && script_.MessageBoxes().size() > boxes) {
-                    EXPECT_EQ(script_.MessageBoxes().back().text,
-                              "The card's table is no longer what the editor showed: another program may have "
-                              "changed it while the editor was open.\n\nWrite the edited table over it?");
-                }
+                EXPECT_EQ(answers.boxes, std::vector<std::string>(c.answers.size(), question));
             }
         }
     }
