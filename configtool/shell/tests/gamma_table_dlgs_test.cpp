@@ -119,9 +119,10 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, EachColourWritesItsOwnAreaInSerial
         script_.AnswerMessageBox(platform::IDYES);
         RunColourGammaTable(*host_, c.colour, button_, page_);
         ASSERT_TRUE(shown_);
-        EXPECT_EQ(control->Ids(), (std::vector<platform::com::DispId>{14, 37, 35, 15}));
+        // The port is closed while the user is asked, and the table read again after Yes.
+        EXPECT_EQ(control->Ids(), (std::vector<platform::com::DispId>{14, 37, 15, 14, 37, 35, 15}));
         EXPECT_EQ(RecordingControl::ShortArg(control->calls[0], 0), 4);
-        for (size_t call : {1u, 2u}) {
+        for (size_t call : {1u, 4u, 5u}) {
             EXPECT_EQ(RecordingControl::ShortArg(control->calls[call], 1), c.start);
             EXPECT_EQ(RecordingControl::ShortArg(control->calls[call], 2), 512);
         }
