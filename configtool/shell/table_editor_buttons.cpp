@@ -106,6 +106,8 @@ public:
                      const std::string& more = {});
 
 private:
+    // The image's area of an image table takes bytes, as the card holds them now or is to.
+    void TakeIntoImage(const CardTable& table, const Bytes& bytes);
     void Say(const std::string& text, const std::string& more) {
         dlg_.SetStatusText(more.empty() ? text : text + " " + more);
     }
@@ -153,12 +155,14 @@ void ButtonTransaction::WriteEdited(const CardTable& table, const Bytes& found, 
         if (platform::MessageBox(parent, kTableChangedQuestion, "",
                                  platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
             platform::IDYES) {
+            // The image too, or the next send of the pages would undo the change kept.
+            TakeIntoImage(table, onCard);
             Say(kTableKeptOnCard, more);
             return;
         }
         replaceable = std::move(onCard);
     }
-    if (!table.CardGamma()) std::copy(edited.begin(), edited.end(), dlg_.m_ConfigImage.begin() + table.start);
+    TakeIntoImage(table, edited);
     dlg_.SetStatusString(table.setting);
     auto& card = dlg_.m_wndCardControl;
     const int32_t address = Target().address;
@@ -168,6 +172,10 @@ void ButtonTransaction::WriteEdited(const CardTable& table, const Bytes& found, 
             : card.SetSystemConfigureParamExtra(address, static_cast<int16_t>(table.start),
                                                 static_cast<int16_t>(edited.size()), edited.data());
     Say(dlg_.m_language.GetStringTableText(result == 0 ? table.done : table.failed), more);
+}
+
+void ButtonTransaction::TakeIntoImage(const CardTable& table, const Bytes& bytes) {
+    if (!table.CardGamma()) std::copy(bytes.begin(), bytes.end(), dlg_.m_ConfigImage.begin() + table.start);
 }
 
 // A table of 16-bit entries as the card holds it (high byte first), and back.

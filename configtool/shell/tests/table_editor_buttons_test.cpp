@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QTest>
+
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -10,6 +13,7 @@
 
 #include "configtool/core/card_lock.h"
 #include "configtool/core/tool_param_codec.h"
+#include "configtool/pages/basic_setting.h"
 #include "configtool/pages/card_transactions.h"
 #include "configtool/pages/table_editor_openers.h"
 #include "configtool/shell/depict_table_dlg.h"
@@ -863,6 +867,89 @@ TEST_F(TableEditorOpenersProgramTest, TheBlueGammaButtonOfAPageSendsThroughTheMa
         EXPECT_EQ(card_.WorkingImage()[2561], 0x01);
         EXPECT_EQ(shown->StatusText(), "Set blue gamma correction data successfully!");
         ran = true;
+        platform::PostMessage(shown->Handle(), platform::WM_CLOSE);
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(ran);
+}
+
+// The main dialog whose start-up reads the card over TCP, as the wizard does.
+class ReadingMainDialog : public CCorvalinderDlg {
+public:
+    ReadingMainDialog(ToolFolders folders, uint16_t port) : CCorvalinderDlg(std::move(folders)), port_(port) {}
+    int RunStartupWizard() override {
+        m_nCommMode = 1;
+        m_wndCardControl.SetIPAddress("127.0.0.1", static_cast<int16_t>(port_));
+        ConfigMemoryImage image{};
+        if (!ReadWholeImage(image)) return platform::IDCANCEL;
+        TakeCardImage(image);
+        return platform::IDOK;
+    }
+
+private:
+    uint16_t port_;
+};
+
+// After No to writing over another program's change, the card keeps that change also through
+// the sends that follow: the next change of the pages (Locked ticked, sent at once with the
+// extended areas) writes the table the card holds, not the copy the editor began from.
+TEST_F(TableEditorOpenersProgramTest, AfterNoTheNextSendOfThePagesKeepsTheOtherProgramsTable) {
+    const uint16_t port = StartTcpCard();
+    WriteSettings(1, "COM1", port);
+    RegisterSettingsParts();
+    testsupport::SimulatedCard::Image start = PatternedImage(5);
+    // A valid position table: the extended send writes the green and blue tables too.
+    unsigned sum = 0;
+    for (int i = 3072; i < 3368; ++i) sum += start[static_cast<size_t>(i)];
+    start[3368] = static_cast<uint8_t>(sum);
+    card_.SetWorkingImage(start);
+    card_.SetStoredImage(start);
+    struct Row {
+        const char* name;
+        int button;
+        int first, length;
+        int base, digits;
+        unsigned range;
+    };
+    const Row rows[] = {
+        {"red gamma", IDC_GAMMA_TABLE_RED, 1536, 512, 10, 0, 65536},
+        {"green gamma", IDC_GAMMA_TABLE_GREEN, 2048, 512, 10, 0, 65536},
+        {"blue gamma", IDC_GAMMA_TABLE_BLUE, 2560, 512, 10, 0, 65536},
+        {"redundancy", IDC_REDUNDANCY_TABLE, 1248, 32, 2, 8, 256},
+        {"scan mapping", IDC_SCAN_MAPPING_TABLE, 1280, 256, 10, 0, 256},
+    };
+    ReadingMainDialog dialog(Folders(), port);
+    bool ran = false;
+    shelltest::WhenShown<ReadingMainDialog>([&](ReadingMainDialog* shown) {
+        auto* page = new QWidget(shown);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            auto others = card_.WorkingImage();
+            others[static_cast<size_t>(row.first + 1)] ^= 0x5A;
+            shelltest::WhenShown<CTableEditorDlg>([&](CTableEditorDlg* editor) {
+                OtherProgram other("127.0.0.1", port, 0, 0);
+                ASSERT_TRUE(other.Write(row.first, std::vector<uint8_t>(others.begin() + row.first,
+                                                                         others.begin() + row.first + row.length)));
+                BumpCell(*editor->m_Grid, 4, 1, row.base, row.digits, row.range);
+                static_cast<QPushButton*>(platform::FindControl(editor, platform::IDOK))->click();
+            });
+            AnswersWhileOpen answers({platform::IDNO});
+            EXPECT_TRUE(OpenTableEditor(row.button, page));
+            ASSERT_EQ(answers.boxes.size(), 1u);
+            ASSERT_EQ(card_.WorkingImage(), others);
+            // A change of the pages, sent at once with every extended area.
+            shown->OnPngButtonDown(IDC_TAB_BASIC);
+            auto* basic = shelltest::ChildOfClass<CDlgBasicSetting>(*shown);
+            auto* locked = static_cast<QCheckBox*>(platform::FindControl(basic, 1077));
+            QTest::mouseClick(locked, Qt::LeftButton, {}, QPoint(6, locked->height() / 2));
+            EXPECT_EQ(shown->StatusText(), shown->GetStringTableText(535));
+            const auto working = card_.WorkingImage();
+            EXPECT_TRUE(std::equal(working.begin() + row.first, working.begin() + row.first + row.length,
+                                   others.begin() + row.first))
+                << "the send put the editor's copy back";
+        }
+        ran = true;
+        script_.AnswerMessageBox(platform::IDNO);
         platform::PostMessage(shown->Handle(), platform::WM_CLOSE);
     });
     dialog.DoModal();
