@@ -147,6 +147,10 @@ public:
     static constexpr int kUnsentBasicPage = 1;
     static constexpr int kUnsentAdvancedPages = 2;
     int m_nUnsentChanges = 0;
+    // A change of the record or the image that a write outside the pages' sends (a dialog's
+    // base block, a table editor's area) did not get confirmed by the card: unsent until the
+    // container's Send To LED, which writes the record and the image whole, goes through.
+    void NoteUnconfirmedWrite() { m_nUnsentChanges |= kUnsentAdvancedPages; }
     // Counts the changes of the link's target.
     std::atomic<unsigned> m_nTargetChange{0};
     // 1 from a change of the link's target (port, Serial/Lan, host and port, card address)

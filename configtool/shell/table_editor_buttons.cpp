@@ -171,6 +171,9 @@ void ButtonTransaction::WriteEdited(const CardTable& table, const Bytes& found, 
             ? card.SetGammaCorrection(address, edited.data(), static_cast<int16_t>(edited.size()))
             : card.SetSystemConfigureParamExtra(address, static_cast<int16_t>(table.start),
                                                 static_cast<int16_t>(edited.size()), edited.data());
+    // The image holds the edit, which the next Send To LED writes; the card's own gamma table
+    // has no copy to send again.
+    if (result != 0 && !table.CardGamma()) dlg_.NoteUnconfirmedWrite();
     Say(dlg_.m_language.GetStringTableText(result == 0 ? table.done : table.failed), more);
 }
 

@@ -16,11 +16,16 @@
 #include <vector>
 
 #include "configtool/core/card_lock.h"
+#include "configtool/pages/base_block_write.h"
+#include "configtool/pages/table_editor_openers.h"
 #include "configtool/core/tool_param_codec.h"
 #include "configtool/pages/basic_setting.h"
 #include "configtool/pages/tests/pages_test_support.h"
 #include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/settings_parts.h"
+#include "configtool/shell/table_editor_buttons.h"
+#include "configtool/shell/table_editor_frame.h"
+#include "configtool/shell/tests/table_editor_test_support.h"
 #include "configtool/shell/tests/shell_test_support.h"
 #include "platform/ui/control_id.h"
 #include "platform/ui/dialog_hook.h"
@@ -236,6 +241,71 @@ TEST_F(CCorvalinderDlgCloseTest, NothingStartsWhileTheCloseQuestionIsOpen) {
     EXPECT_TRUE(closed);
     EXPECT_TRUE(card_.Frames().empty());
     EXPECT_EQ(LockedOnCard(), 0);
+}
+
+// A change that the card did not confirm counts as unsent whatever "SendChangedImediately"
+// says, whoever wrote it: a dialog's write of the base block (the rotation controls, Test
+// brightness) and a table editor's write of an area of the image, refused by the card or kept
+// from it by another program. Closing then asks, and No sends nothing more; a write the card
+// took leaves nothing to ask about. A table editor's edit that never reached the image (the
+// card was held by another program before the write) is gone with the editor: nothing to send.
+TEST_F(CCorvalinderDlgCloseTest, EveryWriteTheCardDidNotConfirmIsAskedAboutWhenClosing) {
+    enum class Road { BaseBlock, RedGamma, Redundancy };
+    enum class Card { Takes, Refuses, HeldByAnotherProgram };
+    struct Case {
+        const char* name;
+        Road road;
+        Card card;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"base block, the card takes it", Road::BaseBlock, Card::Takes, false},
+        {"base block, the card refuses it", Road::BaseBlock, Card::Refuses, true},
+        {"base block, another program holds the card", Road::BaseBlock, Card::HeldByAnotherProgram, true},
+        {"red gamma, the card takes it", Road::RedGamma, Card::Takes, false},
+        {"red gamma, the card refuses it", Road::RedGamma, Card::Refuses, true},
+        {"red gamma, another program holds the card", Road::RedGamma, Card::HeldByAnotherProgram, false},
+        {"redundancy, the card refuses it", Road::Redundancy, Card::Refuses, true},
+    };
+    for (const int immediately : {1, 0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (immediately ? ", sent at once" : ", kept until Send"));
+            card_.SetWorkingImage(initial_);
+            AnswersWhileOpen answers({platform::IDNO});
+            bool closed = false;
+            size_t framesAtClose = 0;
+            Run([&](ClosingDialog& dialog) {
+                dialog.m_bSendChangedImmediately = immediately;
+                auto* page = new QWidget(&dialog);
+                std::optional<CardLock> other;
+                // The table's read before the write passes; the write is refused.
+                card_.framesBeforeRefusal = c.card == Card::Refuses ? (c.road == Road::BaseBlock ? 0 : 1) : -1;
+                if (c.card == Card::HeldByAnotherProgram && c.road == Road::BaseBlock) other.emplace("127.0.0.1", port_);
+                if (c.road == Road::BaseBlock) {
+                    dialog.m_Config.param.Locked = 1;
+                    WriteBaseBlockNow(dialog);
+                } else {
+                    WhenShown<CTableEditorDlg>([&](CTableEditorDlg* editor) {
+                        if (c.card == Card::HeldByAnotherProgram) other.emplace("127.0.0.1", port_);
+                        editortest::SetCell(*editor->m_Grid, 2, 1, c.road == Road::RedGamma ? "4097" : "00000011");
+                        static_cast<QPushButton*>(platform::FindControl(editor, platform::IDOK))->click();
+                    });
+                    EXPECT_TRUE(OpenTableEditor(c.road == Road::RedGamma ? IDC_GAMMA_TABLE_RED : IDC_REDUNDANCY_TABLE,
+                                                page));
+                }
+                other.reset();
+                card_.framesBeforeRefusal = -1;
+                framesAtClose = card_.Frames().size();
+                platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+                closed = !dialog.isVisible();
+            });
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(answers.boxes, c.asks ? std::vector<std::string>{CCorvalinderDlg::kUnsentChangesQuestion}
+                                            : std::vector<std::string>{});
+            EXPECT_EQ(card_.Frames().size(), framesAtClose);
+        }
+    }
+    EXPECT_EQ(script_.Unexpected(), 0);
 }
 
 }  // namespace
