@@ -409,16 +409,18 @@ void CCorvalinderDlg::OnKickIdle() {
 }
 
 void CCorvalinderDlg::SendHeldChanges() {
-    if (m_bBaseWritePending == 1) WriteBaseBlockNow(*this);
+    // Each held change is an operation of its own: a close asked for while one runs asks once
+    // it has ended, and what is still held goes only if the user says so.
+    if (m_bBaseWritePending == 1 && !closeAfterOperation_) WriteBaseBlockNow(*this);
     // A Send To LED that met a running operation is pressed again: an explicit send, which
     // writes whatever "SendChangedImediately" says. The container's stores every page, so a
     // change held meanwhile goes with it.
-    if (m_nHeldSendToLed != 0 && m_bBusy == 0) {
+    if (m_nHeldSendToLed != 0 && m_bBusy == 0 && !closeAfterOperation_) {
         const int held = std::exchange(m_nHeldSendToLed, 0);
         if (held & kUnsentAdvancedPages) m_bSendPending = 0;
         if (pages_) pages_->SendToCard(held);
     }
-    if (m_bSendPending != 1) return;
+    if (m_bSendPending != 1 || closeAfterOperation_) return;
     const CardOperation operation(*this);
     if (!operation.Taken()) return;
     const ChangeSend changeSend(*this);

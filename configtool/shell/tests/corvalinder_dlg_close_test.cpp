@@ -308,4 +308,48 @@ TEST_F(CCorvalinderDlgCloseTest, EveryWriteTheCardDidNotConfirmIsAskedAboutWhenC
     EXPECT_EQ(script_.Unexpected(), 0);
 }
 
+// Changes held back by a card operation go out one after another once it has ended: a
+// dialog's base-block write, then a Send To LED pressed meanwhile. A close that comes while the
+// first of them runs stops the rest: the tool asks once that write has ended, before anything
+// else reaches the card; No sends nothing more, Yes sends the held Send To LED and closes.
+TEST_F(CCorvalinderDlgCloseTest, AHeldSendDoesNotStartAfterACloseThatCameDuringTheHeldWriteBeforeIt) {
+    for (const int answer : {platform::IDNO, platform::IDYES}) {
+        SCOPED_TRACE(answer == platform::IDYES ? "Yes" : "No");
+        card_.SetWorkingImage(initial_);
+        AnswersWhileOpen answers({answer});
+        size_t framesAtQuestion = 0;
+        answers.whileOpen = [&](const std::string&) { framesAtQuestion = card_.Frames().size(); };
+        bool closed = false;
+        Run([&](ClosingDialog& dialog) {
+            dialog.m_bSendChangedImmediately = 0;
+            ClickLocked(dialog);
+            // Both met a running operation: held.
+            dialog.m_bBusy = 1;
+            QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+            ASSERT_NE(dialog.m_nHeldSendToLed, 0);
+            dialog.m_bBaseWritePending = 1;
+            card_.ClearLogs();
+            QTimer atRequest;
+            pagestest::AtEachRequest(
+                atRequest, card_.Faults(), [&] { return card_.Frames().size(); },
+                [&](size_t) {
+                    platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+                    return false;
+                });
+            // The operation ends; the idle pass sends what it held.
+            dialog.m_bBusy = 0;
+            PumpUntil([&] { return !answers.boxes.empty() && !dialog.isVisible(); }, 30000);
+            closed = !dialog.isVisible();
+        });
+        ASSERT_EQ(answers.boxes.size(), 1u);
+        // The held write's result stands above the question.
+        EXPECT_EQ(answers.boxes[0], "Set system configure parameters successfully !\n\n" +
+                                        std::string(CCorvalinderDlg::kUnsentChangesQuestion));
+        // Only the base-block write had reached the card when the tool asked.
+        EXPECT_EQ(framesAtQuestion, 1u);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(LockedOnCard(), answer == platform::IDYES ? 1 : 0);
+    }
+}
+
 }  // namespace
