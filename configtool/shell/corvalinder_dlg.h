@@ -1,6 +1,7 @@
 #pragma once
 #include <QRect>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -138,6 +139,10 @@ public:
     // What the new target's read adds when a Send To LED was held for the previous one.
     static constexpr const char* kHeldSendNotSent =
         "The Send To LED pressed before the change of card was not sent: the pages now show this card's parameters.";
+    // What it adds, followed by that send's result, when a held change had begun to go out to
+    // the previous card when the card was changed: it went there whole.
+    static constexpr const char* kHeldChangeWentToPreviousCard =
+        "The change held before the change of card went to the previous card:";
 
     // The module and pixel-spacing selectors under buttons 3011 and 3016 (created once).
     void OpenModuleSelector();
@@ -210,6 +215,8 @@ private:
     // Whether closing may go on: asks when changes are unsent or held, or after the card
     // operation the close waited for; a declined change is dropped.
     bool MayClose(bool afterOperation);
+    // Runs one held send of SendHeldChanges (which takes its card when it begins).
+    void RunHeldSend(const std::function<void()>& send);
     void ShowSelector(CSelectorListDlg& selector, int buttonId);
     void ShowModuleCaptions();
     // After a module choice: the pages show the record, and the status line says whether
@@ -280,6 +287,9 @@ private:
     bool cardChangeRunning_ = false;  // the wizard of Change Transmitting Card is open
     bool closeAfterOperation_ = false;  // a close waits for the running operation's end
     bool closeQuestionOpen_ = false;    // a question of closing is open
+    // The result of a held send that went to the previous card while the card was changed,
+    // until the new card's read shows it.
+    std::string heldSendOnPreviousCard_;
     bool destroyed_ = false;
     bool controlMissing_ = false;
     int result_ = 0;

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <span>
 #include <utility>
 
@@ -388,6 +389,8 @@ bool CCorvalinderDlg::ReadFromNewTarget() {
     } else {
         SayReadFailed(link.Refusal());
     }
+    if (!heldSendOnPreviousCard_.empty())
+        SetStatusText(StatusText() + " " + kHeldChangeWentToPreviousCard + " " + std::exchange(heldSendOnPreviousCard_, {}));
     return read;
 }
 
@@ -418,7 +421,7 @@ void CCorvalinderDlg::SendHeldChanges() {
     if (m_nHeldSendToLed != 0 && m_bBusy == 0 && !closeAfterOperation_) {
         const int held = std::exchange(m_nHeldSendToLed, 0);
         if (held & kUnsentAdvancedPages) m_bSendPending = 0;
-        if (pages_) pages_->SendToCard(held);
+        if (pages_) RunHeldSend([&] { pages_->SendToCard(held); });
     }
     if (m_bSendPending != 1 || closeAfterOperation_) return;
     const CardOperation operation(*this);
@@ -427,7 +430,15 @@ void CCorvalinderDlg::SendHeldChanges() {
     // Cleared before the send: a change that comes while it runs marks a send pending again,
     // for a later idle pass.
     m_bSendPending = 0;
-    if (pages_) pages_->SendPendingChange();
+    if (pages_) RunHeldSend([&] { pages_->SendPendingChange(); });
+}
+
+void CCorvalinderDlg::RunHeldSend(const std::function<void()>& send) {
+    const unsigned change = m_nTargetChange;
+    send();
+    // The card was changed while it ran: it went whole to the card it was held for, and the
+    // new card's read, whose text replaces its result, says so.
+    if (m_nTargetChange != change) heldSendOnPreviousCard_ = StatusText();
 }
 
 }  // namespace configtool

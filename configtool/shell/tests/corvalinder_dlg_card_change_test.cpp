@@ -837,51 +837,69 @@ TEST_F(CCorvalinderDlgCardChangeTest, ASendToLedHeldForThePreviousCardIsNotSentA
 }
 
 // A Send To LED held by a running operation (Save To FLASH, which leaves the pages' kept changes
-// as they are) goes out once the operation has ended. A change of card address made while it
-// goes out waits for it: the change goes whole to the card it was pressed for (the base block,
-// every extended block and the protocol version), nothing to the new card, which is read after.
+// as they are), or a change sent at once that met it, goes out once the operation has ended. A
+// change of card address made while it goes out waits for it: the change goes whole to the card
+// it was held for (the base block, every extended block and the protocol version), nothing to
+// the new card, which is read after; that read says where the held change went, and its result.
 TEST_F(CCorvalinderDlgCardChangeTest, AHeldSendToLedGoesWholeToItsCardWhenTheAddressChangesMeanwhile) {
     StartCards(true);
-    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
-    Run([&](TwoCardDialog& dialog) {
-        dialog.m_bSendChangedImmediately = 0;
-        ClickLocked(dialog);
-        // A change of the extended areas too, as the illumination editor makes one.
-        dialog.m_PreservedImageBytes[0] ^= 0xFF;
-        card_.Faults().delayMs = 300;
-        QTimer press;
-        WhileCardAWaits(press, [&] {
-            QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
-        });
-        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);
-        card_.Faults().delayMs = 0;
-        ASSERT_NE(dialog.m_nHeldSendToLed, 0);
-        // The held send starts at the next idle pass; the address changes at its first request.
-        card_.ClearLogs();
-        QTimer atRequest;
-        pagestest::AtEachRequest(
-            atRequest, card_.Faults(), [&] { return card_.Frames().size(); },
-            [&](size_t) {
-                SetEdit(dialog, IDC_ADDRESS_EDIT, 2);
-                return false;
+    for (const bool sendToLed : {true, false}) {
+        SCOPED_TRACE(sendToLed ? "a held Send To LED" : "a held change");
+        // The last run left the settings on card B.
+        WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+        card_.Faults().Reset();
+        for (auto [card, image] : {std::pair{&card_, imageA_}, std::pair{cardB_.get(), imageB_}}) {
+            card->SetStoredImage(image);
+            card->SetWorkingImage(image);
+        }
+        Run([&](TwoCardDialog& dialog) {
+            dialog.m_bSendChangedImmediately = sendToLed ? 0 : 1;
+            if (sendToLed) ClickLocked(dialog);
+            // A change of the extended areas too, as the illumination editor makes one.
+            dialog.m_PreservedImageBytes[0] ^= 0xFF;
+            card_.Faults().delayMs = 300;
+            QTimer press;
+            WhileCardAWaits(press, [&] {
+                if (sendToLed)
+                    QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+                else
+                    ClickLocked(dialog);
             });
-        ASSERT_TRUE(PumpUntil([&] { return dialog.m_nCardAddress == 2 && dialog.m_bPagesOfOtherCard == 0; }));
-        using R = pagestest::CardRequest;
-        EXPECT_EQ(pagestest::CardRequests(card_),
-                  (std::vector<R>{{'f', 0, 512}, {'f', 512, 512}, {'f', 1280, 256}, {'f', 1024, 256},
-                                  {'f', 1536, 512}, {'f', 2048, 512}, {'f', 2560, 512}, {'f', 3072, 512},
-                                  {'f', 3584, 512}, {'f', 234, 4}}));
-        ConfigRecord record = RecordOf(imageA_);
-        record.param.Locked = 1;
-        Image expected = imageA_;
-        PackSystemConfigureParam(&record, expected.data());
-        expected[1152] ^= 0xFF;
-        EXPECT_EQ(card_.WorkingImage(), expected);
-        EXPECT_EQ(WriteRequests(*cardB_), 0);
-        EXPECT_EQ(cardB_->WorkingImage(), imageB_);
-        EXPECT_EQ(ShownWidth(dialog), "640");
-        EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
-    });
+
+            QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);
+            card_.Faults().delayMs = 0;
+            ASSERT_TRUE(dialog.m_nHeldSendToLed != 0 || dialog.m_bSendPending != 0);
+            // The held send starts at the next idle pass; the address changes at its first request.
+            card_.ClearLogs();
+            QTimer atRequest;
+            pagestest::AtEachRequest(
+                atRequest, card_.Faults(), [&] { return card_.Frames().size(); },
+                [&](size_t) {
+                    SetEdit(dialog, IDC_ADDRESS_EDIT, 2);
+                    return false;
+                });
+            ASSERT_TRUE(PumpUntil([&] { return dialog.m_nCardAddress == 2 && dialog.m_bPagesOfOtherCard == 0; }));
+            using R = pagestest::CardRequest;
+            EXPECT_EQ(pagestest::CardRequests(card_),
+                      (std::vector<R>{{'f', 0, 512}, {'f', 512, 512}, {'f', 1280, 256}, {'f', 1024, 256},
+                                      {'f', 1536, 512}, {'f', 2048, 512}, {'f', 2560, 512}, {'f', 3072, 512},
+                                      {'f', 3584, 512}, {'f', 234, 4}}));
+            ConfigRecord record = RecordOf(imageA_);
+            record.param.Locked = 1;
+            Image expected = imageA_;
+            PackSystemConfigureParam(&record, expected.data());
+            expected[1152] ^= 0xFF;
+            EXPECT_EQ(card_.WorkingImage(), expected);
+            EXPECT_EQ(WriteRequests(*cardB_), 0);
+            EXPECT_EQ(cardB_->WorkingImage(), imageB_);
+            EXPECT_EQ(ShownWidth(dialog), "640");
+            EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
+            EXPECT_EQ(dialog.m_bSendPending, 0);
+            EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(212) + " " +
+                                               CCorvalinderDlg::kHeldChangeWentToPreviousCard + " " +
+                                               dialog.GetStringTableText(535));
+        });
+    }
 }
 
 // A change held back by a running operation, then the tool closed: "SendChangedImediately" off
