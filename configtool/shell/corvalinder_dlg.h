@@ -139,6 +139,9 @@ public:
     // What the new target's read adds when a Send To LED was held for the previous one.
     static constexpr const char* kHeldSendNotSent =
         "The Send To LED pressed before the change of card was not sent: the pages now show this card's parameters.";
+    // What it adds when a change was held for the previous one.
+    static constexpr const char* kHeldChangeNotSent =
+        "The change held before the change of card was not sent: the pages now show this card's parameters.";
     // What it adds, followed by that send's result, when a held change had begun to go out to
     // the previous card when the card was changed: it went there whole.
     static constexpr const char* kHeldChangeWentToPreviousCard =

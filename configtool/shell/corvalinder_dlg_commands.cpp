@@ -379,11 +379,10 @@ bool CCorvalinderDlg::ReadFromNewTarget() {
         LoadPagesFromRecord();
         // A change that waited for a send was made on the previous card's pages, and a Send
         // To LED pressed meanwhile was meant for them: the user is told it was not sent.
-        m_bSendPending = 0;
-        m_bBaseWritePending = 0;
         const bool sendDropped = std::exchange(m_nHeldSendToLed, 0) != 0;
-        SetStatusText(m_language.GetStringTableText(targetReadDoneText_) +
-                      (sendDropped ? std::string(" ") + kHeldSendNotSent : ""));
+        const bool changeDropped = (std::exchange(m_bSendPending, 0) | std::exchange(m_bBaseWritePending, 0)) != 0;
+        const char* dropped = sendDropped ? kHeldSendNotSent : changeDropped ? kHeldChangeNotSent : nullptr;
+        SetStatusText(m_language.GetStringTableText(targetReadDoneText_) + (dropped ? std::string(" ") + dropped : ""));
     } else if (opened || operation.Target().commMode == 0) {
         SayReadFailed(opened ? 213 : 339);
     } else {

@@ -807,33 +807,58 @@ TEST_F(CCorvalinderDlgCardChangeTest, ATestBrightnessChangeHeldByASlowSendIsSent
     });
 }
 
-// A Send To LED held by a running operation, and then a change of card address held too: once
-// the operation has ended the new card is read, and the send, meant for the previous card's
-// pages, is not made; the status line says so instead of dropping it silently.
+// A Send To LED held by a running operation, or a change that met it (a tick sent at once, a
+// Test brightness level written straight to the base block), and then a change of card address
+// held too: once the operation has ended the new card is read, and what was held, meant for the
+// previous card's pages, is not sent; the status line says so instead of dropping it silently.
 TEST_F(CCorvalinderDlgCardChangeTest, ASendToLedHeldForThePreviousCardIsNotSentAndTheStatusSaysSo) {
+    enum class Held { SendToLed, Tick, TestBrightness };
+    struct Case {
+        const char* name;
+        Held held;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"a held Send To LED", Held::SendToLed, CCorvalinderDlg::kHeldSendNotSent},
+        {"a held tick", Held::Tick, CCorvalinderDlg::kHeldChangeNotSent},
+        {"a held Test brightness level", Held::TestBrightness, CCorvalinderDlg::kHeldChangeNotSent},
+    };
     StartCards(true);
-    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
-    Run([&](TwoCardDialog& dialog) {
-        dialog.m_bSendChangedImmediately = 0;
-        ClickLocked(dialog);
-        card_.Faults().delayMs = 300;
-        QTimer press;
-        WhileCardAWaits(press, [&] {
-            QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
-            SetEdit(dialog, IDC_ADDRESS_EDIT, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+        card_.Faults().Reset();
+        card_.SetWorkingImage(imageA_);
+        Run([&](TwoCardDialog& dialog) {
+            dialog.m_bSendChangedImmediately = c.held == Held::SendToLed ? 0 : 1;
+            if (c.held == Held::SendToLed) ClickLocked(dialog);
+            dialog.OnPngButtonDown(IDC_TAB_BASIC);
+            CDlg_Inner inner(dialog, &dialog);
+            card_.Faults().delayMs = 300;
+            QTimer press;
+            WhileCardAWaits(press, [&] {
+                switch (c.held) {
+                    case Held::SendToLed:
+                        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+                        break;
+                    case Held::Tick: ClickLocked(dialog); break;
+                    case Held::TestBrightness: ControlAs<QLineEdit>(&inner, 1374)->setText("77"); break;
+                }
+                SetEdit(dialog, IDC_ADDRESS_EDIT, 2);
+            });
+            QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);
+            card_.Faults().delayMs = 0;
+            ASSERT_TRUE(PumpUntil([&] { return dialog.m_nCardAddress == 2 && dialog.m_bPagesOfOtherCard == 0; }));
+            EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(212) + " " + c.note);
+            EXPECT_EQ(ShownWidth(dialog), "640");
+            EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
+            EXPECT_EQ(dialog.m_bSendPending, 0);
+            EXPECT_EQ(dialog.m_bBaseWritePending, 0);
+            EXPECT_EQ(WriteRequests(*cardB_), 0);
+            EXPECT_EQ(cardB_->WorkingImage(), imageB_);
+            EXPECT_EQ(card_.WorkingImage(), imageA_);
         });
-        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);
-        card_.Faults().delayMs = 0;
-        ASSERT_TRUE(PumpUntil([&] { return dialog.m_nCardAddress == 2 && dialog.m_bPagesOfOtherCard == 0; }));
-        EXPECT_EQ(dialog.StatusText(),
-                  dialog.GetStringTableText(212) + " " + CCorvalinderDlg::kHeldSendNotSent);
-        EXPECT_EQ(ShownWidth(dialog), "640");
-        EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
-        EXPECT_EQ(dialog.m_bSendPending, 0);
-        EXPECT_EQ(WriteRequests(*cardB_), 0);
-        EXPECT_EQ(cardB_->WorkingImage(), imageB_);
-        EXPECT_EQ(RecordOf(card_.WorkingImage()).param.Locked, 0);
-    });
+    }
 }
 
 // A Send To LED held by a running operation (Save To FLASH, which leaves the pages' kept changes
