@@ -36,25 +36,7 @@ using Image = testsupport::SimulatedCard::Image;
 
 namespace {
 
-// The main dialog on the simulated card over TCP, its image read at start-up as the wizard
-// reads it.
-class ClosingDialog : public CCorvalinderDlg {
-public:
-    ClosingDialog(ToolFolders folders, uint16_t port) : CCorvalinderDlg(std::move(folders)), port_(port) {
-        Firmware() = {15, 13, 0};
-    }
-    int RunStartupWizard() override {
-        m_nCommMode = 1;
-        m_wndCardControl.SetIPAddress("127.0.0.1", static_cast<int16_t>(port_));
-        ConfigMemoryImage image{};
-        if (!ReadWholeImage(image)) return platform::IDCANCEL;
-        TakeCardImage(image);
-        return platform::IDOK;
-    }
-
-private:
-    uint16_t port_;
-};
+using ClosingDialog = TcpReadingDialog;
 
 // While a question is open, the loop runs a few idle passes (whatever the program would start
 // meanwhile starts), as a user who takes a while to answer lets it.
@@ -112,6 +94,15 @@ protected:
         dialog.OnPngButtonDown(IDC_TAB_BASIC);
         auto* locked = ControlAs<QCheckBox>(BasicPage(dialog), 1077);
         QTest::mouseClick(locked, Qt::LeftButton, {}, QPoint(6, locked->height() / 2));
+    }
+    // With "SendChangedImediately" off, Locked ticked and Send To LED pressed while an operation
+    // holds the card (m_bBusy, left set): the press is held. False when it was not.
+    static bool HoldSendToLed(ClosingDialog& dialog) {
+        dialog.m_bSendChangedImmediately = 0;
+        ClickLocked(dialog);
+        dialog.m_bBusy = 1;
+        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+        return dialog.m_nHeldSendToLed != 0;
     }
     int LockedOnCard() const {
         ConfigRecord record{};
@@ -219,12 +210,7 @@ TEST_F(CCorvalinderDlgCloseTest, NothingStartsWhileTheCloseQuestionIsOpen) {
     size_t framesWhileOpen = 0;
     bool closed = false;
     Run([&](ClosingDialog& dialog) {
-        dialog.m_bSendChangedImmediately = 0;
-        ClickLocked(dialog);
-        // Send To LED while an operation holds the card: held.
-        dialog.m_bBusy = 1;
-        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
-        ASSERT_NE(dialog.m_nHeldSendToLed, 0);
+        ASSERT_TRUE(HoldSendToLed(dialog));
         card_.ClearLogs();
         answers.whileOpen = [&](const std::string&) {
             RunIdlePasses();
@@ -321,12 +307,8 @@ TEST_F(CCorvalinderDlgCloseTest, AHeldSendDoesNotStartAfterACloseThatCameDuringT
         answers.whileOpen = [&](const std::string&) { framesAtQuestion = card_.Frames().size(); };
         bool closed = false;
         Run([&](ClosingDialog& dialog) {
-            dialog.m_bSendChangedImmediately = 0;
-            ClickLocked(dialog);
-            // Both met a running operation: held.
-            dialog.m_bBusy = 1;
-            QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
-            ASSERT_NE(dialog.m_nHeldSendToLed, 0);
+            ASSERT_TRUE(HoldSendToLed(dialog));
+            // A dialog's base-block write met the operation too.
             dialog.m_bBaseWritePending = 1;
             card_.ClearLogs();
             QTimer atRequest;

@@ -15,6 +15,7 @@
 
 #include "configtool/core/tests/card_control_fixture.h"
 #include "configtool/core/tool_folders.h"
+#include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/dlg_init.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/ui/application.h"
@@ -136,6 +137,27 @@ public:
 private:
     std::vector<int> answers_;
     platform::DialogHook* previous_ = nullptr;
+};
+
+// The main dialog on the simulated card over TCP at port, its image read at start-up as the
+// wizard reads it.
+class TcpReadingDialog : public configtool::CCorvalinderDlg {
+public:
+    TcpReadingDialog(configtool::ToolFolders folders, uint16_t port)
+        : CCorvalinderDlg(std::move(folders)), port_(port) {
+        Firmware() = {15, 13, 0};
+    }
+    int RunStartupWizard() override {
+        m_nCommMode = 1;
+        m_wndCardControl.SetIPAddress("127.0.0.1", static_cast<int16_t>(port_));
+        configtool::ConfigMemoryImage image{};
+        if (!ReadWholeImage(image)) return platform::IDCANCEL;
+        TakeCardImage(image);
+        return platform::IDOK;
+    }
+
+private:
+    uint16_t port_;
 };
 
 // The built card control in a private registry, a simulated card, and the tool's folders:

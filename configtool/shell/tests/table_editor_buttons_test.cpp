@@ -873,23 +873,6 @@ TEST_F(TableEditorOpenersProgramTest, TheBlueGammaButtonOfAPageSendsThroughTheMa
     EXPECT_TRUE(ran);
 }
 
-// The main dialog whose start-up reads the card over TCP, as the wizard does.
-class ReadingMainDialog : public CCorvalinderDlg {
-public:
-    ReadingMainDialog(ToolFolders folders, uint16_t port) : CCorvalinderDlg(std::move(folders)), port_(port) {}
-    int RunStartupWizard() override {
-        m_nCommMode = 1;
-        m_wndCardControl.SetIPAddress("127.0.0.1", static_cast<int16_t>(port_));
-        ConfigMemoryImage image{};
-        if (!ReadWholeImage(image)) return platform::IDCANCEL;
-        TakeCardImage(image);
-        return platform::IDOK;
-    }
-
-private:
-    uint16_t port_;
-};
-
 // After No to writing over another program's change, the card keeps that change also through
 // the sends that follow: the next change of the pages (Locked ticked, sent at once with the
 // extended areas) writes the table the card holds, not the copy the editor began from.
@@ -918,9 +901,9 @@ TEST_F(TableEditorOpenersProgramTest, AfterNoTheNextSendOfThePagesKeepsTheOtherP
         {"redundancy", IDC_REDUNDANCY_TABLE, 1248, 32, 2, 8, 256},
         {"scan mapping", IDC_SCAN_MAPPING_TABLE, 1280, 256, 10, 0, 256},
     };
-    ReadingMainDialog dialog(Folders(), port);
+    shelltest::TcpReadingDialog dialog(Folders(), port);
     bool ran = false;
-    shelltest::WhenShown<ReadingMainDialog>([&](ReadingMainDialog* shown) {
+    shelltest::WhenShown<shelltest::TcpReadingDialog>([&](shelltest::TcpReadingDialog* shown) {
         auto* page = new QWidget(shown);
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
