@@ -389,7 +389,8 @@ bool CCorvalinderDlg::ReadFromNewTarget() {
         SayReadFailed(link.Refusal());
     }
     if (!heldSendOnPreviousCard_.empty())
-        SetStatusText(StatusText() + " " + kHeldChangeWentToPreviousCard + " " + std::exchange(heldSendOnPreviousCard_, {}));
+        SetStatusText(StatusText() + " " + kHeldChangeWentToPreviousCard + " " +
+                      std::exchange(heldSendOnPreviousCard_, {}));
     return read;
 }
 

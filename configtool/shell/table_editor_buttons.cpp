@@ -51,11 +51,13 @@ constexpr CardTable kRedundancyTable{1248, 32, 528, 529, 530};
 constexpr CardTable kScanMappingTable{1280, 256, 522, 523, 524};
 
 constexpr char kTableUnchanged[] = "The table was not changed; nothing was sent to the card.";
+// An image table's editor begins from the image, which the card may have left before it opened:
+// the texts say what was found, not when.
 constexpr char kTableChangedQuestion[] =
-    "The card's table is no longer what the editor showed: another program may have changed it while the "
-    "editor was open.\n\nWrite the edited table over it?";
+    "The card's table is no longer what the editor showed: another program may have changed it.\n\nWrite the "
+    "edited table over it?";
 constexpr char kTableKeptOnCard[] =
-    "Not written: the card's table was changed while the editor was open, and the card keeps that change.";
+    "Not written: the card's table is not what the editor showed, and the card keeps its own.";
 constexpr char kTableNotChecked[] =
     "Not written: the card's table could not be read again to see whether another program changed it, please "
     "check connection and settings!";

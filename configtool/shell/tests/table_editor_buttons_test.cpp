@@ -716,8 +716,8 @@ TEST_F(TableEditorOpenersTest, AnEditorsOkNeverUndoesAChangeItDidNotMake) {
         {"an edit nobody else made", Other::None, true, {}},
     };
     const std::string question =
-        "The card's table is no longer what the editor showed: another program may have changed it while the "
-        "editor was open.\n\nWrite the edited table over it?";
+        "The card's table is no longer what the editor showed: another program may have changed it.\n\nWrite the "
+        "edited table over it?";
     for (const bool serial : {false, true}) {
         Connect(serial);
         const std::string host = serial ? "" : host_->m_wndCardControl.LanHost();
@@ -771,8 +771,8 @@ TEST_F(TableEditorOpenersTest, AnEditorsOkNeverUndoesAChangeItDidNotMake) {
                     EXPECT_EQ(host_->Status(), "The table was not changed; nothing was sent to the card.");
                 } else if (!c.answers.empty() && c.answers.back() == platform::IDNO) {
                     EXPECT_EQ(card_.WorkingImage(), afterOther);
-                    EXPECT_EQ(host_->Status(), "Not written: the card's table was changed while the editor was open, "
-                                               "and the card keeps that change.");
+                    EXPECT_EQ(host_->Status(), "Not written: the card's table is not what the editor showed, and the "
+                                               "card keeps its own.");
                 } else if (!row.checked) {
                     // The pages' send writes the image whole.
                     EXPECT_EQ(card_.WorkingImage(), host_->m_ConfigImage);
@@ -790,6 +790,43 @@ TEST_F(TableEditorOpenersTest, AnEditorsOkNeverUndoesAChangeItDidNotMake) {
         }
     }
     EXPECT_EQ(script_.Unexpected(), 0);
+}
+
+// The editors of image tables begin from the image, which the card's table may have left
+// before the editor opened (another program's change since the last read): the question and
+// the status say what was found, not when it happened; No keeps the card's table, and the
+// image takes it.
+TEST_F(TableEditorOpenersTest, ATableTheCardChangedBeforeItsEditorOpenedIsAskedAbout) {
+    using Image = testsupport::SimulatedCard::Image;
+    ConnectTcp();
+    const Image start = PatternedImage(3);
+    struct Row {
+        const char* name;
+        int button;
+        int first, length;
+        int base, digits;
+    };
+    const Row rows[] = {{"red gamma", IDC_GAMMA_TABLE_RED, 1536, 512, 10, 0},
+                        {"redundancy", IDC_REDUNDANCY_TABLE, 1248, 32, 2, 8}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host_->TakeCardImage(start);
+        Image changed = start;
+        changed[static_cast<size_t>(row.first + 1)] ^= 0x5A;
+        card_.SetWorkingImage(changed);
+        platform::SetControlId(button_, row.button);
+        AnswersWhileOpen answers({platform::IDNO});
+        WhenEditorShows<CTableEditorDlg>(
+            [&](CTableEditorDlg& editor) { BumpCell(*editor.m_Grid, 4, 1, row.base, row.digits, 256); });
+        EXPECT_TRUE(OpenTableEditor(row.button, page_));
+        EXPECT_EQ(answers.boxes, (std::vector<std::string>{
+                                     "The card's table is no longer what the editor showed: another program may "
+                                     "have changed it.\n\nWrite the edited table over it?"}));
+        EXPECT_EQ(host_->Status(), "Not written: the card's table is not what the editor showed, and the card "
+                                   "keeps its own.");
+        EXPECT_EQ(card_.WorkingImage(), changed);
+        EXPECT_EQ(host_->m_ConfigImage, changed);
+    }
 }
 
 // While any editor is open the card is free: another program takes the card's lock (TCP) or
