@@ -214,6 +214,9 @@ private:
     // The status text a file job ended with.
     void ShowJobStatus(const WorkerJob& job);
     void ScheduleIdlePass();
+    // Whether the idle pass may start anything now: no card operation runs and no question of
+    // closing is open.
+    bool IdlePassMayRun() const;
     void ShowAbout();
     // Whether closing may go on: asks when changes are unsent or held, or after the card
     // operation the close waited for; a declined change is dropped.

@@ -287,10 +287,14 @@ void CCorvalinderDlg::OnCancelCommunication() {
     m_wndCardControl.CancelCommunication(m_nCardAddress);
 }
 
+bool CCorvalinderDlg::IdlePassMayRun() const { return m_bBusy == 0 && !closeQuestionOpen_ && !destroyed_; }
+
 void CCorvalinderDlg::ScheduleIdlePass() {
-    const bool work =
-        m_bSendPending == 1 || m_bBaseWritePending == 1 || targetReadPending_ || heldTarget_ || closeAfterOperation_;
-    if (idlePassQueued_ || !work || QThread::currentThread() != thread()) return;
+    const bool work = m_bSendPending == 1 || m_bBaseWritePending == 1 || targetReadPending_ || heldTarget_ ||
+                      (closeAfterOperation_ && !FileJobRunning());
+    // A pass that could start nothing would only wake the loop again: the loop waits for the
+    // operation or the question to end, and asks again then.
+    if (idlePassQueued_ || !work || !IdlePassMayRun() || QThread::currentThread() != thread()) return;
     idlePassQueued_ = true;
     QTimer::singleShot(0, this, [this] {
         idlePassQueued_ = false;
@@ -396,7 +400,7 @@ bool CCorvalinderDlg::ReadFromNewTarget() {
 
 void CCorvalinderDlg::OnKickIdle() {
     // A later idle pass tries again; nothing starts while a question of closing is open.
-    if (m_bBusy != 0 || closeQuestionOpen_ || destroyed_) return;
+    if (!IdlePassMayRun()) return;
     // A close that waits for an operation asks first once it has ended: what is held is sent
     // only if the user says so.
     if (closeAfterOperation_) {

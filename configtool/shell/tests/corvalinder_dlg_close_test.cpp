@@ -7,6 +7,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +48,19 @@ void RunIdlePasses() {
                                            [&] { ++waits; });
     PumpUntil([&] { return waits >= 5; });
     QObject::disconnect(counting);
+}
+
+// How often the loop is about to wait while it runs until a timer of ms ends, with nothing else to
+// do: a few times when it waits for events, without end when something wakes it at once.
+int WaitsOfAnIdleLoop(int ms) {
+    int waits = 0;
+    QEventLoop loop;
+    const auto counting = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                           [&] { ++waits; });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(counting);
+    return waits;
 }
 
 class CCorvalinderDlgCloseTest : public ToolTest {
@@ -331,6 +345,38 @@ TEST_F(CCorvalinderDlgCloseTest, AHeldSendDoesNotStartAfterACloseThatCameDuringT
         EXPECT_EQ(framesAtQuestion, 1u);
         EXPECT_TRUE(closed);
         EXPECT_EQ(LockedOnCard(), answer == platform::IDYES ? 1 : 0);
+    }
+}
+
+// While a card operation holds the card and a window of its own loop is open (a dialog opened
+// meanwhile), or while a question of closing is open, the idle pass has nothing it may start:
+// a close that waits, a held change or a held base-block write leaves the loop waiting for
+// events instead of waking it again at once.
+TEST_F(CCorvalinderDlgCloseTest, WhatWaitsForTheIdlePassDoesNotKeepTheLoopAwake) {
+    enum class Waiting { Close, HeldChange, HeldBaseBlockWrite };
+    for (const Waiting waiting : {Waiting::Close, Waiting::HeldChange, Waiting::HeldBaseBlockWrite}) {
+        SCOPED_TRACE(static_cast<int>(waiting));
+        int whileBusy = -1;
+        int whileAsked = -1;
+        AnswersWhileOpen answers({platform::IDNO});
+        answers.whileOpen = [&](const std::string&) { whileAsked = WaitsOfAnIdleLoop(200); };
+        Run([&](ClosingDialog& dialog) {
+            dialog.m_bBusy = 1;
+            switch (waiting) {
+                case Waiting::Close: platform::SendMessage(dialog.Handle(), platform::WM_CLOSE); break;
+                case Waiting::HeldChange: dialog.m_bSendPending = 1; break;
+                case Waiting::HeldBaseBlockWrite: dialog.m_bBaseWritePending = 1; break;
+            }
+            whileBusy = WaitsOfAnIdleLoop(200);
+            // A held change asked about.
+            dialog.m_bSendPending = 1;
+            dialog.m_bBaseWritePending = 0;
+            dialog.m_bBusy = 0;
+            platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
+        });
+        EXPECT_LT(whileBusy, 20);
+        EXPECT_LT(whileAsked, 20);
+        EXPECT_EQ(answers.boxes.size(), 1u);
     }
 }
 
