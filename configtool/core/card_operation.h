@@ -22,6 +22,9 @@ struct CardTarget {
     // (empty and 0 while no channel is set).
     std::string lanHost;
     uint16_t lanPort = 0;
+    // m_bPagesOfOtherCard when it was taken: what the pages are to this card once the user has
+    // moved the link to another (MainDialogState::PagesOfOtherCard).
+    int pagesOfOtherCard = 0;
 };
 
 // The link that keeps other programs away from the card while it lives: in serial mode the

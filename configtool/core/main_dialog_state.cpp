@@ -20,8 +20,8 @@ int MainDialogState::ComPortNumber() const {
 }
 
 CardTarget MainDialogState::CurrentTarget() const {
-    return {m_nCardAddress, m_nCommMode, ComPortNumber(), m_nBaudRate, m_nTargetChange,
-            m_wndCardControl.LanHost(), m_wndCardControl.LanPort()};
+    return {m_nCardAddress, m_nCommMode, ComPortNumber(), m_nBaudRate, m_nTargetChange, m_wndCardControl.LanHost(),
+            m_wndCardControl.LanPort(), m_bPagesOfOtherCard};
 }
 
 CardTarget MainDialogState::Target() const {
@@ -70,8 +70,13 @@ void MainDialogState::TakeCardImage(const ConfigMemoryImage& image) {
     m_nUnsentChanges = 0;
 }
 
+int MainDialogState::PagesOfOtherCard() const {
+    const CardTarget target = Target();
+    return TargetUnchanged(target) ? m_bPagesOfOtherCard.load() : target.pagesOfOtherCard;
+}
+
 bool MainDialogState::ChangeMayReachCard() {
-    if (m_bPagesOfOtherCard == 0) return true;
+    if (PagesOfOtherCard() == 0) return true;
     SetStatusText(std::string(kChangeNotSent) + PagesOfOtherCardText());
     return false;
 }

@@ -75,6 +75,10 @@ public:
     // show the connected card's parameters again; they still have to load from the record.
     // Only for an image of the current target (TargetUnchanged).
     void TakeCardImage(const ConfigMemoryImage& image);
+    // m_bPagesOfOtherCard as the running card operation sees it: a change of target while it
+    // runs leaves the pages what they were to the operation's card, so that a send that began
+    // goes whole to the card it began on.
+    int PagesOfOtherCard() const;
     // Whether a control's change may go to the card: not while the pages show another
     // card's parameters (the status line then says so and nothing is sent).
     bool ChangeMayReachCard();
@@ -143,6 +147,10 @@ public:
     static constexpr int kUnsentBasicPage = 1;
     static constexpr int kUnsentAdvancedPages = 2;
     int m_nUnsentChanges = 0;
+    // A change of the record or the image that a write outside the pages' sends (a dialog's
+    // base block, a table editor's area) did not get confirmed by the card: unsent until the
+    // container's Send To LED, which writes the record and the image whole, goes through.
+    void NoteUnconfirmedWrite() { m_nUnsentChanges |= kUnsentAdvancedPages; }
     // Counts the changes of the link's target.
     std::atomic<unsigned> m_nTargetChange{0};
     // 1 from a change of the link's target (port, Serial/Lan, host and port, card address)

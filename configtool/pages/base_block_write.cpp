@@ -5,7 +5,10 @@
 namespace configtool {
 
 void WriteBaseBlockNow(MainDialogState& dlg) {
-    if (!dlg.ChangeMayReachCard()) return;
+    if (!dlg.ChangeMayReachCard()) {
+        dlg.NoteUnconfirmedWrite();
+        return;
+    }
     const CardOperation operation(dlg, CardOperation::AtEnd::KeepCancel);
     if (!operation.Taken()) {
         // The main dialog's idle pass writes it once the running operation has ended.
@@ -24,6 +27,7 @@ void WriteBaseBlockNow(MainDialogState& dlg) {
         dlg.SetStatusString(215);
     } else {
         dlg.m_bDeviceConnected = 0;
+        dlg.NoteUnconfirmedWrite();
         if (opened) dlg.SetStatusString(216);
     }
 }

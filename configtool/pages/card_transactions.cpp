@@ -64,7 +64,7 @@ bool CardTransactions::SendAllowed() const { return dlg_.m_bSendChangedImmediate
 bool CardTransactions::ConfigSendAllowed(bool areas, const Change& change) const {
     if (dlg_.m_bExplicitSend != 1) return dlg_.m_bSendChangedImmediately == 1 && dlg_.ChangeMayReachCard();
     // No byte of another card goes with an explicit send either.
-    const int pages = dlg_.m_bPagesOfOtherCard;
+    const int pages = dlg_.PagesOfOtherCard();
     if (pages == 0 || (!areas && pages == MainDialogState::kBaseBlockOfCard)) return true;
     if (change.baseWritten)
         dlg_.SetStatusText(dlg_.m_language.GetStringTableText(215) + " " + dlg_.PagesOfOtherCardText());
@@ -186,6 +186,7 @@ void CardTransactions::SendExtendedConfig(Change& change) {
     else
         written(card.SetCommProtocolVersion(target.address, dlg_.m_nProtocolVersion.data(),
                                             static_cast<int32_t>(dlg_.m_nProtocolVersion.size())));
+    change.extendedWritten = allWritten;
     if (allWritten)
         dlg_.SetStatusString(535);
     else
@@ -199,6 +200,17 @@ CardTransactions::Change CardTransactions::SendChange() {
     SendExtendedConfig(change);
     // The extended send's own text would hide a failure of the base send.
     if (change.failureText != 0) SayFailed(change.failureText);
+    // The owner's pages were stored and the card confirmed them whole: nothing they held is
+    // unsent. A change that was to go at once and that the card did not confirm (not sent,
+    // failed, or sent only in part), and a Send To LED that reached the card only in part, are
+    // unsent as a change kept by "SendChangedImediately" off is (NoteKeptChange), so that
+    // closing asks. A change the pages refused to store is gone: they show the record again.
+    const bool controlChange = dlg_.m_bExplicitSend == 0 && dlg_.m_bSendChangedImmediately == 1;
+    const bool reachedCard = change.baseWritten || change.failureText != 0 || change.unanswered;
+    if (change.baseWritten && change.extendedWritten && dlg_.PagesOfOtherCard() == 0)
+        dlg_.m_nUnsentChanges &= kind_ == Kind::Container ? 0 : ~MainDialogState::kUnsentBasicPage;
+    else if (!change.refused && (controlChange || reachedCard))
+        dlg_.m_nUnsentChanges |= SenderBit();
     return change;
 }
 
@@ -328,11 +340,7 @@ CardTransactions::Change CardTransactions::OnSendToLed() {
         }
         return {};
     }
-    const Change change = SendChange();
-    // Send To LED stored the owner's pages and wrote them whole: nothing they held is unsent.
-    if (dlg_.m_bExplicitSend == 1 && change.failureText == 0 && !change.Stopped() && dlg_.m_bPagesOfOtherCard == 0)
-        dlg_.m_nUnsentChanges &= kind_ == Kind::Container ? 0 : ~MainDialogState::kUnsentBasicPage;
-    return change;
+    return SendChange();
 }
 
 void CardTransactions::OnSaveToFlash() {

@@ -52,6 +52,7 @@ public:
         // sent, and the status line says why.
         bool linkRefused = false;
         bool baseWritten = false; // the card took the base block
+        bool extendedWritten = false;  // and every extended block that was to go
         bool Stopped() const { return unanswered || refused || linkRefused; }
     };
 
@@ -66,7 +67,8 @@ public:
     void SendBaseConfig(Change& change);
     void SendExtendedConfig(Change& change);
     // The base and extended sends of one change; the status line ends with the text of its
-    // first failure whenever a block was left unwritten.
+    // first failure whenever a block was left unwritten. A change the card did not confirm
+    // whole stays counted in m_nUnsentChanges.
     Change SendChange();
     void SaveToFlash();
     // True when the card took the reset.

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QScopedValueRollback>
+#include <utility>
 
 #include "configtool/controls/png_button.h"
 #include "configtool/controls/real_mem_dc.h"
@@ -478,34 +480,53 @@ void CCorvalinderDlg::LoadPagesFromRecord() {
 }
 
 void CCorvalinderDlg::reject() {
-    // A change held back by a running card operation is unsent too: sent after the window
-    // had gone, its failure would be seen by no one.
-    const auto held = [this] { return m_nHeldSendToLed != 0 || m_bSendPending != 0 || m_bBaseWritePending != 0; };
-    if (m_nUnsentChanges != 0 || held()) {
-        switch (MessageBox(this, kUnsentChangesQuestion, "", MB_YESNOCANCEL | MB_ICONQUESTION)) {
-            case IDYES:
-                if (m_bBusy == 0) SendHeldChanges();
-                // While an operation runs, the send is held too.
-                if (m_nUnsentChanges != 0 && pages_) pages_->SendToCard(kUnsentBasicPage | kUnsentAdvancedPages);
-                // A send that failed says why in the status line; the changes stay.
-                if (m_nUnsentChanges != 0) return;
-                // Held changes go when the operation ends: the tool stays open to show how.
-                if (held()) {
-                    SetStatusText(kChangeHeld);
-                    return;
-                }
-                break;
-            case IDNO:
-                // Nothing the user declined reaches the card once the window has gone.
-                m_nUnsentChanges = 0;
-                m_nHeldSendToLed = 0;
-                m_bSendPending = 0;
-                m_bBaseWritePending = 0;
-                break;
-            default: return;
-        }
+    // One question at a time: a second close while it is open changes nothing.
+    if (closeQuestionOpen_) return;
+    // A running operation ends first, where its result can be seen: the window stays, and the
+    // idle pass closes again once it has ended.
+    if (m_bBusy != 0 || FileJobRunning()) {
+        closeAfterOperation_ = true;
+        SetStatusText(kCloseWaitsForOperation);
+        return;
     }
+    const bool afterOperation = std::exchange(closeAfterOperation_, false);
+    if (!MayClose(afterOperation)) return;
+    m_wndCardControl.StopCom();
     CCustomDlg::reject();
+}
+
+bool CCorvalinderDlg::MayClose(bool afterOperation) {
+    // A change held back by a card operation that has ended is unsent too: sent after the
+    // window had gone, its failure would be seen by no one.
+    const auto held = [this] { return m_nHeldSendToLed != 0 || m_bSendPending != 0 || m_bBaseWritePending != 0; };
+    const bool unsent = m_nUnsentChanges != 0 || held();
+    if (!unsent && !afterOperation) return true;
+    // The result of the operation the close waited for stands above the question.
+    const std::string result = afterOperation ? StatusText() + "\n\n" : std::string();
+    int answer = IDCANCEL;
+    {
+        // Nothing starts while the question is open (the idle pass waits).
+        const QScopedValueRollback open(closeQuestionOpen_, true);
+        answer = unsent ? MessageBox(this, result + kUnsentChangesQuestion, "", MB_YESNOCANCEL | MB_ICONQUESTION)
+                        : MessageBox(this, result + kCloseAfterOperationQuestion, "", MB_YESNO | MB_ICONQUESTION);
+    }
+    switch (answer) {
+        case IDYES:
+            if (!unsent) return true;
+            SendHeldChanges();
+            if (m_nUnsentChanges != 0 && pages_) pages_->SendToCard(kUnsentBasicPage | kUnsentAdvancedPages);
+            // A send that failed says why in the status line; the changes stay.
+            return m_nUnsentChanges == 0 && !held();
+        case IDNO:
+            if (!unsent) return false;
+            // Nothing the user declined reaches the card once the window has gone.
+            m_nUnsentChanges = 0;
+            m_nHeldSendToLed = 0;
+            m_bSendPending = 0;
+            m_bBaseWritePending = 0;
+            return true;
+        default: return false;
+    }
 }
 
 void CCorvalinderDlg::StopWorker() {

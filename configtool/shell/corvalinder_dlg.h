@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -145,6 +146,13 @@ public:
     // What the new target's read adds when a Send To LED was held for the previous one.
     static constexpr const char* kHeldSendNotSent =
         "The Send To LED pressed before the change of card was not sent: the pages now show this card's parameters.";
+    // What it adds when a change was held for the previous one.
+    static constexpr const char* kHeldChangeNotSent =
+        "The change held before the change of card was not sent: the pages now show this card's parameters.";
+    // What it adds, followed by that send's result, when a held change had begun to go out to
+    // the previous card when the card was changed: it went there whole.
+    static constexpr const char* kHeldChangeWentToPreviousCard =
+        "The change held before the change of card went to the previous card:";
 
     // The module and pixel-spacing selectors under buttons 3011 and 3016 (created once).
     void OpenModuleSelector();
@@ -160,13 +168,18 @@ public:
     CDlgModuleSelection* ModuleSelector() const { return moduleSelector_; }
     CDlgPixelSpacing* PixelSpacingSelector() const { return pixelSpacingSelector_; }
 
-    // Closing (the frame's close button, WM_CLOSE, the window manager): while the pages keep
-    // changes that were not sent, or changes held back by a card operation, the user is asked
-    // first: Yes sends them (the tool stays open when that fails, and while the operation runs),
-    // No drops them, Cancel keeps the tool open. Nothing is sent once the window has gone.
+    // Closing (the frame's close button, WM_CLOSE, the window manager): while a card operation
+    // or a file job runs, the window stays until it has ended, and then asks, its result shown
+    // above the question. While the pages keep changes the card has not confirmed, or changes
+    // held back by a card operation, the user is asked first: Yes sends them (the tool stays
+    // open when that fails), No drops them, Cancel keeps the tool open. Nothing starts while a
+    // question is open, and nothing is sent once the window has gone.
     void reject() override;
     static constexpr const char* kUnsentChangesQuestion =
         "The changes made on the pages have not been sent to the card. Send them before closing?";
+    static constexpr const char* kCloseWaitsForOperation =
+        "The tool closes when the running card operation has ended; its result is shown first.";
+    static constexpr const char* kCloseAfterOperationQuestion = "Close the tool?";
 
     // MainDialogState
     void SetStatusText(const std::string& text) override;
@@ -210,7 +223,15 @@ private:
     // The status text a file job ended with.
     void ShowJobStatus(const WorkerJob& job);
     void ScheduleIdlePass();
+    // Whether the idle pass may start anything now: no card operation runs and no question of
+    // closing is open.
+    bool IdlePassMayRun() const;
     void ShowAbout();
+    // Whether closing may go on: asks when changes are unsent or held, or after the card
+    // operation the close waited for; a declined change is dropped.
+    bool MayClose(bool afterOperation);
+    // Runs one held send of SendHeldChanges (which takes its card when it begins).
+    void RunHeldSend(const std::function<void()>& send);
     void ShowSelector(CSelectorListDlg& selector, int buttonId);
     void ShowModuleCaptions();
     // After a module choice: the pages show the record, and the status line says whether
@@ -282,6 +303,11 @@ private:
     bool targetReadPending_ = false;  // a new target's read waits for a transaction to end
     int targetReadDoneText_ = 212;
     bool cardChangeRunning_ = false;  // the wizard of Change Transmitting Card is open
+    bool closeAfterOperation_ = false;  // a close waits for the running operation's end
+    bool closeQuestionOpen_ = false;    // a question of closing is open
+    // The result of a held send that went to the previous card while the card was changed,
+    // until the new card's read shows it.
+    std::string heldSendOnPreviousCard_;
     bool destroyed_ = false;
     bool controlMissing_ = false;
     bool dataFolderRefused_ = false;  // the user was told at start

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <span>
 #include <utility>
 
@@ -83,9 +84,8 @@ LRESULT CCorvalinderDlg::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 case ID_MENU_ABOUT: ShowAbout(); return 0;
                 default: return 0;
             }
-        case WM_CLOSE:
-            m_wndCardControl.StopCom();
-            break;
+        // The port is closed when the close goes on (reject): not under a running operation.
+        case WM_CLOSE: break;
         case WM_TIMER:
             if (wParam == 1) KillTimer(Handle(), 1);
             return 0;
@@ -287,9 +287,14 @@ void CCorvalinderDlg::OnCancelCommunication() {
     m_wndCardControl.CancelCommunication(m_nCardAddress);
 }
 
+bool CCorvalinderDlg::IdlePassMayRun() const { return m_bBusy == 0 && !closeQuestionOpen_ && !destroyed_; }
+
 void CCorvalinderDlg::ScheduleIdlePass() {
-    const bool work = m_bSendPending == 1 || m_bBaseWritePending == 1 || targetReadPending_ || heldTarget_;
-    if (idlePassQueued_ || !work || QThread::currentThread() != thread()) return;
+    const bool work = m_bSendPending == 1 || m_bBaseWritePending == 1 || targetReadPending_ || heldTarget_ ||
+                      (closeAfterOperation_ && !FileJobRunning());
+    // A pass that could start nothing would only wake the loop again: the loop waits for the
+    // operation or the question to end, and asks again then.
+    if (idlePassQueued_ || !work || !IdlePassMayRun() || QThread::currentThread() != thread()) return;
     idlePassQueued_ = true;
     QTimer::singleShot(0, this, [this] {
         idlePassQueued_ = false;
@@ -378,21 +383,30 @@ bool CCorvalinderDlg::ReadFromNewTarget() {
         LoadPagesFromRecord();
         // A change that waited for a send was made on the previous card's pages, and a Send
         // To LED pressed meanwhile was meant for them: the user is told it was not sent.
-        m_bSendPending = 0;
-        m_bBaseWritePending = 0;
         const bool sendDropped = std::exchange(m_nHeldSendToLed, 0) != 0;
-        SetStatusText(m_language.GetStringTableText(targetReadDoneText_) +
-                      (sendDropped ? std::string(" ") + kHeldSendNotSent : ""));
+        const bool changeDropped = (std::exchange(m_bSendPending, 0) | std::exchange(m_bBaseWritePending, 0)) != 0;
+        const char* dropped = sendDropped ? kHeldSendNotSent : changeDropped ? kHeldChangeNotSent : nullptr;
+        SetStatusText(m_language.GetStringTableText(targetReadDoneText_) + (dropped ? std::string(" ") + dropped : ""));
     } else if (opened || operation.Target().commMode == 0) {
         SayReadFailed(opened ? 213 : 339);
     } else {
         SayReadFailed(link.Refusal());
     }
+    if (!heldSendOnPreviousCard_.empty())
+        SetStatusText(StatusText() + " " + kHeldChangeWentToPreviousCard + " " +
+                      std::exchange(heldSendOnPreviousCard_, {}));
     return read;
 }
 
 void CCorvalinderDlg::OnKickIdle() {
-    if (m_bBusy != 0) return;  // a later idle pass tries again
+    // A later idle pass tries again; nothing starts while a question of closing is open.
+    if (!IdlePassMayRun()) return;
+    // A close that waits for an operation asks first once it has ended: what is held is sent
+    // only if the user says so.
+    if (closeAfterOperation_) {
+        if (!FileJobRunning()) reject();
+        return;
+    }
     if (heldTarget_) {
         ApplyTarget(*heldTarget_);
         heldTarget_.reset();
@@ -402,23 +416,33 @@ void CCorvalinderDlg::OnKickIdle() {
 }
 
 void CCorvalinderDlg::SendHeldChanges() {
-    if (m_bBaseWritePending == 1) WriteBaseBlockNow(*this);
+    // Each held change is an operation of its own: a close asked for while one runs asks once
+    // it has ended, and what is still held goes only if the user says so.
+    if (m_bBaseWritePending == 1 && !closeAfterOperation_) WriteBaseBlockNow(*this);
     // A Send To LED that met a running operation is pressed again: an explicit send, which
     // writes whatever "SendChangedImediately" says. The container's stores every page, so a
     // change held meanwhile goes with it.
-    if (m_nHeldSendToLed != 0 && m_bBusy == 0) {
+    if (m_nHeldSendToLed != 0 && m_bBusy == 0 && !closeAfterOperation_) {
         const int held = std::exchange(m_nHeldSendToLed, 0);
         if (held & kUnsentAdvancedPages) m_bSendPending = 0;
-        if (pages_) pages_->SendToCard(held);
+        if (pages_) RunHeldSend([&] { pages_->SendToCard(held); });
     }
-    if (m_bSendPending != 1) return;
+    if (m_bSendPending != 1 || closeAfterOperation_) return;
     const CardOperation operation(*this);
     if (!operation.Taken()) return;
     const ChangeSend changeSend(*this);
     // Cleared before the send: a change that comes while it runs marks a send pending again,
     // for a later idle pass.
     m_bSendPending = 0;
-    if (pages_) pages_->SendPendingChange();
+    if (pages_) RunHeldSend([&] { pages_->SendPendingChange(); });
+}
+
+void CCorvalinderDlg::RunHeldSend(const std::function<void()>& send) {
+    const unsigned change = m_nTargetChange;
+    send();
+    // The card was changed while it ran: it went whole to the card it was held for, and the
+    // new card's read, whose text replaces its result, says so.
+    if (m_nTargetChange != change) heldSendOnPreviousCard_ = StatusText();
 }
 
 }  // namespace configtool

@@ -124,6 +124,7 @@ void CCorvalinderDlg::OnImportBin() {
     }
     const FileDialogResult chosen = ShowFileDialog(this, BinFileRequest(FileDialogRequest::Kind::Open));
     if (!chosen.accepted || chosen.files.empty()) return;
+    bool whole = false;  // the card confirmed the whole file
     {
         const CardOperation operation(*this);
         if (FileJobRunning() || !operation.Taken()) {
@@ -165,8 +166,12 @@ void CCorvalinderDlg::OnImportBin() {
         ShowJobStatus(done);
         // An import refused or failed leaves the pages and their changes not sent as they were.
         if (!taken) return;
+        whole = done.statusId == 481;
     }
     AfterImport();
+    // The pages show the file, which the card took only in part: it is unsent until Send To
+    // LED writes it again.
+    if (!whole) m_nUnsentChanges |= kUnsentAdvancedPages;
 }
 
 bool CCorvalinderDlg::ConfirmBinProtocol(const ConfigMemoryImage& file) {

@@ -6,7 +6,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "configtool/core/main_dialog_state.h"
 #include "configtool/pages/card_transactions.h"
@@ -23,18 +25,42 @@ namespace configtool {
 
 namespace {
 
-constexpr int kRedundancyStart = 1248;
-constexpr int kRedundancyLength = 32;
-constexpr int kScanMappingStart = 1280;
-constexpr int kScanMappingLength = 256;
 constexpr int kReadBufferSize = 1024;
-constexpr size_t kCardGammaBytes = 512;  // 256 entries of two bytes
 constexpr int16_t kWizardEndSetup = 255;
 constexpr int kMaxDepictPoints = 255;
 constexpr int kDepictTooLarge = 700;  // status text
 constexpr char kSetupModeMayRemain[] =
     "The card did not confirm the end of its set-up mode and may still be in it, please check connection and "
     "settings!";
+
+using Bytes = std::vector<uint8_t>;
+
+// A table of the card that an editor writes: an area of the card's working memory, which the
+// image mirrors, or the card's own gamma correction table, with reads and writes of its own.
+struct CardTable {
+    static constexpr int kGammaTable = -1;
+    int start;   // kGammaTable or the area's first byte
+    int length;  // in bytes
+    int setting, done, failed;  // status strings of its write
+    bool CardGamma() const { return start == kGammaTable; }
+};
+constexpr CardTable kCardGammaTable{CardTable::kGammaTable, 512, 439, 440, 441};
+constexpr CardTable kColourGammaTables[] = {
+    {1536, 512, 504, 505, 506}, {2048, 512, 510, 511, 512}, {2560, 512, 516, 517, 518}};
+constexpr CardTable kRedundancyTable{1248, 32, 528, 529, 530};
+constexpr CardTable kScanMappingTable{1280, 256, 522, 523, 524};
+
+constexpr char kTableUnchanged[] = "The table was not changed; nothing was sent to the card.";
+// An image table's editor begins from the image, which the card may have left before it opened:
+// the texts say what was found, not when.
+constexpr char kTableChangedQuestion[] =
+    "The card's table is no longer what the editor showed: another program may have changed it.\n\nWrite the "
+    "edited table over it?";
+constexpr char kTableKeptOnCard[] =
+    "Not written: the card's table is not what the editor showed, and the card keeps its own.";
+constexpr char kTableNotChecked[] =
+    "Not written: the card's table could not be read again to see whether another program changed it, please "
+    "check connection and settings!";
 
 // One button's transaction: a card operation (the busy flag) and the button disabled while
 // it lives; at its end the link is closed (the serial port is closed in serial mode also
@@ -55,29 +81,128 @@ public:
 
     // False when another card operation runs: the press does nothing.
     bool Taken() const { return operation_.Taken(); }
+    const CardTarget& Target() const { return operation_.Target(); }
     // Opens the operation's link (the port in serial mode, the card's lock in LAN mode),
     // which stays open until the end; says so in the status line when it does not open,
     // followed by more.
     bool OpenLink(const std::string& more = {}) {
         const TransactionLink link(dlg_, operation_.Target());
-        if (!link.Opened()) dlg_.SetStatusText(more.empty() ? link.Refusal() : link.Refusal() + " " + more);
+        if (!link.Opened()) Say(link.Refusal(), more);
         return link.Opened();
     }
     // Closes it while the user edits: the read before and the write after need not keep
     // others from the card meanwhile.
     void CloseLink() { operation_.ReleaseLink(); }
 
+    // Reads the card's table into bytes (its whole length, or false).
+    bool Read(const CardTable& table, Bytes& bytes);
+    // What OK does with an edited table: found is what the editor began with, edited what it
+    // ended with. Nothing is written without an edit, nor over a change the editor did not
+    // make: the card was free while the user edited, so its table is read again under the
+    // link the write then uses, and when it no longer holds found the user is asked first
+    // (with the card free again; after Yes it is read once more, and asked again when it
+    // changed meanwhile).
+    // The image takes the edit with the write. The status line says what happened, followed
+    // by more. parent: the page, over which the question shows.
+    void WriteEdited(const CardTable& table, const Bytes& found, const Bytes& edited, QWidget* parent,
+                     const std::string& more = {});
+
 private:
+    // The image's area of an image table takes bytes, as the card holds them now or is to.
+    void TakeIntoImage(const CardTable& table, const Bytes& bytes);
+    void Say(const std::string& text, const std::string& more) {
+        dlg_.SetStatusText(more.empty() ? text : text + " " + more);
+    }
+
     MainDialogState& dlg_;
     CardOperation operation_;
     QPointer<QWidget> button_;
 };
 
-struct ColourGamma {
-    int start;
-    int setting, done, failed;  // status strings
-};
-constexpr ColourGamma kColourGamma[] = {{1536, 504, 505, 506}, {2048, 510, 511, 512}, {2560, 516, 517, 518}};
+bool ButtonTransaction::Read(const CardTable& table, Bytes& bytes) {
+    auto& card = dlg_.m_wndCardControl;
+    const int32_t address = Target().address;
+    std::array<uint8_t, kReadBufferSize> buffer{};
+    uint16_t count = 0;
+    // Only the whole table: what a short reply lacks would show, and be written, as zeros; a
+    // longer one is another answer.
+    const int16_t result =
+        table.CardGamma()
+            ? card.ReadGammaCorrection(address, buffer.data(), buffer.size(), &count)
+            : card.ReadMemSystemConfigParamExtra(address, static_cast<int16_t>(table.start),
+                                                 static_cast<int16_t>(table.length), buffer.data(), &count);
+    if (result != 1 || count != table.length) return false;
+    bytes.assign(buffer.begin(), buffer.begin() + table.length);
+    return true;
+}
+
+void ButtonTransaction::WriteEdited(const CardTable& table, const Bytes& found, const Bytes& edited,
+                                    QWidget* parent, const std::string& more) {
+    if (edited == found) {
+        Say(kTableUnchanged, more);
+        return;
+    }
+    // What the write may replace: what the editor began with, or what the user agreed to write over.
+    Bytes replaceable = found;
+    for (;;) {
+        if (!OpenLink(more)) return;
+        Bytes onCard;
+        if (!Read(table, onCard)) {
+            Say(kTableNotChecked, more);
+            return;
+        }
+        if (onCard == replaceable) break;
+        // The card is free while the user decides; it is read again after Yes.
+        CloseLink();
+        if (platform::MessageBox(parent, kTableChangedQuestion, "",
+                                 platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
+            platform::IDYES) {
+            // The image too, or the next send of the pages would undo the change kept.
+            TakeIntoImage(table, onCard);
+            Say(kTableKeptOnCard, more);
+            return;
+        }
+        replaceable = std::move(onCard);
+    }
+    TakeIntoImage(table, edited);
+    dlg_.SetStatusString(table.setting);
+    auto& card = dlg_.m_wndCardControl;
+    const int32_t address = Target().address;
+    const int16_t result =
+        table.CardGamma()
+            ? card.SetGammaCorrection(address, edited.data(), static_cast<int16_t>(edited.size()))
+            : card.SetSystemConfigureParamExtra(address, static_cast<int16_t>(table.start),
+                                                static_cast<int16_t>(edited.size()), edited.data());
+    // The image holds the edit, which the next Send To LED writes; the card's own gamma table
+    // has no copy to send again.
+    if (result != 0 && !table.CardGamma()) dlg_.NoteUnconfirmedWrite();
+    Say(dlg_.m_language.GetStringTableText(result == 0 ? table.done : table.failed), more);
+}
+
+void ButtonTransaction::TakeIntoImage(const CardTable& table, const Bytes& bytes) {
+    if (!table.CardGamma()) std::copy(bytes.begin(), bytes.end(), dlg_.m_ConfigImage.begin() + table.start);
+}
+
+// A table of 16-bit entries as the card holds it (high byte first), and back.
+template <size_t N>
+Bytes WordBytes(const std::array<uint16_t, N>& table) {
+    Bytes bytes(2 * N);
+    for (size_t i = 0; i < N; ++i) {
+        bytes[2 * i] = static_cast<uint8_t>(table[i] >> 8);
+        bytes[2 * i + 1] = static_cast<uint8_t>(table[i]);
+    }
+    return bytes;
+}
+template <size_t N>
+void TakeWords(std::array<uint16_t, N>& table, const Bytes& bytes) {
+    for (size_t i = 0; i < N; ++i) table[i] = static_cast<uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+}
+
+// The image's bytes of a table.
+Bytes ImageBytes(const MainDialogState& dlg, const CardTable& table) {
+    const auto first = dlg.m_ConfigImage.begin() + table.start;
+    return Bytes(first, first + table.length);
+}
 
 std::array<uint16_t, 256>& ColourTable(MainDialogState& dlg, GammaColour colour) {
     switch (colour) {
@@ -128,6 +253,19 @@ void SendAsPageChange(MainDialogState& dlg, QWidget* page) {
     CardTransactions(dlg, owner, CardTransactions::Kind::Container).OnControlChanged();
 }
 
+// Runs the editor of values that a change of the advanced pages sends (the record's, the
+// preserved image bytes), and sends what OK changed; OK without an edit sends nothing.
+template <class Editor, class Values>
+void RunPageValuesEditor(MainDialogState& dlg, QWidget* page, const Values& values) {
+    Values before;
+    std::copy(std::begin(values), std::end(values), std::begin(before));
+    if (Editor(dlg, page).DoModal() != platform::IDOK) return;
+    if (std::equal(std::begin(values), std::end(values), std::begin(before)))
+        dlg.SetStatusText(kTableUnchanged);
+    else
+        SendAsPageChange(dlg, page);
+}
+
 // The main dialog that holds the page.
 MainDialogState* MainDialogOf(QWidget* page) {
     for (QWidget* widget = page; widget; widget = widget->parentWidget())
@@ -155,52 +293,31 @@ std::string DepictGridTooLarge(int columns, int rows, int maxColumns, int maxRow
 void RunColourGammaTable(MainDialogState& dlg, GammaColour colour, QWidget* button, QWidget* parent) {
     ButtonTransaction transaction(dlg, button);
     if (!transaction.Taken()) return;
-    const ColourGamma& area = kColourGamma[static_cast<int>(colour)];
+    const CardTable& area = kColourGammaTables[static_cast<int>(colour)];
     auto& table = ColourTable(dlg, colour);
-    uint8_t* image = dlg.m_ConfigImage.data() + area.start;
-    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint16_t>(image[2 * i] << 8 | image[2 * i + 1]);
+    const Bytes found = ImageBytes(dlg, area);
+    TakeWords(table, found);
     if (RunColourEditor(dlg, colour, parent) != platform::IDOK) return;
     // A port that does not open leaves the image as it was (the edited table stays).
-    if (!transaction.OpenLink()) return;
-    for (size_t i = 0; i < table.size(); ++i) {
-        image[2 * i] = static_cast<uint8_t>(table[i] >> 8);
-        image[2 * i + 1] = static_cast<uint8_t>(table[i]);
-    }
-    dlg.SetStatusString(area.setting);
-    const int16_t result = dlg.m_wndCardControl.SetSystemConfigureParamExtra(
-        dlg.m_nCardAddress, static_cast<int16_t>(area.start), static_cast<int16_t>(2 * table.size()), image);
-    dlg.SetStatusString(result == 0 ? area.done : area.failed);
+    transaction.WriteEdited(area, found, WordBytes(table), parent);
 }
 
 void RunCardGammaTable(MainDialogState& dlg, QWidget* button, QWidget* parent) {
     ButtonTransaction transaction(dlg, button);
     if (!transaction.Taken()) return;
-    std::array<uint8_t, kReadBufferSize> buffer{};
     dlg.SetStatusString(436);
     // Only the serial port is opened here: in LAN mode the channel is already there.
     if (!transaction.OpenLink()) return;
-    uint16_t count = 0;
-    // Only the whole table opens the editor: what a short reply lacks would show, and on OK be
-    // written, as zeros or as the entries of an earlier read; a longer one is another answer.
-    if (dlg.m_wndCardControl.ReadGammaCorrection(dlg.m_nCardAddress, buffer.data(), buffer.size(), &count) != 1 ||
-        count != kCardGammaBytes) {
+    Bytes found;
+    if (!transaction.Read(kCardGammaTable, found)) {
         dlg.SetStatusString(438);
         return;
     }
     dlg.SetStatusString(437);
     transaction.CloseLink();
-    auto& table = dlg.m_GammaTable;
-    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint16_t>(buffer[2 * i] << 8 | buffer[2 * i + 1]);
+    TakeWords(dlg.m_GammaTable, found);
     if (CDlgAdvanced_GammaCorrectionTable(dlg, parent).DoModal() != platform::IDOK) return;
-    if (!transaction.OpenLink()) return;
-    for (size_t i = 0; i < table.size(); ++i) {
-        buffer[2 * i] = static_cast<uint8_t>(table[i] >> 8);
-        buffer[2 * i + 1] = static_cast<uint8_t>(table[i]);
-    }
-    dlg.SetStatusString(439);
-    const int16_t result =
-        dlg.m_wndCardControl.SetGammaCorrection(dlg.m_nCardAddress, buffer.data(), static_cast<int16_t>(2 * table.size()));
-    dlg.SetStatusString(result == 0 ? 440 : 441);
+    transaction.WriteEdited(kCardGammaTable, found, WordBytes(dlg.m_GammaTable), parent);
 }
 
 void RunScanMappingTable(MainDialogState& dlg, QWidget* button, QWidget* parent) {
@@ -208,41 +325,28 @@ void RunScanMappingTable(MainDialogState& dlg, QWidget* button, QWidget* parent)
     if (!transaction.Taken()) return;
     dlg.SetStatusString(519);
     if (!transaction.OpenLink()) return;
-    std::array<uint8_t, kReadBufferSize> buffer{};
-    uint16_t count = 0;
-    if (dlg.m_wndCardControl.ReadMemSystemConfigParamExtra(dlg.m_nCardAddress, kScanMappingStart, kScanMappingLength,
-                                                           buffer.data(), &count) != 1 ||
-        count != kScanMappingLength) {
+    Bytes found;
+    if (!transaction.Read(kScanMappingTable, found)) {
         dlg.SetStatusString(521);
         return;
     }
     dlg.SetStatusString(520);
     transaction.CloseLink();
     auto& table = dlg.m_ScanMappingTable;
-    std::copy_n(buffer.begin(), table.size(), table.begin());
+    std::copy(found.begin(), found.end(), table.begin());
     if (CDlgAdvanced_ScanMapping(dlg, parent).DoModal() != platform::IDOK) return;
-    if (!transaction.OpenLink()) return;
-    // The image too, or the next extended send would put the old table back on the card.
-    std::copy(table.begin(), table.end(), dlg.m_ConfigImage.begin() + kScanMappingStart);
-    dlg.SetStatusString(522);
-    const int16_t result = dlg.m_wndCardControl.SetSystemConfigureParamExtra(dlg.m_nCardAddress, kScanMappingStart,
-                                                                             kScanMappingLength, table.data());
-    dlg.SetStatusString(result == 0 ? 523 : 524);
+    // The image takes it too, or the next extended send would put the old table back on the card.
+    transaction.WriteEdited(kScanMappingTable, found, Bytes(table.begin(), table.end()), parent);
 }
 
 void RunRedundancyTable(MainDialogState& dlg, QWidget* button, QWidget* parent) {
     ButtonTransaction transaction(dlg, button);
     if (!transaction.Taken()) return;
-    uint8_t* image = dlg.m_ConfigImage.data() + kRedundancyStart;
+    const Bytes found = ImageBytes(dlg, kRedundancyTable);
     auto& table = dlg.m_RedundancyTable;
-    std::copy_n(image, table.size(), table.begin());
+    std::copy(found.begin(), found.end(), table.begin());
     if (CDlgAdvanced_Redundancy(dlg, parent).DoModal() != platform::IDOK) return;
-    if (!transaction.OpenLink()) return;
-    std::copy(table.begin(), table.end(), image);
-    dlg.SetStatusString(528);
-    const int16_t result =
-        dlg.m_wndCardControl.SetSystemConfigureParamExtra(dlg.m_nCardAddress, kRedundancyStart, kRedundancyLength, image);
-    dlg.SetStatusString(result == 0 ? 529 : 530);
+    transaction.WriteEdited(kRedundancyTable, found, Bytes(table.begin(), table.end()), parent);
 }
 
 void RunDepictMappingTable(MainDialogState& dlg, QWidget* button, QWidget* parent) {
@@ -269,11 +373,11 @@ void RunDepictMappingTable(MainDialogState& dlg, QWidget* button, QWidget* paren
         return;
     }
     const int columnMask = (1 << bits) - 1;
-    uint8_t* image = dlg.m_ConfigImage.data() + kScanMappingStart;
+    const Bytes found = ImageBytes(dlg, kScanMappingTable);
     dlg.m_nDepictCount = entries;
     for (int i = 0; i < entries; ++i) {
-        dlg.m_DepictColumnTable[i] = static_cast<uint8_t>(image[i] & columnMask);
-        dlg.m_DepictRowTable[i] = static_cast<uint8_t>(image[i] >> bits);
+        dlg.m_DepictColumnTable[i] = static_cast<uint8_t>(found[i] & columnMask);
+        dlg.m_DepictRowTable[i] = static_cast<uint8_t>(found[i] >> bits);
     }
     // The button's operation holds m_bBusy across the editor (its worker leaves it to it): the
     // requests below are still this button's, and a change meanwhile waits for them.
@@ -281,24 +385,22 @@ void RunDepictMappingTable(MainDialogState& dlg, QWidget* button, QWidget* paren
     if (!transaction.OpenLink(kSetupModeMayRemain)) return;
     // The card leaves its set-up mode whichever way the editor closed; one that does not say
     // so may still be in it.
-    const bool setupEnded = dlg.m_wndCardControl.SetupWizard(dlg.m_nCardAddress, kWizardEndSetup, 0, 0) == 0;
+    const bool setupEnded =
+        dlg.m_wndCardControl.SetupWizard(transaction.Target().address, kWizardEndSetup, 0, 0) == 0;
     if (!setupEnded) dlg.SetStatusText(kSetupModeMayRemain);
     if (answer != platform::IDOK) return;
+    Bytes edited = found;
     for (int i = 0; i < entries; ++i)
-        image[i] = static_cast<uint8_t>(dlg.m_DepictRowTable[i] << bits | (dlg.m_DepictColumnTable[i] & columnMask));
-    dlg.SetStatusString(522);
-    const int16_t result = dlg.m_wndCardControl.SetSystemConfigureParamExtra(dlg.m_nCardAddress, kScanMappingStart,
-                                                                             kScanMappingLength, image);
-    const std::string done = dlg.m_language.GetStringTableText(result == 0 ? 523 : 524);
-    dlg.SetStatusText(setupEnded ? done : done + " " + kSetupModeMayRemain);
+        edited[i] = static_cast<uint8_t>(dlg.m_DepictRowTable[i] << bits | (dlg.m_DepictColumnTable[i] & columnMask));
+    transaction.WriteEdited(kScanMappingTable, found, edited, parent, setupEnded ? "" : kSetupModeMayRemain);
 }
 
 void RunIlluminationTable(MainDialogState& dlg, QWidget* page) {
-    if (CDlgAdvanced_IlluminationBrightLevel(dlg, page).DoModal() == platform::IDOK) SendAsPageChange(dlg, page);
+    RunPageValuesEditor<CDlgAdvanced_IlluminationBrightLevel>(dlg, page, dlg.m_PreservedImageBytes);
 }
 
 void RunUnregularMatrix(MainDialogState& dlg, QWidget* page) {
-    if (CDlgAdvanced_UnregularModulePixelMatrix(dlg, page).DoModal() == platform::IDOK) SendAsPageChange(dlg, page);
+    RunPageValuesEditor<CDlgAdvanced_UnregularModulePixelMatrix>(dlg, page, dlg.m_Config.param.UnRegularPixelTable);
 }
 
 void RegisterTableEditorOpeners() {

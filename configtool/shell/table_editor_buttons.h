@@ -19,7 +19,9 @@ constexpr int IDC_DEPICT_MAPPING_TABLE = 1382;
 
 // What each button does around its editor. Each runs only while no card operation runs
 // (m_bBusy), disables its button meanwhile, opens and closes the serial port in serial
-// mode and reports in the status line. parent: the page the editor belongs to.
+// mode and reports in the status line. The card is free while the user edits; OK writes
+// nothing without an edit, and before it writes an edit it reads the card's table again and
+// asks when another program changed it meanwhile. parent: the page the editor belongs to.
 
 enum class GammaColour { Red, Green, Blue };
 // A colour gamma table: filled from the image, edited, and on OK written back into the
@@ -35,7 +37,8 @@ void RunRedundancyTable(MainDialogState& dlg, QWidget* button, QWidget* parent);
 // point with the card in set-up mode, which it leaves afterwards; on OK packed back and sent.
 void RunDepictMappingTable(MainDialogState& dlg, QWidget* button, QWidget* parent);
 // The illumination levels and the irregular module matrix: edited, and on OK sent as a
-// change of the advanced pages is (the container's base and extended send).
+// change of the advanced pages is (the container's base and extended send), when OK
+// changed them.
 void RunIlluminationTable(MainDialogState& dlg, QWidget* page);
 void RunUnregularMatrix(MainDialogState& dlg, QWidget* page);
 

@@ -740,7 +740,11 @@ TEST_P(CCorvalinderDlgRetargetDuringTest, NothingOfCardAReachesCardB) {
         EXPECT_EQ(dialog.StatusText(), std::string(MainDialogState::kChangeNotSent) + MainDialogState::kPagesOfOtherCard);
         EXPECT_EQ(WriteRequests(*cardB_), 0);
         EXPECT_EQ(cardB_->WorkingImage(), imageB_);
+        // The tick is not on the card: closing asks (No).
+        EXPECT_NE(dialog.m_nUnsentChanges, 0);
+        script_.AnswerMessageBox(platform::IDNO);
     });
+    EXPECT_EQ(WriteRequests(*cardB_), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWait, CCorvalinderDlgRetargetDuringTest,
@@ -805,39 +809,131 @@ TEST_F(CCorvalinderDlgCardChangeTest, ATestBrightnessChangeHeldByASlowSendIsSent
     });
 }
 
-// A Send To LED held by a running operation, and then a change of card address held too: once
-// the operation has ended the new card is read, and the send, meant for the previous card's
-// pages, is not made; the status line says so instead of dropping it silently.
+// A Send To LED held by a running operation, or a change that met it (a tick sent at once, a
+// Test brightness level written straight to the base block), and then a change of card address
+// held too: once the operation has ended the new card is read, and what was held, meant for the
+// previous card's pages, is not sent; the status line says so instead of dropping it silently.
 TEST_F(CCorvalinderDlgCardChangeTest, ASendToLedHeldForThePreviousCardIsNotSentAndTheStatusSaysSo) {
+    enum class Held { SendToLed, Tick, TestBrightness };
+    struct Case {
+        const char* name;
+        Held held;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"a held Send To LED", Held::SendToLed, CCorvalinderDlg::kHeldSendNotSent},
+        {"a held tick", Held::Tick, CCorvalinderDlg::kHeldChangeNotSent},
+        {"a held Test brightness level", Held::TestBrightness, CCorvalinderDlg::kHeldChangeNotSent},
+    };
     StartCards(true);
-    WriteSettings(1, "COM" + std::to_string(kComA), portA_);
-    Run([&](TwoCardDialog& dialog) {
-        dialog.m_bSendChangedImmediately = 0;
-        ClickLocked(dialog);
-        card_.Faults().delayMs = 300;
-        QTimer press;
-        WhileCardAWaits(press, [&] {
-            QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
-            SetEdit(dialog, IDC_ADDRESS_EDIT, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+        card_.Faults().Reset();
+        card_.SetWorkingImage(imageA_);
+        Run([&](TwoCardDialog& dialog) {
+            dialog.m_bSendChangedImmediately = c.held == Held::SendToLed ? 0 : 1;
+            if (c.held == Held::SendToLed) ClickLocked(dialog);
+            dialog.OnPngButtonDown(IDC_TAB_BASIC);
+            CDlg_Inner inner(dialog, &dialog);
+            card_.Faults().delayMs = 300;
+            QTimer press;
+            WhileCardAWaits(press, [&] {
+                switch (c.held) {
+                    case Held::SendToLed:
+                        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+                        break;
+                    case Held::Tick: ClickLocked(dialog); break;
+                    case Held::TestBrightness: ControlAs<QLineEdit>(&inner, 1374)->setText("77"); break;
+                }
+                SetEdit(dialog, IDC_ADDRESS_EDIT, 2);
+            });
+            QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);
+            card_.Faults().delayMs = 0;
+            ASSERT_TRUE(PumpUntil([&] { return dialog.m_nCardAddress == 2 && dialog.m_bPagesOfOtherCard == 0; }));
+            EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(212) + " " + c.note);
+            EXPECT_EQ(ShownWidth(dialog), "640");
+            EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
+            EXPECT_EQ(dialog.m_bSendPending, 0);
+            EXPECT_EQ(dialog.m_bBaseWritePending, 0);
+            EXPECT_EQ(WriteRequests(*cardB_), 0);
+            EXPECT_EQ(cardB_->WorkingImage(), imageB_);
+            EXPECT_EQ(card_.WorkingImage(), imageA_);
         });
-        QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);
-        card_.Faults().delayMs = 0;
-        ASSERT_TRUE(PumpUntil([&] { return dialog.m_nCardAddress == 2 && dialog.m_bPagesOfOtherCard == 0; }));
-        EXPECT_EQ(dialog.StatusText(),
-                  dialog.GetStringTableText(212) + " " + CCorvalinderDlg::kHeldSendNotSent);
-        EXPECT_EQ(ShownWidth(dialog), "640");
-        EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
-        EXPECT_EQ(dialog.m_bSendPending, 0);
-        EXPECT_EQ(WriteRequests(*cardB_), 0);
-        EXPECT_EQ(cardB_->WorkingImage(), imageB_);
-        EXPECT_EQ(RecordOf(card_.WorkingImage()).param.Locked, 0);
-    });
+    }
+}
+
+// A Send To LED held by a running operation (Save To FLASH, which leaves the pages' kept changes
+// as they are), or a change sent at once that met it, goes out once the operation has ended. A
+// change of card address made while it goes out waits for it: the change goes whole to the card
+// it was held for (the base block, every extended block and the protocol version), nothing to
+// the new card, which is read after; that read says where the held change went, and its result.
+TEST_F(CCorvalinderDlgCardChangeTest, AHeldSendToLedGoesWholeToItsCardWhenTheAddressChangesMeanwhile) {
+    StartCards(true);
+    for (const bool sendToLed : {true, false}) {
+        SCOPED_TRACE(sendToLed ? "a held Send To LED" : "a held change");
+        // The last run left the settings on card B.
+        WriteSettings(1, "COM" + std::to_string(kComA), portA_);
+        card_.Faults().Reset();
+        for (auto [card, image] : {std::pair{&card_, imageA_}, std::pair{cardB_.get(), imageB_}}) {
+            card->SetStoredImage(image);
+            card->SetWorkingImage(image);
+        }
+        Run([&](TwoCardDialog& dialog) {
+            dialog.m_bSendChangedImmediately = sendToLed ? 0 : 1;
+            if (sendToLed) ClickLocked(dialog);
+            // A change of the extended areas too, as the illumination editor makes one.
+            dialog.m_PreservedImageBytes[0] ^= 0xFF;
+            card_.Faults().delayMs = 300;
+            QTimer press;
+            WhileCardAWaits(press, [&] {
+                if (sendToLed)
+                    QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1050), Qt::LeftButton);
+                else
+                    ClickLocked(dialog);
+            });
+
+            QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);
+            card_.Faults().delayMs = 0;
+            ASSERT_TRUE(dialog.m_nHeldSendToLed != 0 || dialog.m_bSendPending != 0);
+            // The held send starts at the next idle pass; the address changes at its first request.
+            card_.ClearLogs();
+            QTimer atRequest;
+            pagestest::AtEachRequest(
+                atRequest, card_.Faults(), [&] { return card_.Frames().size(); },
+                [&](size_t) {
+                    SetEdit(dialog, IDC_ADDRESS_EDIT, 2);
+                    return false;
+                });
+            ASSERT_TRUE(PumpUntil([&] { return dialog.m_nCardAddress == 2 && dialog.m_bPagesOfOtherCard == 0; }));
+            using R = pagestest::CardRequest;
+            EXPECT_EQ(pagestest::CardRequests(card_),
+                      (std::vector<R>{{'f', 0, 512}, {'f', 512, 512}, {'f', 1280, 256}, {'f', 1024, 256},
+                                      {'f', 1536, 512}, {'f', 2048, 512}, {'f', 2560, 512}, {'f', 3072, 512},
+                                      {'f', 3584, 512}, {'f', 234, 4}}));
+            ConfigRecord record = RecordOf(imageA_);
+            record.param.Locked = 1;
+            Image expected = imageA_;
+            PackSystemConfigureParam(&record, expected.data());
+            expected[1152] ^= 0xFF;
+            EXPECT_EQ(card_.WorkingImage(), expected);
+            EXPECT_EQ(WriteRequests(*cardB_), 0);
+            EXPECT_EQ(cardB_->WorkingImage(), imageB_);
+            EXPECT_EQ(ShownWidth(dialog), "640");
+            EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
+            EXPECT_EQ(dialog.m_bSendPending, 0);
+            EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(212) + " " +
+                                               CCorvalinderDlg::kHeldChangeWentToPreviousCard + " " +
+                                               dialog.GetStringTableText(535));
+        });
+    }
 }
 
 // A change held back by a running operation, then the tool closed: "SendChangedImediately" off
-// and Send To LED pressed, or on and Locked ticked. Closing asks for the held change as for one
-// kept unsent; No drops it, so nothing the user declined reaches the card after the window has
-// gone; Yes keeps the tool open until the change is on the card, where a failure would show.
+// and Send To LED pressed, or on and Locked ticked. The window stays while the operation runs,
+// and once it has ended the tool asks for the held change as for one kept unsent, the
+// operation's result above the question. No drops it, so nothing the user declined reaches the
+// card after the window has gone; Yes sends it, and the tool closes once it is on the card.
 struct HeldCloseCase {
     const char* name;
     int sendChangedImmediately;
@@ -859,13 +955,16 @@ TEST_P(CCorvalinderDlgHeldCloseTest, NothingDeclinedReachesTheCardAndNothingIsSe
     const bool yes = c.answer == platform::IDYES;
     StartCards();
     WriteSettings(1, "COM" + std::to_string(kComA), portA_);
-    bool asked = false;
+    bool askedWhileRunning = true;
     bool openAfterClose = false;
+    std::string waitText;
     Run([&](TwoCardDialog& dialog) {
         dialog.m_bSendChangedImmediately = c.sendChangedImmediately;
         if (c.sendChangedImmediately == 0) ClickLocked(dialog);
         ASSERT_EQ(RecordOf(card_.WorkingImage()).param.Locked, 0);
         card_.Faults().delayMs = 300;
+        const size_t boxes = script_.MessageBoxes().size();
+        script_.AnswerMessageBox(c.answer);
         QTimer press;
         WhileCardAWaits(press, [&] {
             if (c.sendChangedImmediately == 0)
@@ -873,25 +972,26 @@ TEST_P(CCorvalinderDlgHeldCloseTest, NothingDeclinedReachesTheCardAndNothingIsSe
             else
                 ClickLocked(dialog);
             EXPECT_TRUE(dialog.m_nHeldSendToLed != 0 || dialog.m_bSendPending != 0);
-            script_.AnswerMessageBox(c.answer);
-            const size_t before = script_.MessageBoxes().size();
             platform::SendMessage(dialog.Handle(), platform::WM_CLOSE);
-            asked = script_.MessageBoxes().size() == before + 1;
+            askedWhileRunning = script_.MessageBoxes().size() > boxes;
             openAfterClose = dialog.isVisible();
+            waitText = dialog.StatusText();
         });
         QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);  // Save To FLASH
         card_.Faults().delayMs = 0;
-        if (!yes) return;
-        EXPECT_TRUE(PumpUntil([&] { return RecordOf(card_.WorkingImage()).param.Locked == 1; }));
-        // The result is there to be seen.
-        EXPECT_TRUE(PumpUntil([&] { return dialog.StatusText() == dialog.GetStringTableText(535); }));
-        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_TRUE(PumpUntil([&] { return script_.MessageBoxes().size() > boxes; }));
+        EXPECT_EQ(script_.MessageBoxes().back().text,
+                  dialog.GetStringTableText(218) + "\n\n" + CCorvalinderDlg::kUnsentChangesQuestion);
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }));
         EXPECT_EQ(dialog.m_nUnsentChanges, 0);
         EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
+        EXPECT_EQ(dialog.m_bSendPending, 0);
     });
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(openAfterClose, yes);
+    EXPECT_FALSE(askedWhileRunning);
+    EXPECT_TRUE(openAfterClose);
+    EXPECT_EQ(waitText, CCorvalinderDlg::kCloseWaitsForOperation);
     EXPECT_EQ(RecordOf(card_.WorkingImage()).param.Locked, yes ? 1 : 0);
+    EXPECT_EQ(script_.Unexpected(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachAnswer, CCorvalinderDlgHeldCloseTest, ::testing::ValuesIn(kHeldCloses),

@@ -254,8 +254,10 @@ const Operation kOperations[] = {
     {"CardGammaTableWrite",
      [](LinkedDialog& dialog, const auto& begin, const auto&) {
          dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
-         WhenShown<CDlgAdvanced_GammaCorrectionTable>([&begin](CDlgAdvanced_GammaCorrectionTable* d) {
+         WhenShown<CDlgAdvanced_GammaCorrectionTable>([&](CDlgAdvanced_GammaCorrectionTable* d) {
              begin();
+             // An edit: OK without one writes nothing.
+             ++dialog.m_GammaTable[0];
              d->accept();
          });
          RunCardGammaTable(dialog, nullptr, Container(dialog)->OtherSettingsPage());

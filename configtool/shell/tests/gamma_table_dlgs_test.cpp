@@ -27,6 +27,7 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, TheRedTableGoesFromTheImageThrough
     host_->m_ConfigImage[1536] = 0x01;
     host_->m_ConfigImage[1537] = 0x02;
     for (int i = 1; i < 256; ++i) host_->m_ConfigImage[1536 + 2 * i + 1] = static_cast<uint8_t>(i);
+    card_.SetWorkingImage(host_->m_ConfigImage);  // as a read left it
     WhenEditorShows<CDlgAdvanced_GammaCorrectionTable_Red>([&](auto& editor) {
         EXPECT_EQ(editor.windowTitle(), "Gamma correction table red");
         EXPECT_EQ(CellText(*editor.m_Grid, 1, 1), "258");
@@ -44,7 +45,8 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, TheRedTableGoesFromTheImageThrough
     EXPECT_EQ(host_->m_GammaTableRed[255], 65535);
     const auto working = card_.WorkingImage();
     for (int i = 0; i < 256; ++i) ASSERT_EQ(BigEndian(&working[1536 + 2 * i]), host_->m_GammaTableRed[i]) << i;
-    EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<pagestest::CardRequest>{{'f', 1536, 512}}));
+    // The card's table is read again before it is written (nobody changed it meanwhile).
+    EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<pagestest::CardRequest>{{'h', 1536, 512}, {'f', 1536, 512}}));
     EXPECT_EQ(host_->statuses, (std::vector<std::string>{host_->Text(504), "Set red gamma correction data successfully!"}));
 }
 
@@ -73,12 +75,13 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, AMistypedCellIsNamedAndTheCardGets
     EXPECT_EQ(host_->m_ConfigImage, expected);
     const auto working = card_.WorkingImage();
     EXPECT_TRUE(std::equal(working.begin() + 1536, working.begin() + 2048, expected.begin() + 1536));
-    EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<pagestest::CardRequest>{{'f', 1536, 512}}));
+    EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<pagestest::CardRequest>{{'h', 1536, 512}, {'f', 1536, 512}}));
 }
 
 TEST_F(CDlgAdvanced_GammaCorrectionTableTest, OverTheSerialPortTheGreenTableReachesTheCardToo) {
     ConnectSerial();
     host_->m_ConfigImage[2048 + 511] = 3;
+    card_.SetWorkingImage(host_->m_ConfigImage);
     WhenEditorShows<CDlgAdvanced_GammaCorrectionTable_Green>([&](auto& editor) {
         EXPECT_EQ(CellText(*editor.m_Grid, 256, 1), "3");
         SetCell(*editor.m_Grid, 1, 1, "258");
@@ -101,6 +104,7 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, EachColourWritesItsOwnAreaInSerial
     for (const Case c : {Case{GammaColour::Red, 1536, 504, 505}, Case{GammaColour::Green, 2048, 510, 511},
                          Case{GammaColour::Blue, 2560, 516, 517}}) {
         RecordingControl* control = pagestest::AttachRecordingControl(*host_);
+        control->results[37] = 1;  // the check of the card's table
         host_->m_nCommMode = 0;
         host_->m_strComPort = "COM4";
         host_->m_ConfigImage[c.start + 3] = 9;
@@ -111,12 +115,17 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, EachColourWritesItsOwnAreaInSerial
             SetCell(*editor.m_Grid, 1, 1, "4660");
         });
         host_->statuses.clear();
+        // The recording card's table reads as zeros, not as the image's: the write is asked for.
+        script_.AnswerMessageBox(platform::IDYES);
         RunColourGammaTable(*host_, c.colour, button_, page_);
         ASSERT_TRUE(shown_);
-        EXPECT_EQ(control->Ids(), (std::vector<platform::com::DispId>{14, 35, 15}));
+        // The port is closed while the user is asked, and the table read again after Yes.
+        EXPECT_EQ(control->Ids(), (std::vector<platform::com::DispId>{14, 37, 15, 14, 37, 35, 15}));
         EXPECT_EQ(RecordingControl::ShortArg(control->calls[0], 0), 4);
-        EXPECT_EQ(RecordingControl::ShortArg(control->calls[1], 1), c.start);
-        EXPECT_EQ(RecordingControl::ShortArg(control->calls[1], 2), 512);
+        for (size_t call : {1u, 4u, 5u}) {
+            EXPECT_EQ(RecordingControl::ShortArg(control->calls[call], 1), c.start);
+            EXPECT_EQ(RecordingControl::ShortArg(control->calls[call], 2), 512);
+        }
         EXPECT_EQ(host_->m_ConfigImage[c.start], 0x12);
         EXPECT_EQ(host_->m_ConfigImage[c.start + 1], 0x34);
         EXPECT_EQ(host_->statuses, (std::vector<std::string>{host_->Text(c.setting), host_->Text(c.done)}));
@@ -219,12 +228,12 @@ TEST_F(CDlgAdvanced_GammaCorrectionTableTest, TheCardTableOpensTheSerialPortOnly
         control->results[5] = 1;
         host_->m_nCommMode = mode;
         host_->m_strComPort = "COM4";
-        WhenEditorShows<CDlgAdvanced_GammaCorrectionTable>([](auto&) {});
+        WhenEditorShows<CDlgAdvanced_GammaCorrectionTable>([](auto& editor) { SetCell(*editor.m_Grid, 1, 1, "7"); });
         RunCardGammaTable(*host_, button_, page_);
-        // The port is closed while the user edits, and opened again for the write.
+        // The port is closed while the user edits, and opened again for the check and the write.
         const std::vector<platform::com::DispId> expected =
-            mode == 1 ? std::vector<platform::com::DispId>{5, 11}
-                      : std::vector<platform::com::DispId>{14, 5, 15, 14, 11, 15};
+            mode == 1 ? std::vector<platform::com::DispId>{5, 5, 11}
+                      : std::vector<platform::com::DispId>{14, 5, 15, 14, 5, 11, 15};
         EXPECT_EQ(control->Ids(), expected) << "mode " << mode;
     }
 }

@@ -247,7 +247,7 @@ TEST_F(OtherSettingsButtonsTest, AMatrixTakenWithOkIsSentOnlyWhileChangesGoOutAt
     EXPECT_TRUE(card_.Frames().empty());
     host_->m_bSendChangedImmediately = 1;
     host_->m_bBusy = 1;
-    WhenEditorShows<CDlgAdvanced_UnregularModulePixelMatrix>([](auto&) {});
+    WhenEditorShows<CDlgAdvanced_UnregularModulePixelMatrix>([](auto& editor) { SetCell(*editor.m_Grid, 1, 2, "3"); });
     OpenTableEditor(IDC_UNREGULAR_MATRIX, page_);
     EXPECT_EQ(host_->m_bSendPending, 1);
     EXPECT_TRUE(card_.Frames().empty());

@@ -154,7 +154,8 @@ TEST_F(CDlgAdvanced_ScanMappingTest, TheButtonReadsTheCardsTableAndWritesTheEdit
     EXPECT_TRUE(std::equal(working.begin() + 1280, working.begin() + 1536, host_->m_ConfigImage.begin() + 1280));
     EXPECT_TRUE(std::equal(image.begin(), image.begin() + 1280, host_->m_ConfigImage.begin()));
     EXPECT_TRUE(std::equal(image.begin() + 1536, image.end(), host_->m_ConfigImage.begin() + 1536));
-    EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<CardRequest>{{'h', 1280, 256}, {'f', 1280, 256}}));
+    EXPECT_EQ(pagestest::CardRequests(card_),
+              (std::vector<CardRequest>{{'h', 1280, 256}, {'h', 1280, 256}, {'f', 1280, 256}}));
     EXPECT_EQ(host_->statuses, (std::vector<std::string>{host_->Text(519), host_->Text(520), host_->Text(522),
                                                           "Set dot mapping table data successfully!"}));
 }
@@ -184,7 +185,8 @@ TEST_F(CDlgAdvanced_ScanMappingTest, AMistypedCellKeepsTheEditorOpenAndOnlyTheCo
     ASSERT_TRUE(shown_);
     working[1280 + 199] = 231;
     EXPECT_EQ(card_.WorkingImage(), working);
-    EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<CardRequest>{{'h', 1280, 256}, {'f', 1280, 256}}));
+    EXPECT_EQ(pagestest::CardRequests(card_),
+              (std::vector<CardRequest>{{'h', 1280, 256}, {'h', 1280, 256}, {'f', 1280, 256}}));
 }
 
 TEST_F(CDlgAdvanced_ScanMappingTest, AFailedReadOrAClosedPortShowsNoEditor) {
@@ -208,6 +210,7 @@ TEST_F(CDlgAdvanced_RedundancyTest, TheButtonEditsTheImagesTableAndSendsItOnOk) 
     ConnectTcp();
     host_->m_ConfigImage[1248] = 0x81;
     host_->m_ConfigImage[1279] = 3;
+    card_.SetWorkingImage(host_->m_ConfigImage);  // as a read left it
     WhenEditorShows<CDlgAdvanced_Redundancy>([&](auto& editor) {
         EXPECT_EQ(CellText(*editor.m_Grid, 1, 1), "10000001");
         SetCell(*editor.m_Grid, 2, 1, "11");
@@ -217,7 +220,7 @@ TEST_F(CDlgAdvanced_RedundancyTest, TheButtonEditsTheImagesTableAndSendsItOnOk) 
     EXPECT_EQ(host_->m_ConfigImage[1249], 3);
     const auto working = card_.WorkingImage();
     EXPECT_TRUE(std::equal(working.begin() + 1248, working.begin() + 1280, host_->m_ConfigImage.begin() + 1248));
-    EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<CardRequest>{{'f', 1248, 32}}));
+    EXPECT_EQ(pagestest::CardRequests(card_), (std::vector<CardRequest>{{'h', 1248, 32}, {'f', 1248, 32}}));
     EXPECT_EQ(host_->statuses, (std::vector<std::string>{host_->Text(528), "Set redundancy table data successfully!"}));
 
     // Cancel sends nothing and leaves the image.

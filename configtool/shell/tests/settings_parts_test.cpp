@@ -574,8 +574,8 @@ TEST_F(CDlgAdvancedSettingProgramTest, AChangeNotSentOutlivesEveryRoadThatDoesNo
 // With "SendChangedImediately" off, a Send To LED that meets a running card operation (Save
 // To FLASH waiting for the card) is held and pressed again once the operation has ended: it
 // writes what that button writes (the basic page's stores that page alone, the container's
-// every page), never nothing. Closing with Yes meanwhile is such a press too: the tool stays
-// open until the send went.
+// every page), never nothing. Closing meanwhile waits for the operation's end and then asks;
+// Yes is such a press too, and the tool closes once the send went.
 TEST_F(CDlgAdvancedSettingProgramTest, ASendToLedHeldByARunningOperationIsSentWhenItEnds) {
     enum class Press { BasicSendToLed, AdvancedSendToLed, CloseWithYes };
     struct Case {
@@ -628,11 +628,12 @@ TEST_F(CDlgAdvancedSettingProgramTest, ASendToLedHeldByARunningOperationIsSentWh
                 });
             QTest::mouseClick(ControlAs<QPushButton>(page, 1051), Qt::LeftButton);
             card_.Faults().delayMs = 0;
-            EXPECT_EQ(held, MainDialogState::kChangeHeld);
-            EXPECT_TRUE(dialog.isVisible());
+            const bool closing = c.press == Press::CloseWithYes;
+            EXPECT_EQ(held, closing ? CCorvalinderDlg::kCloseWaitsForOperation : MainDialogState::kChangeHeld);
 
             EXPECT_TRUE(PumpUntil([&] { return WorkingRecord().param.Locked == 1; }, 30000));
             EXPECT_TRUE(PumpUntil([&] { return dialog.m_bSendPending == 0 && dialog.m_bBusy == 0; }, 30000));
+            EXPECT_EQ(dialog.isVisible(), !closing);
             EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(535));
             EXPECT_EQ(WorkingRecord().param.VoiceAvailable, c.voice);
             EXPECT_EQ(dialog.m_nHeldSendToLed, 0);

@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "configtool/core/tests/card_control_fixture.h"
 #include "configtool/core/tool_folders.h"
+#include "configtool/shell/corvalinder_dlg.h"
 #include "configtool/shell/dlg_init.h"
 #include "platform/core/tests/temp_dir.h"
 #include "platform/ui/application.h"
@@ -105,6 +107,58 @@ inline void SaveShot(QWidget* widget, const std::string& name) {
     if (!folder || !widget) return;
     widget->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
 }
+
+// Answers message boxes in turn as a user does, who takes a while: whileOpen runs while each is
+// open, before its answer. Every box's text is kept; one without an answer left gets Cancel.
+class AnswersWhileOpen : public platform::DialogHook {
+public:
+    explicit AnswersWhileOpen(std::vector<int> answers) : answers_(std::move(answers)) {
+        previous_ = platform::SetDialogHook(this);
+    }
+    ~AnswersWhileOpen() override { platform::SetDialogHook(previous_); }
+    AnswersWhileOpen(const AnswersWhileOpen&) = delete;
+    AnswersWhileOpen& operator=(const AnswersWhileOpen&) = delete;
+
+    int OnMessageBox(const platform::MessageBoxRequest& request) override {
+        boxes.push_back(request.text);
+        if (whileOpen) whileOpen(request.text);
+        if (answers_.empty()) return platform::IDCANCEL;
+        const int answer = answers_.front();
+        answers_.erase(answers_.begin());
+        return answer;
+    }
+    platform::FileDialogResult OnFileDialog(const platform::FileDialogRequest& request) override {
+        return {false, {}, request.filterIndex};
+    }
+
+    std::vector<std::string> boxes;
+    std::function<void(const std::string& text)> whileOpen;
+
+private:
+    std::vector<int> answers_;
+    platform::DialogHook* previous_ = nullptr;
+};
+
+// The main dialog on the simulated card over TCP at port, its image read at start-up as the
+// wizard reads it.
+class TcpReadingDialog : public configtool::CCorvalinderDlg {
+public:
+    TcpReadingDialog(configtool::ToolFolders folders, uint16_t port)
+        : CCorvalinderDlg(std::move(folders)), port_(port) {
+        Firmware() = {15, 13, 0};
+    }
+    int RunStartupWizard() override {
+        m_nCommMode = 1;
+        m_wndCardControl.SetIPAddress("127.0.0.1", static_cast<int16_t>(port_));
+        configtool::ConfigMemoryImage image{};
+        if (!ReadWholeImage(image)) return platform::IDCANCEL;
+        TakeCardImage(image);
+        return platform::IDOK;
+    }
+
+private:
+    uint16_t port_;
+};
 
 // The built card control in a private registry, a simulated card, and the tool's folders:
 // the program folder of the build (module table, skin pictures) and a data folder of the

@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QTest>
+
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "configtool/core/card_lock.h"
 #include "configtool/core/tool_param_codec.h"
+#include "configtool/pages/basic_setting.h"
 #include "configtool/pages/card_transactions.h"
 #include "configtool/pages/table_editor_openers.h"
 #include "configtool/shell/depict_table_dlg.h"
@@ -38,6 +44,15 @@ protected:
     void TearDown() override {
         for (int id : kButtons) SetTableEditorOpener(id, nullptr);
         ButtonTest::TearDown();
+    }
+    // The card over its serial line (the TCP channel unset) or over TCP.
+    void Connect(bool serial) {
+        if (!serial) {
+            ConnectTcp();
+            return;
+        }
+        host_->m_wndCardControl.UnsetIPAddress();
+        ConnectSerial();
     }
     // A click on a point of the depict editor, scrolled into view first (30-pixel rows).
     static void ClickPoint(CDlgAdvanced_DepictTable& editor, int column, int row) {
@@ -103,6 +118,7 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonUnpacksTheImageAndPacksAndSendsThe
     host_->m_Config.param.ScanType = 3;  // 8 rows: 128 points
     for (int i = 0; i < 128; ++i) host_->m_ConfigImage[1280 + i] = static_cast<uint8_t>((i % 8) << 4 | (i / 8));
     host_->m_ConfigImage[1280 + 200] = 0x5A;
+    card_.SetWorkingImage(host_->m_ConfigImage);  // as a read left it
     platform::SetControlId(button_, IDC_DEPICT_MAPPING_TABLE);
     WhenEditorShows<CDlgAdvanced_DepictTable>([&](CDlgAdvanced_DepictTable& editor) {
         editor.resize(900, 420);
@@ -131,10 +147,11 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonUnpacksTheImageAndPacksAndSendsThe
     EXPECT_EQ(image[1280 + 200], 0x5A) << "beyond the unit's points";
     const auto working = card_.WorkingImage();
     EXPECT_TRUE(std::equal(working.begin() + 1280, working.begin() + 1536, image.begin() + 1280));
-    // The card left its set-up mode before the table went out.
+    // The card left its set-up mode before its table was read again and the new one went out.
     const auto requests = pagestest::CardRequests(card_);
-    ASSERT_GE(requests.size(), 2u);
-    EXPECT_EQ(requests[requests.size() - 2].command, '[');
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[requests.size() - 3].command, '[');
+    EXPECT_EQ(requests[requests.size() - 2], (CardRequest{'h', 1280, 256}));
     EXPECT_EQ(requests.back(), (CardRequest{'f', 1280, 256}));
     EXPECT_EQ(card_.LastWizardBytes(), (std::vector<uint8_t>{255, 0, 0}));
     EXPECT_EQ(host_->Status(), host_->Text(523));
@@ -184,6 +201,7 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonSendsThePointsUndoLeftOnTheScreen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = host_->m_ConfigImage;
+        card_.SetWorkingImage(before);  // as a read left it
         WhenEditorShows<CDlgAdvanced_DepictTable>([&](CDlgAdvanced_DepictTable& editor) {
             editor.resize(700, 500);
             ASSERT_EQ(editor.Count(), 32);
@@ -234,7 +252,8 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonSaysWhenTheCardDidNotLeaveItsSetUp
         const auto requests = pagestest::CardRequests(card_);
         ASSERT_FALSE(requests.empty());
         EXPECT_EQ(requests.front().command, '[');
-        EXPECT_EQ(host_->Status(), ok ? host_->Text(524) + " " + note : note);
+        // OK without an edit writes nothing.
+        EXPECT_EQ(host_->Status(), ok ? "The table was not changed; nothing was sent to the card. " + note : note);
         if (!ok) {
             EXPECT_EQ(card_.WorkingImage(), before);
         }
@@ -253,6 +272,7 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonHoldsTheBusyFlagAfterItsEditorUnti
     // worker has stepped through every point, and for the requests after the editor: a
     // change meanwhile would send (and close the port) under them.
     pagestest::RecordingControl* control = pagestest::AttachRecordingControl(*host_);
+    control->results[37] = 1;  // the check of the card's table
     host_->m_nCommMode = 1;
     host_->m_Config.param.DisplayUnitWidth = 7;  // 2 x 2 points
     host_->m_Config.param.DisplayUnitHeight = 1;
@@ -277,9 +297,11 @@ TEST_F(TableEditorOpenersTest, TheDepictButtonHoldsTheBusyFlagAfterItsEditorUnti
     ASSERT_TRUE(shown_);
     EXPECT_EQ(host_->WizardSteps(), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(busyWithTableDone, 1);
-    ASSERT_GE(busyAtCall.size(), 2u);
-    // The set-up mode ended, then the table written: both under the flag.
-    EXPECT_EQ(busyAtCall[busyAtCall.size() - 2], (std::pair{38, 1}));
+    ASSERT_GE(busyAtCall.size(), 3u);
+    // The set-up mode ended, then the card's table read again and the new one written: all
+    // under the flag.
+    EXPECT_EQ(busyAtCall[busyAtCall.size() - 3], (std::pair{38, 1}));
+    EXPECT_EQ(busyAtCall[busyAtCall.size() - 2], (std::pair{37, 1}));
     EXPECT_EQ(busyAtCall.back(), (std::pair{35, 1}));
     EXPECT_EQ(host_->m_bBusy, 0);
 }
@@ -568,18 +590,252 @@ TEST_F(TableEditorOpenersTest, EveryTableTakesItsWholeReadOrNothing) {
     }
 }
 
+// Another program writes a card's area while an editor is open (the card is free meanwhile),
+// as a second tool or any program that holds the port's lock (TCP) or the serial line does.
+class OtherProgram {
+public:
+    OtherProgram(const std::string& host, uint16_t port, int com, int baudRate) : host_(host), port_(port) {
+        created_ = control_.Create();
+        serial_ = host.empty();
+        if (serial_) comPort_ = com, baud_ = baudRate;
+    }
+    ~OtherProgram() { control_.UnsetIPAddress(); }
+    // Writes bytes at start of the card's working memory (start -1: the card's gamma table);
+    // true when the card took them.
+    bool Write(int start, const std::vector<uint8_t>& bytes) {
+        if (!created_) return false;
+        std::optional<CardLock> lock;
+        if (serial_) {
+            if (control_.StartCom(static_cast<int16_t>(comPort_), baud_) != 1) return false;
+        } else {
+            lock.emplace(host_, port_);
+            if (!lock->Held()) return false;
+            control_.SetIPAddress(host_, static_cast<int16_t>(port_));
+        }
+        const auto length = static_cast<int16_t>(bytes.size());
+        const int16_t result = start < 0 ? control_.SetGammaCorrection(1, bytes.data(), length)
+                                         : control_.SetSystemConfigureParamExtra(1, static_cast<int16_t>(start),
+                                                                                 length, bytes.data());
+        if (serial_) control_.StopCom();
+        return result == 0;
+    }
+
+private:
+    CDCorvalinderST_MQ04 control_;
+    bool created_ = false;
+    bool serial_ = false;
+    std::string host_;
+    uint16_t port_ = 0;
+    int comPort_ = 0;
+    int baud_ = 0;
+};
+
+// A cell's number (in base) plus one, within its range, written back in the cell's form.
+void BumpCell(CGridCtrl& grid, int row, int column, int base, int digits, unsigned range) {
+    const std::string text = CellText(grid, row, column);
+    const unsigned value = (static_cast<unsigned>(std::stoul(text, nullptr, base)) + 1) % range;
+    std::string bumped;
+    for (unsigned rest = value; rest != 0 || bumped.empty(); rest /= static_cast<unsigned>(base))
+        bumped.insert(bumped.begin(), "0123456789abcdef"[rest % static_cast<unsigned>(base)]);
+    if (bumped.size() < static_cast<size_t>(digits)) bumped.insert(0, static_cast<size_t>(digits) - bumped.size(), '0');
+    SetCell(grid, row, column, bumped);
+}
+
+// An editor's OK never undoes a change it did not make. Every editor that writes a table of
+// the card, over TCP and over the serial line, while another program changes the same table
+// meanwhile (its entry 1): OK without an edit writes nothing; an edit asks before it would
+// overwrite the other program's change, and No keeps it; an edit of a table nobody else
+// changed goes out without a question. The card's image is compared byte for byte. The
+// illumination levels and the irregular matrix go out as a change of the pages: OK without an
+// edit sends nothing there either.
+TEST_F(TableEditorOpenersTest, AnEditorsOkNeverUndoesAChangeItDidNotMake) {
+    using Image = testsupport::SimulatedCard::Image;
+    using Bytes = std::vector<uint8_t>;
+    const Image start = PatternedImage(11);
+    struct Row {
+        const char* name;
+        int button;
+        int start, length;  // the card's bytes (the card gamma table: at 1536 of the simulated card)
+        bool cardGamma;     // written with the card's own gamma method
+        bool checked;       // written by its button (else as a change of the pages)
+        std::function<void(QDialog&)> edit;
+        std::function<Bytes()> edited;  // what the editor ended with, as the card holds it
+    };
+    const auto imageArea = [this](int first, int length) {
+        return [this, first, length] {
+            return Bytes(host_->m_ConfigImage.begin() + first, host_->m_ConfigImage.begin() + first + length);
+        };
+    };
+    const auto gridEdit = [](int row, int column, int base, int digits, unsigned range) {
+        return [=](QDialog& editor) {
+            BumpCell(*dynamic_cast<CTableEditorDlg&>(editor).m_Grid, row, column, base, digits, range);
+        };
+    };
+    const auto wordEdit = gridEdit(4, 1, 10, 0, 65536);  // entry 3
+    const Row rows[] = {
+        {"card gamma", IDC_GAMMA_CORRECTION_TABLE, 1536, 512, true, true, wordEdit,
+         [this] {
+             Bytes bytes;
+             for (uint16_t entry : host_->m_GammaTable) bytes.insert(bytes.end(), {uint8_t(entry >> 8), uint8_t(entry)});
+             return bytes;
+         }},
+        {"red gamma", IDC_GAMMA_TABLE_RED, 1536, 512, false, true, wordEdit, imageArea(1536, 512)},
+        {"green gamma", IDC_GAMMA_TABLE_GREEN, 2048, 512, false, true, wordEdit, imageArea(2048, 512)},
+        {"blue gamma", IDC_GAMMA_TABLE_BLUE, 2560, 512, false, true, wordEdit, imageArea(2560, 512)},
+        {"scan mapping", IDC_SCAN_MAPPING_TABLE, 1280, 256, false, true, gridEdit(4, 1, 10, 0, 256),
+         imageArea(1280, 256)},
+        {"redundancy", IDC_REDUNDANCY_TABLE, 1248, 32, false, true, gridEdit(4, 1, 2, 8, 256), imageArea(1248, 32)},
+        {"depict", IDC_DEPICT_MAPPING_TABLE, 1280, 256, false, true,
+         [](QDialog& editor) {
+             auto& depict = dynamic_cast<CDlgAdvanced_DepictTable&>(editor);
+             depict.resize(700, 500);
+             depict.OnClear();
+             ClickPoint(depict, 2, 3);
+         },
+         imageArea(1280, 256)},
+        {"illumination", IDC_ILLUMINATION_TABLE, 1152, 96, false, false, gridEdit(4, 1, 10, 0, 256),
+         imageArea(1152, 96)},
+        {"irregular matrix", IDC_UNREGULAR_MATRIX, 64, 24, false, false, gridEdit(1, 4, 16, 2, 256),
+         imageArea(64, 24)},
+    };
+    enum class Other { None, Changes, ChangesAgainWhileAsked };
+    struct Case {
+        const char* name;
+        Other other;
+        bool edit;
+        std::vector<int> answers;  // to the questions, in turn
+    };
+    const Case cases[] = {
+        {"OK without an edit", Other::Changes, false, {}},
+        {"an edit over another program's change, No", Other::Changes, true, {platform::IDNO}},
+        {"an edit over another program's change, Yes", Other::Changes, true, {platform::IDYES}},
+        {"an edit over a change made again while asked, Yes and No", Other::ChangesAgainWhileAsked, true,
+         {platform::IDYES, platform::IDNO}},
+        {"an edit over a change made again while asked, Yes and Yes", Other::ChangesAgainWhileAsked, true,
+         {platform::IDYES, platform::IDYES}},
+        {"an edit nobody else made", Other::None, true, {}},
+    };
+    const std::string question =
+        "The card's table is no longer what the editor showed: another program may have changed it.\n\nWrite the "
+        "edited table over it?";
+    for (const bool serial : {false, true}) {
+        Connect(serial);
+        const std::string host = serial ? "" : host_->m_wndCardControl.LanHost();
+        const uint16_t port = serial ? 0 : host_->m_wndCardControl.LanPort();
+        for (const Row& row : rows) {
+            for (const Case& c : cases) {
+                // The illumination levels and the matrix go out whole with the pages.
+                if (!row.checked && !c.answers.empty()) continue;
+                SCOPED_TRACE(std::string(serial ? "serial, " : "TCP, ") + row.name + ", " + c.name);
+                // The tool shows what the card holds, as after Read From LED.
+                card_.SetStoredImage(start);
+                card_.SetWorkingImage(start);
+                host_->TakeCardImage(start);
+                host_->statuses.clear();
+                card_.ClearLogs();
+                platform::SetControlId(button_, row.button);
+                // Entry 1 of the table as the other program writes it: 999 (then 777) in a table
+                // of 16-bit entries, its byte turned over in a byte table.
+                const auto othersEntry = [&](int value, uint8_t flip) {
+                    Bytes bytes(start.begin() + row.start, start.begin() + row.start + row.length);
+                    if (row.length >= 512) {
+                        bytes[2] = static_cast<uint8_t>(value >> 8);
+                        bytes[3] = static_cast<uint8_t>(value);
+                    } else {
+                        bytes[1] ^= flip;
+                    }
+                    return bytes;
+                };
+                Image afterOther = start;
+                const auto otherWrites = [&](const Bytes& bytes) {
+                    OtherProgram other(host, port, 7, host_->m_nBaudRate);
+                    ASSERT_TRUE(other.Write(row.cardGamma ? -1 : row.start, bytes)) << "the card was not free";
+                    std::copy(bytes.begin(), bytes.end(), afterOther.begin() + row.start);
+                    ASSERT_EQ(card_.WorkingImage(), afterOther);
+                };
+                AnswersWhileOpen answers(c.answers);
+                answers.whileOpen = [&](const std::string&) {
+                    if (c.other == Other::ChangesAgainWhileAsked && answers.boxes.size() == 1)
+                        otherWrites(othersEntry(777, 0x33));
+                };
+                shown_ = false;
+                WhenEditorShows<QDialog>([&](QDialog& editor) {
+                    if (c.other != Other::None) otherWrites(othersEntry(999, 0x5A));
+                    if (c.edit) row.edit(editor);
+                });
+                EXPECT_TRUE(OpenTableEditor(row.button, page_));
+                ASSERT_TRUE(shown_);
+                EXPECT_EQ(host_->m_bBusy, 0);
+                if (!c.edit) {
+                    EXPECT_EQ(card_.WorkingImage(), afterOther);
+                    EXPECT_EQ(host_->Status(), "The table was not changed; nothing was sent to the card.");
+                } else if (!c.answers.empty() && c.answers.back() == platform::IDNO) {
+                    EXPECT_EQ(card_.WorkingImage(), afterOther);
+                    EXPECT_EQ(host_->Status(), "Not written: the card's table is not what the editor showed, and the "
+                                               "card keeps its own.");
+                } else if (!row.checked) {
+                    // The pages' send writes the image whole.
+                    EXPECT_EQ(card_.WorkingImage(), host_->m_ConfigImage);
+                } else {
+                    const Bytes edited = row.edited();
+                    ASSERT_EQ(edited.size(), static_cast<size_t>(row.length));
+                    EXPECT_NE(edited, Bytes(start.begin() + row.start, start.begin() + row.start + row.length));
+                    Image expected = afterOther;
+                    std::copy(edited.begin(), edited.end(), expected.begin() + row.start);
+                    EXPECT_EQ(card_.WorkingImage(), expected);
+                }
+                EXPECT_EQ(card_.StoredImage(), start);
+                EXPECT_EQ(answers.boxes, std::vector<std::string>(c.answers.size(), question));
+            }
+        }
+    }
+    EXPECT_EQ(script_.Unexpected(), 0);
+}
+
+// The editors of image tables begin from the image, which the card's table may have left
+// before the editor opened (another program's change since the last read): the question and
+// the status say what was found, not when it happened; No keeps the card's table, and the
+// image takes it.
+TEST_F(TableEditorOpenersTest, ATableTheCardChangedBeforeItsEditorOpenedIsAskedAbout) {
+    using Image = testsupport::SimulatedCard::Image;
+    ConnectTcp();
+    const Image start = PatternedImage(3);
+    struct Row {
+        const char* name;
+        int button;
+        int first, length;
+        int base, digits;
+    };
+    const Row rows[] = {{"red gamma", IDC_GAMMA_TABLE_RED, 1536, 512, 10, 0},
+                        {"redundancy", IDC_REDUNDANCY_TABLE, 1248, 32, 2, 8}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host_->TakeCardImage(start);
+        Image changed = start;
+        changed[static_cast<size_t>(row.first + 1)] ^= 0x5A;
+        card_.SetWorkingImage(changed);
+        platform::SetControlId(button_, row.button);
+        AnswersWhileOpen answers({platform::IDNO});
+        WhenEditorShows<CTableEditorDlg>(
+            [&](CTableEditorDlg& editor) { BumpCell(*editor.m_Grid, 4, 1, row.base, row.digits, 256); });
+        EXPECT_TRUE(OpenTableEditor(row.button, page_));
+        EXPECT_EQ(answers.boxes, (std::vector<std::string>{
+                                     "The card's table is no longer what the editor showed: another program may "
+                                     "have changed it.\n\nWrite the edited table over it?"}));
+        EXPECT_EQ(host_->Status(), "Not written: the card's table is not what the editor showed, and the card "
+                                   "keeps its own.");
+        EXPECT_EQ(card_.WorkingImage(), changed);
+        EXPECT_EQ(host_->m_ConfigImage, changed);
+    }
+}
+
 // While any editor is open the card is free: another program takes the card's lock (TCP) or
 // its serial line, and the editor's button takes the card again for its write after OK.
 TEST_F(TableEditorOpenersTest, EveryEditorLeavesTheCardToOthersWhileTheUserEdits) {
     host_->m_Config.param.DisplayUnitWidth = 7;
     host_->m_Config.param.DisplayUnitHeight = 7;
     for (const bool serial : {false, true}) {
-        if (serial) {
-            host_->m_wndCardControl.UnsetIPAddress();
-            ConnectSerial();
-        } else {
-            ConnectTcp();
-        }
+        Connect(serial);
         const std::string host = host_->m_wndCardControl.LanHost();
         const uint16_t port = host_->m_wndCardControl.LanPort();
         const auto otherProgramGetsTheCard = [&] {
@@ -648,6 +904,72 @@ TEST_F(TableEditorOpenersProgramTest, TheBlueGammaButtonOfAPageSendsThroughTheMa
         EXPECT_EQ(card_.WorkingImage()[2561], 0x01);
         EXPECT_EQ(shown->StatusText(), "Set blue gamma correction data successfully!");
         ran = true;
+        platform::PostMessage(shown->Handle(), platform::WM_CLOSE);
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(ran);
+}
+
+// After No to writing over another program's change, the card keeps that change also through
+// the sends that follow: the next change of the pages (Locked ticked, sent at once with the
+// extended areas) writes the table the card holds, not the copy the editor began from.
+TEST_F(TableEditorOpenersProgramTest, AfterNoTheNextSendOfThePagesKeepsTheOtherProgramsTable) {
+    const uint16_t port = StartTcpCard();
+    WriteSettings(1, "COM1", port);
+    RegisterSettingsParts();
+    testsupport::SimulatedCard::Image start = PatternedImage(5);
+    // A valid position table: the extended send writes the green and blue tables too.
+    unsigned sum = 0;
+    for (int i = 3072; i < 3368; ++i) sum += start[static_cast<size_t>(i)];
+    start[3368] = static_cast<uint8_t>(sum);
+    card_.SetWorkingImage(start);
+    card_.SetStoredImage(start);
+    struct Row {
+        const char* name;
+        int button;
+        int first, length;
+        int base, digits;
+        unsigned range;
+    };
+    const Row rows[] = {
+        {"red gamma", IDC_GAMMA_TABLE_RED, 1536, 512, 10, 0, 65536},
+        {"green gamma", IDC_GAMMA_TABLE_GREEN, 2048, 512, 10, 0, 65536},
+        {"blue gamma", IDC_GAMMA_TABLE_BLUE, 2560, 512, 10, 0, 65536},
+        {"redundancy", IDC_REDUNDANCY_TABLE, 1248, 32, 2, 8, 256},
+        {"scan mapping", IDC_SCAN_MAPPING_TABLE, 1280, 256, 10, 0, 256},
+    };
+    shelltest::TcpReadingDialog dialog(Folders(), port);
+    bool ran = false;
+    shelltest::WhenShown<shelltest::TcpReadingDialog>([&](shelltest::TcpReadingDialog* shown) {
+        auto* page = new QWidget(shown);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            auto others = card_.WorkingImage();
+            others[static_cast<size_t>(row.first + 1)] ^= 0x5A;
+            shelltest::WhenShown<CTableEditorDlg>([&](CTableEditorDlg* editor) {
+                OtherProgram other("127.0.0.1", port, 0, 0);
+                ASSERT_TRUE(other.Write(row.first, std::vector<uint8_t>(others.begin() + row.first,
+                                                                         others.begin() + row.first + row.length)));
+                BumpCell(*editor->m_Grid, 4, 1, row.base, row.digits, row.range);
+                static_cast<QPushButton*>(platform::FindControl(editor, platform::IDOK))->click();
+            });
+            AnswersWhileOpen answers({platform::IDNO});
+            EXPECT_TRUE(OpenTableEditor(row.button, page));
+            ASSERT_EQ(answers.boxes.size(), 1u);
+            ASSERT_EQ(card_.WorkingImage(), others);
+            // A change of the pages, sent at once with every extended area.
+            shown->OnPngButtonDown(IDC_TAB_BASIC);
+            auto* basic = shelltest::ChildOfClass<CDlgBasicSetting>(*shown);
+            auto* locked = static_cast<QCheckBox*>(platform::FindControl(basic, 1077));
+            QTest::mouseClick(locked, Qt::LeftButton, {}, QPoint(6, locked->height() / 2));
+            EXPECT_EQ(shown->StatusText(), shown->GetStringTableText(535));
+            const auto working = card_.WorkingImage();
+            EXPECT_TRUE(std::equal(working.begin() + row.first, working.begin() + row.first + row.length,
+                                   others.begin() + row.first))
+                << "the send put the editor's copy back";
+        }
+        ran = true;
+        script_.AnswerMessageBox(platform::IDNO);
         platform::PostMessage(shown->Handle(), platform::WM_CLOSE);
     });
     dialog.DoModal();
