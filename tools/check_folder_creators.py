@@ -29,14 +29,20 @@ FOLDERS = ["platform", "signsoft", "configtool", "cardcontrol"]
 # file: ({creator: calls}, rows of the saved-files table, or why none is needed)
 CALLERS = {
     "platform/core/paths.cpp": (
-        {"mkdir": 1, "OpenFolder": 1, "CreatePrivateTempFolder": 1, "mkdirat": 1, "ForceDirectories": 1,
-         "CreateFolders": 1, "OpenFolderEntry": 2},
-        "the creators themselves and the runtime folder, tried by platform/core's tests"),
+        {"OpenFolder": 2, "CreatePrivateTempFolder": 1, "mkdirat": 3, "ForceDirectories": 1, "CreateFolders": 1,
+         "OpenFolderEntry": 2},
+        "the creators themselves and the user's runtime folders, tried by platform/core's tests"),
+    "platform/core/leftovers.cpp": (
+        {"CreatePrivateTempFolder": 1},
+        "a private folder held live in the temporary folder, under a random name: a refusal raises"),
+    "platform/core/user_lock.cpp": (
+        {"OpenFolder": 1},
+        "a runtime folder already made and checked, opened only to keep cleaners out: without it the "
+        "lock is still taken, and a refused folder is refused again by the lock file's own walk"),
     "platform/core/resolved_path.cpp": (
         {"mkdirat": 1, "CreateFolders": 1, "OpenFolder": 1, "OpenFolderEntry": 1},
         "the creators themselves, tried by platform/core's tests"),
     "platform/core/registry.cpp": ({"CreateFolders": 1}, ["the registry store's folder"]),
-    "platform/core/staged_file.cpp": ({"CreatePrivateTempFolder": 1}, ["print to a PDF file"]),
     "platform/ui/print_job.cpp": ({"OpenFolderEntry": 1}, ["print to a PDF file"]),
     "signsoft/jobs/address_book.cpp": ({"CreateFolders": 1}, ["the address book's folder"]),
     "signsoft/shell/install_font_list.cpp": (
@@ -52,11 +58,13 @@ CALLERS = {
     "configtool/core/language_texts.cpp": (
         {"DataFolderRefusal": 3, "MakeToolFolder": 1}, ["the configuration tool's language folder"]),
     "signsoft/schedule/rdf_sources.cpp": (
-        {"CreatePrivateTempFolder": 1, "OpenFolderEntry": 2, "mkdirat": 1},
+        {"OpenFolderEntry": 2, "mkdirat": 1},
         "the schedule's private working folder in the temporary folder: made under a random name, made "
         "again only as the user's own private folder; a refusal raises or reports the copies lost"),
     "signsoft/base/file_routines.cpp": (
-        {"OpenFolder": 1}, "a new file under a numbered name in the temporary folder: a refusal raises"),
+        {"CreatePrivateTempFolder": 1, "OpenFolder": 1},
+        "the run's temporary folders and a new file under a numbered name in the temporary folder: a "
+        "refusal raises"),
 }
 
 
