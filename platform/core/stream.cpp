@@ -437,15 +437,16 @@ void ReplaceFileWith(const std::string& path, const std::string& temp) {
             }
         }
         // Else its bytes are copied: from elsewhere, and as a new file (which gets what an open
-        // gives it), through a temporary file there; over a file, in place. The finished file
-        // goes first, so that its room serves the copy.
+        // gives it), through a temporary file there; over the file it could not be renamed
+        // over, in place. The finished file goes first, so that its room serves the copy.
         if (!bytes) {
             bytes.emplace();
             if (const int error = ReadAll(finished.Fd(), *bytes)) throw Failure(place.Cannot(), error);
             finished.Remove();
+            if (inFolder && to.old) return WriteInPlace(to, bytes->data(), bytes->size());
         }
-        if (!inFolder || !to.old) return Save(to, bytes->data(), bytes->size());
-        return WriteInPlace(to, bytes->data(), bytes->size());
+        // A copy that starts again goes to a file no rename was tried over: as any save.
+        return Save(to, bytes->data(), bytes->size());
     });
 }
 

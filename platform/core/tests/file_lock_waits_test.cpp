@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <functional>
 #include <future>
 #include <string>
@@ -15,12 +18,14 @@
 #include <vector>
 
 #include "locking_process.h"
+#include "other_user.h"
 #include "platform/core/file_lock.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile_ini.h"
 #include "platform/core/registry.h"
 #include "platform/core/stream.h"
 #include "temp_dir.h"
+#include "testsupport/full_disk.h"
 #include "testsupport/scoped_environment.h"
 #include "testsupport/timing.h"
 
@@ -196,6 +201,26 @@ private:
     int replaced_ = 0;
 };
 
+// The writers that save a whole file: Prepare(path, bytes) makes what the save needs first
+// (ReplaceFileWith's finished file) and gives the save.
+struct SavingWriter {
+    const char* what;
+    std::function<std::function<void()>(const std::string& path, const std::string& bytes)> Prepare;
+};
+const SavingWriter kSavingWriters[] = {
+    {"WriteFileAtomically",
+     [](const std::string& path, const std::string& bytes) {
+         return std::function<void()>([=] { WriteFileAtomically(path, bytes.data(), bytes.size()); });
+     }},
+    {"ReplaceFileWith",
+     [](const std::string& path, const std::string& bytes) {
+         // A finished file beside the path, as the savers that read into one make it.
+         const std::string temp = CreateExclusiveTempFile(".finished", ".tmp", path.substr(0, path.rfind('/')));
+         WriteText(temp, bytes);
+         return std::function<void()>([=] { ReplaceFileWith(path, temp); });
+     }},
+};
+
 }  // namespace
 
 // A save in place (a.qvt has a second name, b.qvt) waits for the lock another program holds;
@@ -203,20 +228,7 @@ private:
 // name now, not into the old one that only b.qvt still names; a file replaced at each of the
 // save's waits is refused, naming it.
 TEST(FileLockWaits, ASaveInPlaceThatWaitedWhileTheFileWasReplacedSavesToTheNewFile) {
-    struct Writer {
-        const char* what;
-        std::function<void(const std::string& path)> save;
-    };
-    const Writer writers[] = {
-        {"WriteFileAtomically", [](const std::string& path) { WriteFileAtomically(path, std::vector<uint8_t>{'o', 'u', 'r', 's'}); }},
-        {"ReplaceFileWith",
-         [](const std::string& path) {
-             const std::string temp = CreateExclusiveTempFile(".finished", ".tmp", path.substr(0, path.rfind('/')));
-             WriteText(temp, "ours");
-             ReplaceFileWith(path, temp);
-         }},
-    };
-    for (const Writer& writer : writers) {
+    for (const SavingWriter& writer : kSavingWriters) {
         for (const bool everyTime : {false, true}) {
             SCOPED_TRACE(std::string(writer.what) + (everyTime ? ", replaced at every wait" : ", replaced once"));
             TempDir dir;
@@ -226,7 +238,8 @@ TEST(FileLockWaits, ASaveInPlaceThatWaitedWhileTheFileWasReplacedSavesToTheNewFi
             ReplacingProgram other(a);
             ASSERT_TRUE(other.Held());
             const uint64_t before = FileLockWaitsStarted();
-            std::future<std::string> saved = std::async(std::launch::async, [&] { return ErrorOf([&] { writer.save(a); }); });
+            std::future<std::string> saved =
+                std::async(std::launch::async, [&] { return ErrorOf(writer.Prepare(a, "ours")); });
             const int replacements = everyTime ? 3 : 1;
             for (int n = 1; n <= replacements; ++n) {
                 ASSERT_TRUE(testsupport::WaitUntil([&] { return FileLockWaitsStarted() - before >= uint64_t(n); }))
@@ -244,6 +257,60 @@ TEST(FileLockWaits, ASaveInPlaceThatWaitedWhileTheFileWasReplacedSavesToTheNewFi
                                      "\". Another program replaced it each time this one waited for it.");
                 EXPECT_EQ(ReadText(a), "theirs 3");
             }
+        }
+    }
+}
+
+// A save that waited for a hard-linked file's lock while another program put a file with one
+// name in its place, and then fails (a full disk), leaves that file's bytes as they were: it
+// saves that file as any file of one name is saved, through a new file and a rename, also
+// where its user may write the file but not read it, so that a write in place could not put
+// its bytes back.
+TEST(FileLockWaits, AFailedSaveToTheFileThatTookTheNameKeepsThatFilesBytes) {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as a user who cannot read a file";
+    for (const SavingWriter& writer : kSavingWriters) {
+        for (const mode_t mode : {mode_t(0600), mode_t(0200)}) {
+            SCOPED_TRACE(std::string(writer.what) + (mode == 0200 ? ", a file its user may only write" : ""));
+            TempDir dir;
+            ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+            const std::string a = dir / "a.qvt", b = dir / "b.qvt", theirs = dir / "theirs.tmp";
+            WriteText(a, "old");
+            ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+            WriteText(theirs, "theirs");
+            for (const std::string& path : {a, theirs}) ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherGroup), 0);
+            ASSERT_EQ(::chmod(theirs.c_str(), mode), 0);
+            auto holder = std::make_unique<LockingProcess>(a);
+            ASSERT_TRUE(holder->Held());
+            int waiting[2];
+            ASSERT_EQ(::pipe(waiting), 0);
+            std::future<std::string> saved = std::async(std::launch::async, [&] {
+                return AsOtherUser([&] {
+                    // Tells the test when the save waits for the lock.
+                    const uint64_t before = FileLockWaitsStarted();
+                    std::thread watcher([&] {
+                        if (testsupport::WaitUntil([&] { return FileLockWaitsStarted() > before; }, 60000))
+                            (void)!::write(waiting[1], "w", 1);
+                    });
+                    const std::function<void()> save = writer.Prepare(a, std::string(300, 'n'));
+                    std::string error;
+                    {
+                        const testsupport::FullDisk full(20);
+                        error = ErrorOf(save);
+                    }
+                    watcher.join();
+                    return error;
+                });
+            });
+            pollfd started{waiting[0], POLLIN, 0};
+            ASSERT_EQ(::poll(&started, 1, 60000), 1) << "the save does not wait for the lock";
+            ASSERT_EQ(::rename(theirs.c_str(), a.c_str()), 0);
+            holder.reset();
+            const std::string error = saved.get();
+            ::close(waiting[0]);
+            ::close(waiting[1]);
+            EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+            EXPECT_EQ(ReadText(a), "theirs");
+            EXPECT_EQ(ReadText(b), "old");
         }
     }
 }
