@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "child_processes.h"
 #include "extended_attributes.h"
 #include "locking_process.h"
 #include "mount_namespace.h"
@@ -1300,6 +1301,25 @@ TEST(StagedFile, WhatALibraryWritesByNameIsPutInPlaceByTheWriter) {
     }
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_EQ(ReadText(path), "new\n");
+}
+
+// Programs that stage files at once each remove the others' folders that no live staged file
+// holds yet, one of them perhaps just made: none of them fails for it, and nothing is left.
+TEST(StagedFile, ProgramsThatStageFilesAtOnceAllStageThem) {
+    TempDir temp, elsewhere;
+    const testsupport::ScopedEnvironment tmpdir("TMPDIR", temp.Path());
+    const std::string path = elsewhere / "report.pdf";
+    EXPECT_TRUE(RunInChildProcesses(4, [&](int) {
+        for (int n = 0; n < 1000; ++n) {
+            try {
+                StagedFile staged(path);
+            } catch (const EStreamError&) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    EXPECT_EQ(NamesIn(temp.Path()), Names{});
 }
 
 // A staged file whose process was killed while the library wrote it leaves its folder in the
