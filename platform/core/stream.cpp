@@ -255,15 +255,21 @@ bool RenameOver(const Destination& to, const std::string& name) {
 // write fails, which needs no more room than they took; a file the user may write but not
 // read is written as an open for writing lets it, without that put-back. Writers of the file
 // in place wait for each other, each a few seconds at most. False, with nothing written, when
-// the name no longer led to the file once its lock was taken: another program replaced it
-// while this one waited.
+// the name no longer led to the file once it was opened or its lock taken: another program
+// replaced it meanwhile.
 [[nodiscard]] bool WriteInPlace(const Destination& to, const void* data, size_t size) {
     // Opened as the file it was checked as, never another that took its name meanwhile.
     FileDescriptor opened = to.to.Reopen(to.file.Get(), O_RDWR | O_NONBLOCK | O_NOCTTY);
     const bool readable = opened.Valid() || errno != EACCES;
     if (!readable) opened = to.to.Reopen(to.file.Get(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
     const int fd = opened.Get();
-    if (fd < 0) throw Failure(to.cannot, errno);
+    if (fd < 0) {
+        const int error = errno;
+        // Replaced meanwhile (opened by its name again where /proc is missing): the save
+        // starts again, as after a lock wait.
+        if (!NamesFile(to.to, to.file.Get())) return false;
+        throw Failure(to.cannot, error);
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw Failure(to.cannot, errno);
     if (!S_ISREG(st.st_mode)) throw EStreamError(to.cannot + NotRegularText(st.st_mode), NotRegularError(st.st_mode));

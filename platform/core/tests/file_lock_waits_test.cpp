@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "locking_process.h"
+#include "mount_namespace.h"
 #include "other_user.h"
 #include "platform/core/file_lock.h"
 #include "platform/core/paths.h"
@@ -312,5 +314,81 @@ TEST(FileLockWaits, AFailedSaveToTheFileThatTookTheNameKeepsThatFilesBytes) {
             EXPECT_EQ(ReadText(a), "theirs");
             EXPECT_EQ(ReadText(b), "old");
         }
+    }
+}
+
+namespace {
+
+// Runs act once when the file at path is next opened, before that open goes on (a fanotify
+// permission event): another program's change at that very moment. Not Armed() where the
+// system allows no such event.
+class AtNextOpen {
+public:
+    AtNextOpen(const std::string& path, std::function<void()> act) {
+        fan_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+        if (fan_ < 0 || ::fanotify_mark(fan_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, path.c_str()) != 0 ||
+            ::pipe(stop_) != 0) {
+            if (fan_ >= 0) ::close(fan_);
+            fan_ = -1;
+            return;
+        }
+        thread_ = std::thread([this, act] {
+            pollfd fds[] = {{fan_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) <= 0 || (fds[0].revents & POLLIN) == 0) return;
+            char buffer[4096];
+            if (::read(fan_, buffer, sizeof buffer) < static_cast<ssize_t>(sizeof(fanotify_event_metadata))) return;
+            fanotify_event_metadata event{};
+            std::memcpy(&event, buffer, sizeof event);
+            act();
+            const fanotify_response allow{event.fd, FAN_ALLOW};
+            (void)!::write(fan_, &allow, sizeof allow);
+            ::close(event.fd);
+        });
+    }
+    ~AtNextOpen() {
+        if (fan_ < 0) return;
+        (void)!::write(stop_[1], "s", 1);
+        thread_.join();
+        // Closing the group lets every later open of the file go on.
+        ::close(fan_);
+        ::close(stop_[0]);
+        ::close(stop_[1]);
+    }
+    AtNextOpen(const AtNextOpen&) = delete;
+    AtNextOpen& operator=(const AtNextOpen&) = delete;
+    bool Armed() const { return fan_ >= 0; }
+
+private:
+    int fan_ = -1;
+    int stop_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+}  // namespace
+
+// A save in place (a.qvt has a second name, b.qvt) of a file that another program replaces
+// after the save found it and before the save opens it (here: while the save removes what an
+// ended save of the user left) goes to the file that has the name now, with /proc and without
+// it (where the save opens the file by its name again).
+TEST(FileLockWaits, ASaveInPlaceOfAFileReplacedBeforeItIsOpenedSavesToTheNewFile) {
+    for (const bool proc : {true, false}) {
+        SCOPED_TRACE(proc ? "with /proc" : "without /proc");
+        TempDir dir;
+        const std::string a = dir / "a.qvt", b = dir / "b.qvt", theirs = dir / "theirs.tmp",
+                          left = dir / ".a.qvt.saving-1-AbCdEf";
+        WriteText(a, "old");
+        ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+        WriteText(theirs, "theirs");
+        WriteText(left, "left by an ended save");
+        const auto save = [&]() -> std::string {
+            const AtNextOpen replace(left, [&] { ::rename(theirs.c_str(), a.c_str()); });
+            if (!replace.Armed()) return "(no fanotify)";
+            return ErrorOf([&] { WriteFileAtomically(a, std::vector<uint8_t>{'o', 'u', 'r', 's'}); });
+        };
+        const std::string error = proc ? save() : WithoutProc(save);
+        if (NoMountNamespace(error) || error == "(no fanotify)") GTEST_SKIP() << error;
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(ReadText(a), "ours");
+        EXPECT_EQ(ReadText(b), "old") << "the save went into the file the name had before";
     }
 }
