@@ -62,9 +62,8 @@ CALLERS = {
         "the schedule's private working folder in the temporary folder: made under a random name, made "
         "again only as the user's own private folder; a refusal raises or reports the copies lost"),
     "signsoft/base/file_routines.cpp": (
-        {"CreatePrivateTempFolder": 1, "OpenFolder": 1},
-        "the run's temporary folders and a new file under a numbered name in the temporary folder: a "
-        "refusal raises"),
+        {"OpenFolder": 1}, "a new file under a numbered name in the temporary folder: a refusal raises (the "
+        "run's temporary folders are leftovers.cpp's live folders)"),
 }
 
 

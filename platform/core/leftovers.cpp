@@ -131,7 +131,7 @@ LiveFolder MakeLiveTempFolder(const std::string& prefix) {
     LiveFolder made;
     int error = EEXIST;
     for (int attempt = 0; attempt < kRandomNameAttempts && (error == EEXIST || error == ENOENT); ++attempt) {
-        made.path = CreatePrivateTempFolder(prefix + std::to_string(::getpid()) + "-");
+        made.path = CreatePrivateTempFolder(prefix);
         error = HoldFolder(made.path, made.held);
     }
     if (error != 0)

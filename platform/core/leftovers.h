@@ -36,9 +36,9 @@ void RemoveLeftovers(int folder, const std::string& prefix,
 // they are.
 std::vector<std::string> NamesOfMakers(int folder, const std::string& prefix);
 
-// A new folder in the temporary folder that only this user may enter, named prefix + this
-// process's id + "-" + a random part, marked live for as long as held stays open. Raises
-// EStreamError when none can be made.
+// A new folder in the temporary folder that only this user may enter, named prefix (a maker's:
+// its own part, then its process id and "-") + a random part, marked live for as long as held
+// stays open. Raises EStreamError when none can be made.
 struct LiveFolder {
     std::string path;     // ending in "/"
     FileDescriptor held;  // an open of it

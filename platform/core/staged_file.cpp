@@ -27,7 +27,7 @@ StagedFile::StagedFile(std::string path) : path_(std::move(path)) {
         RemoveLeftovers(temp.Get(), kFolderPrefix, [&](int listed, const struct stat& st, const std::string& name) {
             RemovePrivateFolder(temp.Get(), listed, st, name);
         });
-    LiveFolder made = MakeLiveTempFolder(kFolderPrefix);
+    LiveFolder made = MakeLiveTempFolder(kFolderPrefix + std::to_string(::getpid()) + "-");
     folderPath_ = std::move(made.path);
     folder_ = std::move(made.held);
     const size_t slash = path_.rfind('/');

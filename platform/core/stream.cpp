@@ -658,6 +658,13 @@ uint64_t FileStream::Size() const {
     return static_cast<uint64_t>(st.st_size);
 }
 
+void FileStream::SetSize(uint64_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        const int error = errno;
+        throw Failure("Cannot set the size of \"" + path_ + "\". ", error);
+    }
+}
+
 void FileStream::Close() {
     if (fd_ < 0) return;
     FileDescriptor file(fd_);

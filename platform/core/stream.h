@@ -108,6 +108,9 @@ public:
     uint64_t Seek(int64_t offset, SeekOrigin origin) override;
     uint64_t Size() const override;
 
+    // Cuts or extends the open file to size, whatever its name leads to now; raises
+    // EStreamError.
+    void SetSize(uint64_t size);
     // Flushes and closes; raises EStreamError when the data could not be written.
     void Close();
     const std::string& Path() const { return path_; }

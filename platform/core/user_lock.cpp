@@ -45,7 +45,13 @@ UserLock::UserLock(const std::string& name) {
         auto lock = std::make_unique<FileLock>(folder + name, std::chrono::milliseconds(0));
         if (!lock->Held()) {
             busy_ = lock->Busy();
-            if (!busy_) error_ = "The lock file " + folder + name + " cannot be opened or locked.";
+            if (!busy_) {
+                try {
+                    lock->RequireHeld();
+                } catch (const EStreamError& refusal) {
+                    error_ = refusal.what();  // names the file and why
+                }
+            }
             locks_.clear();
             folders_.clear();
             return;

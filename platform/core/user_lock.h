@@ -29,7 +29,7 @@ public:
     // Another holder has it.
     bool Busy() const { return busy_; }
     // Why it was not taken when no other holder has it: the runtime folders' error, or the
-    // lock file that could not be opened or locked. Empty otherwise.
+    // lock file's (FileLock's refusal, naming the file and why). Empty otherwise.
     const std::string& Error() const { return error_; }
 
 private:

@@ -61,7 +61,7 @@ public:
         // mark removed meanwhile (by hand, or with the temporary folder) is made again.
         struct stat st {};
         if (mark.pid != ::getpid() || ::fstat(mark.held.Get(), &st) != 0 || st.st_nlink == 0) {
-            platform::LiveFolder made = platform::MakeLiveTempFolder(kRunPrefix);
+            platform::LiveFolder made = platform::MakeLiveTempFolder(kRunPrefix + std::to_string(::getpid()) + "-");
             mark = {made.path, std::move(made.held), ::getpid()};
         }
         const std::string name = mark.path.substr(0, mark.path.size() - 1);
@@ -90,18 +90,6 @@ std::string RunOf(const std::string& name, const std::string& prefix) {
     return end == std::string::npos ? "" : name.substr(prefix.size(), end - prefix.size());
 }
 
-// Removes name in folder when it is a file or a private folder of this user's.
-void RemoveOwnEntry(int folder, const std::string& name) {
-    struct stat st {};
-    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid()) return;
-    if (S_ISREG(st.st_mode)) ::unlinkat(folder, name.c_str(), 0);
-    if (!S_ISDIR(st.st_mode)) return;
-    // Opened only as a folder: a FIFO put in its place is not waited for.
-    const platform::FileDescriptor entry(
-        ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (entry.Valid() && ::fstat(entry.Get(), &st) == 0) platform::RemovePrivateFolder(folder, entry.Get(), st, name);
-}
-
 }  // namespace
 
 std::string MakeTempFileName(TTempKind kind, const std::string& suffix) {
@@ -109,8 +97,8 @@ std::string MakeTempFileName(TTempKind kind, const std::string& suffix) {
     return platform::CreateExclusiveTempFile(TempPrefix(kind, folder), suffix, folder);
 }
 
-std::string MakeTempFolder(TTempKind kind) {
-    return platform::CreatePrivateTempFolder(TempPrefix(kind, WithSlash(platform::TempFolder())));
+platform::LiveFolder MakeTempFolder(TTempKind kind) {
+    return platform::MakeLiveTempFolder(TempPrefix(kind, WithSlash(platform::TempFolder())));
 }
 
 void RemoveTempLeftovers() {
@@ -123,15 +111,21 @@ void RemoveTempLeftovers() {
         platform::RemovePrivateFolder(held.Get(), mark, st, name);
     });
     for (const char* prefix : kTempPrefixes) {
-        for (const std::string& name : platform::NamesOfMakers(held.Get(), prefix)) {
+        // Files and private folders of this user's that nobody holds (a schedule's folder in
+        // use is held).
+        platform::RemoveLeftovers(held.Get(), prefix, [&](int entry, const struct stat& st, const std::string& name) {
             const std::string run = RunOf(name, prefix);
-            if (run.empty()) continue;
+            if (run.empty()) return;
             // A mark of this user's that is left is held by its live run.
             struct stat mark {};
-            const bool live = ::fstatat(held.Get(), (kRunPrefix + run).c_str(), &mark, AT_SYMLINK_NOFOLLOW) == 0 &&
-                              S_ISDIR(mark.st_mode) && mark.st_uid == ::geteuid();
-            if (!live) RemoveOwnEntry(held.Get(), name);
-        }
+            if (::fstatat(held.Get(), (kRunPrefix + run).c_str(), &mark, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(mark.st_mode) && mark.st_uid == ::geteuid())
+                return;
+            if (S_ISREG(st.st_mode))
+                ::unlinkat(held.Get(), name.c_str(), 0);
+            else
+                platform::RemovePrivateFolder(held.Get(), entry, st, name);
+        });
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/file_time.h"
+#include "platform/core/leftovers.h"
 
 // File sizes, file times and temporary names of the sign software.
 
@@ -34,12 +35,14 @@ enum class TTempKind {
 // Creates a new empty file of kind in the temporary folder, its name ending in suffix, and
 // returns its full path.
 std::string MakeTempFileName(TTempKind kind, const std::string& suffix = "");
-// Creates a new folder of kind in the temporary folder that only this user may enter, and
-// returns its full path ending in "/".
-std::string MakeTempFolder(TTempKind kind);
+// Creates a new folder of kind in the temporary folder that only this user may enter, held
+// for as long as its holder keeps it open: cleaners of the temporary folder that pass over
+// locked folders pass over it, and so does a start that finds its run's mark gone.
+platform::LiveFolder MakeTempFolder(TTempKind kind);
 // Removes the temporary files and folders of every kind that this user's runs left when
-// they ended, and their marks; those of live runs and of other users, and whatever is not
-// made as the program makes it (a link, a folder others may enter, a FIFO), stay.
+// they ended, and their marks; those of live runs and of other users, folders still held,
+// and whatever is not made as the program makes it (a link, a folder others may enter, a
+// FIFO), stay.
 void RemoveTempLeftovers();
 // Creates the first new file named temporary folder + n + suffix for n = 1, 2, ... and
 // returns its path. The file is created exclusively, so two callers never share a name.

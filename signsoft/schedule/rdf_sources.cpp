@@ -127,7 +127,9 @@ void TLoadSourceThread::Execute() {
 // ---------------------------------------------------------------------------------------
 
 TRdfSources::TRdfSources() {
-    folder_ = MakeTempFolder(TTempKind::ScheduleSources);
+    platform::LiveFolder made = MakeTempFolder(TTempKind::ScheduleSources);
+    folder_ = std::move(made.path);
+    held_ = std::move(made.held);
     if (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/file_descriptor.h"
 #include "platform/core/file_time.h"
 #include "platform/core/stream.h"
 #include "signsoft/schedule/rdf_objects.h"
@@ -157,6 +158,7 @@ private:
                    uint8_t direction) const;
 
     std::string folder_;
+    platform::FileDescriptor held_;  // holds the folder while the sources use it
     std::vector<std::unique_ptr<TRdfSource>> items_;
     // The sources of one file name, so that loading and matching stay near n log n for
     // many sources: the first of the name, the first in either role (not a scrolling

@@ -1,10 +1,12 @@
 #include "signsoft/shell/startup.h"
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "platform/core/exception.h"
 #include "platform/core/registry.h"
@@ -76,6 +78,43 @@ bool HandOverToRunningCopy(const std::string& fileName) {
     return answered;
 }
 
+namespace {
+
+// The channel of the running copy, taken by this copy; nullptr when it cannot be made (told).
+std::unique_ptr<platform::InstanceChannel> TakeChannel() {
+    try {
+        return std::make_unique<platform::InstanceChannel>(kChannel);
+    } catch (const platform::EChannelError& e) {
+        std::fprintf(stderr, "kvtsoft: %s Other programs can not reach this copy.\n", e.what());
+        return nullptr;
+    }
+}
+
+enum class THandOver { Done, RunInstead, NoAnswer };
+
+// Hands the start over to the running copy. One that ended meanwhile (killed) leaves the
+// channel to this copy, which then runs in its place (channel holds it); one still starting
+// answers once its window exists. One that holds the channel and does not answer within the
+// client's patience is told, and nothing is opened.
+THandOver HandOver(const std::string& fileName, std::unique_ptr<platform::InstanceChannel>& channel) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        if (HandOverToRunningCopy(fileName)) return THandOver::Done;
+        channel = TakeChannel();
+        if (!channel || channel->IsFirstInstance()) return THandOver::RunInstead;
+        channel.reset();
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    platform::MessageBox(nullptr,
+                         "The running copy of the program does not answer" +
+                             (fileName.empty() ? std::string(".") : ": \"" + fileName + "\" was not opened."),
+                         GetAppTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+    return THandOver::NoAnswer;
+}
+
+}  // namespace
+
 void ApplyStartupSignSpec(TMainForm& main) {
     // While the settings file cannot be taken whole, no dialog can store anything: the user
     // hears why before the first one would try.
@@ -135,17 +174,12 @@ int KvtsoftMain(int argc, char** argv, TShellServices services) {
     const std::string fileName = GetCommandLineFileName(arguments);
 
     // One running copy per user: the first copy holds the channel.
-    std::unique_ptr<platform::InstanceChannel> channel;
-    try {
-        channel = std::make_unique<platform::InstanceChannel>(kChannel);
-    } catch (const platform::EChannelError& e) {
-        std::fprintf(stderr, "kvtsoft: %s Other programs can not reach this copy.\n", e.what());
-    }
+    std::unique_ptr<platform::InstanceChannel> channel = TakeChannel();
     if (channel && !channel->IsFirstInstance()) {
         channel.reset();
         if (!ReadMultriProgram(ConfigIniPath())) {
-            HandOverToRunningCopy(fileName);
-            return 0;
+            const THandOver handOver = HandOver(fileName, channel);
+            if (handOver != THandOver::RunInstead) return handOver == THandOver::Done ? 0 : 1;
         }
     }
 

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "platform/core/exception.h"
 #include "platform/core/paths.h"
@@ -134,10 +132,9 @@ TQVHistory::~TQVHistory() {
 }
 
 void TQVHistory::Truncate(uint64_t size) {
-    if (::truncate(fileName_.c_str(), static_cast<off_t>(size)) != 0) {
-        const int error = errno;
-        throw platform::EStreamError("Cannot cut the undo file " + fileName_ + ": " + std::strerror(error), error);
-    }
+    // The open file: a cleaner of the temporary folder may have taken its name away, and
+    // whatever lies under that name now is not the history's.
+    file_->SetSize(size);
 }
 
 TQVOperation TQVHistory::ReadRecord(size_t index) {

@@ -438,6 +438,57 @@ TEST(UserRuntimeFolder, TheFoldersAreTheUsersOwnAndALockHoldsInEach) {
     EXPECT_TRUE(EmptyFolder(own));
 }
 
+// A lock not taken for another reason than another holder's is not told as in use: it says
+// why, naming its file (something else under its name, a file the user may not open).
+TEST(UserRuntimeFolder, ALockRefusedForAnotherReasonSaysWhy) {
+    const TempDir shared;
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    testsupport::ScopedEnvironment env;
+    env.Set("LEDSUITE_RUNTIME_ROOT", shared.Path());
+    const std::string own = UserRuntimeFolders().front() + "probe.lock";
+    const std::string others = shared / ("ledsuite-" + std::to_string(kOtherUser)) + "/probe.lock";
+    struct Case {
+        const char* name;
+        bool otherUser;  // the lock is taken by the other user
+        std::function<void(const std::string& lock)> plant;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", false, [](const std::string& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+         "Not a regular file (a FIFO)"},
+        {"a folder", false, [](const std::string& lock) { ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0); },
+         "Is a directory"},
+        {"a file the user may not open", true,
+         [](const std::string& lock) {
+             WriteText(lock, "");
+             ASSERT_EQ(::chmod(lock.c_str(), 0), 0);
+             ASSERT_EQ(::chown(lock.c_str(), kOtherUser, kOtherGroup), 0);
+         },
+         "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUser && !CanActAsOtherUser()) continue;
+        const std::string lock = c.otherUser ? others : own;
+        if (c.otherUser) {
+            AsOtherUser([] { return UserRuntimeFolders().front(); });
+        }
+        std::filesystem::remove_all(lock);
+        c.plant(lock);
+        const std::string state = [&] {
+            const auto take = [] {
+                const UserLock taken("probe.lock");
+                return std::string(taken.Held() ? "held" : taken.Busy() ? "busy" : "") + taken.Error();
+            };
+            return c.otherUser ? AsOtherUser(take) : take();
+        }();
+        EXPECT_NE(state.find(lock), std::string::npos) << state;
+        EXPECT_NE(state.find(c.reason), std::string::npos) << state;
+        EXPECT_EQ(state.rfind("held", 0), std::string::npos) << state;
+        EXPECT_EQ(state.rfind("busy", 0), std::string::npos) << state;
+    }
+}
+
 // A cleaner of the shared folder that takes away what has not changed for days (as the
 // system's does for /tmp, which passes over a folder that someone holds a lock on) leaves a
 // held lock where it is, in each of the user's folders: a program that has run for weeks is

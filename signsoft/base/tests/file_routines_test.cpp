@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/file.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <random>
 #include <set>
 
+#include "platform/core/file_descriptor.h"
 #include "platform/core/tests/child_processes.h"
 #include "platform/core/tests/paused_writer.h"
 #include "signsoft/base/qvapp_exception.h"
@@ -141,7 +144,7 @@ void MakeOneOfEachKind() {
     MakeTempFileName(TTempKind::ImageJournal);
     std::ofstream(MakeTempFileName(TTempKind::Undo, ".tmp")) << "typed text";
     MakeTempFileName(TTempKind::SendPicture, ".png");
-    std::ofstream(MakeTempFolder(TTempKind::ScheduleSources) + "picture.png") << "pixels";
+    std::ofstream(MakeTempFolder(TTempKind::ScheduleSources).path + "picture.png") << "pixels";
 }
 
 }  // namespace
@@ -230,7 +233,7 @@ TEST_F(FileRoutinesTest, TheTemporaryFilesOfEndedRunsGoAndNothingElse) {
 
     // This process's own run.
     const std::string own = MakeTempFileName(TTempKind::Undo, ".tmp");
-    const std::string ownFolder = MakeTempFolder(TTempKind::ScheduleSources);
+    const std::string ownFolder = MakeTempFolder(TTempKind::ScheduleSources).path;
 
     RemoveTempLeftovers();
     for (const std::string& name : killed) EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / name))) << name;
@@ -271,4 +274,39 @@ TEST_F(FileRoutinesTest, ARunsTemporariesCarryItsMark) {
     const std::string next = MakeTempFileName(TTempKind::Undo, ".tmp");
     RemoveTempLeftovers();
     EXPECT_TRUE(fs::exists(next));
+}
+
+// A schedule's working folder is held while its run uses it: a cleaner of the temporary folder
+// that passes over locked folders (as the system's does), and another start that finds the
+// run's mark gone (taken by hand, or by a cleaner that heeds no lock), leave it and the
+// pictures in it where they are. Once let go of, both take it.
+TEST_F(FileRoutinesTest, AScheduleFolderInUseOutlivesCleanersAndOtherStarts) {
+    const fs::path tmp = dir_ / "tmp";
+    const std::string cleaner = "/usr/bin/systemd-tmpfiles";
+    const bool hasCleaner = ::access(cleaner.c_str(), X_OK) == 0;
+    std::ofstream(dir_ / "clean.conf") << "e " << tmp.string() << " - - - 0\n";
+    const auto clean = [&] {
+        const std::string command = cleaner + " --clean '" + (dir_ / "clean.conf").string() + "' >/dev/null 2>&1";
+        if (hasCleaner) {
+            EXPECT_EQ(std::system(command.c_str()), 0);
+        }
+    };
+    std::string path;
+    {
+        const platform::LiveFolder folder = MakeTempFolder(TTempKind::ScheduleSources);
+        path = folder.path;
+        std::ofstream(path + "picture.png") << "pixels";
+        // What such a cleaner asks of a folder before it takes anything out of it.
+        const platform::FileDescriptor open(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        EXPECT_NE(::flock(open.Get(), LOCK_EX | LOCK_NB), 0) << "the folder may be cleaned";
+        clean();
+        for (const std::string& name : NamesIn(tmp))
+            if (name.rfind("kvtsoft", 0) == 0) fs::remove(tmp / name);  // the run's mark
+        RemoveTempLeftovers();
+        std::ifstream picture(path + "picture.png");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(picture), {}), "pixels");
+    }
+    RemoveTempLeftovers();
+    EXPECT_FALSE(fs::exists(path));
+    if (!hasCleaner) std::printf("no %s here: only the lock it asks for was tried\n", cleaner.c_str());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/file_descriptor.h"
 #include "platform/gdi/bmp_file.h"
+#include "signsoft/base/file_routines.h"
 #include "signsoft/text/qvt_file.h"
+#include "testsupport/scoped_environment.h"
 
 namespace fs = std::filesystem;
 using platform::MemoryStream;
@@ -273,6 +278,29 @@ TEST(RdfSources, ManySourcesLoadAndSaveBack) {
     for (int i = 0; i < 40; ++i) b.source("C:\\p\\s.bmp", std::string(1000 + i, static_cast<char>('A' + i % 26)), i % 2, i % 3);
     LoadBlock(s, b);
     ASSERT_EQ(s.Count(), 40u);
+    MemoryStream out;
+    s.SaveToStream(out);
+    EXPECT_EQ(out.Bytes(), b.b);
+}
+
+// The working folder is held while the sources use it: a cleaner of the temporary folder that
+// passes over locked folders leaves it, and so does another start that finds the run's mark
+// gone (taken by hand, or by a cleaner that heeds no lock); the schedule saves whole.
+TEST(RdfSources, TheWorkingCopiesOutliveAnotherStartThatFindsTheRunsMarkGone) {
+    const TempDir tmp;
+    testsupport::ScopedEnvironment environment;
+    environment.Set("TMPDIR", tmp.path);
+    TRdfSources s;
+    Block b;
+    b.u32(2);
+    b.source("/gone/a.bmp", Picture(4, 4, 9));
+    b.source("/gone/b.qvt", Message(u"typed"), 1, 2);
+    LoadBlock(s, b);
+    const platform::FileDescriptor folder(::open(s.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    EXPECT_NE(::flock(folder.Get(), LOCK_EX | LOCK_NB), 0) << "what such a cleaner asks: the folder may be cleaned";
+    for (const auto& entry : fs::directory_iterator(tmp.path))
+        if (entry.path().filename().string().rfind("kvtsoft", 0) == 0) fs::remove_all(entry.path());
+    RemoveTempLeftovers();
     MemoryStream out;
     s.SaveToStream(out);
     EXPECT_EQ(out.Bytes(), b.b);

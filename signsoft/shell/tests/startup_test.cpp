@@ -1,6 +1,12 @@
 // The program's start-up: switches, file types, one running copy and the hand-over.
 #include <QMdiArea>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,6 +15,7 @@
 #include <thread>
 
 #include "platform/core/tests/locking_process.h"
+#include "platform/core/user_lock.h"
 #include "platform/ui/instance_channel.h"
 #include "signsoft/schedule/rdf_schedule.h"
 #include "signsoft/shell/desktop_file_types.h"
@@ -231,6 +238,60 @@ TEST_F(KvtsoftSecondCopy, RunsBesideItWhenTheInstallationAllowsIt) {
     EXPECT_FALSE(second.Poll().has_value());
     EXPECT_TRUE(services_.documents.empty());
     second.Kill();
+}
+
+// A running copy that holds the channel and does not answer (here: it has no window yet, and
+// never gets one) is told where the program was started, and the start ends with 1 instead of
+// as a hand-over that was done.
+TEST_F(KvtsoftSecondCopy, ARunningCopyThatDoesNotAnswerIsToldAndTheStartEndsWith1) {
+    channel_->SetTarget(0);
+    ChildProcess second(KVTSOFT_PROGRAM, {"sub/a.qvt"}, env_.Root() + "work");
+    EXPECT_EQ(WaitServing(second, 60000), 1);
+    EXPECT_TRUE(services_.documents.empty());
+}
+
+// A running copy killed during the hand-over leaves the channel to the copy that was handing
+// over, which runs in its place instead of ending with nothing opened.
+TEST(Kvtsoft, ACopyHandingOverToOneKilledMeanwhileRunsInItsPlace) {
+    ShellEnvironment env;
+    env.Set("QT_QPA_PLATFORM", "offscreen");
+    env.Set("TMPDIR", env.Root());
+    ShellEnvironment::WriteRoot("HideSignSpec", 1);
+    // The running copy: its lock and its socket, which ends the copy at the first request.
+    auto running = std::make_unique<platform::UserLock>("kvtsoft.lock");
+    ASSERT_TRUE(running->Held()) << running->Error();
+    const std::string socketPath = platform::ChannelFolder() + "kvtsoft.sock";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    std::atomic<bool> killed{false};
+    std::thread copy([&] {
+        pollfd request{listener, POLLIN, 0};
+        if (::poll(&request, 1, 60000) == 1) {
+            const int connection = ::accept(listener, nullptr, nullptr);
+            running.reset();
+            ::unlink(socketPath.c_str());
+            ::close(connection);
+        }
+        ::close(listener);
+        killed = true;
+    });
+    env.WriteFile(env.Root() + "a.qvt", "");
+    ChildProcess second(KVTSOFT_PROGRAM, {env.Root() + "a.qvt"});
+    const platform::InstanceChannelClient client("kvtsoft", 2000);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return second.Poll().has_value() ||
+                   (killed && client.SendRegisteredMessage("QVWinCommMsg", 0, TMainForm::kIdentify).has_value());
+        },
+        30000));
+    copy.join();
+    EXPECT_FALSE(second.Poll().has_value()) << "it ended with " << *second.Poll();
+    EXPECT_TRUE(client.SendClose().has_value());
+    EXPECT_EQ(WaitServing(second), 0);
 }
 
 TEST(Kvtsoft, OpensItsMainWindowAndStaysUp) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 
 #include "platform/core/paths.h"
@@ -86,6 +90,35 @@ struct Editor {
 };
 
 }  // namespace
+
+// The history lives in the file it holds open: a cleaner of the temporary folder, or another
+// start, that takes the file's name away takes nothing from it, and a file put under that
+// name afterwards is not touched.
+TEST(TQVHistory, TheHistoryOutlivesItsFilesName) {
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another file put under the name" : "the name gone");
+        Editor e;
+        e.Start(u"start");
+        const std::string start = e.Bytes();
+        e.TypeText(u"abc");
+        e.MoveTo(1);
+        e.TypeText(u"xy");
+        const std::string name = e.history.FileName();
+        ASSERT_EQ(::unlink(name.c_str()), 0);
+        if (another) std::ofstream(name) << "another file";
+        e.history.Undo();
+        e.TypeText(u"z");  // the redo records go
+        e.MoveTo(0);
+        e.TypeText(u"12");
+        e.history.Delete(true);
+        e.ExpectUndoAllAndRedoAll(start, e.Bytes());
+        if (another) {
+            std::ifstream other(name);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "another file");
+            ::unlink(name.c_str());
+        }
+    }
+}
 
 TEST(TQVHistory, TypedCharactersMergeIntoOneStep) {
     Editor e;
