@@ -7,7 +7,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -48,19 +47,6 @@ void RunIdlePasses() {
                                            [&] { ++waits; });
     PumpUntil([&] { return waits >= 5; });
     QObject::disconnect(counting);
-}
-
-// How often the loop is about to wait while it runs until a timer of ms ends, with nothing else to
-// do: a few times when it waits for events, without end when something wakes it at once.
-int WaitsOfAnIdleLoop(int ms) {
-    int waits = 0;
-    QEventLoop loop;
-    const auto counting = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                                           [&] { ++waits; });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(counting);
-    return waits;
 }
 
 class CCorvalinderDlgCloseTest : public ToolTest {
