@@ -42,6 +42,14 @@ public:
     std::vector<std::string> menuItems;
     QPoint menuPoint;
     std::string pick;
+    // Closing is refused, as the main dialog refuses it while a card operation runs or when
+    // the user answers Cancel; the number of closes asked for.
+    bool staysOpen = false;
+    int closesAsked = 0;
+    void reject() override {
+        ++closesAsked;
+        if (!staysOpen) CCustomDlg::reject();
+    }
 
 protected:
     bool OnPaint(DeviceContext& dc) override {
@@ -166,10 +174,11 @@ TEST(CCustomDlgTest, TheFrameMatchesTheStoredPicture) {
 
 // Every change of the hot caption button draws the buttons again, and nothing else: moving
 // onto a button, from one to another, off them, and the menu button's click (which shows the
-// menu with no button hot).
+// menu with no button hot), and the close button's click in a window that stays open.
 TEST(CCustomDlgTest, AChangeOfTheHotButtonRedrawsTheButtonsOnly) {
     TestFrame frame;
     frame.m_bShowMaximizeButton = 0;
+    frame.staysOpen = true;
     frame.show();
     ASSERT_TRUE(shelltest::PumpUntil([&] { return !frame.m_rcButton[0].IsEmpty(); }));
     const Rect menu = frame.m_rcButton[0], close = frame.m_rcButton[3];
@@ -192,6 +201,13 @@ TEST(CCustomDlgTest, AChangeOfTheHotButtonRedrawsTheButtonsOnly) {
              frame.Mouse(WM_LBUTTONUP, menu.left + 5, 10);
          },
          -1},
+        {"onto the close button again", [&] { frame.Mouse(WM_MOUSEMOVE, close.left + 5, 10); }, 3},
+        {"a click on the close button",
+         [&] {
+             frame.Mouse(WM_LBUTTONDOWN, close.left + 5, 10);
+             frame.Mouse(WM_LBUTTONUP, close.left + 5, 10);
+         },
+         -1},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);
@@ -203,6 +219,8 @@ TEST(CCustomDlgTest, AChangeOfTheHotButtonRedrawsTheButtonsOnly) {
         EXPECT_TRUE(std::any_of(redrawn.begin(), redrawn.end(),
                                 [&](const Rect& part) { return part.Intersect(buttons) == buttons; }));
     }
+    EXPECT_TRUE(shelltest::PumpUntil([&] { return frame.closesAsked == 1; }));
+    EXPECT_TRUE(frame.isVisible());
 }
 
 }  // namespace
