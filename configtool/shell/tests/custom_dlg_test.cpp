@@ -187,27 +187,24 @@ TEST(CCustomDlgTest, AChangeOfTheHotButtonRedrawsTheButtonsOnly) {
     const PaintBacking::Observer observer([&](const QWidget& window, const Rect& part) {
         if (&window == &frame) redrawn.push_back(part);
     });
+    const auto onto = [&](const Rect& button) { return [&frame, button] { frame.Mouse(WM_MOUSEMOVE, button.left + 5, 10); }; };
+    const auto click = [&](const Rect& button) {
+        return [&frame, button] {
+            frame.Mouse(WM_LBUTTONDOWN, button.left + 5, 10);
+            frame.Mouse(WM_LBUTTONUP, button.left + 5, 10);
+        };
+    };
     const struct {
         const char* step;
         std::function<void()> act;
         int hot;
     } steps[] = {
-        {"onto the close button", [&] { frame.Mouse(WM_MOUSEMOVE, close.left + 5, 10); }, 3},
+        {"onto the close button", onto(close), 3},
         {"off the buttons", [&] { frame.Mouse(WM_MOUSEMOVE, 400, 300); }, -1},
-        {"onto the menu button", [&] { frame.Mouse(WM_MOUSEMOVE, menu.left + 5, 10); }, 0},
-        {"a click on the menu button",
-         [&] {
-             frame.Mouse(WM_LBUTTONDOWN, menu.left + 5, 10);
-             frame.Mouse(WM_LBUTTONUP, menu.left + 5, 10);
-         },
-         -1},
-        {"onto the close button again", [&] { frame.Mouse(WM_MOUSEMOVE, close.left + 5, 10); }, 3},
-        {"a click on the close button",
-         [&] {
-             frame.Mouse(WM_LBUTTONDOWN, close.left + 5, 10);
-             frame.Mouse(WM_LBUTTONUP, close.left + 5, 10);
-         },
-         -1},
+        {"onto the menu button", onto(menu), 0},
+        {"a click on the menu button", click(menu), -1},
+        {"onto the close button again", onto(close), 3},
+        {"a click on the close button", click(close), -1},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);
