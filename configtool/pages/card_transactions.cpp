@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 #include "configtool/core/main_dialog_state.h"
@@ -175,7 +176,7 @@ void CardTransactions::SendExtendedConfig(Change& change) {
         return !change.unanswered;
     };
     for (const ExtendedBlock& block : kExtendedBlocks) {
-        if (block.positionTable && dlg_.m_bPositionTableValid == 0) continue;
+        if (!ExtendedSendWrites(dlg_, block.start)) continue;
         if (dlg_.m_bCancelRequested) break;
         if (!written(card.SetSystemConfigureParamExtra(target.address, block.start, block.length,
                                                        dlg_.m_ConfigImage.data() + block.start)))
@@ -192,6 +193,13 @@ void CardTransactions::SendExtendedConfig(Change& change) {
     else
         SayFailed(536);
     if (!allWritten && change.failureText == 0) change.failureText = 536;
+}
+
+bool CardTransactions::ExtendedSendWrites(const MainDialogState& dlg, int offset) {
+    return std::any_of(std::begin(kExtendedBlocks), std::end(kExtendedBlocks), [&](const ExtendedBlock& block) {
+        return offset >= block.start && offset < block.start + block.length &&
+               (!block.positionTable || dlg.m_bPositionTableValid != 0);
+    });
 }
 
 CardTransactions::Change CardTransactions::SendChange() {

@@ -97,6 +97,11 @@ public:
     // handler that sends without OnControlChanged calls it.
     void NoteKeptChange();
 
+    // Whether the extended send writes the image byte at offset now (a block of the position
+    // table only while it is valid): an area write it does not carry cannot be sent again by
+    // a Send To LED.
+    static bool ExtendedSendWrites(const MainDialogState& dlg, int offset);
+
     // What Send page says when the card control cannot send pages.
     static constexpr const char* kNoPageSend = "The card control cannot send pages; nothing was sent.";
     // What a read says when the card address or link changed while it waited.

@@ -417,8 +417,13 @@ void CCorvalinderDlg::OnKickIdle() {
 
 void CCorvalinderDlg::SendHeldChanges() {
     // Each held change is an operation of its own: a close asked for while one runs asks once
-    // it has ended, and what is still held goes only if the user says so.
-    if (m_bBaseWritePending == 1 && !closeAfterOperation_) WriteBaseBlockNow(*this);
+    // it has ended, and what is still held goes only if the user says so. Each is taken once,
+    // as the pending change below: a write the pages may not make (they show another card) is
+    // not held again, or every later pass would try it at once and the loop never wait.
+    if (m_bBaseWritePending == 1 && !closeAfterOperation_) {
+        m_bBaseWritePending = 0;
+        WriteBaseBlockNow(*this);
+    }
     // A Send To LED that met a running operation is pressed again: an explicit send, which
     // writes whatever "SendChangedImediately" says. The container's stores every page, so a
     // change held meanwhile goes with it.

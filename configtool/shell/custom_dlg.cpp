@@ -220,7 +220,11 @@ void CCustomDlg::OnLButtonUp() {
             m_nHotButton = -1;
             update();
             break;
-        case kCloseButton: PostMessage(Handle(), WM_CLOSE, 0, 0); return;
+        case kCloseButton:
+            // The window may stay (a close that waits for a card operation, or Cancel).
+            SetHotButton(-1);
+            PostMessage(Handle(), WM_CLOSE, 0, 0);
+            return;
         default: break;
     }
 }

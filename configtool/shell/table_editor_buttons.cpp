@@ -173,9 +173,11 @@ void ButtonTransaction::WriteEdited(const CardTable& table, const Bytes& found, 
             ? card.SetGammaCorrection(address, edited.data(), static_cast<int16_t>(edited.size()))
             : card.SetSystemConfigureParamExtra(address, static_cast<int16_t>(table.start),
                                                 static_cast<int16_t>(edited.size()), edited.data());
-    // The image holds the edit, which the next Send To LED writes; the card's own gamma table
-    // has no copy to send again.
-    if (result != 0 && !table.CardGamma()) dlg_.NoteUnconfirmedWrite();
+    // The image holds the edit, which the next Send To LED writes where its extended send
+    // carries the area; the card's own gamma table has no copy to send again, and an area the
+    // send skips cannot be sent by it: the status line says that the write failed.
+    if (result != 0 && !table.CardGamma() && CardTransactions::ExtendedSendWrites(dlg_, table.start))
+        dlg_.NoteUnconfirmedWrite();
     Say(dlg_.m_language.GetStringTableText(result == 0 ? table.done : table.failed), more);
 }
 

@@ -813,6 +813,8 @@ TEST_F(CCorvalinderDlgCardChangeTest, ATestBrightnessChangeHeldByASlowSendIsSent
 // Test brightness level written straight to the base block), and then a change of card address
 // held too: once the operation has ended the new card is read, and what was held, meant for the
 // previous card's pages, is not sent; the status line says so instead of dropping it silently.
+// A new card that refuses the read leaves the pages the previous card's: what was held is not
+// sent either, and the loop waits for the user instead of trying it again and again.
 TEST_F(CCorvalinderDlgCardChangeTest, ASendToLedHeldForThePreviousCardIsNotSentAndTheStatusSaysSo) {
     enum class Held { SendToLed, Tick, TestBrightness };
     struct Case {
@@ -826,11 +828,13 @@ TEST_F(CCorvalinderDlgCardChangeTest, ASendToLedHeldForThePreviousCardIsNotSentA
         {"a held Test brightness level", Held::TestBrightness, CCorvalinderDlg::kHeldChangeNotSent},
     };
     StartCards(true);
+    for (const bool newCardAnswers : {true, false})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (newCardAnswers ? "" : ", the new card refuses the read"));
         WriteSettings(1, "COM" + std::to_string(kComA), portA_);
         card_.Faults().Reset();
         card_.SetWorkingImage(imageA_);
+        cardB_->framesBeforeRefusal = newCardAnswers ? -1 : 0;
         Run([&](TwoCardDialog& dialog) {
             dialog.m_bSendChangedImmediately = c.held == Held::SendToLed ? 0 : 1;
             if (c.held == Held::SendToLed) ClickLocked(dialog);
@@ -850,15 +854,25 @@ TEST_F(CCorvalinderDlgCardChangeTest, ASendToLedHeldForThePreviousCardIsNotSentA
             });
             QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1051), Qt::LeftButton);
             card_.Faults().delayMs = 0;
-            ASSERT_TRUE(PumpUntil([&] { return dialog.m_nCardAddress == 2 && dialog.m_bPagesOfOtherCard == 0; }));
-            EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(212) + " " + c.note);
-            EXPECT_EQ(ShownWidth(dialog), "640");
+            if (newCardAnswers) {
+                ASSERT_TRUE(PumpUntil([&] { return dialog.m_nCardAddress == 2 && dialog.m_bPagesOfOtherCard == 0; }));
+                EXPECT_EQ(dialog.StatusText(), dialog.GetStringTableText(212) + " " + c.note);
+                EXPECT_EQ(ShownWidth(dialog), "640");
+            } else {
+                ASSERT_TRUE(PumpUntil([&] { return dialog.m_nCardAddress == 2 && dialog.m_bBusy == 0; }));
+                EXPECT_LT(WaitsOfAnIdleLoop(200), 20);
+                EXPECT_EQ(dialog.StatusText(),
+                          std::string(MainDialogState::kChangeNotSent) + MainDialogState::kPagesOfOtherCard);
+                EXPECT_EQ(ShownWidth(dialog), "320");
+            }
             EXPECT_EQ(dialog.m_nHeldSendToLed, 0);
             EXPECT_EQ(dialog.m_bSendPending, 0);
             EXPECT_EQ(dialog.m_bBaseWritePending, 0);
             EXPECT_EQ(WriteRequests(*cardB_), 0);
             EXPECT_EQ(cardB_->WorkingImage(), imageB_);
             EXPECT_EQ(card_.WorkingImage(), imageA_);
+            // The changes the card did not get are asked about when the test closes the tool.
+            if (dialog.m_nUnsentChanges != 0) script_.AnswerMessageBox(platform::IDNO);
         });
     }
 }

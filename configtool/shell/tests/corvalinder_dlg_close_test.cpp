@@ -7,7 +7,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -48,19 +47,6 @@ void RunIdlePasses() {
                                            [&] { ++waits; });
     PumpUntil([&] { return waits >= 5; });
     QObject::disconnect(counting);
-}
-
-// How often the loop is about to wait while it runs until a timer of ms ends, with nothing else to
-// do: a few times when it waits for events, without end when something wakes it at once.
-int WaitsOfAnIdleLoop(int ms) {
-    int waits = 0;
-    QEventLoop loop;
-    const auto counting = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                                           [&] { ++waits; });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(counting);
-    return waits;
 }
 
 class CCorvalinderDlgCloseTest : public ToolTest {
@@ -249,14 +235,17 @@ TEST_F(CCorvalinderDlgCloseTest, NothingStartsWhileTheCloseQuestionIsOpen) {
 // from it by another program. Closing then asks, and No sends nothing more; a write the card
 // took leaves nothing to ask about. A table editor's edit that never reached the image (the
 // card was held by another program before the write) is gone with the editor: nothing to send.
+// Nor is a table that the pages' send does not write (the green and blue gamma tables while the
+// position table is not valid): Yes could not send it, and the write said that it failed.
 TEST_F(CCorvalinderDlgCloseTest, EveryWriteTheCardDidNotConfirmIsAskedAboutWhenClosing) {
-    enum class Road { BaseBlock, RedGamma, Redundancy };
+    enum class Road { BaseBlock, RedGamma, GreenGamma, Redundancy };
     enum class Card { Takes, Refuses, HeldByAnotherProgram };
     struct Case {
         const char* name;
         Road road;
         Card card;
         bool asks;
+        bool positionTableValid = true;
     };
     const Case cases[] = {
         {"base block, the card takes it", Road::BaseBlock, Card::Takes, false},
@@ -266,6 +255,9 @@ TEST_F(CCorvalinderDlgCloseTest, EveryWriteTheCardDidNotConfirmIsAskedAboutWhenC
         {"red gamma, the card refuses it", Road::RedGamma, Card::Refuses, true},
         {"red gamma, another program holds the card", Road::RedGamma, Card::HeldByAnotherProgram, false},
         {"redundancy, the card refuses it", Road::Redundancy, Card::Refuses, true},
+        {"green gamma, the card refuses it", Road::GreenGamma, Card::Refuses, true},
+        {"green gamma, the card refuses it, the position table not valid", Road::GreenGamma, Card::Refuses, false,
+         false},
     };
     for (const int immediately : {1, 0}) {
         for (const Case& c : cases) {
@@ -276,6 +268,7 @@ TEST_F(CCorvalinderDlgCloseTest, EveryWriteTheCardDidNotConfirmIsAskedAboutWhenC
             size_t framesAtClose = 0;
             Run([&](ClosingDialog& dialog) {
                 dialog.m_bSendChangedImmediately = immediately;
+                dialog.m_bPositionTableValid = c.positionTableValid ? 1 : 0;
                 auto* page = new QWidget(&dialog);
                 std::optional<CardLock> other;
                 // The table's read before the write passes; the write is refused.
@@ -287,11 +280,13 @@ TEST_F(CCorvalinderDlgCloseTest, EveryWriteTheCardDidNotConfirmIsAskedAboutWhenC
                 } else {
                     WhenShown<CTableEditorDlg>([&](CTableEditorDlg* editor) {
                         if (c.card == Card::HeldByAnotherProgram) other.emplace("127.0.0.1", port_);
-                        editortest::SetCell(*editor->m_Grid, 2, 1, c.road == Road::RedGamma ? "4097" : "00000011");
+                        editortest::SetCell(*editor->m_Grid, 2, 1, c.road == Road::Redundancy ? "00000011" : "4097");
                         static_cast<QPushButton*>(platform::FindControl(editor, platform::IDOK))->click();
                     });
-                    EXPECT_TRUE(OpenTableEditor(c.road == Road::RedGamma ? IDC_GAMMA_TABLE_RED : IDC_REDUNDANCY_TABLE,
-                                                page));
+                    const int button = c.road == Road::RedGamma     ? IDC_GAMMA_TABLE_RED
+                                       : c.road == Road::GreenGamma ? IDC_GAMMA_TABLE_GREEN
+                                                                    : IDC_REDUNDANCY_TABLE;
+                    EXPECT_TRUE(OpenTableEditor(button, page));
                 }
                 other.reset();
                 card_.framesBeforeRefusal = -1;

@@ -42,6 +42,14 @@ public:
     std::vector<std::string> menuItems;
     QPoint menuPoint;
     std::string pick;
+    // Closing is refused, as the main dialog refuses it while a card operation runs or when
+    // the user answers Cancel; the number of closes asked for.
+    bool staysOpen = false;
+    int closesAsked = 0;
+    void reject() override {
+        ++closesAsked;
+        if (!staysOpen) CCustomDlg::reject();
+    }
 
 protected:
     bool OnPaint(DeviceContext& dc) override {
@@ -166,10 +174,11 @@ TEST(CCustomDlgTest, TheFrameMatchesTheStoredPicture) {
 
 // Every change of the hot caption button draws the buttons again, and nothing else: moving
 // onto a button, from one to another, off them, and the menu button's click (which shows the
-// menu with no button hot).
+// menu with no button hot), and the close button's click in a window that stays open.
 TEST(CCustomDlgTest, AChangeOfTheHotButtonRedrawsTheButtonsOnly) {
     TestFrame frame;
     frame.m_bShowMaximizeButton = 0;
+    frame.staysOpen = true;
     frame.show();
     ASSERT_TRUE(shelltest::PumpUntil([&] { return !frame.m_rcButton[0].IsEmpty(); }));
     const Rect menu = frame.m_rcButton[0], close = frame.m_rcButton[3];
@@ -178,20 +187,24 @@ TEST(CCustomDlgTest, AChangeOfTheHotButtonRedrawsTheButtonsOnly) {
     const PaintBacking::Observer observer([&](const QWidget& window, const Rect& part) {
         if (&window == &frame) redrawn.push_back(part);
     });
+    const auto onto = [&](const Rect& button) { return [&frame, button] { frame.Mouse(WM_MOUSEMOVE, button.left + 5, 10); }; };
+    const auto click = [&](const Rect& button) {
+        return [&frame, button] {
+            frame.Mouse(WM_LBUTTONDOWN, button.left + 5, 10);
+            frame.Mouse(WM_LBUTTONUP, button.left + 5, 10);
+        };
+    };
     const struct {
         const char* step;
         std::function<void()> act;
         int hot;
     } steps[] = {
-        {"onto the close button", [&] { frame.Mouse(WM_MOUSEMOVE, close.left + 5, 10); }, 3},
+        {"onto the close button", onto(close), 3},
         {"off the buttons", [&] { frame.Mouse(WM_MOUSEMOVE, 400, 300); }, -1},
-        {"onto the menu button", [&] { frame.Mouse(WM_MOUSEMOVE, menu.left + 5, 10); }, 0},
-        {"a click on the menu button",
-         [&] {
-             frame.Mouse(WM_LBUTTONDOWN, menu.left + 5, 10);
-             frame.Mouse(WM_LBUTTONUP, menu.left + 5, 10);
-         },
-         -1},
+        {"onto the menu button", onto(menu), 0},
+        {"a click on the menu button", click(menu), -1},
+        {"onto the close button again", onto(close), 3},
+        {"a click on the close button", click(close), -1},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);
@@ -203,6 +216,8 @@ TEST(CCustomDlgTest, AChangeOfTheHotButtonRedrawsTheButtonsOnly) {
         EXPECT_TRUE(std::any_of(redrawn.begin(), redrawn.end(),
                                 [&](const Rect& part) { return part.Intersect(buttons) == buttons; }));
     }
+    EXPECT_TRUE(shelltest::PumpUntil([&] { return frame.closesAsked == 1; }));
+    EXPECT_TRUE(frame.isVisible());
 }
 
 }  // namespace

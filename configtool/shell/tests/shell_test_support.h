@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -37,6 +38,19 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000) 
     poll.start(5);
     loop.exec();
     return done();
+}
+
+// How often the loop is about to wait while it runs until a timer of ms ends, with nothing else to
+// do: a few times when it waits for events, without end when something wakes it at once.
+inline int WaitsOfAnIdleLoop(int ms) {
+    int waits = 0;
+    QEventLoop loop;
+    const auto counting = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                           [&] { ++waits; });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(counting);
+    return waits;
 }
 
 // The first shown top-level window of class W.
