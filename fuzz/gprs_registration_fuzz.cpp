@@ -1,6 +1,6 @@
 // The registration record of a GPRS terminal: a record that is read encodes back to bytes
 // that read to the same registration; each of its texts shows with nothing hidden left, and
-// what shows names what the text names.
+// what shows names what the text names, whichever of two texts is asked about.
 #include <cstdlib>
 
 #include "platform/io/gprs_server.h"
@@ -26,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (text->size() > platform::kGprsTextSize) abort();
         CheckShownAndNamed(*text);
     }
+    // Whether two texts are one name does not hang on which is asked about.
+    if (SameGPRSName(registration.identifier, registration.textC) !=
+            SameGPRSName(registration.textC, registration.identifier) ||
+        SameGPRSName(registration.textB, registration.textE) != SameGPRSName(registration.textE, registration.textB))
+        abort();
     const std::vector<uint8_t> encoded = platform::EncodeGprsRegistration(registration);
     platform::GprsRegistration again;
     if (!platform::DecodeGprsRegistration(encoded.data(), encoded.size(), again)) abort();

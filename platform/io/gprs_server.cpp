@@ -46,16 +46,22 @@ constexpr size_t kRefusedClaimsKept = 16;
 // connection from another address.
 constexpr DeadPeerTimeouts kDeadPeerTimeouts{20, 10, 30000};
 
-// What a peer is counted by among connections waiting for their registration: its IPv4
-// address, or the /64 of an IPv6 address, which one subscriber holds whole.
-std::string NetworkOf(const SocketAddress& peer) {
-    if (peer.storage.ss_family != AF_INET6) return peer.Host();
-    in6_addr address = reinterpret_cast<const sockaddr_in6*>(&peer.storage)->sin6_addr;
-    if (IN6_IS_ADDR_V4MAPPED(&address)) return peer.Host();
-    std::fill(address.s6_addr + 8, address.s6_addr + 16, 0);
-    char text[INET6_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET6, &address, text, sizeof text);
-    return std::string(text) + "/64";
+// What a peer is counted by among connections waiting for their registration, widest first:
+// its IPv4 address; or the /48, the /56 and the /64 of an IPv6 address, as one subscriber may
+// hold any of them whole.
+std::vector<std::string> NetworksOf(const SocketAddress& peer) {
+    if (peer.storage.ss_family != AF_INET6) return {peer.Host()};
+    const in6_addr address = reinterpret_cast<const sockaddr_in6*>(&peer.storage)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&address)) return {peer.Host()};
+    std::vector<std::string> networks;
+    for (const int bits : {48, 56, 64}) {
+        in6_addr prefix = address;
+        std::fill(prefix.s6_addr + bits / 8, prefix.s6_addr + 16, 0);
+        char text[INET6_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET6, &prefix, text, sizeof text);
+        networks.push_back(std::string(text) + "/" + std::to_string(bits));
+    }
+    return networks;
 }
 
 void PutText(std::vector<uint8_t>& out, const std::string& text) {
@@ -83,7 +89,7 @@ struct Terminal {
     uint32_t handle = 0;
     uint32_t server = 0;
     std::string address;  // the host the connection comes from
-    std::string network;  // NetworkOf that host
+    std::vector<std::string> networks;  // NetworksOf that host
     uint64_t admitted = 0;  // the order in which the server took connections in
     TcpSocket socket;
     std::thread reader;
@@ -346,7 +352,7 @@ private:
         terminal->server = server.handle;
         const SocketAddress peer = terminal->socket.PeerAddress();
         terminal->address = peer.Host();
-        terminal->network = NetworkOf(peer);
+        terminal->networks = NetworksOf(peer);
         terminal->socket.SetDeadPeerTimeouts(DeadPeerTimeouts());
         // A record that is here already waits only for its reader to start.
         terminal->recordIn = terminal->socket.BytesWaiting() >= kGprsRegistrationSize;
@@ -361,31 +367,44 @@ private:
             terminals_[terminal->handle] = terminal;
     }
 
-    // When the pool of connections waiting for their record is full, the oldest connection of
-    // the network (NetworkOf) holding most of it gives way, and of networks holding as many,
-    // the oldest connection: a stranger who keeps many open loses its own, and a sign arriving
-    // from elsewhere gets in. Called under the library lock.
+    // When the pool of connections waiting for their record is full, one of them gives way:
+    // from the widest network down (NetworksOf), of the networks that hold the connections left
+    // the one holding most, and of networks holding as many the one holding the oldest; there,
+    // the oldest connection. A stranger who keeps many open, from one address or from many of
+    // one network, loses its own, and a sign arriving from elsewhere gets in. Called under the
+    // library lock.
     void MakeRoomToRegister(const Server& server) {
-        struct Holding {
-            size_t count = 0;
-            Terminal* oldest = nullptr;
-        };
-        std::map<std::string, Holding> waiting;  // by network
-        size_t count = 0;
-        for (auto& [handle, t] : terminals_) {
-            if (t->server != server.handle || t->registered || !t->available || t->recordIn) continue;
-            Holding& holding = waiting[t->network];
-            ++holding.count;
-            if (!holding.oldest || t->admitted < holding.oldest->admitted) holding.oldest = t.get();
-            ++count;
+        std::vector<Terminal*> waiting;
+        for (auto& [handle, t] : terminals_)
+            if (t->server == server.handle && !t->registered && t->available && !t->recordIn) waiting.push_back(t.get());
+        if (waiting.size() < kMaxRegistering) return;
+        const auto older = [](const Terminal* a, const Terminal* b) { return a->admitted < b->admitted; };
+        for (size_t level = 0; level < 3; ++level) {
+            // An IPv4 peer has one network at every level.
+            const auto networkOf = [level](const Terminal* t) -> const std::string& {
+                return t->networks[std::min(level, t->networks.size() - 1)];
+            };
+            struct Holding {
+                size_t count = 0;
+                const Terminal* oldest = nullptr;
+            };
+            std::map<std::string, Holding> holdings;
+            for (const Terminal* t : waiting) {
+                Holding& holding = holdings[networkOf(t)];
+                ++holding.count;
+                if (!holding.oldest || older(t, holding.oldest)) holding.oldest = t;
+            }
+            const std::string* most = nullptr;
+            const Holding* mostHolding = nullptr;
+            for (const auto& [network, holding] : holdings)
+                if (!mostHolding || holding.count > mostHolding->count ||
+                    (holding.count == mostHolding->count && older(holding.oldest, mostHolding->oldest))) {
+                    most = &network;
+                    mostHolding = &holding;
+                }
+            std::erase_if(waiting, [&](const Terminal* t) { return networkOf(t) != *most; });
         }
-        if (count < kMaxRegistering) return;
-        const Holding* most = nullptr;
-        for (const auto& [network, holding] : waiting)
-            if (!most || holding.count > most->count ||
-                (holding.count == most->count && holding.oldest->admitted < most->oldest->admitted))
-                most = &holding;
-        most->oldest->Drop();
+        (*std::min_element(waiting.begin(), waiting.end(), older))->Drop();
     }
 
     // Reads the registration, then keeps what the terminal sends.

@@ -80,6 +80,10 @@ void TerminationSignals::Take() {
 }
 
 void EndAllMessageLoops(int exitCode) {
+    // The loops are told to end before the windows are rejected: a window that asks something
+    // as it closes (an entry being added) then gets no answer, its question returning at once
+    // as Cancel, instead of waiting for a user who is gone.
+    QCoreApplication::exit(exitCode);
     // Each rejection may uncover the modal window below it; a window that refuses to close
     // is left to the loops' end.
     for (int i = 0; i < 32; ++i) {
@@ -88,7 +92,6 @@ void EndAllMessageLoops(int exitCode) {
         dialog->reject();
         if (dialog->isVisible()) break;
     }
-    QCoreApplication::exit(exitCode);
 }
 
 }  // namespace platform

@@ -33,8 +33,8 @@ private:
 // Ends every message loop of the user-interface thread, also the nested loops of modal
 // windows, with exitCode. The modal windows open now are rejected first (a question with a
 // Cancel button is answered Cancel, a Yes/No question No), so that the code waiting on
-// them goes its way without acting on a choice nobody made; a modal window started later
-// returns at once.
+// them goes its way without acting on a choice nobody made; a modal window started later,
+// also one that a window being rejected starts to ask something, returns at once.
 void EndAllMessageLoops(int exitCode);
 
 }  // namespace platform

@@ -64,10 +64,10 @@ void StopServer();
 // replaces its earlier entry, which is closed and freed.
 void PollClients();
 // The connected terminal whose text C, A, E or D is name (SameGPRSName: ignoring case,
-// controls and invisible characters, and taking a text that bidirectional controls may turn
-// around for what it may show as); null when none or when name names nothing. More
-// than one raises platform::Exception naming each by its identifier and address, so that a
-// message never goes to whichever came first.
+// controls and invisible characters, and taking a text that bidirectional controls or
+// right-to-left letters may show in another order for what it may show as); null when none
+// or when name names nothing. More than one raises platform::Exception naming each by its
+// identifier and address, so that a message never goes to whichever came first.
 std::shared_ptr<const TGPRSClient> FindClient(const std::string& name);
 std::shared_ptr<const TGPRSClient> FindClientByHandle(uint32_t handle);
 // The connected terminals in order of connection.

@@ -413,23 +413,44 @@ TEST(GprsServer, ASignRegisteringIsNotTheOneToGiveWayToAStranger) {
     for (const OverflowCase& c : cases) EXPECT_EQ(SignRegisteringWhileAStrangerOverflows(c), "") << c.name;
 }
 
-// An IPv6 subscriber holds a network of 2^64 addresses: a stranger on many addresses of one
-// such network is one stranger. The sign comes first, so it is the oldest connection.
+// An IPv6 subscriber holds a network of 2^64 addresses, often 2^8 or 2^16 such networks (a /56,
+// a /48): a stranger on many addresses of one subscriber's network is one stranger, and a sign
+// elsewhere is not the one to give way, also a sign of another subscriber of the same wider
+// network. The sign comes first, so it is the oldest connection.
 TEST(GprsServer, AStrangerOnManyAddressesOfOneIpv6NetworkIsOneStranger) {
+    const auto fromEach = [](const std::string& prefix, const std::string& suffix) {
+        return [prefix, suffix](size_t n) { return prefix + std::to_string(n + 1) + suffix; };
+    };
+    const OverflowCase cases[] = {
+        {"addresses of one /64", "::", "fc00::1", fromEach("fd00:1::", ""), true},
+        {"/64s of one /56", "::", "fc00::1", fromEach("fd00:2:0:", "::1"), true},
+        {"/56s of one /48", "::", "fc00::1", fromEach("fd00:3:0:", "00::1"), true},
+        {"/64s of one /56, the sign in another /56 of that /48", "::", "fd00:2:0:100::1",
+         fromEach("fd00:2:0:", "::1"), true},
+    };
     enum { kKept, kNoNetwork, kGaveWay };
     iotest::ChildProcess child([&]() -> int {
-        std::vector<std::string> addresses{"fc00::1"};
-        for (int i = 1; i <= 64; ++i) addresses.push_back("fd00:1::" + std::to_string(i));
-        if (!testsupport::EnterPrivateNetwork(addresses)) return kNoNetwork;
-        std::string happened;
-        try {
-            happened = SignRegisteringWhileAStrangerOverflows(
-                {"one IPv6 network", "::", "fc00::1", FromEach("fd00:1::"), true});
-        } catch (const std::exception& e) {
-            happened = e.what();
+        std::vector<std::string> addresses;
+        for (const OverflowCase& c : cases) {
+            addresses.push_back(c.signFrom);
+            for (size_t n = 0; n < 64; ++n) addresses.push_back(c.strangerFrom(n));
         }
-        if (!happened.empty()) std::fprintf(stderr, "%s\n", happened.c_str());  // the child's own words
-        return happened.empty() ? kKept : kGaveWay;
+        std::sort(addresses.begin(), addresses.end());
+        addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+        if (!testsupport::EnterPrivateNetwork(addresses)) return kNoNetwork;
+        int status = kKept;
+        for (const OverflowCase& c : cases) {
+            std::string happened;
+            try {
+                happened = SignRegisteringWhileAStrangerOverflows(c);
+            } catch (const std::exception& e) {
+                happened = e.what();
+            }
+            if (happened.empty()) continue;
+            std::fprintf(stderr, "%s: %s\n", c.name, happened.c_str());  // the child's own words
+            status = kGaveWay;
+        }
+        return status;
     });
     ASSERT_TRUE(child.Started());
     const int status = child.Wait();

@@ -7,8 +7,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "platform/core/file_lock.h"
+#include "platform/ui/dialog_hook.h"
 #include "platform/ui/tests/ui_test_support.h"
 #include "testsupport/timing.h"
 
@@ -134,6 +139,46 @@ TEST(TerminationSignals, ASignalEndsAFileLockWait) {
     }
     ::sigaction(SIGTERM, &before, nullptr);
     std::filesystem::remove_all(folder);
+}
+
+// A modal window that asks something as it closes (an entry being added, a file to replace)
+// asks nobody once the program is told to end: its question counts as Cancel at once, the
+// window stays as Cancel leaves it, and the loops end. A question that waited for an answer
+// would hold the program until a second signal killed it.
+TEST(TerminationSignals, AQuestionAWindowAsksAsTheLoopsEndCountsAsCancel) {
+    struct Asking : QDialog {
+        int answer = 0;
+        void reject() override {
+            answer = MessageBox(this, "Save the sign being added?", "Address Book", MB_YESNOCANCEL);
+            if (answer == IDNO) QDialog::reject();
+        }
+    };
+    ShowDialogsWithoutDisplay(true);
+    Asking dialog;
+    bool waited = false;
+    // Runs only in a loop that still runs once the program was told to end: the question's.
+    QTimer answering;
+    answering.setSingleShot(true);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            waited = true;
+            box->reject();
+        }
+    });
+    QTimer ending;
+    ending.setSingleShot(true);
+    QObject::connect(&ending, &QTimer::timeout, [&] {
+        answering.start(0);
+        EndAllMessageLoops(128 + SIGTERM);
+    });
+    ending.start(0);
+    dialog.exec();
+    EXPECT_FALSE(waited) << "the question waited for an answer";
+    EXPECT_EQ(dialog.answer, IDCANCEL);
+    ShowDialogsWithoutDisplay(false);
+    // The application's loop, run and ended, lets the loops of the next tests run.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 }  // namespace

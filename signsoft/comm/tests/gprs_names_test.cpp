@@ -38,7 +38,8 @@ TEST(GprsNames, HiddenCharactersShowAsEscapesAndAreNoPartOfTheName) {
 }
 
 // A text that bidirectional controls may show in another order is one name with every name
-// it may show as; without such a control, characters in another order are another name.
+// it may show as, and so is a text that right-to-left letters may show with its numbers,
+// words and signs in another order; otherwise, characters in another order are another name.
 TEST(GprsNames, TextsThatMayShowAsAnotherNameAreThatName) {
     struct Case {
         const char* a;
@@ -56,6 +57,10 @@ TEST(GprsNames, TextsThatMayShowAsAnotherNameAreThatName) {
         {"Lobby 1", "\u200F1 Lobby", true},            // a right-to-left mark may move the digit
         {"\u00ABLobby\u00BB", "\u202E\u00ABybboL\u00BB", true},
         {"Lobby", "\u2067ybboL\u2069", true},          // any such control: every order counts
+        {"12 \u05D0\u05D1", "\u05D0\u05D1 12", true},     // right-to-left letters move the number
+        {"\u0633\u0648\u0642 (2)", "(2) \u0633\u0648\u0642", true},  // and the brackets, turned
+        {"\u05E9\u05DC\u05D8 12", "\u05E9\u05DC\u05D8 21", false},    // a number shows its digits in order
+        {"\u05D0 Lobby", "\u05D0 ybboL", false},        // and a word its letters
         {"Lobby", "ybboL", false},                     // nothing turns it: it shows as it reads
         {"Lobby->2", "2<-ybboL", false},
         {"Lobby", "\u202EybboL2", false},              // another character
