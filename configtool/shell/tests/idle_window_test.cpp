@@ -26,19 +26,6 @@ using namespace shelltest;
 
 namespace {
 
-// The main dialog with a LAN link to the test's card in place of the start-up wizard.
-class IdleMainDialog : public CCorvalinderDlg {
-public:
-    IdleMainDialog(ToolFolders folders, uint16_t port) : CCorvalinderDlg(std::move(folders)), port_(port) {}
-    int RunStartupWizard() override {
-        m_nCommMode = 1;
-        m_wndCardControl.SetIPAddress("127.0.0.1", static_cast<int16_t>(port_));
-        return platform::IDOK;
-    }
-
-private:
-    uint16_t port_;
-};
 
 // The boxes an edit repaints (its caret's blinks), in screen coordinates.
 class BlinkWatch : public QObject {
@@ -102,8 +89,8 @@ constexpr IdlePage kIdlePages[] = {
 
 TEST_F(IdleWindowTest, ACaretBlinkingOnAnyPageRepaintsItsBoxAndTheWorkerSleeps) {
     constexpr int kBlinks = 6;
-    IdleMainDialog dialog(Folders(), port_);
-    RunShown<IdleMainDialog>(dialog, [&](IdleMainDialog& shown) {
+    LanMainDialog dialog(Folders(), port_);
+    RunShown<LanMainDialog>(dialog, [&](LanMainDialog& shown) {
         for (const IdlePage& page : kIdlePages) {
             SCOPED_TRACE(page.name);
             shown.OnPngButtonDown(page.tab);

@@ -68,19 +68,7 @@ std::vector<Row> ModuleSheet() {
     return rows;
 }
 
-// The main dialog with a LAN link to the test's card in place of the start-up wizard.
-class HomeDialog : public CCorvalinderDlg {
-public:
-    HomeDialog(ToolFolders folders, uint16_t port) : CCorvalinderDlg(std::move(folders)), port_(port) {}
-    int RunStartupWizard() override {
-        m_nCommMode = 1;
-        m_wndCardControl.SetIPAddress("127.0.0.1", static_cast<int16_t>(port_));
-        return platform::IDOK;
-    }
-
-private:
-    uint16_t port_;
-};
+using HomeDialog = LanMainDialog;
 
 // The main dialog whose start-up wizard read a card image holding these scanning values.
 class CardModuleDialog : public HomeDialog {

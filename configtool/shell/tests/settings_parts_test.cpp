@@ -41,20 +41,13 @@ using platform::FindControl;
 
 namespace {
 
-// The main dialog with a LAN link to the test's card in place of the start-up wizard.
-class LanMainDialog : public CCorvalinderDlg {
+// The main dialog with a LAN link to the test's card, knowing the firmware numbers the simulated
+// card reports, as if the wizard had read them.
+class FirmwareMainDialog : public LanMainDialog {
 public:
-    LanMainDialog(ToolFolders folders, uint16_t port) : CCorvalinderDlg(std::move(folders)), port_(port) {
+    FirmwareMainDialog(ToolFolders folders, uint16_t port) : LanMainDialog(std::move(folders), port) {
         Firmware() = {15, 13, 0};
     }
-    int RunStartupWizard() override {
-        m_nCommMode = 1;
-        m_wndCardControl.SetIPAddress("127.0.0.1", static_cast<int16_t>(port_));
-        return platform::IDOK;
-    }
-
-private:
-    uint16_t port_;
 };
 
 class CDlgBasicSettingProgramTest : public ToolTest {
@@ -88,8 +81,8 @@ protected:
         ToolTest::TearDown();
     }
 
-    void Run(std::function<void(LanMainDialog&)> body) {
-        LanMainDialog dialog(Folders(), port_);
+    void Run(std::function<void(FirmwareMainDialog&)> body) {
+        FirmwareMainDialog dialog(Folders(), port_);
         dialog.m_ConfigImage = card_.StoredImage();
         RunShown(dialog, body);
     }
@@ -99,7 +92,7 @@ protected:
 };
 
 TEST_F(CDlgBasicSettingProgramTest, TheBasicTabShowsThePageItsDialogAndTheFrame) {
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         CDlgBasicSetting* page = BasicPage(dialog);
         ASSERT_NE(page, nullptr);
         EXPECT_FALSE(page->isVisible());
@@ -139,7 +132,7 @@ TEST_F(CDlgBasicSettingProgramTest, TheBasicTabShowsThePageItsDialogAndTheFrame)
 }
 
 TEST_F(CDlgBasicSettingProgramTest, AChangeThatMetATransactionIsSentByTheIdlePass) {
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.OnPngButtonDown(IDC_TAB_BASIC);
         CDlgBasicSetting* page = BasicPage(dialog);
         dialog.m_bBusy = 1;
@@ -163,7 +156,7 @@ TEST_F(CDlgBasicSettingProgramTest, TheGroupBoxesTakeTheNewLanguage) {
     WriteText(Folders().DataLanguageFolder() + "deutsch.ini",
               "[Setting]\r\nLanguage=Deutsch\r\n[Dialog String]\r\nIDD139_1016=Schildgr\xc3\xb6\xc3\x9f" "e\r\n"
               "IDD139_1049=Lesen\r\n");
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.OnPngButtonDown(IDC_TAB_BASIC);
         CDlgBasicSetting* page = BasicPage(dialog);
         auto* combo = ControlAs<QComboBox>(&dialog, IDC_LANGUAGE_COMBO);
@@ -220,7 +213,7 @@ protected:
 };
 
 TEST_F(CDlgAdvancedSettingProgramTest, TheAdvancedTabShowsTheContainerAndItsFivePages) {
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         CDlgAdvancedSetting* container = Container(dialog);
         ASSERT_NE(container, nullptr);
         EXPECT_FALSE(container->isVisible());
@@ -264,7 +257,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, TheAdvancedTabShowsTheContainerAndItsFive
 }
 
 TEST_F(CDlgAdvancedSettingProgramTest, TheContainersButtonsOpenTheirDialogs) {
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
         CDlgAdvancedSetting* container = Container(dialog);
         const auto press = [&](int id) { QTest::mouseClick(ControlAs<QPushButton>(container, id), Qt::LeftButton); };
@@ -323,7 +316,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, ALanguageSwitchRecaptionsTheTabsAndRefill
     WriteText(Folders().DataLanguageFolder() + "deutsch.ini",
               "[Setting]\r\nLanguage=Deutsch\r\n[Dialog String]\r\nIDD164_3007=System\xc3\xa4\r\n"
               "IDD165_4004=Spiegel\r\nIDD164_1049=Lesen\r\n[String Table]\r\nIDS_STRINGTABLE_352=Aus\r\n");
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
         CDlgAdvancedSetting* container = Container(dialog);
         auto* combo = ControlAs<QComboBox>(&dialog, IDC_LANGUAGE_COMBO);
@@ -343,7 +336,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, ALanguageSwitchRecaptionsTheTabsAndRefill
 }
 
 TEST_F(CDlgAdvancedSettingProgramTest, AnAdvancedChangeThatMetATransactionIsSentByTheIdlePass) {
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
         CDlgAdvancedSetting* container = Container(dialog);
         dialog.m_bBusy = 1;
@@ -384,7 +377,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, ClosingWithAChangeNotSentAsksFirst) {
         const size_t boxes = script_.MessageBoxes().size();
         for (int answer : c.answers) script_.AnswerMessageBox(answer);
         bool closed = false;
-        Run([&](LanMainDialog& dialog) {
+        Run([&](FirmwareMainDialog& dialog) {
             dialog.m_bSendChangedImmediately = c.sendChangedImmediately;
             dialog.OnPngButtonDown(IDC_TAB_BASIC);
             auto* locked = ControlAs<QCheckBox>(BasicPage(dialog), 1077);
@@ -411,28 +404,28 @@ TEST_F(CDlgAdvancedSettingProgramTest, ClosingWithAChangeNotSentAsksFirst) {
 TEST_F(CDlgAdvancedSettingProgramTest, ClosingAsksAboutAChangeOfEveryKindOfHandler) {
     struct Case {
         const char* name;
-        std::function<void(LanMainDialog&)> change;
+        std::function<void(FirmwareMainDialog&)> change;
     };
     const Case cases[] = {
         {"basic check box",
-         [](LanMainDialog& dialog) {
+         [](FirmwareMainDialog& dialog) {
              dialog.OnPngButtonDown(IDC_TAB_BASIC);
              auto* locked = ControlAs<QCheckBox>(BasicPage(dialog), 1077);
              QTest::mouseClick(locked, Qt::LeftButton, {}, QPoint(6, locked->height() / 2));
          }},
         {"basic colour slider",
-         [](LanMainDialog& dialog) {
+         [](FirmwareMainDialog& dialog) {
              dialog.OnPngButtonDown(IDC_TAB_BASIC);
              auto* red = dynamic_cast<QSlider*>(FindControl(BasicPage(dialog), 1041));
              red->setValue(red->value() == 60 ? 61 : 60);
          }},
         {"advanced check box",
-         [](LanMainDialog& dialog) {
+         [](FirmwareMainDialog& dialog) {
              dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
              ClickBox(Container(dialog)->Page(0), 4012);
          }},
         {"display position multiple, sent with the basic page",
-         [](LanMainDialog& dialog) {
+         [](FirmwareMainDialog& dialog) {
              dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
              auto* multiple = ControlAs<QComboBox>(Container(dialog)->Page(4), 5212);
              multiple->setEnabled(true);
@@ -444,7 +437,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, ClosingAsksAboutAChangeOfEveryKindOfHandl
         const size_t boxes = script_.MessageBoxes().size();
         script_.AnswerMessageBox(platform::IDNO);
         bool closed = false;
-        Run([&](LanMainDialog& dialog) {
+        Run([&](FirmwareMainDialog& dialog) {
             dialog.m_bSendChangedImmediately = 0;
             card_.ClearLogs();
             c.change(dialog);
@@ -464,7 +457,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, ClosingAsksAboutAChangeOfEveryKindOfHandl
 // it asks nothing.
 TEST_F(CDlgAdvancedSettingProgramTest, ClosingAsksUntilASendToLedStoredTheChangedPage) {
     script_.AnswerMessageBox(platform::IDCANCEL);
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.m_bSendChangedImmediately = 0;
         dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
         CDlgAdvancedSetting* container = Container(dialog);
@@ -496,28 +489,28 @@ TEST_F(CDlgAdvancedSettingProgramTest, AChangeNotSentOutlivesEveryRoadThatDoesNo
     const std::string shortBin = data_ / "short.bin";
     WriteText(shortBin, std::string(image.begin(), image.begin() + 1000));
     const auto importBin = [this](const std::string& path) {
-        return [this, path](LanMainDialog& dialog) {
+        return [this, path](FirmwareMainDialog& dialog) {
             script_.AnswerFileDialog({true, {path}, 1});
             dialog.OnImportBin();
         };
     };
     struct Case {
         const char* name;
-        std::function<void(LanMainDialog&)> road;
+        std::function<void(FirmwareMainDialog&)> road;
         bool keeps;  // the change is still on the page and closing asks
     };
     const Case cases[] = {
-        {"pixel-spacing group chosen", [](LanMainDialog& dialog) { dialog.SelectGroup(0); }, true},
-        {"module chosen", [](LanMainDialog& dialog) { dialog.SelectModule(0); }, true},
+        {"pixel-spacing group chosen", [](FirmwareMainDialog& dialog) { dialog.SelectGroup(0); }, true},
+        {"module chosen", [](FirmwareMainDialog& dialog) { dialog.SelectModule(0); }, true},
         {"BIN import refused: the card is in use by another program",
-         [&](LanMainDialog& dialog) {
+         [&](FirmwareMainDialog& dialog) {
              const CardLock other("127.0.0.1", port_);
              ASSERT_TRUE(other.Held());
              importBin(bin)(dialog);
          },
          true},
         {"BIN import failed: the card refuses it",
-         [&](LanMainDialog& dialog) {
+         [&](FirmwareMainDialog& dialog) {
              card_.refuseFrames = 1000;
              importBin(bin)(dialog);
              card_.refuseFrames = 0;
@@ -525,17 +518,17 @@ TEST_F(CDlgAdvancedSettingProgramTest, AChangeNotSentOutlivesEveryRoadThatDoesNo
          true},
         {"BIN import refused: not a parameter image", importBin(shortBin), true},
         {"Read From LED failed",
-         [&](LanMainDialog& dialog) {
+         [&](FirmwareMainDialog& dialog) {
              card_.refuseFrames = 1000;
              QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1049), Qt::LeftButton);
              card_.refuseFrames = 0;
          },
          true},
         {"language switch",
-         [](LanMainDialog& dialog) { dialog.ReloadLanguageTexts(dialog.m_language.CurrentLanguageName()); }, true},
+         [](FirmwareMainDialog& dialog) { dialog.ReloadLanguageTexts(dialog.m_language.CurrentLanguageName()); }, true},
         {"BIN import that wrote the card", importBin(bin), false},
         {"Read From LED",
-         [](LanMainDialog& dialog) {
+         [](FirmwareMainDialog& dialog) {
              QTest::mouseClick(ControlAs<QPushButton>(BasicPage(dialog), 1049), Qt::LeftButton);
          },
          false},
@@ -547,7 +540,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, AChangeNotSentOutlivesEveryRoadThatDoesNo
         if (c.keeps) script_.AnswerMessageBox(platform::IDCANCEL);
         bool closed = false;
         bool lockedShown = false;
-        Run([&](LanMainDialog& dialog) {
+        Run([&](FirmwareMainDialog& dialog) {
             dialog.m_bSendChangedImmediately = 0;
             dialog.OnPngButtonDown(IDC_TAB_BASIC);
             auto* locked = ControlAs<QCheckBox>(BasicPage(dialog), 1077);
@@ -595,7 +588,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, ASendToLedHeldByARunningOperationIsSentWh
         card_.SetWorkingImage(initial);
         card_.SetStoredImage(initial);
         const size_t boxes = script_.MessageBoxes().size();
-        Run([&](LanMainDialog& dialog) {
+        Run([&](FirmwareMainDialog& dialog) {
             dialog.m_bSendChangedImmediately = 0;
             dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
             CDlgAdvancedSetting* container = Container(dialog);
@@ -649,7 +642,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, ASendToLedHeldByARunningOperationIsSentWh
 
 TEST_F(CDlgAdvancedSettingProgramTest, TheBinExportHoldsWhatTheAdvancedPagesShow) {
     const std::string path = data_ / "export.bin";
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
         CDlgAdvancedSetting* container = Container(dialog);
         dialog.m_bSendChangedImmediately = 0;
@@ -686,7 +679,7 @@ protected:
     }
     // Changes a value on the BASIC page and on each ADVANCED page as a user does; each change
     // reaches the card at once, as a new protocol version does.
-    void ChangeEveryPage(LanMainDialog& dialog) {
+    void ChangeEveryPage(FirmwareMainDialog& dialog) {
         dialog.OnPngButtonDown(IDC_TAB_BASIC);
         CDlgBasicSetting* basic = BasicPage(dialog);
         ControlAs<QLineEdit>(basic, 1021)->setText("512");
@@ -716,7 +709,7 @@ protected:
         EXPECT_EQ(image[54], 76);  // ScanningBoardTotalNum, less one
         EXPECT_EQ(std::vector<uint8_t>(image.begin() + 234, image.begin() + 238), std::vector<uint8_t>({4, 2, 1, 0}));
     }
-    void ExportAndRebuild(LanMainDialog& dialog);
+    void ExportAndRebuild(FirmwareMainDialog& dialog);
     // Runs the wizard from the main dialog (as Change Transmitting Card does) and initialises
     // the card from path; the wizard's result.
     int InitialiseFrom(CCorvalinderDlg& dialog, const std::string& path) {
@@ -737,7 +730,7 @@ protected:
 };
 
 // Changes every page, exports the image and rebuilds the card from the file as a new one.
-void CCorvalinderDlgRoundTripTest::ExportAndRebuild(LanMainDialog& dialog) {
+void CCorvalinderDlgRoundTripTest::ExportAndRebuild(FirmwareMainDialog& dialog) {
     const std::string binPath = data_ / "card.bin";
     dialog.m_nProtocolVersion = {4, 2, 0, 0};  // as the wizard read it
     ChangeEveryPage(dialog);
@@ -768,12 +761,12 @@ void CCorvalinderDlgRoundTripTest::ExportAndRebuild(LanMainDialog& dialog) {
 }
 
 TEST_F(CCorvalinderDlgRoundTripTest, AnExportedBinRebuildsTheCardOnAFreshOne) {
-    Run([&](LanMainDialog& dialog) { ExportAndRebuild(dialog); });
+    Run([&](FirmwareMainDialog& dialog) { ExportAndRebuild(dialog); });
 }
 
 TEST_F(CCorvalinderDlgRoundTripTest, OverTheSerialPortTheSameRoadEndsTheSame) {
     const int port = StartSerialCard(7);
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         // Serial mode as the user picks it: the port, then the Serial button.
         dialog.m_wndCardControl.UnsetIPAddress();
         dialog.m_strComPort = "COM" + std::to_string(port);
@@ -785,7 +778,7 @@ TEST_F(CCorvalinderDlgRoundTripTest, OverTheSerialPortTheSameRoadEndsTheSame) {
 }
 
 TEST_F(CCorvalinderDlgRoundTripTest, ANewProtocolVersionOutlivesALaterBaseBlockSend) {
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.m_nProtocolVersion = {4, 2, 0, 0};
         dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
         CDlgAdvancedSetting* container = Container(dialog);
@@ -822,7 +815,7 @@ TEST_F(CCorvalinderDlgRoundTripTest, AnIniFileOfTheExportRewrittenByConfigparser
     const std::string binPath = data_ / "card.bin";
     const std::string iniPath = data_ / "card.ini";
     const std::string rewritten = data_ / "rewritten.ini";
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.m_nProtocolVersion = {4, 2, 0, 0};
         ChangeEveryPage(dialog);
         const testsupport::SimulatedCard::Image cardA = card_.WorkingImage();
@@ -869,7 +862,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, SamplingModesKeepThePixelWidthAndXThrough
         record.param.KVTGrayeMode = 0;
     });
     const std::string binPath = data_ / "nogray.bin";
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
         CDlgAdvancedSetting* container = Container(dialog);
         CDlgBasicSetting* basic = BasicPage(dialog);
@@ -928,7 +921,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, SamplingModesKeepThePixelWidthAndXThrough
 // status line says why.
 TEST_F(CDlgAdvancedSettingProgramTest, WithAZeroMaximumBrightnessNoChangeIsSentAndTheStatusSaysWhy) {
     ChangeCardRecord([](ConfigRecord& record) { record.param.MaxBrightnessValue = 0; });
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         CDlgBasicSetting* basic = BasicPage(dialog);
         CDlgAdvancedSetting* container = Container(dialog);
         const auto checked = [](QWidget* page, int id) { return ControlAs<QAbstractButton>(page, id)->isChecked(); };
@@ -986,7 +979,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, APauseNeverSendsAnEmptyEditASignOrANumber
     } delayBack;
     // A pause of no time: the pause has passed once the loop has run.
     EditCommitter::SetDelayMs(0);
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         QWidget* basic = BasicPage(dialog);
         CDlgAdvancedSetting* container = Container(dialog);
         constexpr int kBasic = -1;
@@ -1037,7 +1030,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, APauseNeverSendsAnEmptyEditASignOrANumber
 // the latest value waits as the pending send, and the card ends with the value let go of.
 TEST_F(CDlgBasicSettingProgramTest, ASliderDraggedWhileASendRunsFollowsThePointerAndTheCardGetsTheLastValue) {
     ChangeCardRecord([](ConfigRecord& record) { record.param.BrightnessRed = 100; });
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.OnPngButtonDown(IDC_TAB_BASIC);
         auto* slider = dynamic_cast<CBitSlider*>(FindControl(BasicPage(dialog), 1041));
         ASSERT_NE(slider, nullptr);
@@ -1114,7 +1107,7 @@ TEST_F(CDlgBasicSettingProgramTest, ASliderDraggedWhileASendRunsFollowsThePointe
 // Hardware reset makes the card run its stored image again: the pages read it, so that they
 // show what the card runs and the next change writes nothing older.
 TEST_F(CDlgBasicSettingProgramTest, AfterAHardwareResetThePagesShowAndWriteWhatTheCardRuns) {
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.OnPngButtonDown(IDC_TAB_BASIC);
         CDlgBasicSetting* basic = BasicPage(dialog);
         const auto stored = card_.StoredImage();
@@ -1153,7 +1146,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, TheCardsColourTemperatureStaysUntilTheUse
         record.param.BrightnessGreen = 225;
         record.param.BrightnessBlue = 188;
     });
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.OnPngButtonDown(IDC_TAB_BASIC);
         CDlgBasicSetting* basic = BasicPage(dialog);
         EXPECT_TRUE(ControlAs<QRadioButton>(basic, 1083)->isChecked());
@@ -1188,7 +1181,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, TestBrightnessNeverSendsAMinimumAboveTheM
         record.param.AutoBrightnessMinValue = 10;
         record.param.AutoBrightnessMaxValue = 100;
     });
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.m_nProtocolVersion = {4, 2, 0, 0};  // as the wizard read it
         dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
         CDlgAdvancedSetting* container = Container(dialog);
@@ -1221,7 +1214,7 @@ TEST_F(CDlgAdvancedSettingProgramTest, TestBrightnessNeverSendsAMinimumAboveTheM
 
 // The debug byte of the TestingStatus page takes 0-255 as the order number beside it does.
 TEST_F(CDlgAdvancedSettingProgramTest, TheDebugByteTakesNumbersFromZeroTo255) {
-    Run([&](LanMainDialog& dialog) {
+    Run([&](FirmwareMainDialog& dialog) {
         dialog.OnPngButtonDown(IDC_TAB_ADVANCED);
         CDlgAdvancedSetting* container = Container(dialog);
         container->ShowPage(2);

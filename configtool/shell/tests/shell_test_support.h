@@ -153,25 +153,34 @@ private:
     platform::DialogHook* previous_ = nullptr;
 };
 
-// The main dialog on the simulated card over TCP at port, its image read at start-up as the
-// wizard reads it.
-class TcpReadingDialog : public configtool::CCorvalinderDlg {
+// The main dialog with a LAN link to the test's card at port in place of the start-up wizard.
+class LanMainDialog : public configtool::CCorvalinderDlg {
 public:
-    TcpReadingDialog(configtool::ToolFolders folders, uint16_t port)
-        : CCorvalinderDlg(std::move(folders)), port_(port) {
-        Firmware() = {15, 13, 0};
-    }
+    LanMainDialog(configtool::ToolFolders folders, uint16_t port) : CCorvalinderDlg(std::move(folders)), port_(port) {}
     int RunStartupWizard() override {
         m_nCommMode = 1;
         m_wndCardControl.SetIPAddress("127.0.0.1", static_cast<int16_t>(port_));
-        configtool::ConfigMemoryImage image{};
-        if (!ReadWholeImage(image)) return platform::IDCANCEL;
-        TakeCardImage(image);
         return platform::IDOK;
     }
 
 private:
     uint16_t port_;
+};
+
+// The main dialog on the simulated card over TCP at port, its image read at start-up as the
+// wizard reads it.
+class TcpReadingDialog : public LanMainDialog {
+public:
+    TcpReadingDialog(configtool::ToolFolders folders, uint16_t port) : LanMainDialog(std::move(folders), port) {
+        Firmware() = {15, 13, 0};
+    }
+    int RunStartupWizard() override {
+        LanMainDialog::RunStartupWizard();
+        configtool::ConfigMemoryImage image{};
+        if (!ReadWholeImage(image)) return platform::IDCANCEL;
+        TakeCardImage(image);
+        return platform::IDOK;
+    }
 };
 
 // The built card control in a private registry, a simulated card, and the tool's folders:

@@ -863,18 +863,7 @@ TEST_F(TableEditorOpenersTest, EveryEditorLeavesTheCardToOthersWhileTheUserEdits
 // dialog opens an editor over the main dialog's own state.
 class TableEditorOpenersProgramTest : public shelltest::ToolTest {
 protected:
-    class LanMainDialog : public CCorvalinderDlg {
-    public:
-        LanMainDialog(ToolFolders folders, uint16_t port) : CCorvalinderDlg(std::move(folders)), port_(port) {}
-        int RunStartupWizard() override {
-            m_nCommMode = 1;
-            m_wndCardControl.SetIPAddress("127.0.0.1", static_cast<int16_t>(port_));
-            return platform::IDOK;
-        }
-
-    private:
-        uint16_t port_;
-    };
+    using LanMainDialog = shelltest::LanMainDialog;
 
     void TearDown() override {
         RegisterToolParts({});
