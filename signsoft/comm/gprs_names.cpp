@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/text.h"
+#include "signsoft/comm/bidi_order.h"
 
 namespace {
 
@@ -69,37 +70,11 @@ bool IsBidirectionalControl(char32_t c) {
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-// Letters (and digits) of the scripts written right to left: around them, spaces, digits and
-// signs show in another order than the text holds them, though nothing in it turns it around.
-constexpr Range kRightToLeft[] = {
-    {0x0590, 0x08FF}, {0xFB1D, 0xFDFF}, {0xFE70, 0xFEFE}, {0x10800, 0x10FFF}, {0x1E800, 0x1EFFF},
-};
-
-bool IsRightToLeft(char32_t c) {
-    return std::any_of(std::begin(kRightToLeft), std::end(kRightToLeft),
-                       [c](const Range& r) { return c >= r.first && c <= r.last; });
-}
-
-// Characters that show as their mirror image where the text runs right to left: each pair
-// counts as its first.
-char32_t MirrorPairFirst(char32_t c) {
-    switch (c) {
-    case ')': return '(';
-    case '>': return '<';
-    case ']': return '[';
-    case '}': return '{';
-    case 0x00BB: return 0x00AB;  // guillemets
-    case 0x203A: return 0x2039;
-    default: return c;
-    }
-}
-
-// What a text names: its characters that show, A-Z folded to a-z, whether it holds a
-// bidirectional control, and whether it holds a right-to-left character.
+// What a text names: its characters that show, A-Z folded to a-z, and whether it holds a
+// bidirectional control.
 struct Name {
     std::u16string key;
     bool turnable = false;
-    bool rightToLeft = false;
 };
 
 Name NameOf(std::string_view text) {
@@ -124,7 +99,6 @@ Name NameOf(std::string_view text) {
     ForEachCharacter(unescaped, [&](char32_t c, size_t at, size_t length) {
         if (IsBidirectionalControl(c)) name.turnable = true;
         if (IsHidden(c)) return;
-        if (IsRightToLeft(c)) name.rightToLeft = true;
         for (size_t i = at; i < at + length; ++i) {
             const char16_t u = unescaped[i];
             name.key += u >= u'A' && u <= u'Z' ? char16_t(u - u'A' + u'a') : u;
@@ -137,27 +111,22 @@ Name NameOf(std::string_view text) {
 // the key can show as in any order.
 std::u32string CharactersInAnyOrder(const std::u16string& key) {
     std::u32string characters;
-    ForEachCharacter(key, [&](char32_t c, size_t, size_t) { characters += MirrorPairFirst(c); });
+    ForEachCharacter(key, [&](char32_t c, size_t, size_t) { characters += bidi::MirrorPairFirst(c); });
     std::sort(characters.begin(), characters.end());
     return characters;
 }
 
-// The pieces of a key in one order: runs of the letters a-z, runs of the digits 0-9 and each
-// other character alone, mirrored ones as the first of their pair. Without a bidirectional
-// control, a text shows each such run in its own order wherever the run goes, and other
-// characters one by one: what the key can show as around right-to-left characters.
-std::vector<std::u32string> PiecesInAnyOrder(const std::u16string& key) {
-    const auto runOf = [](char32_t c) { return c >= 'a' && c <= 'z' ? 1 : c >= '0' && c <= '9' ? 2 : 0; };
-    std::vector<std::u32string> pieces;
-    int last = 0;
-    ForEachCharacter(key, [&](char32_t c, size_t, size_t) {
-        const int run = runOf(c);
-        if (run == 0 || run != last) pieces.emplace_back();
-        pieces.back() += MirrorPairFirst(c);
-        last = run;
-    });
-    std::sort(pieces.begin(), pieces.end());
-    return pieces;
+// What a key without bidirectional controls shows as: in a line running left to right, and
+// when it holds right-to-left letters also in one running right to left (its own direction,
+// where its window leaves it that), each mirrored character as the first of its pair.
+std::vector<std::u32string> WaysShown(const std::u16string& key) {
+    std::u32string characters;
+    ForEachCharacter(key, [&](char32_t c, size_t, size_t) { characters += c; });
+    std::vector<std::u32string> ways{bidi::ShownOrder(characters, false)};
+    if (bidi::HoldsRightToLeft(characters)) ways.push_back(bidi::ShownOrder(characters, true));
+    for (std::u32string& way : ways)
+        for (char32_t& c : way) c = bidi::MirrorPairFirst(c);
+    return ways;
 }
 
 }  // namespace
@@ -181,5 +150,9 @@ bool SameGPRSName(std::string_view a, std::string_view b) {
     // Characters in another order are as many (a mirrored one is one unit as its pair).
     if (first.key.size() != second.key.size()) return false;
     if (first.turnable || second.turnable) return CharactersInAnyOrder(first.key) == CharactersInAnyOrder(second.key);
-    return (first.rightToLeft || second.rightToLeft) && PiecesInAnyOrder(first.key) == PiecesInAnyOrder(second.key);
+    const std::vector<std::u32string> shownFirst = WaysShown(first.key);
+    const std::vector<std::u32string> shownSecond = WaysShown(second.key);
+    return std::any_of(shownFirst.begin(), shownFirst.end(), [&](const std::u32string& way) {
+        return std::find(shownSecond.begin(), shownSecond.end(), way) != shownSecond.end();
+    });
 }

@@ -19,11 +19,11 @@ std::string GPRSNameKey(std::string_view text);
 
 // Whether two texts are one name, for finding a terminal and for refusing a name that more
 // than one terminal answers to: their keys are equal, or one of them holds a bidirectional
-// control and their keys hold the same characters in another order, or one of them holds a
-// right-to-left letter (Hebrew, Arabic, ...) and their keys hold the same pieces in another
-// order (runs of the letters a-z, runs of the digits 0-9, each other character). Such a
-// control can show a text's characters in another order (U+202E + "ybboL" shows as "Lobby"),
-// and such letters the pieces around them ("12 " + alef + bet shows as alef + bet + " 12"),
-// with a bracket turned around as its mirror image, so such a text is taken for every name it
-// may show as; a bracket and its mirror image count as one character there.
+// control and their keys hold the same characters in another order, or they show alike in a
+// line of either direction. Such a control can show a text's characters in any order
+// (U+202E + "ybboL" shows as "Lobby"); without one, a text shows in the order the Unicode
+// bidirectional algorithm gives it ("1" + alef + "2" shows as "12" + alef, as "12" + alef
+// does), in a line left to right, and, when it holds right-to-left letters, also right to
+// left. A bracket turned around shows as its mirror image, so a bracket and its mirror image
+// count as one character there.
 bool SameGPRSName(std::string_view a, std::string_view b);

@@ -61,6 +61,11 @@ TEST(GprsNames, TextsThatMayShowAsAnotherNameAreThatName) {
         {"\u0633\u0648\u0642 (2)", "(2) \u0633\u0648\u0642", true},  // and the brackets, turned
         {"\u05E9\u05DC\u05D8 12", "\u05E9\u05DC\u05D8 21", false},    // a number shows its digits in order
         {"\u05D0 Lobby", "\u05D0 ybboL", false},        // and a word its letters
+        {"12\u05D0", "1\u05D02", true},                  // both show "12" then the letter
+        {"Lobby12\u05D0", "Lobby1\u05D02", true},
+        {"\u0639\u0645\u0644 1", "\u0639\u0644\u0645 1", false},  // a right-to-left word shows its letters in order
+        {"North Gate \u05D0", "Gate North \u05D0", false}, // and words of one direction their order
+        {"\u05D0(\u0628)", "(\u0628)\u05D0", true},      // brackets go with the letters they hold
         {"Lobby", "ybboL", false},                     // nothing turns it: it shows as it reads
         {"Lobby->2", "2<-ybboL", false},
         {"Lobby", "\u202EybboL2", false},              // another character
