@@ -42,6 +42,22 @@ std::vector<std::pair<size_t, size_t>> BracketPairs(const std::u32string& text, 
     return pairs;
 }
 
+// The mirror image of a character, or the character itself when it has none.
+char32_t MirrorOf(char32_t c) {
+    const char32_t first = MirrorPairFirst(c);
+    if (first != c) return first;
+    // Each first of a pair by the other of it.
+    static const std::vector<std::pair<char32_t, char32_t>> others = [] {
+        std::vector<std::pair<char32_t, char32_t>> found;
+        for (const auto& pair : kMirrorPairFirsts)
+            if (pair[0] != pair[1]) found.emplace_back(pair[1], pair[0]);
+        std::sort(found.begin(), found.end());
+        return found;
+    }();
+    const auto it = std::lower_bound(others.begin(), others.end(), std::pair<char32_t, char32_t>(c, 0));
+    return it != others.end() && it->first == c ? it->second : c;
+}
+
 }  // namespace
 
 Class ClassOf(char32_t c) {
@@ -144,8 +160,11 @@ std::u32string ShownOrder(const std::u32string& text, bool rightToLeft) {
     }
     // White space ending the line is of the line's direction.
     for (size_t i = n; i > 0 && given[i - 1] == kWS; --i) levels[i - 1] = base;
-    // From the highest level down to the lowest odd one, each run at that level or higher turns.
+    // A character at a right-to-left level shows as its mirror image.
     std::u32string shown = text;
+    for (size_t i = 0; i < n; ++i)
+        if (levels[i] % 2 == 1) shown[i] = MirrorOf(text[i]);
+    // From the highest level down to the lowest odd one, each run at that level or higher turns.
     for (int level = 2; level >= 1; --level)
         for (size_t start = 0; start < n;) {
             if (levels[start] < level) {

@@ -20,7 +20,8 @@ char32_t MirrorPairFirst(char32_t c);
 bool HoldsRightToLeft(const std::u32string& text);
 
 // The characters of one line of text from left to right as they show in a line running right
-// to left when rightToLeft, else left to right. Mirrored characters stay as they are.
+// to left when rightToLeft, else left to right, each one at a right-to-left level as its mirror
+// image.
 std::u32string ShownOrder(const std::u32string& text, bool rightToLeft);
 
 }  // namespace bidi

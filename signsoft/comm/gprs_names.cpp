@@ -118,14 +118,12 @@ std::u32string CharactersInAnyOrder(const std::u16string& key) {
 
 // What a key without bidirectional controls shows as: in a line running left to right, and
 // when it holds right-to-left letters also in one running right to left (its own direction,
-// where its window leaves it that), each mirrored character as the first of its pair.
+// where its window leaves it that).
 std::vector<std::u32string> WaysShown(const std::u16string& key) {
     std::u32string characters;
     ForEachCharacter(key, [&](char32_t c, size_t, size_t) { characters += c; });
     std::vector<std::u32string> ways{bidi::ShownOrder(characters, false)};
     if (bidi::HoldsRightToLeft(characters)) ways.push_back(bidi::ShownOrder(characters, true));
-    for (std::u32string& way : ways)
-        for (char32_t& c : way) c = bidi::MirrorPairFirst(c);
     return ways;
 }
 

@@ -24,6 +24,6 @@ std::string GPRSNameKey(std::string_view text);
 // (U+202E + "ybboL" shows as "Lobby"); without one, a text shows in the order the Unicode
 // bidirectional algorithm gives it ("1" + alef + "2" shows as "12" + alef, as "12" + alef
 // does), in a line left to right, and, when it holds right-to-left letters, also right to
-// left. A bracket turned around shows as its mirror image, so a bracket and its mirror image
-// count as one character there.
+// left. A bracket turned around shows as its mirror image: with such a control a bracket and
+// its mirror image count as one character; without one, only where the algorithm turns it.
 bool SameGPRSName(std::string_view a, std::string_view b);

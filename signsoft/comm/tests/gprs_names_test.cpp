@@ -66,6 +66,9 @@ TEST(GprsNames, TextsThatMayShowAsAnotherNameAreThatName) {
         {"\u0639\u0645\u0644 1", "\u0639\u0644\u0645 1", false},  // a right-to-left word shows its letters in order
         {"North Gate \u05D0", "Gate North \u05D0", false}, // and words of one direction their order
         {"\u05D0(\u0628)", "(\u0628)\u05D0", true},      // brackets go with the letters they hold
+        {"\u05D0 >", "< \u05D0", true},                  // one turned around shows as the other
+        {"Gate 3 >", "Gate 3 <", false},               // a bracket not turned around shows as it is
+        {"\u05E9\u05E2\u05E8 3 >", "\u05E9\u05E2\u05E8 3 <", false},  // and turned, as its mirror image
         {"Lobby", "ybboL", false},                     // nothing turns it: it shows as it reads
         {"Lobby->2", "2<-ybboL", false},
         {"Lobby", "\u202EybboL2", false},              // another character
