@@ -291,6 +291,7 @@ private:
         CardTarget target;          // import: where the file goes
         ConfigMemoryImage image{};  // import: the file; export: the image to write
         bool baseWritten = false;   // import: the card took the file's base block
+        bool wholeWritten = false;  // import: and the rest of the file
         int statusId = 0;           // the status text it ends with: a string-table text
         std::string statusText;     // and what follows it (or the whole text, without one)
         std::exception_ptr error;   // what ended it, when an exception did

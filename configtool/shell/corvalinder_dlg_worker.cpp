@@ -166,7 +166,7 @@ void CCorvalinderDlg::OnImportBin() {
         ShowJobStatus(done);
         // An import refused or failed leaves the pages and their changes not sent as they were.
         if (!taken) return;
-        whole = done.statusId == 481;
+        whole = done.wholeWritten;
     }
     AfterImport();
     // The pages show the file, which the card took only in part: it is unsent until Send To
@@ -209,6 +209,7 @@ void CCorvalinderDlg::ImportAndSendBin() {
         job_.baseWritten = true;
         if (m_wndCardControl.SetSystemConfigureParamExtra(address, kBaseBlockSize, kConfigImageSize - kBaseBlockSize,
                                                           extended) == 0) {
+            job_.wholeWritten = true;
             job_.statusId = 481;
         } else {
             job_.statusId = 536;
