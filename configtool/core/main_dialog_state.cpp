@@ -76,8 +76,9 @@ int MainDialogState::PagesOfOtherCard() const {
 }
 
 bool MainDialogState::ChangeMayReachCard() {
-    if (PagesOfOtherCard() == 0) return true;
-    SetStatusText(std::string(kChangeNotSent) + PagesOfOtherCardText());
+    const int pages = PagesOfOtherCard();
+    if (pages == 0) return true;
+    SetStatusText(std::string(kChangeNotSent) + PagesOfOtherCardText(pages));
     return false;
 }
 
@@ -85,8 +86,8 @@ void MainDialogState::SayReadFailed(const std::string& text) {
     SetStatusText(m_bPagesOfOtherCard ? text + " " + PagesOfOtherCardText() : text);
 }
 
-const char* MainDialogState::PagesOfOtherCardText() const {
-    return m_bPagesOfOtherCard == kBaseBlockOfCard ? kAreasOfOtherCard : kPagesOfOtherCard;
+const char* MainDialogState::PagesOfOtherCardText(int pages) {
+    return pages == kBaseBlockOfCard ? kAreasOfOtherCard : kPagesOfOtherCard;
 }
 
 void MainDialogState::UpdatePositionTableValid() {

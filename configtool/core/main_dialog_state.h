@@ -82,8 +82,11 @@ public:
     // Whether a control's change may go to the card: not while the pages show another
     // card's parameters (the status line then says so and nothing is sent).
     bool ChangeMayReachCard();
-    // What the status line says of the pages while they are not the connected card's.
-    const char* PagesOfOtherCardText() const;
+    // What the status line says of the pages while they are not the connected card's: of
+    // pages, a value of m_bPagesOfOtherCard (a running operation's own, PagesOfOtherCard(),
+    // where the text goes with what that operation decided), else of the pages now.
+    static const char* PagesOfOtherCardText(int pages);
+    const char* PagesOfOtherCardText() const { return PagesOfOtherCardText(m_bPagesOfOtherCard); }
     // Shows string id for a read that failed, saying too that the pages are not the
     // connected card's while they are not.
     void SayReadFailed(int id) { SayReadFailed(m_language.GetStringTableText(id)); }

@@ -68,7 +68,7 @@ bool CardTransactions::ConfigSendAllowed(bool areas, const Change& change) const
     const int pages = dlg_.PagesOfOtherCard();
     if (pages == 0 || (!areas && pages == MainDialogState::kBaseBlockOfCard)) return true;
     if (change.baseWritten)
-        dlg_.SetStatusText(dlg_.m_language.GetStringTableText(215) + " " + dlg_.PagesOfOtherCardText());
+        dlg_.SetStatusText(dlg_.m_language.GetStringTableText(215) + " " + MainDialogState::PagesOfOtherCardText(pages));
     else if (change.failureText == 0)
         dlg_.ChangeMayReachCard();
     return false;

@@ -6,6 +6,7 @@
 
 #include <QPushButton>
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "configtool/core/tool_param_codec.h"
@@ -24,6 +25,7 @@ public:
     void ReloadPages() override { ++reloads; }
     bool StorePagesForSend() override {
         ++stores;
+        if (onStore) onStore();
         return true;
     }
     void StorePagesAfterFlash() override { ++flashStores; }
@@ -31,6 +33,7 @@ public:
         return button == CardButton::SendToLed ? const_cast<QPushButton*>(&sendButton) : nullptr;
     }
 
+    std::function<void()> onStore;  // what happens while the pages are stored for a send
     int reloads = 0;
     int stores = 0;
     int flashStores = 0;
@@ -190,6 +193,20 @@ TEST_F(CardTransactionsTest, WhileThePagesAreAnotherCardsNoneOfItsBytesIsSent) {
             EXPECT_EQ(Writes().size(), 10u);
         }
     }
+}
+
+// The user moves the link to another card while a Send To LED of the base block starts: the
+// send goes on to the card it was pressed for, and its status says what it decided there (the
+// areas were not sent), not what the pages are for the card the user moved to.
+TEST_F(CardTransactionsTest, ASendWhoseTargetChangesMeanwhileSaysWhyItSentWhatItSent) {
+    ConnectTcp();
+    state_->m_bPagesOfOtherCard = MainDialogState::kBaseBlockOfCard;
+    owner_.onStore = [&] { state_->MarkTargetChanged(); };
+    card_.ClearLogs();
+    Container().OnSendToLed();
+    owner_.onStore = nullptr;
+    EXPECT_EQ(Writes(), (std::vector<CardRequest>{{'f', 0, 512}, {'f', 512, 512}}));
+    EXPECT_EQ(state_->Status(), state_->Text(215) + " " + MainDialogState::kAreasOfOtherCard);
 }
 
 TEST_F(CardTransactionsTest, SendToLedWritesTheBaseBlockThenTheExtendedAreasInOrder) {
