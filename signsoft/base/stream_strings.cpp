@@ -19,7 +19,8 @@ void ReadByteLenStr(Stream& stream, std::string& s) {
 }
 
 void WriteWordLenStr(Stream& stream, const std::string& s) {
-    if (s.size() > 0xFFFF) throw platform::Exception("String too long to be stored (more than 65535 bytes).");
+    if (s.size() > static_cast<size_t>(kMaxWordLenStrBytes))
+        throw platform::Exception("String too long to be stored (more than 65535 bytes).");
     stream.WriteU16(static_cast<uint16_t>(s.size()));
     stream.Write(s.data(), s.size());
 }

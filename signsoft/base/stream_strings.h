@@ -13,7 +13,9 @@ void WriteByteLenStr(platform::Stream& stream, const std::string& s);
 // A length of 0 reads nothing more and leaves s as it was.
 void ReadByteLenStr(platform::Stream& stream, std::string& s);
 
-// u16 length; a string longer than 65,535 bytes raises platform::Exception instead of
+// The most bytes a u16-length string holds.
+inline constexpr int kMaxWordLenStrBytes = 0xFFFF;
+// u16 length; a string longer than kMaxWordLenStrBytes raises platform::Exception instead of
 // wrapping its length.
 void WriteWordLenStr(platform::Stream& stream, const std::string& s);
 // A length of 0 reads nothing more and leaves s as it was.

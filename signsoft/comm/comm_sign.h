@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "platform/core/stream.h"
+#include "signsoft/base/stream_strings.h"
 
 // The name of the address book file in the user's application-data folder.
 inline constexpr const char* kAddressBookFileName = "AddressBook.dat";
 // The address book file of this user.
 std::string AddressBookPath();
 // The most bytes one text of an entry takes in the file (a 16-bit length).
-inline constexpr int kMaxEntryTextBytes = 0xFFFF;
+inline constexpr int kMaxEntryTextBytes = kMaxWordLenStrBytes;
 // Whether a text fits one text of an entry in the file: the file keeps it in the ANSI code
 // page, where a character may take more than one byte.
 bool FitsEntryText(const std::string& text);

@@ -95,7 +95,8 @@ enum class THandOver { Done, RunInstead, NoAnswer };
 // Hands the start over to the running copy. One that ended meanwhile (killed) leaves the
 // channel to this copy, which then runs in its place (channel holds it); one still starting
 // answers once its window exists. One that holds the channel and does not answer within the
-// client's patience is told, and nothing is opened.
+// client's patience is told: the file is not open, though a copy that is only slow still
+// opens it when it reads the request.
 THandOver HandOver(const std::string& fileName, std::unique_ptr<platform::InstanceChannel>& channel) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
@@ -108,7 +109,7 @@ THandOver HandOver(const std::string& fileName, std::unique_ptr<platform::Instan
     }
     platform::MessageBox(nullptr,
                          "The running copy of the program does not answer" +
-                             (fileName.empty() ? std::string(".") : ": \"" + fileName + "\" was not opened."),
+                             (fileName.empty() ? std::string(".") : ": \"" + fileName + "\" has not been opened yet."),
                          GetAppTitle(), platform::MB_OK | platform::MB_ICONWARNING);
     return THandOver::NoAnswer;
 }
