@@ -17,13 +17,6 @@ namespace platform {
 
 namespace {
 
-// Whether name in folder names the entry open as fd.
-bool NamesEntry(int folder, const std::string& name, int fd) {
-    struct stat open {}, named {};
-    return ::fstat(fd, &open) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
 // A file or a folder of this user: the kinds of entry that makers make.
 bool OwnEntry(const struct stat& st) {
     return (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && st.st_uid == ::geteuid();
@@ -78,7 +71,7 @@ FileDescriptor MarkLive(int fd, int folder, const std::string& name) {
         return FileDescriptor();
     }
     // Removed by another process between its making and the lock.
-    if (!NamesEntry(folder, name, fd)) {
+    if (!NamesFile(folder, name, fd)) {
         errno = EEXIST;
         return FileDescriptor();
     }
@@ -96,7 +89,7 @@ void RemoveLeftovers(int folder, const std::string& prefix,
                                             (isFolder ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!entry.Valid() || ::fstat(entry.Get(), &st) != 0 || !OwnEntry(st) || S_ISDIR(st.st_mode) != isFolder) continue;
         // Held by its maker, or by anyone else: it stays.
-        if (Lock(entry.Get(), isFolder, true) != 0 || !NamesEntry(folder, name, entry.Get())) continue;
+        if (Lock(entry.Get(), isFolder, true) != 0 || !NamesFile(folder, name, entry.Get())) continue;
         remove(entry.Get(), st, name);
     }
 }
