@@ -96,13 +96,6 @@ int LockExclusive(int fd, std::chrono::milliseconds patience) {
     }
 }
 
-// True while the name in folder names the file open as fd.
-bool NamesFile(int folder, const std::string& name, int fd) {
-    struct stat open {}, named {};
-    return ::fstat(fd, &open) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
 }  // namespace
 
 FileLock::FileLock(const std::string& path, std::chrono::milliseconds patience) {

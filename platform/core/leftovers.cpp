@@ -1,6 +1,5 @@
 #include "platform/core/leftovers.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -16,13 +15,6 @@
 namespace platform {
 
 namespace {
-
-// Whether name in folder names the entry open as fd.
-bool NamesEntry(int folder, const std::string& name, int fd) {
-    struct stat open {}, named {};
-    return ::fstat(fd, &open) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
 
 // A file or a folder of this user: the kinds of entry that makers make.
 bool OwnEntry(const struct stat& st) {
@@ -49,22 +41,13 @@ int Lock(int fd, bool folder, bool remover) {
 
 std::vector<std::string> NamesOfMakers(int folder, const std::string& prefix) {
     std::vector<std::string> names;
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return names;
-    DIR* entries = ::fdopendir(listed);
-    if (!entries) {
-        ::close(listed);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string name = entry->d_name;
-        if (name.rfind(prefix, 0) != 0) continue;
+    FolderNames(folder, names);  // a folder that cannot be listed shows no entries
+    std::erase_if(names, [&](const std::string& name) {
+        if (name.rfind(prefix, 0) != 0) return true;
         const size_t digits = name.find_first_not_of("0123456789", prefix.size());
-        if (digits == prefix.size() || digits == std::string::npos || name[digits] != '-' || digits - prefix.size() > 9)
-            continue;
-        names.push_back(name);
-    }
-    ::closedir(entries);
+        return digits == prefix.size() || digits == std::string::npos || name[digits] != '-' ||
+               digits - prefix.size() > 9;
+    });
     return names;
 }
 
@@ -78,7 +61,7 @@ FileDescriptor MarkLive(int fd, int folder, const std::string& name) {
         return FileDescriptor();
     }
     // Removed by another process between its making and the lock.
-    if (!NamesEntry(folder, name, fd)) {
+    if (!NamesFile(folder, name, fd)) {
         errno = EEXIST;
         return FileDescriptor();
     }
@@ -96,7 +79,7 @@ void RemoveLeftovers(int folder, const std::string& prefix,
                                             (isFolder ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!entry.Valid() || ::fstat(entry.Get(), &st) != 0 || !OwnEntry(st) || S_ISDIR(st.st_mode) != isFolder) continue;
         // Held by its maker, or by anyone else: it stays.
-        if (Lock(entry.Get(), isFolder, true) != 0 || !NamesEntry(folder, name, entry.Get())) continue;
+        if (Lock(entry.Get(), isFolder, true) != 0 || !NamesFile(folder, name, entry.Get())) continue;
         remove(entry.Get(), st, name);
     }
 }
@@ -141,13 +124,9 @@ LiveFolder MakeLiveTempFolder(const std::string& prefix) {
 
 void RemovePrivateFolder(int folder, int entry, const struct stat& st, const std::string& name) {
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) return;
-    DIR* listed = ::fdopendir(::fcntl(entry, F_DUPFD_CLOEXEC, 0));
-    if (!listed) return;
     std::vector<std::string> names;
-    while (const dirent* inside = ::readdir(listed))
-        if (std::strcmp(inside->d_name, ".") != 0 && std::strcmp(inside->d_name, "..") != 0) names.push_back(inside->d_name);
-    for (const std::string& file : names) ::unlinkat(::dirfd(listed), file.c_str(), 0);
-    ::closedir(listed);
+    if (FolderNames(entry, names) != 0) return;
+    for (const std::string& file : names) ::unlinkat(entry, file.c_str(), 0);
     ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
 }
 

@@ -124,18 +124,11 @@ bool OwnRuntimeFolder(int root, const std::string& name) {
 // The names of the user's runtime folders in the open folder root (rootPath), in order.
 std::vector<std::string> OwnRuntimeFolders(int root, const std::string& rootPath, const std::string& prefix) {
     std::vector<std::string> names;
-    const int listed = ::openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!dir) {
-        const int error = errno;
-        if (listed >= 0) ::close(listed);
+    if (const int error = FolderNames(root, names))
         throw EStreamError("Cannot list the folder \"" + rootPath + "\". " + std::strerror(error), error);
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if ((name == prefix || name.rfind(prefix + "-", 0) == 0) && OwnRuntimeFolder(root, name)) names.push_back(name);
-    }
-    ::closedir(dir);
+    std::erase_if(names, [&](const std::string& name) {
+        return !(name == prefix || name.rfind(prefix + "-", 0) == 0) || !OwnRuntimeFolder(root, name);
+    });
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -241,6 +234,21 @@ bool ForceDirectories(const std::string& path) {
     } catch (const EStreamError&) {
         return false;
     }
+}
+
+int FolderNames(int folder, std::vector<std::string>& names) {
+    names.clear();
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        const int error = errno;
+        if (listed >= 0) ::close(listed);
+        return error;
+    }
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+    ::closedir(dir);
+    return 0;
 }
 
 bool RemoveFile(const std::string& path) {

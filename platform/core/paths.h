@@ -64,6 +64,9 @@ bool DirectoryExists(const std::string& path);
 // Removes the name path (a link itself, not what it leads to) from its folder, reached as
 // OpenFolderEntry reaches it; true when nothing of that name is left.
 bool RemoveFile(const std::string& path);
+// The names in the open folder (any descriptor of it, O_PATH too) but "." and "..": 0, or the
+// errno of the listing.
+int FolderNames(int folder, std::vector<std::string>& names);
 
 // True when both paths lead to one file: the same file on disk (through links, relative
 // parts or other names of it) or, for a path that names nothing, the same absolute path

@@ -503,6 +503,12 @@ std::string NotRegularText(mode_t mode) {
 
 int NotRegularError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : EINVAL; }
 
+bool NamesFile(int folder, const std::string& name, int fd) {
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 void SetResolvedHook(ResolvedHook hook) { resolvedHook.store(hook); }

@@ -123,6 +123,10 @@ constexpr int kRandomNameAttempts = 100;
 std::string NotRegularText(mode_t mode);
 int NotRegularError(mode_t mode);
 
+// Whether name in folder (not followed) names the file open as fd now, and not another that
+// took its name meanwhile.
+bool NamesFile(int folder, const std::string& name, int fd);
+
 // A path that reaches what the descriptor refers to (under /proc/self/fd), for the calls that
 // take only a path: to reopen an O_PATH descriptor for reading or writing, or to read its
 // extended attributes, without looking its name up again. Missing (ENOENT) where /proc is not

@@ -376,10 +376,7 @@ public:
     void Remove() {
         if (!placed_ && folder_.Valid()) {
             // Only the file it opened: another file that took the name meanwhile stays.
-            struct stat opened {}, named {};
-            if (!file_.Valid() || (::fstat(file_.Get(), &opened) == 0 &&
-                                   ::fstatat(folder_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                   opened.st_dev == named.st_dev && opened.st_ino == named.st_ino))
+            if (!file_.Valid() || NamesFile(folder_.Get(), name_, file_.Get()))
                 ::unlinkat(folder_.Get(), name_.c_str(), 0);
         }
         placed_ = true;
