@@ -2,6 +2,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QVariant>
 #include <QWidget>
 #include <cerrno>
@@ -225,9 +226,12 @@ void InstanceChannel::OnReadable(QLocalSocket* socket) {
         if (socket->bytesAvailable() < 8 + static_cast<qint64>(length)) return;
         socket->read(8);
         const QByteArray body = socket->read(length);
-        socket->setProperty(kBusy, true);
-        const Reply reply = Handle(std::vector<uint8_t>(body.begin(), body.end()), target_);
-        socket->setProperty(kBusy, false);
+        const Reply reply = [&] {
+            // Busy while the handler runs, however it ends.
+            socket->setProperty(kBusy, true);
+            const auto notBusy = qScopeGuard([socket] { socket->setProperty(kBusy, false); });
+            return Handle(std::vector<uint8_t>(body.begin(), body.end()), target_);
+        }();
         if (socket->property(kClosed).toBool()) {
             socket->deleteLater();
             return;
