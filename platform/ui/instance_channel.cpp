@@ -258,6 +258,7 @@ bool InstanceChannelClient::IsRunning() const {
 std::optional<LRESULT> InstanceChannelClient::Exchange(const std::vector<uint8_t>& payload) const {
     CheckName(name_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
+    unanswered_ = false;
     Fd fd(ConnectTo(name_));
     if (fd.get() < 0) return std::nullopt;
     const std::vector<uint8_t> frame = Frame(payload);
@@ -271,7 +272,10 @@ std::optional<LRESULT> InstanceChannelClient::Exchange(const std::vector<uint8_t
     std::vector<uint8_t> answer(8 + 9);
     size_t got = 0;
     while (got < answer.size()) {
-        if (!WaitFor(fd.get(), POLLIN, deadline)) return std::nullopt;
+        if (!WaitFor(fd.get(), POLLIN, deadline)) {
+            unanswered_ = got == 0;
+            return std::nullopt;
+        }
         const ssize_t n = recv(fd.get(), answer.data() + got, answer.size() - got, MSG_DONTWAIT);
         if (n == 0) return std::nullopt;
         if (n < 0 && errno != EAGAIN && errno != EINTR) return std::nullopt;

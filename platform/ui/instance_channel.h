@@ -79,12 +79,17 @@ public:
     bool Activate(HWND window = 0) const;
     // Sends WM_CLOSE to the window and returns its result.
     std::optional<LRESULT> SendClose(HWND window = 0) const;
+    // Whether the last call's request reached the copy whole and its answer did not come in
+    // time: a copy that is only slow still carries it out when it reads it, unlike one that
+    // refused it or that the request did not reach.
+    bool Unanswered() const { return unanswered_; }
 
 private:
     std::optional<LRESULT> Exchange(const std::vector<uint8_t>& payload) const;
 
     std::string name_;
     int timeoutMs_;
+    mutable bool unanswered_ = false;
 };
 
 }  // namespace platform

@@ -71,11 +71,13 @@ std::string GetCommandLineFileName(const std::vector<std::string>& arguments) {
 
 std::string HandOverText(const std::string& fileName) { return "open=" + AbsolutePath(fileName); }
 
-bool HandOverToRunningCopy(const std::string& fileName) {
+bool HandOverToRunningCopy(const std::string& fileName, bool& pending) {
     const platform::InstanceChannelClient running(kChannel);
     const bool answered = running.Activate();
-    if (!fileName.empty()) return running.SendCopyDataText(HandOverText(fileName)).has_value() || answered;
-    return answered;
+    if (fileName.empty()) return answered;
+    const bool opened = running.SendCopyDataText(HandOverText(fileName)).has_value();
+    if (!opened && running.Unanswered()) pending = true;
+    return opened || answered;
 }
 
 namespace {
@@ -95,12 +97,13 @@ enum class THandOver { Done, RunInstead, NoAnswer };
 // Hands the start over to the running copy. One that ended meanwhile (killed) leaves the
 // channel to this copy, which then runs in its place (channel holds it); one still starting
 // answers once its window exists. One that holds the channel and does not answer within the
-// client's patience is told: the file is not open, though a copy that is only slow still
-// opens it when it reads the request.
+// client's patience is told: the file is not open, and it is "not opened yet" only while the
+// copy holds the request unanswered, which a copy that is only slow still carries out.
 THandOver HandOver(const std::string& fileName, std::unique_ptr<platform::InstanceChannel>& channel) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool pending = false;  // by any of the tries
     for (;;) {
-        if (HandOverToRunningCopy(fileName)) return THandOver::Done;
+        if (HandOverToRunningCopy(fileName, pending)) return THandOver::Done;
         channel = TakeChannel();
         if (!channel || channel->IsFirstInstance()) return THandOver::RunInstead;
         channel.reset();
@@ -109,7 +112,8 @@ THandOver HandOver(const std::string& fileName, std::unique_ptr<platform::Instan
     }
     platform::MessageBox(nullptr,
                          "The running copy of the program does not answer" +
-                             (fileName.empty() ? std::string(".") : ": \"" + fileName + "\" has not been opened yet."),
+                             (fileName.empty() ? std::string(".")
+                                              : ": \"" + fileName + (pending ? "\" has not been opened yet." : "\" was not opened.")),
                          GetAppTitle(), platform::MB_OK | platform::MB_ICONWARNING);
     return THandOver::NoAnswer;
 }

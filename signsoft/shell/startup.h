@@ -21,8 +21,9 @@ std::string GetCommandLineFileName(const std::vector<std::string>& arguments);
 // the running copy opens the file this start was given whatever its own folder is.
 std::string HandOverText(const std::string& fileName);
 // Hands the file (if any) to the running copy and brings it to the front; false when no
-// copy answered.
-bool HandOverToRunningCopy(const std::string& fileName);
+// copy answered. Sets pending when the copy holds the file's request unanswered, which a copy
+// that is only slow still carries out.
+bool HandOverToRunningCopy(const std::string& fileName, bool& pending);
 
 // Start-up's default sign: a settings file that cannot be taken whole is told first, then
 // the dialog shows unless "HideSignSpec" is set, then the colour type is applied to the main

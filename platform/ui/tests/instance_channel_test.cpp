@@ -227,6 +227,7 @@ TEST_F(InstanceChannelTest, MessagesToNoWindowFailInsteadOfPretending) {
     MainWindow main;
     channel.SetTarget(main.Handle());
     EXPECT_FALSE(WhileServing([&] { return client.SendCopyDataText("open=x", 0, main.Handle() + 2); }).has_value());
+    EXPECT_FALSE(client.Unanswered());  // refused: never carried out
     EXPECT_EQ(WhileServing([&] { return client.SendCopyDataText("open=x", 0, main.Handle()); }), 1);
 }
 
@@ -246,6 +247,7 @@ TEST_F(InstanceChannelTest, CloseReachesOnlyTheNamedWindow) {
 TEST_F(InstanceChannelTest, NoRunningCopyMeansNoAnswer) {
     InstanceChannelClient client("kvtsoft", 500);
     EXPECT_FALSE(client.SendCopyDataText("open=x").has_value());
+    EXPECT_FALSE(client.Unanswered());  // nothing holds the request
     EXPECT_FALSE(client.Activate());
 }
 
@@ -310,9 +312,11 @@ TEST_F(InstanceChannelTest, APeerThatGivesUpWhileTheHandlerRunsDoesNoHarm) {
                      main.peerGone = true;  // the handler ends after the peer left
                      return answer;
                  }).has_value());
+    EXPECT_TRUE(impatient.Unanswered());  // the copy holds it: it is still carried out
     uitest::PumpUntil([&] { return main.calls == 1; });
     InstanceChannelClient patient("kvtsoft", 5000);
     EXPECT_EQ(WhileServing([&] { return patient.SendCopyDataText("open=y"); }), 1);
+    EXPECT_FALSE(patient.Unanswered());
     EXPECT_EQ(main.calls, 2);
 }
 

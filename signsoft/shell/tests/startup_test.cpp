@@ -250,6 +250,67 @@ TEST_F(KvtsoftSecondCopy, ARunningCopyThatDoesNotAnswerIsToldAndTheStartEndsWith
     EXPECT_TRUE(services_.documents.empty());
 }
 
+// A running copy that holds the channel but takes no hand-over in time: the start says the
+// file has not been opened yet only where the copy holds the whole request, which a copy that
+// is only slow still carries out; a copy that refused it, or that nothing reaches, never opens it.
+TEST(Kvtsoft, AHandOverNotTakenInTimeSaysWhetherTheFileMayStillBeOpened) {
+    struct Copy {
+        const char* what;
+        bool listens;  // a socket takes the requests
+        bool serves;   // and the copy reads them (it has no window, so it refuses them)
+        const char* told;
+    };
+    const Copy copies[] = {
+        {"it takes the requests and reads none", true, false, "\" has not been opened yet."},
+        {"it refuses them, having no window", true, true, "\" was not opened."},
+        {"nothing reaches it", false, false, "\" was not opened."},
+    };
+    for (const Copy& copy : copies) {
+        SCOPED_TRACE(copy.what);
+        ShellEnvironment env;
+        env.Set("QT_QPA_PLATFORM", "offscreen");
+        env.Set("TMPDIR", env.Root());
+        std::unique_ptr<platform::InstanceChannel> serving;
+        std::unique_ptr<platform::UserLock> lock;
+        int listener = -1;
+        if (copy.serves) {
+            serving = std::make_unique<platform::InstanceChannel>("kvtsoft");
+            ASSERT_TRUE(serving->IsFirstInstance());
+        } else {
+            lock = std::make_unique<platform::UserLock>("kvtsoft.lock");
+            ASSERT_TRUE(lock->Held()) << lock->Error();
+        }
+        if (copy.listens && !copy.serves) {
+            listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, (platform::ChannelFolder() + "kvtsoft.sock").c_str());
+            ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ASSERT_EQ(::listen(listener, 8), 0);
+        }
+        const std::string file = env.Root() + "a.qvt";
+        env.WriteFile(file, "");
+        ChildProcess second(KVTSOFT_PROGRAM, {file}, env.Root(), env.Root() + "errors.txt");
+        ASSERT_TRUE(second.Started());
+        EXPECT_EQ(WaitServing(second, 60000), 1);
+        std::ifstream errors(env.Root() + "errors.txt");
+        const std::string said((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+        EXPECT_NE(said.find("The running copy of the program does not answer: \"" + file + copy.told), std::string::npos)
+            << said;
+        if (listener < 0) continue;
+        // What the copy reads when it reads: the last request names the file.
+        std::string last;
+        for (int connection; (connection = ::accept(listener, nullptr, nullptr)) >= 0;) {
+            char bytes[4096];
+            const ssize_t n = ::recv(connection, bytes, sizeof bytes, 0);
+            last.assign(bytes, n > 0 ? static_cast<size_t>(n) : 0);
+            ::close(connection);
+        }
+        ::close(listener);
+        EXPECT_NE(last.find("open=" + file), std::string::npos);
+    }
+}
+
 // A running copy killed during the hand-over leaves the channel to the copy that was handing
 // over, which runs in its place instead of ending with nothing opened.
 TEST(Kvtsoft, ACopyHandingOverToOneKilledMeanwhileRunsInItsPlace) {
@@ -261,7 +322,7 @@ TEST(Kvtsoft, ACopyHandingOverToOneKilledMeanwhileRunsInItsPlace) {
     auto running = std::make_unique<platform::UserLock>("kvtsoft.lock");
     ASSERT_TRUE(running->Held()) << running->Error();
     const std::string socketPath = platform::ChannelFolder() + "kvtsoft.sock";
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, socketPath.c_str());
